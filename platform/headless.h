@@ -1,0 +1,47 @@
+// Test access to the headless display: inject input, read pixels, snapshot windows, and read
+// the message boxes and beeps the platform recorded. Only tests and benchmarks include this.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/internal/surface.h"
+#include "platform/win16/types.h"
+
+namespace headless {
+
+// True when the headless back end is the one running (VORK_DISPLAY=headless).
+bool Active();
+
+// Input, in client coordinates of `wnd` (the platform routes it as a real pointer event
+// at that place would be routed). Buttons: 0 left, 1 right, 2 middle.
+void MouseMove(HWND wnd, int x, int y);
+void MouseDown(HWND wnd, int x, int y, int button = 0);
+void MouseUp(HWND wnd, int x, int y, int button = 0);
+void Wheel(HWND wnd, int x, int y, int notches);  // positive: away from the user (up)
+// A key by virtual-key code with its modifiers; `text` is the character it types, if any
+// (Windows-1252), which TranslateMessage turns into WM_CHAR.
+enum Modifier { MOD_NONE = 0, MOD_SHIFT = 1, MOD_CTRL = 2, MOD_ALT = 4 };
+void KeyPress(unsigned virtualKey, int modifiers = MOD_NONE, int text = 0);
+void TypeText(const char* text);  // one key press per character
+// Processes every pending message (including paints and due timers) and returns.
+void Pump();
+
+// Pixels.
+const plat::Surface* ClientSurface(HWND wnd);
+// The composed image of a top-level window (non-client parts and children included).
+plat::Surface Compose(HWND topLevel);
+bool WritePng(HWND topLevel, const char* path);
+bool WritePng(const plat::Surface& surface, const char* path);
+
+// What the platform recorded.
+struct RecordedMessageBox {
+    std::string text;
+    std::string caption;
+    UINT type;
+};
+const std::vector<RecordedMessageBox>& MessageBoxes();
+void ClearMessageBoxes();
+int BeepCount();
+
+}  // namespace headless

@@ -1,0 +1,40 @@
+// How the parts of the platform reach each other. Nothing above the platform includes this.
+#pragma once
+
+#include <string>
+
+#include "platform/internal/surface.h"
+#include "platform/win16/types.h"
+
+namespace plat {
+
+// ---- Provided by user/ for gdi/ -----------------------------------------------------------
+// The client-area surface of a window, or null for a bad handle.
+Surface* WindowSurface(HWND wnd);
+// Called by ReleaseDC/EndPaint: the window's pixels changed; presents at most every 16 ms.
+void NoteDrawn(HWND wnd);
+
+// ---- Provided by gdi/ for user/ -----------------------------------------------------------
+// A fresh device context on a window's client surface: SYSTEM_FONT, black text on white,
+// opaque background, current position (0, 0).
+HDC CreateWindowDC(HWND wnd);
+// A device context on any surface (non-client parts, controls' off-screen drawing).
+HDC CreateSurfaceDC(Surface* surface);
+void DestroyDC(HDC dc);
+// The surface a device context draws into.
+Surface* DCSurface(HDC dc);
+
+// ---- Provided by display/ for user/ and the clipboard --------------------------------------
+// The host clipboard as UTF-8 text with LF line ends; empty when there is none.
+void SetHostClipboardText(const std::string& utf8);
+std::string GetHostClipboardText();
+
+// ---- Provided by kernel/ -------------------------------------------------------------------
+// Code page 437 and Windows-1252 to Unicode code points, and back (0 when not representable).
+uint32_t Cp437ToUnicode(uint8_t byte);
+uint32_t Cp1252ToUnicode(uint8_t byte);
+int UnicodeToCp437(uint32_t codePoint);   // -1 when not in the set
+int UnicodeToCp1252(uint32_t codePoint);  // -1 when not in the set
+std::string ToUtf8(uint32_t codePoint);
+
+}  // namespace plat

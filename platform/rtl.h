@@ -1,0 +1,79 @@
+// The run-time library: the pieces a hosted console command relies on beyond the C library.
+//
+// The command prints with the C library's printf/fputs on stdout and stderr. When a front end
+// installs an I/O hook, stdout and stderr are replaced by streams whose low-level writes go to
+// the hook: stdout line-buffered, stderr unbuffered, text mode (a CR before every LF), every
+// request handed over whole and in order. Without a hook they are the process's own streams.
+//
+// A command ends through rtl::exit, never the C library's exit, so a host can turn the end of
+// a run into a return.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+namespace rtl {
+
+// ---- Exit -------------------------------------------------------------------------------
+using ExitFunction = void (*)();
+constexpr int MAX_EXIT_FUNCTIONS = 32;
+
+// The table of registered exit functions; a host copies it before a run and restores it after.
+struct ExitTable {
+    ExitFunction functions[MAX_EXIT_FUNCTIONS];
+    int top;  // number of registered functions
+};
+
+// Registers `fn` to run at rtl::exit (last registered runs first). 0 on success, -1 when full.
+int atexit(ExitFunction fn);
+// Runs the registered exit functions from the top down, then calls the exit hook when one is
+// set (it must not return), otherwise ends the process with `status`.
+[[noreturn]] void exit(int status);
+ExitTable& exitTable();
+using ExitHook = void (*)(int status);
+void setExitHook(ExitHook hook);
+ExitHook exitHook();
+
+// ---- Files ------------------------------------------------------------------------------
+// fopen that takes DOS-style paths ("C:\dir\file", backslashes) as well as host paths and
+// refuses directories (null, errno EISDIR).
+std::FILE* fopen(const char* path, const char* mode);
+
+// ---- Low-level I/O hook -------------------------------------------------------------------
+constexpr int DOS_READ = 0x3F;
+constexpr int DOS_WRITE = 0x40;
+// A low-level request: DOS function, handle, buffer, byte count. Returns the bytes moved or -1.
+using IoHook = int (*)(int function, int handle, void* buffer, unsigned count);
+// Installs (or, with null, removes) the hook and switches stdout/stderr accordingly.
+void setIoHook(IoHook hook);
+IoHook ioHook();
+// Performs a request on the host file descriptor itself; on failure stores the DOS error
+// code in dosError() and returns -1.
+int dosCall(int function, int handle, void* buffer, unsigned count);
+int& dosError();
+
+// ---- Console keyboard ---------------------------------------------------------------------
+// Nonzero when a keystroke is waiting. With no controlling terminal it reports a key at once.
+int kbhit();
+// Reads one keystroke without echo (a multi-byte key such as an arrow counts as one).
+int getch();
+// A key source replaces the terminal (the front end's window, or a test).
+struct KeySource {
+    int (*kbhit)();
+    int (*getch)();
+};
+void setKeySource(const KeySource* source);  // null restores the terminal
+
+// ---- Clock and stack ----------------------------------------------------------------------
+// Hundredths of a second since the process started.
+long clock();
+// Checks the remaining stack of the calling thread; when it runs short, calls the fatal-error
+// hook with "Stack Overflow". The console program's hook writes the message to stderr and
+// ends with status 1.
+void stackCheck();
+using FatalErrorHook = void (*)(const char* message);
+void setFatalErrorHook(FatalErrorHook hook);
+// Tests lower the limit: the check fails when less than `bytes` of stack remain.
+void setStackReserve(std::size_t bytes);
+
+}  // namespace rtl

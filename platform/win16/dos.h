@@ -1,0 +1,56 @@
+// DOS-style services over the host file system: paths, find first/next, drives and
+// directories, free space. Drive C: is "/" unless win.ini [drives] maps letters to folders.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace dos {
+
+// File attributes.
+constexpr unsigned ATTR_NORMAL = 0x00;
+constexpr unsigned ATTR_RDONLY = 0x01;
+constexpr unsigned ATTR_HIDDEN = 0x02;
+constexpr unsigned ATTR_SYSTEM = 0x04;
+constexpr unsigned ATTR_VOLID = 0x08;
+constexpr unsigned ATTR_SUBDIR = 0x10;
+constexpr unsigned ATTR_ARCH = 0x20;
+
+// DOS error codes.
+constexpr int ERR_NONE = 0;
+constexpr int ERR_FILE_NOT_FOUND = 2;
+constexpr int ERR_PATH_NOT_FOUND = 3;
+constexpr int ERR_ACCESS_DENIED = 5;
+constexpr int ERR_INVALID_DRIVE = 15;
+constexpr int ERR_NO_MORE_FILES = 18;
+
+// One directory search. The record holds the search state; it needs no closing.
+struct FindData {
+    unsigned attrib = 0;
+    uint16_t wrTime = 0;  // DOS time: hours << 11 | minutes << 5 | seconds / 2
+    uint16_t wrDate = 0;  // DOS date: (year - 1980) << 9 | month << 5 | day
+    uint32_t size = 0;
+    std::string name;  // as the file system stores it
+    // Search state.
+    std::vector<FindData> pending;
+    size_t next = 0;
+};
+
+// 0 on success (the first match in `out`), else a DOS error code.
+int FindFirst(const char* pattern, unsigned attributes, FindData* out);
+int FindNext(FindData* data);
+
+// Drives: 1 = A:, 3 = C:.
+int GetDrive();
+void SetDrive(int drive);  // an invalid drive leaves the current one
+// The current directory of `drive` (0 = current) as "C:\dir\sub"; false for an invalid drive.
+bool GetCurrentDirectory(int drive, std::string* out);
+int ChangeDirectory(const char* dosPath);  // 0 or a DOS error code
+// Free bytes on `drive` (0 = current), or -1 for an invalid drive.
+int64_t DiskFree(int drive);
+
+// Translates a DOS path ("C:\dir\file", "dir\file", "/home/x") to a host path.
+std::string ToHostPath(const char* dosPath);
+
+}  // namespace dos

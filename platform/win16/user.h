@@ -1,0 +1,122 @@
+// Windows, messages, painting, timers, focus, menus, dialogs, message boxes and the clipboard.
+#pragma once
+
+#include "platform/win16/types.h"
+
+// Classes and windows.
+ATOM RegisterClass(const WNDCLASS* wc);
+HWND CreateWindow(LPCSTR className, LPCSTR title, DWORD style, int x, int y, int width, int height,
+                  HWND parent, HMENU menu, HINSTANCE instance, void* param);
+BOOL DestroyWindow(HWND wnd);
+BOOL ShowWindow(HWND wnd, int command);
+void UpdateWindow(HWND wnd);
+void MoveWindow(HWND wnd, int x, int y, int width, int height, BOOL repaint);
+BOOL IsWindow(HWND wnd);
+BOOL IsWindowVisible(HWND wnd);
+BOOL EnableWindow(HWND wnd, BOOL enable);
+BOOL IsWindowEnabled(HWND wnd);
+void GetClientRect(HWND wnd, RECT* rect);
+void GetWindowRect(HWND wnd, RECT* rect);  // screen coordinates
+HWND GetParent(HWND wnd);
+WORD GetWindowWord(HWND wnd, int index);
+LONG GetWindowLong(HWND wnd, int index);
+LONG SetWindowLong(HWND wnd, int index, LONG value);
+LRESULT CallWindowProc(WNDPROC proc, HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT DefWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
+void SetWindowText(HWND wnd, LPCSTR text);
+int GetWindowText(HWND wnd, LPSTR out, int size);
+int GetWindowTextLength(HWND wnd);
+HWND SetFocus(HWND wnd);
+HWND GetFocus();
+HWND GetActiveWindow();
+HWND SetActiveWindow(HWND wnd);
+HWND SetCapture(HWND wnd);
+void ReleaseCapture();
+HWND GetCapture();
+HWND GetDlgItem(HWND dialog, int id);
+void ClientToScreen(HWND wnd, POINT* point);
+void ScreenToClient(HWND wnd, POINT* point);
+
+// Messages.
+BOOL GetMessage(MSG* msg, HWND wnd, UINT first, UINT last);
+constexpr UINT PM_NOREMOVE = 0x0000;
+constexpr UINT PM_REMOVE = 0x0001;
+BOOL PeekMessage(MSG* msg, HWND wnd, UINT first, UINT last, UINT flags);
+BOOL TranslateMessage(const MSG* msg);
+LRESULT DispatchMessage(const MSG* msg);
+LRESULT SendMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
+BOOL PostMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
+void PostQuitMessage(int exitCode);
+DWORD GetMessageTime();
+BOOL GetKeyState(int virtualKey);  // negative (high bit set) while the key is down
+
+// Painting.
+HDC BeginPaint(HWND wnd, PAINTSTRUCT* paint);
+void EndPaint(HWND wnd, const PAINTSTRUCT* paint);
+void InvalidateRect(HWND wnd, const RECT* rect, BOOL erase);  // null rect: the whole client
+void ValidateRect(HWND wnd, const RECT* rect);
+void ValidateRgn(HWND wnd, HRGN region);  // region 0: the whole client
+BOOL GetUpdateRect(HWND wnd, RECT* rect, BOOL erase);
+HDC GetDC(HWND wnd);
+int ReleaseDC(HWND wnd, HDC dc);
+
+// Timers. With a callback the timer posts nothing and calls the callback from the loop
+// when due; window-less timers (wnd 0) return the id the platform chose.
+UINT SetTimer(HWND wnd, UINT id, UINT milliseconds, TIMERPROC callback);
+BOOL KillTimer(HWND wnd, UINT id);
+DWORD GetTickCount();
+
+// Icons and cursors: stock ids (IDI_*, IDC_*) with instance 0, or names of the program's own.
+HICON LoadIcon(HINSTANCE instance, LPCSTR name);
+HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name);
+HCURSOR SetCursor(HCURSOR cursor);
+
+// Scroll bars (the standard vertical bar of WS_VSCROLL).
+int SetScrollPos(HWND wnd, int bar, int position, BOOL redraw);
+int GetScrollPos(HWND wnd, int bar);
+void SetScrollRange(HWND wnd, int bar, int minimum, int maximum, BOOL redraw);
+void GetScrollRange(HWND wnd, int bar, int* minimum, int* maximum);
+
+// Menus.
+HMENU CreateMenu();
+HMENU CreatePopupMenu();
+BOOL AppendMenu(HMENU menu, UINT flags, UINT idOrPopup, LPCSTR text);
+BOOL DeleteMenu(HMENU menu, UINT item, UINT flags);
+BOOL EnableMenuItem(HMENU menu, UINT item, UINT flags);
+BOOL CheckMenuItem(HMENU menu, UINT item, UINT flags);
+UINT GetMenuState(HMENU menu, UINT item, UINT flags);  // 0xFFFF when there is no such item
+BOOL DestroyMenu(HMENU menu);
+HMENU GetMenu(HWND wnd);
+BOOL SetMenu(HWND wnd, HMENU menu);
+void DrawMenuBar(HWND wnd);
+
+// Dialog boxes. Templates are registered in code by name.
+struct DialogControl {
+    LPCSTR className;  // "button", "static", "edit"
+    LPCSTR text;
+    DWORD style;
+    int16_t x, y, width, height;  // pixels in the dialog's client area
+    int16_t id;
+};
+struct DialogTemplate {
+    LPCSTR title;
+    int16_t width, height;  // client size in pixels
+    const DialogControl* controls;
+    int16_t controlCount;
+};
+void RegisterDialogTemplate(LPCSTR name, const DialogTemplate& dialogTemplate);
+int DialogBox(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc);
+void EndDialog(HWND dialog, int result);
+
+// Message boxes and the beep. The headless display records every box and answers IDOK.
+int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+void MessageBeep(UINT type);
+
+// The clipboard. CF_TEXT and CF_OEMTEXT blocks are kept exactly as set; closing the
+// clipboard after a change offers the text on the host clipboard as UTF-8 with LF line ends.
+BOOL OpenClipboard(HWND owner);
+BOOL EmptyClipboard();
+HANDLE SetClipboardData(UINT format, HANDLE data);
+HANDLE GetClipboardData(UINT format);
+BOOL IsClipboardFormatAvailable(UINT format);
+BOOL CloseClipboard();
