@@ -1,0 +1,75 @@
+// A presentation back end: one table of operations with a name and an availability test.
+// The platform takes the first available back end unless VORK_DISPLAY names one. Nothing
+// outside display/ knows which one runs.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/internal/surface.h"
+
+namespace plat {
+
+// A native input or window event, in the coordinates of the top-level window's composed
+// image (non-client parts included).
+struct NativeEvent {
+    enum Type {
+        NONE,
+        MOUSE_MOVE,
+        MOUSE_DOWN,
+        MOUSE_UP,
+        WHEEL,      // `wheel` notches, positive away from the user
+        KEY_DOWN,   // `virtualKey` with `modifiers`
+        KEY_UP,
+        TEXT,       // `codePoint` typed (after the KEY_DOWN that produced it)
+        CLOSE,      // the user asked to close the window
+        RESIZED,    // new composed size `width` x `height`
+        MINIMIZED,
+        MAXIMIZED,
+        RESTORED,
+        EXPOSED,    // re-present the last image; never a repaint
+        FOCUS_GAINED,
+        FOCUS_LOST,
+        WAKE,       // nothing happened; the wait was interrupted on purpose
+    };
+    Type type = NONE;
+    int window = 0;  // native window id
+    int x = 0, y = 0;
+    int button = 0;  // 0 left, 1 right, 2 middle
+    int wheel = 0;
+    unsigned virtualKey = 0;
+    int modifiers = 0;  // 1 Shift, 2 Ctrl, 4 Alt (as headless::Modifier)
+    uint32_t codePoint = 0;
+    int width = 0, height = 0;
+};
+
+struct Backend {
+    const char* name;
+    bool (*available)();
+    // Opens the display; false with a message in `error` when it cannot.
+    bool (*start)(std::string* error);
+    // Native top-level windows; ids are the back end's own, nonzero.
+    int (*createWindow)(const char* titleUtf8, int width, int height);
+    void (*destroyWindow)(int id);
+    void (*setTitle)(int id, const char* titleUtf8);
+    void (*setSize)(int id, int width, int height);
+    void (*show)(int id, int showCommand);  // SW_* values
+    void (*present)(int id, const Surface& image);
+    // Waits up to `timeoutMs` (-1: no limit) for an event; false when none came.
+    bool (*waitEvent)(int timeoutMs, NativeEvent* out);
+    // Makes a waitEvent in progress, or the next one, return at once.
+    void (*wake)();
+    void (*setClipboard)(const std::string& utf8);
+    std::string (*getClipboard)();
+    // A modal message box; returns IDOK, IDCANCEL, ... as the user answered.
+    int (*messageBox)(int ownerId, const char* textUtf8, const char* captionUtf8, unsigned type);
+    void (*beep)();
+};
+
+const Backend& HeadlessBackend();
+const Backend& SdlBackend();
+// The back end chosen at start-up (opened on first use). A start-up that cannot open a
+// display writes how to run under Xvfb to standard error and ends with status 255.
+const Backend& ActiveBackend();
+
+}  // namespace plat
