@@ -1,0 +1,120 @@
+// The console emulation layer: text console windows that the run-time library's writes to
+// handles 1 and 2 are drawn into, the console I/O hook, and the mouse-driver emulation with the
+// message pre-filter that the front end's window procedures call first.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win16.h"
+
+// ---- Text console windows -------------------------------------------------------------------
+
+// Kinds of the pieces handed to an output hook.
+constexpr WORD PIECE_TEXT = 0;     // plain text
+constexpr WORD PIECE_NEWLINE = 1;  // a line feed: length 0, text points just past the LF
+constexpr WORD PIECE_TAB = 2;      // the text in front of a TAB (the TAB not included)
+
+// Called with every piece of text a text window draws. `text` points into the writer's buffer
+// and is not terminated. The result is not looked at.
+using OutputHook = int16_t (*)(LPCSTR text, WORD length, WORD kind);
+
+// The handle value of a detached record.
+constexpr HWND TEXTWINDOW_DETACHED = static_cast<HWND>(0xFFFF);
+
+// One text console window. All fields are 16-bit pixels in the window's client area; the front
+// end reads several of them directly and sets x and y before it reprints a stored line.
+struct TextWindow {
+    int16_t x;           // left edge of the next character
+    WORD y;              // top of the current line; compared unsigned with bottomLimit
+    HWND hwnd;           // the window drawn into; TEXTWINDOW_DETACHED when released
+    HWND savedHwnd;      // the window of the last release; TEXTWINDOW_DETACHED once re-attached
+    HDC hdc;             // valid only inside one operation
+    WORD charWidth;      // tmAveCharWidth of the font
+    WORD lineHeight;     // tmHeight of the font
+    WORD bottomLimit;    // client bottom rounded down to whole lines
+    POINT scrollPoint;   // (0, -lineHeight in device units): the one-line scroll
+    HBRUSH bkBrush;      // solid brush of the background colour; owned by the record
+    HFONT font;          // selected into every device context; not owned
+    RECT clientRect;     // client rectangle taken when attached
+    RECT bottomBand;     // clientRect from the top of the last whole line down
+    OutputHook hook;     // null for none
+};
+
+extern TextWindow sStdoutWindow;  // handle 1
+extern TextWindow sStderrWindow;  // handle 2
+
+// Attaches the record to `wnd`: the stock SYSTEM_FIXED_FONT, its metrics, the client rectangle,
+// a background brush, no hook. Re-attaching to the window of the last release keeps the cursor;
+// any other window starts at (0, 0).
+void TextWindowAttach(TextWindow* tw, HWND wnd);
+// Gives the record a font and recomputes the cell size, the scroll distance and bottomLimit.
+// The cursor and the client rectangle stay as they are.
+void TextWindowSetFont(TextWindow* tw, HFONT font);
+// Fills the client rectangle with the background, homes the cursor, cancels pending repaints.
+void TextWindowClear(TextWindow* tw);
+// Detaches the record and deletes its background brush; the font is left alone.
+void TextWindowRelease(TextWindow* tw);
+void TextWindowSetHook(TextWindow* tw, OutputHook hook);
+OutputHook TextWindowGetHook(const TextWindow* tw);
+HWND TextWindowGetWindow(const TextWindow* tw);
+// Draws `count` bytes at the cursor: CR, LF and TAB move it, every other byte is a glyph.
+void TextWindowWrite(TextWindow* tw, LPCSTR buffer, WORD count);
+
+// The run-time library's low-level I/O hook (install with rtl::setIoHook). Writes to handles 1
+// and 2 are drawn into the text windows and report the full count; everything else is passed
+// to the file system unchanged.
+int ConsoleIoHook(int function, int handle, void* buffer, unsigned count);
+
+// ---- Mouse emulation ------------------------------------------------------------------------
+
+// Event bits: the release bit of each button is the lower one of its pair.
+constexpr WORD MOUSE_MOVED = 1;
+constexpr WORD MOUSE_LEFT_RELEASED = 2;
+constexpr WORD MOUSE_LEFT_PRESSED = 4;
+constexpr WORD MOUSE_RIGHT_RELEASED = 8;
+constexpr WORD MOUSE_RIGHT_PRESSED = 16;
+constexpr WORD MOUSE_MIDDLE_RELEASED = 32;
+constexpr WORD MOUSE_MIDDLE_PRESSED = 64;
+
+// Called with (events, buttons, x, y) of sMouse; the result is not looked at.
+using MouseEventHandler = int16_t (*)(WORD events, WORD buttons, int16_t x, int16_t y);
+
+struct MouseState {
+    WORD enabled;          // 1 while the emulation is on
+    WORD handlerSet;       // 1 while a handler is installed
+    WORD eventMask;        // events for which the handler is called
+    WORD buttons;          // the key-state flags (wParam) of the last mouse message
+    HWND lastHwnd;         // the window whose procedure passed the last mouse message
+    WORD events;           // events of the last mouse message
+    int16_t x;             // position of the last mouse message, offset added
+    int16_t y;
+    WORD pressCount[3];    // left, right, middle: presses since the last press query
+    WORD releaseCount[3];  // left, right, middle: releases since the last release query
+    MouseEventHandler handler;
+};
+
+extern MouseState sMouse;
+extern MouseState sMousePrev;  // sMouse as it was before the current mouse message
+extern WORD sButtonEvent[3];   // release bit of the left, right and middle button
+extern WORD sButtonMask[3];    // key-state flag standing for the left, right and middle button
+extern int16_t sSwapCount;     // nesting count of left/right swapping
+
+void MouseEnable();
+void MouseDisable();
+void MouseSetHandler(WORD mask, MouseEventHandler handler);
+// Current buttons; the position through x and y (-1, -1 and result 0 while off).
+WORD MouseGetState(int16_t* x, int16_t* y);
+// *button names the button (0 left, 1 right, 2 middle) and receives its press (release) count,
+// which is then reset; the position through x and y. While off: result 0, nothing changed.
+WORD MouseGetPress(WORD* button, int16_t* x, int16_t* y);
+WORD MouseGetRelease(WORD* button, int16_t* x, int16_t* y);
+HWND MouseLastWindow();
+int16_t MouseSwapOn();
+int16_t MouseSwapOff();
+int16_t MouseSwapCount();
+WORD MouseMapButtons(WORD buttons);
+
+// Offered every message first by the window procedures that take part in mouse handling; the
+// offset (dx, dy) turns the window's client coordinates into the pane's. 1 when it used the
+// message (mouse messages, and WM_COMMAND 120/121, which repeat the last event).
+BOOL ConsolePreFilter(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam, int16_t dx, int16_t dy);

@@ -1,0 +1,4 @@
+// The front end's public header.
+#pragma once
+
+#include "frontend/charset.h"
