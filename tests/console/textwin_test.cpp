@@ -1,0 +1,257 @@
+// Text window output: pieces and kinds, cursor moves, tab stops, scrolling at the last whole line.
+#include "console_fixture.h"
+
+using namespace consoletest;
+
+namespace {
+
+class TextWindowTest : public ConsoleTest {
+protected:
+    void SetUp() override {
+        ConsoleTest::SetUp();
+        TextWindowAttach(&sStdoutWindow, wnd);
+        TextWindowSetHook(&sStdoutWindow, StdoutHook);
+        ASSERT_GT(sStdoutWindow.charWidth, 0);
+        ASSERT_GT(sStdoutWindow.lineHeight, 0);
+    }
+};
+
+TEST_F(TextWindowTest, AttachReadsMetricsClientAndBottomLimit) {
+    const TextWindow& tw = sStdoutWindow;
+    RECT client;
+    GetClientRect(wnd, &client);
+    TEXTMETRIC tm{};
+    HDC dc = GetDC(wnd);
+    SelectObject(dc, GetStockObject(SYSTEM_FIXED_FONT));
+    GetTextMetrics(dc, &tm);
+    ReleaseDC(wnd, dc);
+
+    EXPECT_EQ(tw.hwnd, wnd);
+    EXPECT_EQ(tw.font, GetStockObject(SYSTEM_FIXED_FONT));
+    EXPECT_EQ(tw.charWidth, tm.tmAveCharWidth);
+    EXPECT_EQ(tw.lineHeight, tm.tmHeight);
+    EXPECT_TRUE(EqualRect(&tw.clientRect, &client));
+    EXPECT_EQ(tw.bottomLimit, client.bottom - client.bottom % tm.tmHeight);
+    EXPECT_EQ(tw.bottomBand.top, tw.bottomLimit - tw.lineHeight);
+    EXPECT_EQ(tw.bottomBand.bottom, client.bottom);
+    EXPECT_EQ(tw.scrollPoint.x, 0);
+    EXPECT_EQ(tw.scrollPoint.y, -tm.tmHeight);
+    EXPECT_EQ(tw.x, 0);
+    EXPECT_EQ(tw.y, 0);
+    EXPECT_NE(tw.bkBrush, 0);
+}
+
+struct PieceCase {
+    const char* name;
+    std::string bytes;
+    std::vector<Piece> pieces;  // record 1; text is checked with the offset
+    int endColumn;              // x in character cells afterwards
+    int endLine;                // y in lines afterwards
+};
+
+const PieceCase kPieceCases[] = {
+    {"TextCrLf", "abc\r\n", {{1, "abc", 0, 3, PIECE_TEXT}, {1, "", 5, 0, PIECE_NEWLINE}}, 0, 1},
+    {"CrLfAlone", "\r\n", {{1, "", 0, 0, PIECE_TEXT}, {1, "", 2, 0, PIECE_NEWLINE}}, 0, 1},
+    {"TabFirst", "\tX", {{1, "", 0, 0, PIECE_TAB}, {1, "X", 1, 1, PIECE_TEXT}}, 9, 0},
+    {"TabInLine",
+     "ab\tc\r\n",
+     {{1, "ab", 0, 2, PIECE_TAB}, {1, "c", 3, 1, PIECE_TEXT}, {1, "", 6, 0, PIECE_NEWLINE}},
+     0,
+     1},
+    {"EndsWithCr", "abc\r", {{1, "abc", 0, 3, PIECE_TEXT}}, 0, 0},
+    {"NoLineEnd", "abcd", {{1, "abcd", 0, 4, PIECE_TEXT}}, 4, 0},
+    {"ControlBytesAreGlyphs", "\x01\x1b\x7f", {{1, "\x01\x1b\x7f", 0, 3, PIECE_TEXT}}, 3, 0},
+    // An LF without CR ends the run as text and acts as CR LF: nothing is lost.
+    {"BareLf",
+     "ab\ncd",
+     {{1, "ab", 0, 2, PIECE_TEXT}, {1, "", 3, 0, PIECE_NEWLINE}, {1, "cd", 3, 2, PIECE_TEXT}},
+     2,
+     1},
+    {"BareLfAfterTab",
+     "a\t\n",
+     {{1, "a", 0, 1, PIECE_TAB}, {1, "", 2, 0, PIECE_TEXT}, {1, "", 3, 0, PIECE_NEWLINE}},
+     0,
+     1},
+    {"TwoLines",
+     "a\r\nb\r\n",
+     {{1, "a", 0, 1, PIECE_TEXT},
+      {1, "", 3, 0, PIECE_NEWLINE},
+      {1, "b", 3, 1, PIECE_TEXT},
+      {1, "", 6, 0, PIECE_NEWLINE}},
+     0,
+     2},
+    {"ZeroBytes", "", {}, 0, 0},
+};
+
+class PieceTest : public TextWindowTest, public ::testing::WithParamInterface<PieceCase> {};
+
+TEST_P(PieceTest, HookGetsPiecesAndCursorMoves) {
+    const PieceCase& c = GetParam();
+    Write(&sStdoutWindow, c.bytes);
+    EXPECT_EQ(gPieces, c.pieces);
+    EXPECT_EQ(sStdoutWindow.x, c.endColumn * sStdoutWindow.charWidth);
+    EXPECT_EQ(sStdoutWindow.y, c.endLine * sStdoutWindow.lineHeight);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PieceTest, ::testing::ValuesIn(kPieceCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TextWindowTest, LfAtStartOfRequestAfterTextActsAsCrLf) {
+    Write(&sStdoutWindow, "abc");
+    gPieces.clear();
+    Write(&sStdoutWindow, "\n");
+    EXPECT_EQ(gPieces, (std::vector<Piece>{{1, "", 0, 0, PIECE_TEXT}, {1, "", 1, 0, PIECE_NEWLINE}}));
+    EXPECT_EQ(sStdoutWindow.x, 0);
+    EXPECT_EQ(sStdoutWindow.y, sStdoutWindow.lineHeight);
+}
+
+TEST_F(TextWindowTest, CrAndLfInSeparateRequestsMakeOneLineEnd) {
+    Write(&sStdoutWindow, "ab\r");
+    Write(&sStdoutWindow, "\n");
+    ASSERT_EQ(gPieces.size(), 2u);
+    EXPECT_EQ(gPieces[0].kind, PIECE_TEXT);
+    EXPECT_EQ(gPieces[1].kind, PIECE_NEWLINE);
+}
+
+struct TabCase {
+    int charWidth;
+    int startX;
+    int endX;
+};
+
+TEST_F(TextWindowTest, TabStopsEveryEightColumns) {
+    const TabCase cases[] = {
+        {8, 0, 64}, {8, 16, 64}, {8, 64, 128}, {8, 20, 68}, {8, 63, 127}, {10, 30, 80}, {7, 0, 56},
+    };
+    for (const TabCase& c : cases) {
+        sStdoutWindow.charWidth = static_cast<WORD>(c.charWidth);
+        sStdoutWindow.x = static_cast<int16_t>(c.startX);
+        sStdoutWindow.y = 0;
+        Write(&sStdoutWindow, "\t");
+        EXPECT_EQ(sStdoutWindow.x, c.endX) << "width " << c.charWidth << " from " << c.startX;
+    }
+}
+
+TEST_F(TextWindowTest, TextIsDrawnAtTheCursorAndLfIsNoGlyph) {
+    const int cw = sStdoutWindow.charWidth, lh = sStdoutWindow.lineHeight;
+    sStdoutWindow.x = static_cast<int16_t>(3 * cw);
+    sStdoutWindow.y = static_cast<WORD>(2 * lh);
+    Write(&sStdoutWindow, "XY\r\nZ");
+    EXPECT_FALSE(HasInk(wnd, 0, 0, 598, 2 * lh));
+    EXPECT_FALSE(HasInk(wnd, 0, 2 * lh, 3 * cw, 3 * lh));
+    EXPECT_TRUE(HasInk(wnd, 3 * cw, 2 * lh, 4 * cw, 3 * lh));
+    EXPECT_TRUE(HasInk(wnd, 4 * cw, 2 * lh, 5 * cw, 3 * lh));
+    EXPECT_FALSE(HasInk(wnd, 5 * cw, 2 * lh, 598, 3 * lh));
+    EXPECT_TRUE(HasInk(wnd, 0, 3 * lh, cw, 4 * lh));
+    EXPECT_FALSE(HasInk(wnd, cw, 3 * lh, 598, 374));
+}
+
+TEST_F(TextWindowTest, ScrollsOneLineWhenTheCursorReachesBottomLimit) {
+    TextWindow& tw = sStdoutWindow;
+    const int lh = tw.lineHeight, cw = tw.charWidth, limit = tw.bottomLimit;
+    // Fill every whole line with its own text, leaving the cursor at bottomLimit.
+    std::string text;
+    for (int line = 0; line < limit / lh; ++line) text += std::string(1 + line % 7, 'A' + line % 26) + "\r\n";
+    Write(&tw, text);
+    ASSERT_EQ(tw.y, limit);
+    const std::vector<uint32_t> before = Block(wnd, 0, lh, 598, limit - lh);
+    // A reference image of the run on line 0 of a fresh window.
+    HWND ref = MakeWindow(598, 374);
+    TextWindow refTw{};
+    TextWindowAttach(&refTw, ref);
+    TextWindowWrite(&refTw, "Q", 1);
+    const std::vector<uint32_t> glyph = Block(ref, 0, 0, cw, lh);
+    TextWindowRelease(&refTw);
+    DestroyWindow(ref);
+
+    gPieces.clear();
+    Write(&tw, "Q");
+    EXPECT_EQ(tw.y, limit - lh);
+    EXPECT_EQ(gPieces, (std::vector<Piece>{{1, "Q", 0, 1, PIECE_TEXT}}));
+    // Everything moved up one line; the run is on the last whole line and the band below it
+    // (down to the client bottom) holds nothing else.
+    EXPECT_EQ(Block(wnd, 0, 0, 598, limit - lh), before);
+    EXPECT_EQ(Block(wnd, 0, limit - lh, cw, lh), glyph);
+    EXPECT_FALSE(HasInk(wnd, cw, limit - lh, 598, 374));
+    EXPECT_FALSE(HasInk(wnd, 0, limit, 598, 374));
+    // The scroll was validated: no repaint of the window follows.
+    RECT update;
+    EXPECT_FALSE(GetUpdateRect(wnd, &update, FALSE));
+}
+
+TEST_F(TextWindowTest, AtMostOneScrollPerRun) {
+    TextWindow& tw = sStdoutWindow;
+    tw.y = static_cast<WORD>(tw.bottomLimit + 2 * tw.lineHeight);
+    Write(&tw, "Q");
+    EXPECT_EQ(tw.y, tw.bottomLimit + tw.lineHeight);
+}
+
+TEST_F(TextWindowTest, ClearFillsHomesAndValidates) {
+    Write(&sStdoutWindow, "text\r\nmore");
+    InvalidateRect(wnd, nullptr, TRUE);
+    TextWindowClear(&sStdoutWindow);
+    EXPECT_EQ(sStdoutWindow.x, 0);
+    EXPECT_EQ(sStdoutWindow.y, 0);
+    EXPECT_FALSE(HasInk(wnd, 0, 0, 598, 374));
+    RECT update;
+    EXPECT_FALSE(GetUpdateRect(wnd, &update, FALSE));
+}
+
+TEST_F(TextWindowTest, SetFontRecomputesMetricsButKeepsCursorAndClient) {
+    TextWindow& tw = sStdoutWindow;
+    tw.x = 40;
+    tw.y = 32;
+    const RECT client = tw.clientRect;
+    const HFONT oem = static_cast<HFONT>(GetStockObject(OEM_FIXED_FONT));
+    TextWindowSetFont(&tw, oem);
+    TEXTMETRIC tm{};
+    HDC dc = GetDC(wnd);
+    SelectObject(dc, oem);
+    GetTextMetrics(dc, &tm);
+    ReleaseDC(wnd, dc);
+    EXPECT_EQ(tw.font, oem);
+    EXPECT_EQ(tw.charWidth, tm.tmAveCharWidth);
+    EXPECT_EQ(tw.lineHeight, tm.tmHeight);
+    EXPECT_EQ(tw.scrollPoint.y, -tm.tmHeight);
+    EXPECT_EQ(tw.bottomLimit, client.bottom - client.bottom % tm.tmHeight);
+    EXPECT_EQ(tw.bottomBand.top, tw.bottomLimit - tm.tmHeight);
+    EXPECT_EQ(tw.x, 40);
+    EXPECT_EQ(tw.y, 32);
+    EXPECT_TRUE(EqualRect(&tw.clientRect, &client));
+}
+
+TEST_F(TextWindowTest, ReleaseAndReattach) {
+    TextWindow& tw = sStdoutWindow;
+    Write(&tw, "abc\r\nde");
+    const int16_t x = tw.x;
+    const WORD y = tw.y;
+    TextWindowSetFont(&tw, static_cast<HFONT>(GetStockObject(OEM_FIXED_FONT)));
+    TextWindowRelease(&tw);
+    EXPECT_EQ(TextWindowGetWindow(&tw), TEXTWINDOW_DETACHED);
+    EXPECT_EQ(tw.savedHwnd, wnd);
+    EXPECT_EQ(TextWindowGetHook(&tw), nullptr);
+    EXPECT_EQ(tw.bkBrush, 0);
+    // A second release keeps the window to return to.
+    TextWindowRelease(&tw);
+    EXPECT_EQ(tw.savedHwnd, wnd);
+
+    // The same window again: the cursor stays, the font and hook are reset.
+    TextWindowAttach(&tw, wnd);
+    EXPECT_EQ(tw.x, x);
+    EXPECT_EQ(tw.y, y);
+    EXPECT_EQ(tw.savedHwnd, TEXTWINDOW_DETACHED);
+    EXPECT_EQ(tw.font, GetStockObject(SYSTEM_FIXED_FONT));
+    EXPECT_EQ(tw.hook, nullptr);
+
+    // Another window starts at the top left.
+    HWND other = MakeWindow(200, 100);
+    TextWindowRelease(&tw);
+    TextWindowAttach(&tw, other);
+    EXPECT_EQ(tw.x, 0);
+    EXPECT_EQ(tw.y, 0);
+    EXPECT_EQ(tw.hwnd, other);
+    TextWindowRelease(&tw);
+    DestroyWindow(other);
+}
+
+}  // namespace
