@@ -9,6 +9,7 @@
 // a run into a return.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -26,8 +27,9 @@ struct ExitTable {
 
 // Registers `fn` to run at rtl::exit (last registered runs first). 0 on success, -1 when full.
 int atexit(ExitFunction fn);
-// Runs the registered exit functions from the top down, then calls the exit hook when one is
-// set (it must not return), otherwise ends the process with `status`.
+// Runs the registered exit functions from the top down (each leaves the table before it runs),
+// flushes stdout and stderr, then calls the exit hook when one is set (it must not return; a
+// host throws from it), otherwise ends the process with `status`.
 [[noreturn]] void exit(int status);
 ExitTable& exitTable();
 using ExitHook = void (*)(int status);
@@ -36,7 +38,7 @@ ExitHook exitHook();
 
 // ---- Files ------------------------------------------------------------------------------
 // fopen that takes DOS-style paths ("C:\dir\file", backslashes) as well as host paths and
-// refuses directories (null, errno EISDIR).
+// refuses directories (null, errno EISDIR). Streams are opened close-on-exec.
 std::FILE* fopen(const char* path, const char* mode);
 
 // ---- Low-level I/O hook -------------------------------------------------------------------
@@ -47,15 +49,20 @@ using IoHook = int (*)(int function, int handle, void* buffer, unsigned count);
 // Installs (or, with null, removes) the hook and switches stdout/stderr accordingly.
 void setIoHook(IoHook hook);
 IoHook ioHook();
-// Performs a request on the host file descriptor itself; on failure stores the DOS error
-// code in dosError() and returns -1.
+// Performs a request on the host file descriptor itself (one read or write, which may move
+// fewer bytes than asked); on failure stores the DOS error code in dosError() and returns -1.
+// A zero count moves nothing and returns 0.
 int dosCall(int function, int handle, void* buffer, unsigned count);
 int& dosError();
 
 // ---- Console keyboard ---------------------------------------------------------------------
-// Nonzero when a keystroke is waiting. With no controlling terminal it reports a key at once.
+// Nonzero when a keystroke is waiting. On the terminal it waits briefly for one, so a caller
+// may poll it in a loop; the terminal stays in non-canonical mode without echo from then until
+// getch has read the key. With no controlling terminal, or when the process is not in the
+// terminal's foreground group, it reports a key at once.
 int kbhit();
-// Reads one keystroke without echo (a multi-byte key such as an arrow counts as one).
+// Reads one keystroke without echo (a multi-byte key such as an arrow counts as one) and
+// returns its first byte; '\r' when there is no terminal to read.
 int getch();
 // A key source replaces the terminal (the front end's window, or a test).
 struct KeySource {
@@ -67,13 +74,18 @@ void setKeySource(const KeySource* source);  // null restores the terminal
 // ---- Clock and stack ----------------------------------------------------------------------
 // Hundredths of a second since the process started.
 long clock();
+constexpr std::size_t DEFAULT_STACK_RESERVE = 16 * 1024;
 // Checks the remaining stack of the calling thread; when it runs short, calls the fatal-error
 // hook with "Stack Overflow". The console program's hook writes the message to stderr and
 // ends with status 1.
 void stackCheck();
 using FatalErrorHook = void (*)(const char* message);
-void setFatalErrorHook(FatalErrorHook hook);
-// Tests lower the limit: the check fails when less than `bytes` of stack remain.
+void setFatalErrorHook(FatalErrorHook hook);  // null restores the console program's hook
+FatalErrorHook fatalErrorHook();
+// The check fails when less than `bytes` of stack remain; tests raise it to provoke the report.
 void setStackReserve(std::size_t bytes);
+std::size_t stackReserve();
+// Bytes of stack left below the caller's frame.
+std::size_t stackRemaining();
 
 }  // namespace rtl

@@ -1,0 +1,142 @@
+// The low-level I/O hook. While a hook is installed, stdout and stderr are streams of our own
+// whose low-level writes go to the hook as DOS write requests on handles 1 and 2, in text
+// mode (a CR before every LF). Removing the hook puts the process's own streams back.
+#include "platform/rtl.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <unistd.h>
+
+namespace rtl {
+namespace {
+
+IoHook sIoHook = nullptr;
+int sDosError = 0;
+
+std::FILE* sOwnStdout = nullptr;  // the process's streams while ours are in place
+std::FILE* sOwnStderr = nullptr;
+std::FILE* sHookStdout = nullptr;
+std::FILE* sHookStderr = nullptr;
+
+int HandleOf(void* cookie) { return static_cast<int>(reinterpret_cast<intptr_t>(cookie)); }
+
+// Hands `size` bytes to the hook as one request, CR LF for LF. Returns `size` when the hook
+// took everything, -1 (stream error) otherwise.
+ssize_t HookWrite(void* cookie, const char* data, size_t size) {
+    if (size == 0) return 0;
+    IoHook hook = sIoHook;
+    if (!hook) {
+        errno = EBADF;
+        return -1;
+    }
+    std::string text;
+    text.reserve(size + size / 8 + 8);
+    for (size_t i = 0; i < size; ++i) {
+        if (data[i] == '\n') text.push_back('\r');
+        text.push_back(data[i]);
+    }
+    // A hook that takes part of a request gets the rest in further requests.
+    size_t done = 0;
+    while (done < text.size()) {
+        size_t piece = text.size() - done;
+        if (piece > 0x7FFFFFFF) piece = 0x7FFFFFFF;
+        const int n = hook(DOS_WRITE, HandleOf(cookie), text.data() + done, static_cast<unsigned>(piece));
+        if (n <= 0) {
+            errno = EIO;
+            return -1;
+        }
+        done += static_cast<size_t>(n) < piece ? static_cast<size_t>(n) : piece;
+    }
+    return static_cast<ssize_t>(size);
+}
+
+ssize_t NoRead(void*, char*, size_t) {
+    errno = EBADF;
+    return -1;
+}
+
+std::FILE* OpenHookStream(int handle, int mode) {
+    cookie_io_functions_t io{};
+    io.read = NoRead;
+    io.write = HookWrite;
+    std::FILE* f = fopencookie(reinterpret_cast<void*>(static_cast<intptr_t>(handle)), "w", io);
+    if (f) std::setvbuf(f, nullptr, mode, mode == _IONBF ? 0 : BUFSIZ);
+    return f;
+}
+
+int DosErrorOf(int err) {
+    switch (err) {
+        case ENOENT: return 2;             // file not found
+        case EMFILE: case ENFILE: return 4;  // too many open files
+        case EACCES: case EPERM: case EISDIR: case EROFS: return 5;  // access denied
+        case EBADF: return 6;              // invalid handle
+        case ENOMEM: return 8;             // insufficient memory
+        case ENOSPC: return 0x27;          // disk full
+        case EINVAL: return 0x57;          // invalid parameter
+        default: return 0x1F;              // general failure
+    }
+}
+
+}  // namespace
+
+void setIoHook(IoHook hook) {
+    if (hook && !sIoHook) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::FILE* out = OpenHookStream(1, _IOLBF);
+        std::FILE* err = OpenHookStream(2, _IONBF);
+        if (!out || !err) {
+            // Without both streams the process keeps its own; output is not lost.
+            if (out) std::fclose(out);
+            if (err) std::fclose(err);
+            return;
+        }
+        sIoHook = hook;
+        sOwnStdout = stdout;
+        sOwnStderr = stderr;
+        sHookStdout = out;
+        sHookStderr = err;
+        stdout = out;
+        stderr = err;
+    } else if (hook) {
+        std::fflush(stdout);
+        std::fflush(stderr);
+        sIoHook = hook;
+    } else if (sIoHook) {
+        // Whatever is still buffered belongs to the hook that is going.
+        std::fflush(sHookStdout);
+        std::fflush(sHookStderr);
+        stdout = sOwnStdout;
+        stderr = sOwnStderr;
+        std::fclose(sHookStdout);
+        std::fclose(sHookStderr);
+        sHookStdout = sHookStderr = nullptr;
+        sOwnStdout = sOwnStderr = nullptr;
+        sIoHook = nullptr;
+    }
+}
+
+IoHook ioHook() { return sIoHook; }
+
+int& dosError() { return sDosError; }
+
+int dosCall(int function, int handle, void* buffer, unsigned count) {
+    if (function != DOS_READ && function != DOS_WRITE) {
+        sDosError = 1;  // invalid function
+        return -1;
+    }
+    if (count == 0) return 0;
+    if (count > 0x7FFFFFFF) count = 0x7FFFFFFF;
+    ssize_t n;
+    do {
+        n = function == DOS_READ ? ::read(handle, buffer, count) : ::write(handle, buffer, count);
+    } while (n < 0 && errno == EINTR);
+    if (n < 0) {
+        sDosError = DosErrorOf(errno);
+        return -1;
+    }
+    return static_cast<int>(n);
+}
+
+}  // namespace rtl
