@@ -2,3 +2,9 @@
 #pragma once
 
 #include "frontend/charset.h"
+#include "frontend/state.h"
+#include "frontend/fatal.h"
+#include "frontend/linestore.h"
+#include "frontend/cmdline.h"
+// Last, so that the front end's assert stands whatever the headers above brought in.
+#include "frontend/assert.h"

@@ -1,0 +1,230 @@
+// The output line store.
+#include "frontend/linestore.h"
+
+#include <cstring>
+
+#include "frontend/state.h"
+#include "frontend/assert.h"
+
+LineStore sOutput;
+
+LineStore::LineStore()
+    : lines(nullptr),
+      capacity(0),
+      count(0),
+      busy(0),
+      lineEnded(0),
+      topLine(0),
+      paneWnd(0),
+      scrollMin(0),
+      scrollSpan(0),
+      maxTopLine(0),
+      redirectMode(REDIRECT_NONE),
+      redirectName(nullptr),
+      redirectFile(nullptr),
+      linesBlock(0) {
+    Clear();
+}
+
+LineStore::~LineStore() {
+    Clear();
+    ReleaseLinesBlock();
+}
+
+void LineStore::ReleaseLinesBlock() {
+    if (!linesBlock) return;
+    GlobalUnlock(linesBlock);
+    GlobalFree(linesBlock);
+    linesBlock = 0;
+    lines = nullptr;
+}
+
+void LineStore::Clear() {
+    for (uint32_t i = 0; i < count; ++i) {
+        LocalFree(lines[i]);
+        lines[i] = nullptr;
+    }
+    if (redirectFile) std::fclose(redirectFile);
+    if (redirectName) LocalFree(redirectName);
+    topLine = 0;
+    count = 0;
+    capacity = 0;
+    redirectMode = REDIRECT_NONE;
+    redirectName = nullptr;
+    redirectFile = nullptr;
+}
+
+// Makes room for `newCapacity` slots. The block behind the array grows by doubling, so that
+// capacity can step by 16 without copying the whole array every 16 lines; the first growth
+// after a Clear gives back what a long output left behind.
+bool LineStore::Reserve(uint32_t newCapacity) {
+    constexpr uint32_t kSlot = sizeof(char*);
+    constexpr uint32_t kMaxSlots = UINT32_MAX / kSlot;
+    if (newCapacity <= capacity || newCapacity > kMaxSlots) return false;
+
+    const uint32_t blockSlots = linesBlock ? GlobalSize(linesBlock) / kSlot : 0;
+    uint32_t wanted = blockSlots;
+    if (blockSlots < newCapacity) {
+        wanted = blockSlots > kMaxSlots / 2 ? kMaxSlots : blockSlots * 2;
+        if (wanted < newCapacity) wanted = newCapacity;
+    } else if (capacity == 0 && blockSlots > newCapacity) {
+        wanted = newCapacity;
+    }
+
+    if (wanted != blockSlots) {
+        const UINT flags = GMEM_MOVEABLE | GMEM_ZEROINIT;
+        HGLOBAL block = 0;
+        if (!linesBlock) {
+            block = GlobalAlloc(flags, wanted * kSlot);
+            if (!block && wanted > newCapacity) block = GlobalAlloc(flags, newCapacity * kSlot);
+        } else {
+            GlobalUnlock(linesBlock);
+            block = GlobalReAlloc(linesBlock, wanted * kSlot, flags);
+            if (!block && wanted > newCapacity && newCapacity > blockSlots)
+                block = GlobalReAlloc(linesBlock, newCapacity * kSlot, flags);
+            if (!block) {
+                // The old block is intact; a shrink that failed only keeps the larger block.
+                lines = static_cast<char**>(GlobalLock(linesBlock));
+                if (newCapacity > blockSlots) return false;
+            }
+        }
+        if (block) {
+            linesBlock = block;
+            lines = static_cast<char**>(GlobalLock(linesBlock));
+        }
+        if (!lines) {
+            // A handle the kernel will not lock leaves no array to work with.
+            count = 0;
+            capacity = 0;
+            return false;
+        }
+    }
+
+    for (uint32_t i = capacity; i < newCapacity; ++i) lines[i] = nullptr;
+    capacity = newCapacity;
+    return true;
+}
+
+BOOL LineStore::Append(WORD growBy, char* text) {
+    if (busy) return FALSE;
+    if (count == capacity) {
+        if (growBy == 0 || !Reserve(capacity + growBy)) return FALSE;
+    }
+    lines[count] = text;
+    ++count;
+    return TRUE;
+}
+
+void LineStore::PrintRange(uint32_t from, uint32_t too) {
+    if (count == 0) return;
+    ++busy;
+    if (too >= count) {
+        const uint32_t excess = too - count + 1;
+        from = from > excess ? from - excess : 0;
+        too = count - 1;
+        // Both ends are below count now, so the range is only impossible when from > too.
+        assertReported(too >= from, "(short)too >= (short)from", 2666);
+    }
+    for (uint32_t i = from; i <= too; ++i) std::printf("%s", lines[i]);
+    --busy;
+}
+
+void LineStore::PrintLine(uint32_t index) {
+    ++busy;
+    if (index < count) std::printf("%s", lines[index]);
+    --busy;
+}
+
+void LineStore::SetTopLine(uint32_t position) {
+    uint32_t thumb = 0;
+    if (maxTopLine != 0) {
+        topLine = position;
+        // 64-bit product: with line counts past 65535 the 32-bit product could wrap.
+        thumb = static_cast<uint32_t>(static_cast<uint64_t>(position) * static_cast<uint32_t>(scrollSpan) /
+                                      maxTopLine);
+    }
+    SetScrollPos(paneWnd, SB_VERT, static_cast<int>(thumb), TRUE);
+}
+
+void LineStore::OpenRedirect() {
+    if (redirectMode == REDIRECT_NONE) return;
+    redirectFile = redirectName ? rtl::fopen(redirectName, redirectMode == REDIRECT_WRITE ? "w" : "a") : nullptr;
+    if (!redirectFile) redirectMode = REDIRECT_NONE;
+}
+
+void LineStore::CloseRedirect() {
+    if (!redirectFile) return;
+    std::fclose(redirectFile);
+    redirectFile = nullptr;
+}
+
+uint32_t LineStore::TotalLength() const {
+    uint32_t total = 0;
+    for (uint32_t i = 0; i < count; ++i) total += static_cast<uint32_t>(std::strlen(lines[i])) + 1;
+    return total;
+}
+
+char* LineStore::CopyLineCRLF(WORD length, const char* source, char* destination) {
+    std::size_t n = length ? length : std::strlen(source);
+    std::memcpy(destination, source, n);
+    if (n > 0 && destination[n - 1] == '\n') --n;
+    destination[n++] = '\r';
+    destination[n++] = '\n';
+    return destination + n;
+}
+
+BOOL LineStore::SetClipboardText(HGLOBAL block) {
+    assertAtLine(VORKFrontEndVersion == 0, 678);
+    if (!OpenClipboard(sMainWnd)) {
+        GlobalFree(block);
+        return FALSE;
+    }
+    EmptyClipboard();
+    const bool taken = SetClipboardData(CF_OEMTEXT, block) != 0;
+    CloseClipboard();
+    if (!taken) GlobalFree(block);
+    return taken ? TRUE : FALSE;
+}
+
+int16_t CaptureOutput(LPCSTR text, WORD length, WORD kind) {
+    LineStore& store = sOutput;
+    if (store.busy) return 0;
+
+    const std::size_t mark = kind ? 1 : 0;
+    // Text pieces leave room for the line feed that ends the line.
+    const std::size_t limit = kind == PIECE_NEWLINE ? LINESTORE_MAX_BLOCK : LINESTORE_MAX_BLOCK - 1;
+    char* line = nullptr;
+    std::size_t at = 0;
+
+    if (store.lineEnded || store.count == 0) {
+        const std::size_t size = length + mark + 1;
+        if (size > limit) return 0;
+        line = static_cast<char*>(LocalAlloc(LPTR, static_cast<UINT>(size)));
+        if (!line) return 0;
+        if (!store.Append(16, line)) {
+            // The array could not grow: the store keeps what it has and drops this piece.
+            LocalFree(line);
+            return 0;
+        }
+    } else {
+        char* last = store.lines[store.count - 1];
+        at = std::strlen(last);
+        const std::size_t size = at + length + mark + 1;
+        if (size > limit) return 0;
+        line = static_cast<char*>(LocalReAlloc(last, static_cast<UINT>(size), LMEM_MOVEABLE));
+        if (!line) return 0;
+        store.lines[store.count - 1] = line;
+    }
+
+    std::memcpy(line + at, text, length);
+    at += length;
+    if (kind == PIECE_TAB) line[at++] = '\t';
+    if (kind == PIECE_NEWLINE) line[at++] = '\n';
+    line[at] = '\0';
+
+    if (store.redirectMode != REDIRECT_NONE && kind == PIECE_NEWLINE && store.redirectFile)
+        std::fprintf(store.redirectFile, "%s", line);
+
+    store.lineEnded = kind == PIECE_NEWLINE ? 1 : 0;
+    return 1;
+}
