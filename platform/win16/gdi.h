@@ -3,6 +3,13 @@
 
 #include "platform/win16/types.h"
 
+// Raster operations of PatBlt.
+constexpr DWORD PATCOPY = 0x00F00021;
+constexpr DWORD PATINVERT = 0x005A0049;
+constexpr DWORD DSTINVERT = 0x00550009;
+constexpr DWORD BLACKNESS = 0x00000042;
+constexpr DWORD WHITENESS = 0x00FF0062;
+
 HGDIOBJ GetStockObject(int object);
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);  // returns the object it replaced
 int GetObject(HGDIOBJ object, int size, void* out);  // fonts: fills a LOGFONT

@@ -1,0 +1,272 @@
+// Font resolution: a LOGFONT becomes a face file found through fontconfig, opened with FreeType
+// at a whole-pixel size, with its metrics. Realized fonts are shared by equal descriptions.
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <map>
+
+#include "platform/gdi/face.h"
+#include "platform/gdi/gdi_internal.h"
+
+namespace plat::gdi {
+
+FT_Library FreeType() {
+    static FT_Library library = [] {
+        FT_Library lib = nullptr;
+        if (FT_Init_FreeType(&lib) != 0) lib = nullptr;
+        return lib;
+    }();
+    return library;
+}
+
+FaceRef::~FaceRef() {
+    if (face) FT_Done_Face(face);
+}
+
+void VerticalUnits(FT_Face face, long* ascent, long* descent) {
+    // The cell spans the face's clipping box (the OS/2 win metrics) where it has one, so that
+    // accents and descenders stay inside it; else the horizontal header's values.
+    long units = face->units_per_EM ? face->units_per_EM : 1000;
+    long asc = face->ascender, desc = -face->descender;
+    if (auto* os2 = static_cast<TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+        os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
+        asc = os2->usWinAscent;
+        desc = os2->usWinDescent;
+    }
+    if (asc + desc <= 0) {
+        asc = units * 4 / 5;
+        desc = units - asc;
+    }
+    *ascent = asc;
+    *descent = desc;
+}
+
+std::shared_ptr<FaceRef> OpenFace(const std::string& file, int index) {
+    FT_Library lib = FreeType();
+    if (!lib) return nullptr;
+    FT_Face face = nullptr;
+    if (FT_New_Face(lib, file.c_str(), index, &face) != 0) return nullptr;
+    auto ref = std::make_shared<FaceRef>();
+    ref->face = face;
+    ref->file = file;
+    ref->index = index;
+    return ref;
+}
+
+void SelectNearestStrike(FT_Face face, int height) {
+    if (face->num_fixed_sizes <= 0) return;
+    int best = 0;
+    for (int i = 1; i < face->num_fixed_sizes; ++i) {
+        int d = std::abs(face->available_sizes[i].height - height);
+        int bd = std::abs(face->available_sizes[best].height - height);
+        if (d < bd || (d == bd && face->available_sizes[i].height < face->available_sizes[best].height))
+            best = i;
+    }
+    FT_Select_Size(face, best);
+}
+
+bool FindFontFile(const char* family, int pixelSize, int weight, bool italic, uint32_t codePoint,
+                  bool mono, std::string* file, int* index, std::string* foundFamily) {
+    static bool ready = FcInit() != 0;
+    if (!ready) return false;
+    FcPattern* pattern = FcPatternCreate();
+    if (!pattern) return false;
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
+    if (pixelSize > 0) FcPatternAddDouble(pattern, FC_PIXEL_SIZE, pixelSize);
+    FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(std::clamp(weight, 1, 1000)));
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    if (mono) FcPatternAddInteger(pattern, FC_SPACING, FC_MONO);
+    if (codePoint) {
+        FcCharSet* set = FcCharSetCreate();
+        FcCharSetAddChar(set, codePoint);
+        FcPatternAddCharSet(pattern, FC_CHARSET, set);
+        FcCharSetDestroy(set);
+    }
+    FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (!match) return false;
+    bool ok = false;
+    FcChar8* path = nullptr;
+    if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path) {
+        *file = reinterpret_cast<const char*>(path);
+        int idx = 0;
+        FcPatternGetInteger(match, FC_INDEX, 0, &idx);
+        *index = idx;
+        FcChar8* fam = nullptr;
+        if (foundFamily && FcPatternGetString(match, FC_FAMILY, 0, &fam) == FcResultMatch && fam)
+            *foundFamily = reinterpret_cast<const char*>(fam);
+        ok = true;
+    }
+    FcPatternDestroy(match);
+    return ok;
+}
+
+namespace {
+
+std::string Lower(const char* s) {
+    std::string out;
+    for (; *s; ++s) out += static_cast<char>(std::tolower(static_cast<unsigned char>(*s)));
+    return out;
+}
+
+// The family to ask fontconfig for: the face name, with the traditional system face names
+// mapped to the faces that stand in for them, or a generic family by pitch and family bits.
+std::string FamilyFor(const LOGFONT& lf) {
+    std::string name = Lower(lf.lfFaceName);
+    if (name == "system") return "DejaVu Sans";
+    if (name == "fixedsys" || name == "terminal") return "Terminus";
+    if (!name.empty()) return lf.lfFaceName;
+    if ((lf.lfPitchAndFamily & 0x3) == FIXED_PITCH || (lf.lfPitchAndFamily & 0xF0) == FF_MODERN)
+        return "monospace";
+    if ((lf.lfPitchAndFamily & 0xF0) == FF_ROMAN) return "serif";
+    return "sans-serif";
+}
+
+// Unscaled advance of a character, in font units; 0 when the face lacks it.
+long UnscaledAdvance(FT_Face face, uint32_t cp) {
+    FT_UInt idx = FT_Get_Char_Index(face, cp);
+    if (!idx || FT_Load_Glyph(face, idx, FT_LOAD_NO_SCALE) != 0) return 0;
+    return face->glyph->metrics.horiAdvance;
+}
+
+int PixelAdvance(FT_Face face, uint32_t cp, FT_Int32 flags) {
+    FT_UInt idx = FT_Get_Char_Index(face, cp);
+    if (!idx || FT_Load_Glyph(face, idx, flags) != 0) return 0;
+    return static_cast<int>((face->glyph->advance.x + 32) >> 6);
+}
+
+std::string KeyOf(const LOGFONT& lf) {
+    LOGFONT copy = lf;
+    // Fields that do not change the realization.
+    copy.lfEscapement = copy.lfOrientation = 0;
+    copy.lfOutPrecision = copy.lfClipPrecision = copy.lfQuality = 0;
+    std::string key(reinterpret_cast<const char*>(&copy), offsetof(LOGFONT, lfFaceName));
+    key += Lower(copy.lfFaceName);
+    return key;
+}
+
+// A font with every metric set and no face: drawing blanks of the right size. Used only when
+// no face at all can be opened.
+std::shared_ptr<RealFont> BlankFont(const LOGFONT& lf) {
+    auto rf = std::make_shared<RealFont>();
+    int h = lf.lfHeight > 0 ? lf.lfHeight : lf.lfHeight < 0 ? -lf.lfHeight : 16;
+    rf->height = h;
+    rf->ascent = h * 3 / 4;
+    rf->descent = h - rf->ascent;
+    rf->aveCharWidth = rf->maxCharWidth = lf.lfWidth > 0 ? lf.lfWidth : std::max(1, h / 2);
+    rf->fixed = true;
+    rf->charSet = lf.lfCharSet;
+    rf->weight = lf.lfWeight ? lf.lfWeight : FW_NORMAL;
+    return rf;
+}
+
+std::shared_ptr<RealFont> Build(const LOGFONT& lf) {
+    int cellWanted = lf.lfHeight > 0 ? lf.lfHeight : 0;
+    int emWanted = lf.lfHeight < 0 ? -lf.lfHeight : 0;
+    if (!cellWanted && !emWanted) cellWanted = 16;
+    int weight = lf.lfWeight ? lf.lfWeight : FW_NORMAL;
+    std::string file, family;
+    int index = 0;
+    bool mono = (lf.lfPitchAndFamily & 0x3) == FIXED_PITCH;
+    if (!FindFontFile(FamilyFor(lf).c_str(), cellWanted ? cellWanted : emWanted, weight, lf.lfItalic != 0,
+                      0, false, &file, &index, &family) &&
+        !FindFontFile(mono ? "monospace" : "sans-serif", cellWanted ? cellWanted : emWanted, weight,
+                      lf.lfItalic != 0, 0, false, &file, &index, &family))
+        return BlankFont(lf);
+    auto ref = OpenFace(file, index);
+    if (!ref) return BlankFont(lf);
+    FT_Face face = ref->face;
+    FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+
+    auto rf = std::make_shared<RealFont>();
+    rf->file = file;
+    rf->faceIndex = index;
+    rf->family = family;
+    rf->charSet = lf.lfCharSet;
+    rf->weight = weight;
+    rf->italic = lf.lfItalic != 0;
+    rf->underline = lf.lfUnderline != 0;
+    rf->strikeOut = lf.lfStrikeOut != 0;
+    rf->face = ref;
+
+    FT_Int32 loadFlags = FT_LOAD_DEFAULT;
+    if (!FT_IS_SCALABLE(face)) {
+        // A bitmap face: the strike nearest the wanted cell height; its cells are whole pixels.
+        SelectNearestStrike(face, cellWanted ? cellWanted : emWanted);
+        rf->ascent = static_cast<int>((face->size->metrics.ascender + 32) >> 6);
+        rf->descent = static_cast<int>((-face->size->metrics.descender + 32) >> 6);
+        int strikeHeight = face->size->metrics.y_ppem;
+        for (int i = 0; i < face->num_fixed_sizes; ++i)
+            if (face->available_sizes[i].y_ppem >> 6 == face->size->metrics.y_ppem)
+                strikeHeight = face->available_sizes[i].height;
+        if (rf->ascent + rf->descent != strikeHeight && strikeHeight > 0) rf->descent = strikeHeight - rf->ascent;
+        rf->emPixels = face->size->metrics.y_ppem;
+        rf->emPixelsX = face->size->metrics.x_ppem;
+    } else {
+        long units = face->units_per_EM ? face->units_per_EM : 1000;
+        long ascU, descU;
+        VerticalUnits(face, &ascU, &descU);
+        double em = emWanted ? emWanted : static_cast<double>(cellWanted) * units / (ascU + descU);
+        double emX = em;
+        if (lf.lfWidth > 0) {
+            // Scale horizontally so that the average character is lfWidth pixels wide.
+            long adv = UnscaledAdvance(face, FT_IS_FIXED_WIDTH(face) ? '0' : 'x');
+            if (adv > 0) emX = static_cast<double>(lf.lfWidth) * units / adv;
+        }
+        FT_Set_Char_Size(face, static_cast<FT_F26Dot6>(std::lround(emX * 64)),
+                         static_cast<FT_F26Dot6>(std::lround(em * 64)), 72, 72);
+        rf->emPixels = static_cast<int>(std::lround(em));
+        rf->emPixelsX = static_cast<int>(std::lround(emX));
+        rf->ascent = static_cast<int>(std::lround(static_cast<double>(ascU) * em / units));
+        if (cellWanted) {
+            rf->descent = cellWanted - rf->ascent;
+        } else {
+            rf->descent = static_cast<int>(std::lround(static_cast<double>(descU) * em / units));
+        }
+        loadFlags = FT_LOAD_TARGET_LIGHT;
+    }
+    rf->height = std::max(1, rf->ascent + rf->descent);
+    rf->internalLeading = std::max(0, rf->height - rf->emPixels);
+
+    int zero = PixelAdvance(face, '0', loadFlags), wide = PixelAdvance(face, 'W', loadFlags),
+        thin = PixelAdvance(face, 'i', loadFlags);
+    rf->fixed = FT_IS_FIXED_WIDTH(face) || (zero > 0 && zero == wide && wide == thin);
+    if (rf->fixed) {
+        rf->aveCharWidth = zero > 0 ? zero : std::max(1, rf->height / 2);
+        if (lf.lfWidth > 0 && FT_IS_SCALABLE(face)) rf->aveCharWidth = lf.lfWidth;
+        rf->maxCharWidth = rf->aveCharWidth;
+    } else {
+        int x = PixelAdvance(face, 'x', loadFlags);
+        rf->aveCharWidth = x > 0 ? x : std::max(1, rf->height / 2);
+        rf->maxCharWidth = 0;  // measured when first asked for
+    }
+    return rf;
+}
+
+}  // namespace
+
+std::shared_ptr<RealFont> Realize(const LOGFONT& lf) {
+    static std::map<std::string, std::shared_ptr<RealFont>> cache;
+    std::string key = KeyOf(lf);
+    auto it = cache.find(key);
+    if (it != cache.end()) return it->second;
+    // Fonts no longer used by any object are dropped once the cache grows.
+    if (cache.size() >= 64) {
+        for (auto i = cache.begin(); i != cache.end();)
+            i = i->second.use_count() == 1 ? cache.erase(i) : std::next(i);
+    }
+    auto rf = Build(lf);
+    cache[key] = rf;
+    return rf;
+}
+
+}  // namespace plat::gdi

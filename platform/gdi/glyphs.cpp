@@ -1,0 +1,237 @@
+// The glyph cache: each byte of a realized font rendered once into a coverage bitmap, and cells
+// composed once per colour pair. A glyph the face lacks comes from a face that has it, found
+// through fontconfig and, for fixed fonts, scaled into the same cell.
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <map>
+
+#include "platform/gdi/face.h"
+#include "platform/gdi/gdi_internal.h"
+
+namespace plat::gdi {
+
+namespace {
+
+void CopyBitmap(const FT_Bitmap& bm, int left, int top, Glyph& g) {
+    g.left = static_cast<int16_t>(left);
+    g.top = static_cast<int16_t>(top);
+    g.width = static_cast<uint16_t>(bm.width);
+    g.height = static_cast<uint16_t>(bm.rows);
+    g.coverage.assign(static_cast<size_t>(bm.width) * bm.rows, 0);
+    for (unsigned y = 0; y < bm.rows; ++y) {
+        const unsigned char* src = bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch;
+        uint8_t* dst = g.coverage.data() + static_cast<size_t>(y) * bm.width;
+        for (unsigned x = 0; x < bm.width; ++x) {
+            switch (bm.pixel_mode) {
+                case FT_PIXEL_MODE_MONO: dst[x] = (src[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0; break;
+                case FT_PIXEL_MODE_GRAY:
+                    dst[x] = bm.num_grays == 256 || bm.num_grays < 2
+                                 ? src[x]
+                                 : static_cast<uint8_t>(src[x] * 255 / (bm.num_grays - 1));
+                    break;
+                case FT_PIXEL_MODE_BGRA: dst[x] = src[x * 4 + 3]; break;
+                default: dst[x] = src[x] ? 255 : 0; break;
+            }
+        }
+    }
+}
+
+// Cuts a glyph's bitmap down to the box [x0, x1) x [y0, y1) of cell coordinates.
+void ClipGlyph(Glyph& g, int x0, int y0, int x1, int y1) {
+    int l = std::max<int>(g.left, x0), t = std::max<int>(g.top, y0);
+    int r = std::min<int>(g.left + g.width, x1), b = std::min<int>(g.top + g.height, y1);
+    if (r <= l || b <= t) {
+        g.width = g.height = 0;
+        g.coverage.clear();
+        return;
+    }
+    if (l == g.left && t == g.top && r == g.left + g.width && b == g.top + g.height) return;
+    std::vector<uint8_t> out(static_cast<size_t>(r - l) * (b - t));
+    for (int y = t; y < b; ++y)
+        std::memcpy(&out[static_cast<size_t>(y - t) * (r - l)],
+                    &g.coverage[static_cast<size_t>(y - g.top) * g.width + (l - g.left)], static_cast<size_t>(r - l));
+    g.coverage.swap(out);
+    g.left = static_cast<int16_t>(l);
+    g.top = static_cast<int16_t>(t);
+    g.width = static_cast<uint16_t>(r - l);
+    g.height = static_cast<uint16_t>(b - t);
+}
+
+// Faces that supply glyphs the primary faces lack, by code point (null: none has it).
+std::shared_ptr<FaceRef> FallbackFace(uint32_t cp, bool mono) {
+    static std::map<std::pair<uint32_t, bool>, std::shared_ptr<FaceRef>> byCodePoint;
+    static std::map<std::string, std::shared_ptr<FaceRef>> byFile;
+    auto key = std::make_pair(cp, mono);
+    auto it = byCodePoint.find(key);
+    if (it != byCodePoint.end()) return it->second;
+    std::shared_ptr<FaceRef> found;
+    const char* families[] = {mono ? "DejaVu Sans Mono" : "DejaVu Sans", mono ? "monospace" : "sans-serif"};
+    for (const char* family : families) {
+        std::string file;
+        int index = 0;
+        if (!FindFontFile(family, 0, FW_NORMAL, false, cp, false, &file, &index, nullptr)) continue;
+        std::string fileKey = file + "#" + std::to_string(index);
+        auto& ref = byFile[fileKey];
+        if (!ref) ref = OpenFace(file, index);
+        if (!ref) continue;
+        FT_Select_Charmap(ref->face, FT_ENCODING_UNICODE);
+        if (FT_Get_Char_Index(ref->face, cp)) {
+            found = ref;
+            break;
+        }
+    }
+    byCodePoint[key] = found;
+    return found;
+}
+
+bool Printable(uint32_t cp) { return cp >= 0x20 && cp != 0x7F && !(cp >= 0x80 && cp < 0xA0); }
+
+// Renders `cp` from a fallback face: into the cell (cellWidth x height, baseline at `ascent`)
+// for fixed fonts, or at the font's em size on its baseline for proportional ones.
+bool RenderFallback(RealFont& rf, uint32_t cp, Glyph& g) {
+    auto ref = FallbackFace(cp, rf.fixed);
+    if (!ref) return false;
+    FT_Face face = ref->face;
+    FT_UInt idx = FT_Get_Char_Index(face, cp);
+    if (!FT_IS_SCALABLE(face)) {
+        SelectNearestStrike(face, rf.height);
+        if (FT_Load_Glyph(face, idx, FT_LOAD_RENDER) != 0) return false;
+        int adv = static_cast<int>((face->glyph->advance.x + 32) >> 6);
+        int shift = rf.fixed ? (rf.aveCharWidth - adv) / 2 : 0;
+        CopyBitmap(face->glyph->bitmap, face->glyph->bitmap_left + shift, rf.ascent - face->glyph->bitmap_top, g);
+        g.advance = static_cast<int16_t>(rf.fixed ? rf.aveCharWidth : adv);
+        return true;
+    }
+    long units = face->units_per_EM ? face->units_per_EM : 1000;
+    double yEm, xEm, baseline;
+    if (rf.fixed) {
+        long ascU, descU;
+        VerticalUnits(face, &ascU, &descU);
+        yEm = static_cast<double>(rf.height) * units / (ascU + descU);
+        if (FT_Load_Glyph(face, idx, FT_LOAD_NO_SCALE) != 0) return false;
+        long wide = std::max<long>(face->glyph->metrics.horiAdvance, face->glyph->metrics.width);
+        xEm = wide > 0 ? std::min(yEm, static_cast<double>(rf.aveCharWidth) * units / wide) : yEm;
+        baseline = static_cast<double>(ascU) * yEm / units;
+    } else {
+        yEm = xEm = rf.emPixels;
+        baseline = rf.ascent;
+    }
+    FT_Set_Char_Size(face, static_cast<FT_F26Dot6>(std::lround(xEm * 64)),
+                     static_cast<FT_F26Dot6>(std::lround(yEm * 64)), 72, 72);
+    if (FT_Load_Glyph(face, idx, FT_LOAD_RENDER | FT_LOAD_TARGET_LIGHT) != 0) return false;
+    int adv = static_cast<int>((face->glyph->advance.x + 32) >> 6);
+    int top = static_cast<int>(std::lround(baseline)) - face->glyph->bitmap_top;
+    if (rf.fixed) {
+        int shift = (rf.aveCharWidth - adv) / 2;
+        CopyBitmap(face->glyph->bitmap, face->glyph->bitmap_left + shift, top, g);
+        g.advance = static_cast<int16_t>(rf.aveCharWidth);
+    } else {
+        CopyBitmap(face->glyph->bitmap, face->glyph->bitmap_left, top, g);
+        g.advance = static_cast<int16_t>(adv);
+    }
+    return true;
+}
+
+inline uint32_t Blend(uint32_t fg, uint32_t bg, unsigned a) {
+    if (a == 0) return bg;
+    if (a == 255) return fg;
+    uint32_t out = 0;
+    for (int shift = 0; shift <= 16; shift += 8) {
+        unsigned f = (fg >> shift) & 0xFF, b = (bg >> shift) & 0xFF;
+        unsigned c = (f * a + b * (255 - a) + 127) / 255;
+        out |= c << shift;
+    }
+    return out;
+}
+
+}  // namespace
+
+void RealFont::LoadGlyph(uint8_t byte) {
+    loaded[byte] = true;
+    Glyph& g = glyphs[byte];
+    g = Glyph{};
+    g.advance = static_cast<int16_t>(aveCharWidth);
+    if (!face) return;
+    FT_Face f = face->face;
+    uint32_t cp = ByteToCodePoint(charSet, byte);
+    FT_Int32 flags = FT_LOAD_RENDER | (FT_IS_SCALABLE(f) ? FT_LOAD_TARGET_LIGHT : 0);
+    bool done = false;
+    if (byte == 0 && cp == 0) {
+        // The zero byte shows as a blank cell.
+        FT_UInt space = FT_Get_Char_Index(f, ' ');
+        if (!fixed && space && FT_Load_Glyph(f, space, FT_LOAD_DEFAULT) == 0)
+            g.advance = static_cast<int16_t>((f->glyph->advance.x + 32) >> 6);
+        done = true;
+    }
+    FT_UInt idx = cp ? FT_Get_Char_Index(f, cp) : 0;
+    if (!done && !idx && Printable(cp)) done = RenderFallback(*this, cp, g);
+    if (!done && FT_Load_Glyph(f, idx, flags) == 0) {
+        // The face's own glyph, or its missing-glyph shape for bytes no face can show.
+        CopyBitmap(f->glyph->bitmap, f->glyph->bitmap_left, ascent - f->glyph->bitmap_top, g);
+        g.advance = static_cast<int16_t>(fixed ? aveCharWidth : (f->glyph->advance.x + 32) >> 6);
+    }
+    if (fixed) {
+        ClipGlyph(g, 0, 0, g.advance, height);
+    } else {
+        ClipGlyph(g, -height, 0, g.advance + height, height);
+    }
+    g.withinCell = g.width == 0 || (g.left >= 0 && g.left + g.width <= g.advance && g.top >= 0 &&
+                                    g.top + g.height <= height);
+}
+
+int RealFont::MaxCharWidth() {
+    if (maxCharWidth == 0) {
+        int widest = 1;
+        for (int b = 0; b < 256; ++b) widest = std::max<int>(widest, glyph(static_cast<uint8_t>(b)).advance);
+        maxCharWidth = widest;
+    }
+    return maxCharWidth;
+}
+
+ComposedCells& RealFont::Cells(uint32_t fg, uint32_t bg) {
+    ++useClock;
+    ComposedCells* oldest = nullptr;
+    for (auto& c : composed) {
+        if (c->fg == fg && c->bg == bg) {
+            c->lastUse = useClock;
+            return *c;
+        }
+        if (!oldest || c->lastUse < oldest->lastUse) oldest = c.get();
+    }
+    constexpr size_t kPairs = 4;
+    ComposedCells* cells;
+    if (composed.size() < kPairs) {
+        composed.push_back(std::make_unique<ComposedCells>());
+        cells = composed.back().get();
+    } else {
+        cells = oldest;
+        cells->pixels.clear();
+        cells->ready.reset();
+    }
+    cells->fg = fg;
+    cells->bg = bg;
+    cells->lastUse = useClock;
+    for (unsigned a = 0; a < 256; ++a) cells->lut[a] = Blend(fg, bg, a);
+    return *cells;
+}
+
+void RealFont::ComposeCell(ComposedCells& cells, uint8_t byte) {
+    const Glyph& g = glyph(byte);
+    size_t start = cells.pixels.size();
+    cells.offset[byte] = static_cast<uint32_t>(start);
+    cells.pixels.resize(start + static_cast<size_t>(g.advance) * height, cells.bg);
+    cells.ready[byte] = true;
+    // A glyph that reaches outside its cell is blended over the text afterwards instead.
+    if (!g.withinCell) return;
+    uint32_t* cell = cells.pixels.data() + start;
+    for (int y = 0; y < g.height; ++y) {
+        uint32_t* dst = cell + static_cast<size_t>(g.top + y) * g.advance + g.left;
+        const uint8_t* src = g.coverage.data() + static_cast<size_t>(y) * g.width;
+        for (int x = 0; x < g.width; ++x) dst[x] = cells.lut[src[x]];
+    }
+}
+
+uint32_t BlendPixel(uint32_t fg, uint32_t bg, unsigned coverage) { return Blend(fg, bg, coverage); }
+
+}  // namespace plat::gdi
