@@ -4,8 +4,10 @@
 #include "compare/tessarin.h"
 
 #include <bit>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "platform/rtl.h"
 
@@ -20,6 +22,7 @@ std::int16_t lineCount = 0;
 namespace {
 
 constexpr std::size_t kBlockSize = 1 << 20;
+constexpr std::size_t kPageSize = 4096;
 constexpr std::size_t kOutputSize = 1 << 16;
 constexpr int kPageLines = 20;
 
@@ -171,7 +174,11 @@ void pauseForKey() {
 
 CompareResult compareFiles(std::FILE* master, std::FILE* check, std::int64_t start, std::int64_t end) {
     stackCheck();
-    std::unique_ptr<unsigned char[]> blocks(new unsigned char[2 * kBlockSize]);
+    // Page-aligned blocks: the host copies file data into an unaligned buffer several times
+    // more slowly.
+    std::unique_ptr<unsigned char, void (*)(void*)> blocks(
+        static_cast<unsigned char*>(std::aligned_alloc(kPageSize, 2 * kBlockSize)), std::free);
+    if (!blocks) throw std::bad_alloc();
     auto output = std::make_unique<Output>();
     Reader m{master, blocks.get()};
     Reader c{check, blocks.get() + kBlockSize};
@@ -210,7 +217,7 @@ CompareResult compareFiles(std::FILE* master, std::FILE* check, std::int64_t sta
         if (n > left) n = static_cast<std::size_t>(left);
         const unsigned char* a = m.data + m.begin;
         const unsigned char* b = c.data + c.begin;
-        for (std::size_t i = FirstDifference(a, b, n); i < n; i += 1 + FirstDifference(a + i + 1, b + i + 1, n - i - 1)) {
+        for (std::size_t i = FirstDifference(a, b, n); i < n;) {
             if (!header) {
                 output->Append(kHeader, sizeof kHeader - 1);
                 lineCount += 2;
@@ -221,6 +228,9 @@ CompareResult compareFiles(std::FILE* master, std::FILE* check, std::int64_t sta
                 output->Flush();
                 pauseForKey();
             }
+            // Differences often come in runs: look at the next byte before scanning on.
+            ++i;
+            if (i < n && a[i] == b[i]) i += FirstDifference(a + i, b + i, n - i);
         }
         m.begin += n;
         c.begin += n;

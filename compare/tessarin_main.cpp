@@ -2,4 +2,7 @@
 #include "compare/tessarin.h"
 #include "platform/rtl.h"
 
-int main(int argc, char** argv) { rtl::exit(tessarin::main(argc, argv)); }
+int main(int argc, char** argv) {
+    rtl::setupConsoleStreams();
+    rtl::exit(tessarin::main(argc, argv));
+}

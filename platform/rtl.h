@@ -36,6 +36,12 @@ using ExitHook = void (*)(int status);
 void setExitHook(ExitHook hook);
 ExitHook exitHook();
 
+// ---- Console program start-up ----------------------------------------------------------------
+// Called by a console program's main before any output: standard output to a file or pipe is
+// fully buffered in CONSOLE_OUTPUT_BUFFER bytes; on a terminal it stays line-buffered.
+constexpr std::size_t CONSOLE_OUTPUT_BUFFER = 64 * 1024;
+void setupConsoleStreams();
+
 // ---- Files ------------------------------------------------------------------------------
 // fopen that takes DOS-style paths ("C:\dir\file", backslashes) as well as host paths and
 // refuses directories (null, errno EISDIR). Streams are opened close-on-exec.
