@@ -38,21 +38,35 @@ void FreeProcInstance(FARPROC proc);
 // Catch and Throw. Catch runs `body` with `buf` holding a fresh capture token. It returns 0
 // when body returns, or the value given to Throw(buf, value) from anywhere inside body; the
 // frames in between are unwound with their destructors (a C++ exception underneath). A Throw
-// to a buffer whose token belongs to an outer Catch passes through the inner ones.
+// to a buffer whose token belongs to an outer Catch passes through the inner ones; a Throw
+// to a buffer whose Catch is no longer in progress reports it and aborts.
 namespace kernel {
 struct ThrowSignal {
     uint32_t token;
     int value;
 };
 uint32_t NewCatchToken();
-uint32_t CatchToken(const CATCHBUF buf);
+uint32_t CatchToken(const CATCHBUF buf);  // 0 when the buffer holds no token
 void SetCatchToken(CATCHBUF buf, uint32_t token);
+// Marks a Catch as in progress for its lifetime, so Throw can refuse a buffer whose Catch
+// has already returned.
+class CatchScope {
+public:
+    explicit CatchScope(uint32_t token);
+    ~CatchScope();
+    CatchScope(const CatchScope&) = delete;
+    CatchScope& operator=(const CatchScope&) = delete;
+
+private:
+    uint32_t token_;
+};
 }  // namespace kernel
 
 template <class Body>
 int Catch(CATCHBUF buf, Body&& body) {
     const uint32_t token = kernel::NewCatchToken();
     kernel::SetCatchToken(buf, token);
+    kernel::CatchScope scope(token);
     try {
         body();
         return 0;

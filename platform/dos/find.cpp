@@ -1,0 +1,173 @@
+// Find first / find next over a host folder with DOS wildcard rules and attribute masks.
+// The whole folder is read at find first and sorted by name ("." and ".." first, then byte
+// order); find next hands out the rest.
+#include <algorithm>
+#include <cctype>
+#include <cstring>
+#include <ctime>
+#include <dirent.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "platform/dos/dos_internal.h"
+#include "platform/win16/dos.h"
+
+namespace dos {
+namespace {
+
+char Fold(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+// `*` matches any run of characters, `?` any one character, over the whole name (dots are
+// ordinary characters); letters match without regard to case.
+bool Glob(const char* pattern, const char* name) {
+    const char* starPattern = nullptr;
+    const char* starName = nullptr;
+    while (*name) {
+        if (*pattern == '*') {
+            starPattern = ++pattern;
+            starName = name;
+        } else if (*pattern == '?' || (*pattern && Fold(*pattern) == Fold(*name))) {
+            ++pattern;
+            ++name;
+        } else if (starPattern) {
+            pattern = starPattern;
+            name = ++starName;
+        } else {
+            return false;
+        }
+    }
+    while (*pattern == '*') ++pattern;
+    return *pattern == '\0';
+}
+
+// As DOS does, a final ".*" also admits names without a dot: "*.*" matches every name.
+bool Matches(const std::string& pattern, const char* name) {
+    if (Glob(pattern.c_str(), name)) return true;
+    if (pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0 && !std::strchr(name, '.'))
+        return Glob(pattern.substr(0, pattern.size() - 2).c_str(), name);
+    return false;
+}
+
+void DosTimeOf(time_t when, uint16_t* dosDate, uint16_t* dosTime) {
+    struct tm t;
+    if (!localtime_r(&when, &t) || t.tm_year < 80) {
+        *dosDate = (1 << 5) | 1;  // 1 January 1980, the earliest DOS date
+        *dosTime = 0;
+        return;
+    }
+    if (t.tm_year > 207) {
+        *dosDate = static_cast<uint16_t>((127 << 9) | (12 << 5) | 31);
+        *dosTime = static_cast<uint16_t>((23 << 11) | (59 << 5) | 29);
+        return;
+    }
+    *dosDate = static_cast<uint16_t>(((t.tm_year - 80) << 9) | ((t.tm_mon + 1) << 5) | t.tm_mday);
+    *dosTime = static_cast<uint16_t>((t.tm_hour << 11) | (t.tm_min << 5) | (std::min(t.tm_sec, 59) / 2));
+}
+
+bool ReadOnly(const struct stat& st) {
+    if (st.st_uid == geteuid()) return !(st.st_mode & S_IWUSR);
+    if (st.st_gid == getegid()) return !(st.st_mode & S_IWGRP);
+    return !(st.st_mode & S_IWOTH);
+}
+
+// The entry for `name` in `folder`, or false when it cannot be examined (a dangling link).
+bool Describe(const std::string& folder, const char* name, FindData* entry) {
+    std::string path = folder;
+    if (path.back() != '/') path += '/';
+    path += name;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return false;
+    unsigned attrib = 0;
+    if (S_ISDIR(st.st_mode)) {
+        attrib |= ATTR_SUBDIR;
+    } else if (!S_ISREG(st.st_mode)) {
+        attrib |= ATTR_SYSTEM;  // devices, pipes and sockets stay out of normal searches
+    }
+    if (name[0] == '.' && std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) attrib |= ATTR_HIDDEN;
+    if (ReadOnly(st)) attrib |= ATTR_RDONLY;
+    entry->attrib = attrib;
+    entry->size = S_ISREG(st.st_mode) ? static_cast<uint32_t>(std::min<off_t>(st.st_size, 0xFFFFFFFF)) : 0;
+    DosTimeOf(st.st_mtime, &entry->wrDate, &entry->wrTime);
+    entry->name = name;
+    return true;
+}
+
+int Rank(const std::string& name) {
+    if (name == ".") return 0;
+    if (name == "..") return 1;
+    return 2;
+}
+
+void Take(FindData* data, const FindData& entry) {
+    data->attrib = entry.attrib;
+    data->wrTime = entry.wrTime;
+    data->wrDate = entry.wrDate;
+    data->size = entry.size;
+    data->name = entry.name;
+}
+
+}  // namespace
+
+int FindFirst(const char* pattern, unsigned attributes, FindData* out) {
+    if (!out) return ERR_FILE_NOT_FOUND;
+    out->pending.clear();
+    out->next = 0;
+    if (!pattern) return ERR_FILE_NOT_FOUND;
+    const std::string text(pattern);
+    const size_t cut = text.find_last_of("\\/:");
+    const std::string folderPart = cut == std::string::npos ? std::string() : text.substr(0, cut + 1);
+    const std::string namePart = cut == std::string::npos ? text : text.substr(cut + 1);
+
+    ResolvedPath folder;
+    if (!Resolve(folderPart, &folder)) return ERR_PATH_NOT_FOUND;
+    DIR* dir = opendir(folder.host.c_str());
+    if (!dir) return ERR_PATH_NOT_FOUND;
+    if (namePart.empty()) {
+        closedir(dir);
+        return ERR_NO_MORE_FILES;
+    }
+
+    // Hidden, system and directory entries need their bit in the mask; labels never come.
+    const unsigned excluded = (ATTR_HIDDEN | ATTR_SYSTEM | ATTR_SUBDIR) & ~attributes;
+    std::vector<FindData> found;
+    auto consider = [&](const char* name) {
+        if (!Matches(namePart, name)) return;
+        FindData entry;
+        if (!Describe(folder.host, name, &entry) || (entry.attrib & excluded)) return;
+        found.push_back(std::move(entry));
+    };
+    // Every folder but a drive's root lists itself and its parent.
+    if (!folder.parts.empty()) {
+        consider(".");
+        consider("..");
+    }
+    while (const dirent* d = readdir(dir)) {
+        if (std::strcmp(d->d_name, ".") == 0 || std::strcmp(d->d_name, "..") == 0) continue;
+        consider(d->d_name);
+    }
+    closedir(dir);
+    if (found.empty()) return ERR_NO_MORE_FILES;
+    std::sort(found.begin(), found.end(), [](const FindData& a, const FindData& b) {
+        const int ra = Rank(a.name), rb = Rank(b.name);
+        if (ra != rb) return ra < rb;
+        return std::strcmp(a.name.c_str(), b.name.c_str()) < 0;
+    });
+    Take(out, found[0]);
+    out->pending = std::move(found);
+    out->next = 1;
+    return ERR_NONE;
+}
+
+int FindNext(FindData* data) {
+    if (!data) return ERR_NO_MORE_FILES;
+    if (data->next >= data->pending.size()) {
+        data->pending.clear();
+        data->next = 0;
+        return ERR_NO_MORE_FILES;
+    }
+    Take(data, data->pending[data->next++]);
+    return ERR_NONE;
+}
+
+}  // namespace dos

@@ -1,0 +1,220 @@
+// Global and local memory, and the allocation-failure switch that tests use to reach every
+// out-of-memory path.
+//
+// Global blocks live in a table addressed by 16-bit handles; a block's storage is its own
+// heap allocation, so tools such as AddressSanitizer see overruns of it. Local blocks are
+// plain heap blocks addressed by pointer; the live ones are remembered so that a stray
+// pointer given to LocalFree, LocalReAlloc or LocalSize fails instead of corrupting the heap.
+#include <cstdlib>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/kernel/kernel_internal.h"
+#include "platform/win16/constants.h"
+#include "platform/win16/kernel.h"
+
+namespace kernel {
+namespace {
+
+unsigned sFailAt = 0;  // countdown to the failing allocation; 0 = off
+bool sSticky = false;
+bool sFailing = false;  // sticky failure in force
+unsigned long sCount = 0;
+
+struct GlobalBlock {
+    void* data = nullptr;
+    DWORD size = 0;
+    UINT flags = 0;
+    unsigned locks = 0;
+    bool used = false;
+};
+
+struct GlobalTable {
+    std::vector<GlobalBlock> blocks = std::vector<GlobalBlock>(1);  // handle 0 means failure
+    std::vector<HGLOBAL> freeHandles;  // freed handles, reused oldest first
+    size_t freeHead = 0;
+};
+
+GlobalTable& Globals() {
+    static GlobalTable table;
+    return table;
+}
+
+GlobalBlock* FindGlobal(HGLOBAL mem) {
+    auto& blocks = Globals().blocks;
+    if (mem == 0 || mem >= blocks.size() || !blocks[mem].used) return nullptr;
+    return &blocks[mem];
+}
+
+// A handle for a new block: a fresh one while the 16-bit range lasts, then the oldest freed.
+HGLOBAL NewHandle() {
+    GlobalTable& t = Globals();
+    if (t.blocks.size() <= 0xFFFF) {
+        t.blocks.emplace_back();
+        return static_cast<HGLOBAL>(t.blocks.size() - 1);
+    }
+    if (t.freeHead < t.freeHandles.size()) {
+        HGLOBAL h = t.freeHandles[t.freeHead++];
+        if (t.freeHead > 1024 && t.freeHead * 2 > t.freeHandles.size()) {
+            t.freeHandles.erase(t.freeHandles.begin(), t.freeHandles.begin() + t.freeHead);
+            t.freeHead = 0;
+        }
+        return h;
+    }
+    return 0;  // every 16-bit handle is in use
+}
+
+std::unordered_map<void*, UINT>& LocalBlocks() {
+    static std::unordered_map<void*, UINT> blocks;
+    return blocks;
+}
+
+}  // namespace
+
+bool AllocationAllowed() {
+    ++sCount;
+    if (sFailing) return false;
+    if (sFailAt == 0) return true;
+    if (--sFailAt > 0) return true;
+    sFailing = sSticky;
+    return false;
+}
+
+void FailAllocationAfter(unsigned n, bool sticky) {
+    sFailAt = n;
+    sSticky = sticky;
+    sFailing = false;
+}
+
+unsigned long AllocationCount() { return sCount; }
+
+}  // namespace kernel
+
+using kernel::GlobalBlock;
+
+HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) {
+    if (!kernel::AllocationAllowed()) return 0;
+    void* data = (flags & GMEM_ZEROINIT) ? std::calloc(bytes ? bytes : 1, 1)
+                                         : std::malloc(bytes ? bytes : 1);
+    if (!data) return 0;
+    HGLOBAL h = kernel::NewHandle();
+    if (!h) {
+        std::free(data);
+        return 0;
+    }
+    GlobalBlock& block = kernel::Globals().blocks[h];
+    block.data = data;
+    block.size = bytes;
+    block.flags = flags & (GMEM_MOVEABLE | GMEM_DISCARDABLE | GMEM_DDESHARE);
+    block.locks = 0;
+    block.used = true;
+    return h;
+}
+
+HGLOBAL GlobalReAlloc(HGLOBAL mem, DWORD bytes, UINT flags) {
+    GlobalBlock* block = kernel::FindGlobal(mem);
+    if (!block) return 0;
+    if (flags & GMEM_MODIFY) {
+        // Only the block's attributes change.
+        block->flags = (block->flags & ~GMEM_DISCARDABLE) | (flags & GMEM_DISCARDABLE);
+        if (flags & GMEM_MOVEABLE) block->flags |= GMEM_MOVEABLE;
+        return mem;
+    }
+    if (!kernel::AllocationAllowed()) return 0;
+    // A locked block may not move unless the caller allows it; shrinking needs no move.
+    if (block->locks > 0 && !(flags & GMEM_MOVEABLE) && bytes > block->size) return 0;
+    if (bytes <= block->size && block->locks > 0) {
+        block->size = bytes;
+        return mem;
+    }
+    void* data = std::realloc(block->data, bytes ? bytes : 1);
+    if (!data) return 0;
+    if ((flags & GMEM_ZEROINIT) && bytes > block->size)
+        std::memset(static_cast<char*>(data) + block->size, 0, bytes - block->size);
+    block->data = data;
+    block->size = bytes;
+    return mem;
+}
+
+void* GlobalLock(HGLOBAL mem) {
+    GlobalBlock* block = kernel::FindGlobal(mem);
+    if (!block) return nullptr;
+    if ((block->flags & GMEM_MOVEABLE) && block->locks < 0xFF) ++block->locks;
+    return block->data;
+}
+
+BOOL GlobalUnlock(HGLOBAL mem) {
+    GlobalBlock* block = kernel::FindGlobal(mem);
+    if (!block) return FALSE;
+    if (block->locks > 0) --block->locks;
+    return block->locks > 0 ? TRUE : FALSE;
+}
+
+HGLOBAL GlobalFree(HGLOBAL mem) {
+    GlobalBlock* block = kernel::FindGlobal(mem);
+    if (!block || block->locks > 0) return mem;  // a bad or still locked block stays
+    std::free(block->data);
+    *block = GlobalBlock{};
+    kernel::Globals().freeHandles.push_back(mem);
+    return 0;
+}
+
+DWORD GlobalSize(HGLOBAL mem) {
+    GlobalBlock* block = kernel::FindGlobal(mem);
+    return block ? block->size : 0;
+}
+
+UINT GlobalFlags(HGLOBAL mem) {
+    GlobalBlock* block = kernel::FindGlobal(mem);
+    if (!block) return 0;
+    return static_cast<UINT>((block->flags & (GMEM_DISCARDABLE | GMEM_DDESHARE)) |
+                             (block->locks & 0xFF));
+}
+
+void* LocalAlloc(UINT flags, UINT bytes) {
+    if (!kernel::AllocationAllowed()) return nullptr;
+    void* data = (flags & LMEM_ZEROINIT) ? std::calloc(bytes ? bytes : 1, 1)
+                                         : std::malloc(bytes ? bytes : 1);
+    if (!data) return nullptr;
+    kernel::LocalBlocks()[data] = bytes;
+    return data;
+}
+
+void* LocalReAlloc(void* block, UINT bytes, UINT flags) {
+    auto& blocks = kernel::LocalBlocks();
+    auto it = blocks.find(block);
+    if (it == blocks.end()) return nullptr;
+    if (!kernel::AllocationAllowed()) return nullptr;
+    const UINT old = it->second;
+    void* data = std::realloc(block, bytes ? bytes : 1);
+    if (!data) return nullptr;  // the old block is untouched
+    if ((flags & LMEM_ZEROINIT) && bytes > old) std::memset(static_cast<char*>(data) + old, 0, bytes - old);
+    if (data != block) {
+        blocks.erase(it);
+        blocks[data] = bytes;
+    } else {
+        it->second = bytes;
+    }
+    return data;
+}
+
+void* LocalFree(void* block) {
+    if (!block) return nullptr;
+    auto& blocks = kernel::LocalBlocks();
+    auto it = blocks.find(block);
+    if (it == blocks.end()) return block;  // not a live block: fail, touch nothing
+    blocks.erase(it);
+    std::free(block);
+    return nullptr;
+}
+
+UINT LocalSize(void* block) {
+    auto& blocks = kernel::LocalBlocks();
+    auto it = blocks.find(block);
+    return it == blocks.end() ? 0 : it->second;
+}
+
+FARPROC MakeProcInstance(FARPROC proc, HINSTANCE) { return proc; }
+
+void FreeProcInstance(FARPROC) {}
