@@ -1,0 +1,394 @@
+// The output line store: capture, the busy guard, redirection, re-printing, scrolling, the
+// clipboard copy and running out of memory.
+#include "core_fixture.h"
+
+namespace {
+
+using coretest::CoreTest;
+using coretest::LocalCopy;
+using coretest::OutputCapture;
+using coretest::ReadFile;
+using coretest::ScratchDir;
+using coretest::StoredLines;
+using Lines = std::vector<std::string>;
+
+struct Piece {
+    std::string text;
+    WORD kind;
+};
+constexpr WORD T = PIECE_TEXT;
+constexpr WORD NL = PIECE_NEWLINE;
+constexpr WORD TAB = PIECE_TAB;
+
+void Feed(const std::vector<Piece>& pieces) {
+    for (const Piece& p : pieces)
+        ASSERT_EQ(CaptureOutput(p.text.data(), static_cast<WORD>(p.text.size()), p.kind), 1) << p.text;
+}
+
+// Stores the lines "0\n" .. "<n-1>\n".
+void StoreNumberedLines(uint32_t n) {
+    for (uint32_t i = 0; i < n; ++i) {
+        const std::string text = std::to_string(i);
+        CaptureOutput(text.data(), static_cast<WORD>(text.size()), T);
+        CaptureOutput("", 0, NL);
+    }
+}
+
+struct CaptureCase {
+    const char* name;
+    std::vector<Piece> pieces;
+    Lines lines;
+    WORD lineEnded;
+};
+
+TEST_F(CoreTest, CaptureJoinsPiecesIntoLines) {
+    const CaptureCase cases[] = {
+        {"pieces joined", {{"ab", T}, {"c", T}, {"", NL}}, {"abc\n"}, 1},
+        {"tab stays in the line", {{"a", TAB}, {"b", T}}, {"a\tb"}, 0},
+        {"tab then more", {{"a", TAB}, {"", TAB}, {"b", T}, {"", NL}, {"c", T}}, {"a\t\tb\n", "c"}, 0},
+        {"two line feeds", {{"x", T}, {"", NL}, {"", NL}}, {"x\n", "\n"}, 1},
+        {"line feed first", {{"", NL}, {"y", T}}, {"\n", "y"}, 0},
+        {"empty text piece starts a line", {{"", T}}, {""}, 0},
+        {"text before a carriage return", {{"ab", T}, {"", T}, {"cd", T}}, {"abcd"}, 0},
+    };
+    for (const CaptureCase& c : cases) {
+        coretest::ResetStore();
+        Feed(c.pieces);
+        EXPECT_EQ(StoredLines(), c.lines) << c.name;
+        EXPECT_EQ(sOutput.lineEnded, c.lineEnded) << c.name;
+        EXPECT_LE(sOutput.count, sOutput.capacity) << c.name;
+    }
+}
+
+TEST_F(CoreTest, NothingIsStoredWhileBusy) {
+    sOutput.busy = 1;
+    EXPECT_EQ(CaptureOutput("a", 1, T), 0);
+    EXPECT_EQ(CaptureOutput("", 0, NL), 0);
+    EXPECT_EQ(sOutput.count, 0u);
+    char* line = LocalCopy("x\n");
+    EXPECT_FALSE(sOutput.Append(16, line));  // the caller keeps the block
+    LocalFree(line);
+    sOutput.busy = 0;
+    EXPECT_EQ(CaptureOutput("b", 1, T), 1);
+    EXPECT_EQ(StoredLines(), Lines{"b"});
+}
+
+TEST_F(CoreTest, ArrayGrowsSixteenSlotsAtATimeAndClearKeepsIt) {
+    StoreNumberedLines(16);
+    EXPECT_EQ(sOutput.capacity, 16u);
+    StoreNumberedLines(1);
+    EXPECT_EQ(sOutput.capacity, 32u);
+    sOutput.topLine = 5;
+    sOutput.lineEnded = 1;
+    sOutput.Clear();
+    EXPECT_EQ(sOutput.count, 0u);
+    EXPECT_EQ(sOutput.capacity, 0u);
+    EXPECT_EQ(sOutput.topLine, 0u);
+    EXPECT_EQ(sOutput.lineEnded, 1);  // left as it was
+    EXPECT_NE(sOutput.lines, nullptr);
+    StoreNumberedLines(1);
+    EXPECT_EQ(sOutput.capacity, 16u);
+    EXPECT_EQ(StoredLines(), Lines{"0\n"});
+}
+
+TEST_F(CoreTest, OutputPastSixtyFiveThousandLinesIsKeptWhole) {
+    constexpr uint32_t kLines = 70000;
+    StoreNumberedLines(kLines);
+    ASSERT_EQ(sOutput.count, kLines);
+    EXPECT_STREQ(sOutput.lines[65535], "65535\n");
+    EXPECT_STREQ(sOutput.lines[kLines - 1], "69999\n");
+    uint64_t expected = 0;
+    for (uint32_t i = 0; i < kLines; ++i) expected += std::to_string(i).size() + 2;
+    EXPECT_EQ(sOutput.TotalLength(), expected);
+}
+
+TEST_F(CoreTest, LineStopsGrowingWhereTheLocalHeapEndsButStillEnds) {
+    const std::string big(LINESTORE_MAX_BLOCK - 2, 'a');  // with its NUL, one byte short
+    EXPECT_EQ(CaptureOutput(big.data(), static_cast<WORD>(big.size()), T), 1);
+    EXPECT_EQ(CaptureOutput("b", 1, T), 0);
+    EXPECT_EQ(CaptureOutput("", 0, TAB), 0);
+    EXPECT_EQ(CaptureOutput("", 0, NL), 1);  // the line feed always fits
+    EXPECT_EQ(CaptureOutput("c", 1, T), 1);
+    ASSERT_EQ(sOutput.count, 2u);
+    EXPECT_EQ(std::string(sOutput.lines[0]), big + "\n");
+    EXPECT_STREQ(sOutput.lines[1], "c");
+    // A single piece too long for a block of its own is dropped.
+    const std::string huge(LINESTORE_MAX_BLOCK - 1, 'z');
+    EXPECT_EQ(CaptureOutput("", 0, NL), 1);
+    EXPECT_EQ(CaptureOutput(huge.data(), static_cast<WORD>(huge.size()), T), 0);
+    EXPECT_EQ(sOutput.count, 2u);
+}
+
+TEST_F(CoreTest, TotalLengthCountsEveryLinePlusOne) {
+    EXPECT_EQ(sOutput.TotalLength(), 0u);
+    Feed({{"ab", T}, {"", NL}, {"c", T}});
+    EXPECT_EQ(sOutput.TotalLength(), 6u);
+}
+
+// ---- Redirection ---------------------------------------------------------------------------
+
+struct RedirectCase {
+    const char* name;
+    WORD mode;
+    std::string before;  // file content before the run
+    std::vector<Piece> pieces;
+    std::string after;
+};
+
+TEST_F(CoreTest, RedirectEchoesEachFinishedLineOnce) {
+    const RedirectCase cases[] = {
+        {"write replaces", REDIRECT_WRITE, "old\n", {{"a", T}, {"b", T}, {"", NL}, {"c", T}}, "ab\n"},
+        {"append keeps", REDIRECT_APPEND, "old\n", {{"x", TAB}, {"y", T}, {"", NL}}, "old\nx\ty\n"},
+        {"more arrows append", 3, "old\n", {{"z", T}, {"", NL}}, "old\nz\n"},
+        {"empty lines", REDIRECT_WRITE, "", {{"", NL}, {"", NL}}, "\n\n"},
+        {"unfinished last line left out", REDIRECT_WRITE, "", {{"p", T}, {"", NL}, {"q", T}}, "p\n"},
+    };
+    ScratchDir dir;
+    for (const RedirectCase& c : cases) {
+        coretest::ResetStore();
+        const std::string path = dir.File("out.txt", c.before);
+        sOutput.redirectMode = c.mode;
+        sOutput.redirectName = LocalCopy(path);
+        sOutput.OpenRedirect();
+        ASSERT_NE(sOutput.redirectFile, nullptr) << c.name;
+        Feed(c.pieces);
+        sOutput.CloseRedirect();
+        EXPECT_EQ(sOutput.redirectFile, nullptr);
+        EXPECT_EQ(ReadFile(path), c.after) << c.name;
+    }
+    // The store still holds the unfinished line the file does not.
+    EXPECT_EQ(StoredLines(), (Lines{"p\n", "q"}));
+}
+
+TEST_F(CoreTest, RedirectFileThatCannotBeOpenedIsDroppedSilently) {
+    ScratchDir dir;
+    const std::string names[] = {dir.path.string() + "/missing/out.txt", dir.Dir("folder"), ""};
+    for (const std::string& name : names) {
+        coretest::ResetStore();
+        sOutput.redirectMode = REDIRECT_WRITE;
+        sOutput.redirectName = LocalCopy(name);
+        sOutput.OpenRedirect();
+        EXPECT_EQ(sOutput.redirectMode, REDIRECT_NONE) << name;
+        EXPECT_EQ(sOutput.redirectFile, nullptr) << name;
+        Feed({{"still captured", T}, {"", NL}});
+        EXPECT_EQ(StoredLines(), Lines{"still captured\n"});
+        sOutput.CloseRedirect();
+    }
+    EXPECT_TRUE(headless::MessageBoxes().empty());
+}
+
+TEST_F(CoreTest, ClearClosesAndForgetsTheRedirection) {
+    ScratchDir dir;
+    const std::string path = dir.File("out.txt");
+    sOutput.redirectMode = REDIRECT_WRITE;
+    sOutput.redirectName = LocalCopy(path);
+    sOutput.OpenRedirect();
+    Feed({{"kept", T}, {"", NL}});
+    sOutput.Clear();  // a file left open is closed, so nothing written is lost
+    EXPECT_EQ(sOutput.redirectMode, REDIRECT_NONE);
+    EXPECT_EQ(sOutput.redirectName, nullptr);
+    EXPECT_EQ(sOutput.redirectFile, nullptr);
+    EXPECT_EQ(ReadFile(path), "kept\n");
+    sOutput.OpenRedirect();  // nothing to open
+    EXPECT_EQ(sOutput.redirectFile, nullptr);
+}
+
+// ---- Re-printing -----------------------------------------------------------------------------
+
+struct RangeCase {
+    uint32_t from, too;
+    std::string printed;
+};
+
+TEST_F(CoreTest, PrintRangeClampsToTheStoredLines) {
+    StoreNumberedLines(7);
+    const RangeCase cases[] = {
+        {5, 9, "2\n3\n4\n5\n6\n"},  // moved down, length kept
+        {0, 9, "0\n1\n2\n3\n4\n5\n6\n"},
+        {3, 2, ""},  // inside the store: nothing
+        {2, 4, "2\n3\n4\n"},
+        {6, 6, "6\n"},
+        {7, 7, "6\n"},
+        {0, 0, "0\n"},
+        {0, UINT32_MAX, "0\n1\n2\n3\n4\n5\n6\n"},
+    };
+    OutputCapture out(/*feedStore=*/true);
+    for (const RangeCase& c : cases) {
+        sOutput.PrintRange(c.from, c.too);
+        EXPECT_EQ(out.Take(), c.printed) << c.from << ".." << c.too;
+        EXPECT_EQ(sOutput.busy, 0);
+    }
+    // Re-printing went back through standard output without being stored again.
+    EXPECT_EQ(sOutput.count, 7u);
+}
+
+TEST_F(CoreTest, PrintLineAndEmptyStore) {
+    OutputCapture out(/*feedStore=*/true);
+    sOutput.PrintRange(0, 5);
+    sOutput.PrintLine(0);
+    EXPECT_EQ(out.Take(), "");
+    Feed({{"a", T}, {"", NL}, {"b", T}});
+    sOutput.PrintLine(1);
+    sOutput.PrintLine(0);
+    sOutput.PrintLine(2);
+    EXPECT_EQ(out.Take(), "ba\n");
+    EXPECT_EQ(sOutput.count, 2u);
+    EXPECT_EQ(sOutput.busy, 0);
+}
+
+TEST(LineStoreDeathTest, ImpossibleRangeFailsTheCheck) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    coretest::ResetStore();
+    StoreNumberedLines(7);
+    EXPECT_EXIT(sOutput.PrintRange(9, 8), ::testing::ExitedWithCode(1), "");
+    coretest::ResetStore();
+}
+
+// ---- Scroll position --------------------------------------------------------------------
+
+LRESULT PaneProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) { return DefWindowProc(wnd, msg, wParam, lParam); }
+
+HWND MakePane() {
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = PaneProc;
+        wc.lpszClassName = "CoreTestPaneClass";
+        registered = RegisterClass(&wc) != 0;
+    }
+    return CreateWindow("CoreTestPaneClass", "pane", WS_POPUP | WS_VISIBLE | WS_VSCROLL, 0, 0, 200, 100, 0, 0, 0,
+                        nullptr);
+}
+
+struct TopLineCase {
+    uint32_t maxTopLine;
+    LONG span;
+    uint32_t position;
+    uint32_t topLine;  // afterwards; the value before is 7
+    int thumb;
+};
+
+TEST_F(CoreTest, SetTopLineMovesTheThumb) {
+    const HWND pane = MakePane();
+    ASSERT_NE(pane, 0);
+    SetScrollRange(pane, SB_VERT, 0, 32767, FALSE);
+    sOutput.paneWnd = pane;
+    const TopLineCase cases[] = {
+        {50, 100, 25, 25, 50},
+        {50, 100, 50, 50, 100},
+        {3, 100, 1, 1, 33},  // truncated
+        {0, 100, 40, 7, 0},  // all lines fit: topLine unchanged, thumb at 0
+        // A product past 32 bits still gives the right thumb.
+        {200000, 32767, 200000, 200000, 32767},
+        {200000, 32767, 100000, 100000, 16383},
+    };
+    for (const TopLineCase& c : cases) {
+        sOutput.topLine = 7;
+        sOutput.maxTopLine = c.maxTopLine;
+        sOutput.scrollSpan = c.span;
+        SetScrollPos(pane, SB_VERT, 999, FALSE);
+        sOutput.SetTopLine(c.position);
+        EXPECT_EQ(sOutput.topLine, c.topLine) << c.maxTopLine << "/" << c.position;
+        EXPECT_EQ(GetScrollPos(pane, SB_VERT), c.thumb) << c.maxTopLine << "/" << c.position;
+    }
+    DestroyWindow(pane);
+}
+
+// ---- Clipboard ---------------------------------------------------------------------------
+
+struct CrlfCase {
+    std::string source;
+    WORD length;
+    std::string written;
+};
+
+TEST(CopyLineCRLF, EndsEveryCopyWithCarriageReturnLineFeed) {
+    const CrlfCase cases[] = {
+        {"ab\n", 0, "ab\r\n"},
+        {"c", 0, "c\r\n"},
+        {"\n", 0, "\r\n"},
+        {"", 0, "\r\n"},
+        {"abc\n", 2, "ab\r\n"},
+        {"abc\n", 4, "abc\r\n"},
+        {"a\tb", 0, "a\tb\r\n"},
+    };
+    for (const CrlfCase& c : cases) {
+        char buffer[32];
+        std::memset(buffer, '#', sizeof buffer);
+        char* end = LineStore::CopyLineCRLF(c.length, c.source.c_str(), buffer);
+        EXPECT_EQ(std::string(buffer, end), c.written) << c.source;
+        EXPECT_EQ(*end, '#');  // nothing written behind
+    }
+}
+
+TEST_F(CoreTest, SetClipboardTextOffersOemText) {
+    Feed({{"a", T}, {"", NL}, {"b", T}});
+    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sOutput.TotalLength() + 2);
+    ASSERT_NE(block, 0);
+    char* at = static_cast<char*>(GlobalLock(block));
+    for (uint32_t i = 0; i < sOutput.count; ++i) at = LineStore::CopyLineCRLF(0, sOutput.lines[i], at);
+    GlobalUnlock(block);
+    EXPECT_TRUE(LineStore::SetClipboardText(block));
+
+    ASSERT_TRUE(OpenClipboard(0));
+    const HANDLE data = GetClipboardData(CF_OEMTEXT);
+    ASSERT_NE(data, 0);
+    const char* text = static_cast<const char*>(GlobalLock(data));
+    EXPECT_EQ(std::string(text, GlobalSize(data)).c_str(), std::string("a\r\nb\r\n"));
+    GlobalUnlock(data);
+    CloseClipboard();
+}
+
+TEST(ClipboardDeathTest, HeadlessModeFailsTheGuard) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            VORKFrontEndVersion = 300;
+            LineStore::SetClipboardText(GlobalAlloc(GMEM_MOVEABLE, 1));
+        },
+        ::testing::ExitedWithCode(1), "");
+}
+
+// ---- Out of memory -------------------------------------------------------------------------
+
+// Fails the n-th allocation of one capture for n = 1, 2, ... until the capture succeeds; every
+// failure must leave the store as it was.
+void CaptureUnderFailures(const Piece& piece, const Lines& before, const Lines& after, unsigned minimumTries) {
+    unsigned n = 1;
+    for (;; ++n) {
+        ASSERT_LT(n, 20u);
+        const WORD lineEnded = sOutput.lineEnded;
+        kernel::FailAllocationAfter(n);
+        const int16_t result = CaptureOutput(piece.text.data(), static_cast<WORD>(piece.text.size()), piece.kind);
+        kernel::FailAllocationAfter(0);
+        if (result == 1) break;
+        EXPECT_EQ(StoredLines(), before) << "n=" << n;
+        EXPECT_EQ(sOutput.lineEnded, lineEnded) << "n=" << n;
+        EXPECT_LE(sOutput.count, sOutput.capacity);
+    }
+    EXPECT_EQ(n, minimumTries);
+    EXPECT_EQ(StoredLines(), after);
+}
+
+TEST_F(CoreTest, OutOfMemoryDropsThePieceAndKeepsTheStore) {
+    // A new line that needs the array to grow: the line block, then the array.
+    StoreNumberedLines(16);
+    Lines sixteen = StoredLines();
+    Lines seventeen = sixteen;
+    seventeen.push_back("new");
+    CaptureUnderFailures({"new", T}, sixteen, seventeen, 3);
+    // Extending the last line: one resize.
+    Lines extended = sixteen;
+    extended.push_back("new more");
+    CaptureUnderFailures({" more", T}, seventeen, extended, 2);
+    // The first line after a Clear: the line block, then giving back the larger array, which
+    // may fail without harm.
+    coretest::ResetStore();
+    CaptureUnderFailures({"first", NL}, {}, {"first\n"}, 2);
+    // The store is still usable afterwards.
+    Feed({{"next", T}});
+    EXPECT_EQ(StoredLines(), (Lines{"first\n", "next"}));
+    EXPECT_TRUE(headless::MessageBoxes().empty());
+}
+
+}  // namespace
