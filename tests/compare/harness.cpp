@@ -1,0 +1,110 @@
+#include "harness.h"
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <unistd.h>
+
+namespace harness {
+
+const char kUsage[] =
+    " usage: Tessarin master.fil comp.fil [-bxxxx -exxxx -cxxx] [>fileout]\n"
+    " -bhex Begin at hex address: xxxx (Default: 0)\n"
+    " -ehex End compare at hex address: xxxx.\n"
+    " -cdec Compare only dec xxxx bytes.\n"
+    " An example for -b: Tessarin junk.exe junkold.exe -bFE30A\n"
+    " An example for -e: Tessarin junk.exe junkold.exe -bca34 -eCA99\n";
+const char kBanner[] = "\nTessarin 1.01 (Apr  7 1993) - byte comparison of two files\n";
+
+namespace {
+
+Run* sRun = nullptr;
+
+struct ExitCalled {
+    int status;
+};
+
+void ThrowOnExit(int status) { throw ExitCalled{status}; }
+
+std::string FromText(const char* data, unsigned count, bool* bare) {
+    std::string s;
+    for (unsigned i = 0; i < count; ++i) {
+        if (data[i] == '\r' && i + 1 < count && data[i + 1] == '\n') continue;
+        if (data[i] == '\n' && (i == 0 || data[i - 1] != '\r')) *bare = true;
+        s.push_back(data[i]);
+    }
+    return s;
+}
+
+int Capture(int function, int handle, void* buffer, unsigned count) {
+    if (function != rtl::DOS_WRITE) return rtl::dosCall(function, handle, buffer, count);
+    const std::string text = FromText(static_cast<const char*>(buffer), count, &sRun->bareLineFeed);
+    if (handle == 2) {
+        sRun->err += text;
+        sRun->log += "[[" + text + "]]";
+    } else {
+        sRun->out += text;
+        sRun->log += text;
+    }
+    return static_cast<int>(count);
+}
+
+int KeyWaiting() { return 1; }
+int ReadKey() {
+    ++sRun->keysRead;
+    return 'k';
+}
+const rtl::KeySource kKeys{KeyWaiting, ReadKey};
+
+}  // namespace
+
+Run RunCommand(const std::vector<std::string>& args) {
+    Run run;
+    sRun = &run;
+    std::vector<std::string> words{"tessarin"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+
+    rtl::setIoHook(Capture);
+    rtl::setExitHook(ThrowOnExit);
+    rtl::setKeySource(&kKeys);
+    try {
+        run.status = tessarin::main(static_cast<int>(words.size()), argv.data());
+    } catch (const ExitCalled& e) {
+        run.status = e.status;
+        run.exited = true;
+    }
+    std::fflush(stdout);
+    rtl::setKeySource(nullptr);
+    rtl::setExitHook(nullptr);
+    rtl::setIoHook(nullptr);
+    sRun = nullptr;
+    return run;
+}
+
+TempDir::TempDir() {
+    std::random_device rd;
+    path = std::filesystem::temp_directory_path() / ("tessarin-test-" + std::to_string(getpid()) + "-" + std::to_string(rd()));
+    std::filesystem::create_directories(path);
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+}
+
+std::string TempDir::Write(const std::string& name, const std::string& bytes) const {
+    const std::string p = (path / name).string();
+    std::ofstream(p, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return p;
+}
+
+std::string WithoutBanner(const std::string& err) {
+    std::string s = err;
+    for (std::size_t at; (at = s.find(kBanner)) != std::string::npos;) s.erase(at, sizeof kBanner - 1);
+    return s;
+}
+
+}  // namespace harness

@@ -1,0 +1,42 @@
+// Runs the command in this process with both streams captured through the I/O hook, exit
+// turned into a return through the exit hook, and keys from a key source the test controls.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "compare/tessarin.h"
+#include "platform/rtl.h"
+
+namespace harness {
+
+struct Run {
+    int status = -1;
+    bool exited = false;  // ended through rtl::exit rather than by returning
+    std::string out;      // standard output, CR LF turned back into LF
+    std::string err;      // standard error, likewise
+    std::string log;      // both in the order written; standard error text inside [[ ]]
+    int keysRead = 0;
+    bool bareLineFeed = false;  // some LF reached the hook without its CR
+};
+
+// Runs tessarin::main with "tessarin" and `args` as its arguments.
+Run RunCommand(const std::vector<std::string>& args);
+
+// A folder of its own below the system's temporary folder, removed at the end.
+struct TempDir {
+    std::filesystem::path path;
+    TempDir();
+    ~TempDir();
+    std::string Write(const std::string& name, const std::string& bytes) const;
+};
+
+// Strips the banner line(s) from standard error text.
+std::string WithoutBanner(const std::string& err);
+
+extern const char kUsage[];
+extern const char kBanner[];
+
+}  // namespace harness

@@ -1,0 +1,183 @@
+// The command's options and run flow, through tessarin::main with captured streams.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "harness.h"
+
+namespace {
+
+using harness::kBanner;
+using harness::kUsage;
+using harness::RunCommand;
+
+std::string Line(unsigned long long position, unsigned m, unsigned c) {
+    char text[96];
+    std::snprintf(text, sizeof text, " %7llX    %2X     %2X %8X   %4d\n", position, m, c, m ^ c, m ^ c);
+    return text;
+}
+
+const char kHeader[] = "\nLocation   Mstr   Comp     DifH   DifD\n";
+const char kThanks[] = "Thanks for using Tessarin.";
+
+// The fixture: 0x300 bytes each, differing at these positions.
+const unsigned kDiffs[] = {0x05, 0x10, 0x11, 0x100, 0x1FF, 0x200, 0x2FF};
+
+unsigned MasterByte(unsigned i) { return (i * 7 + 3) & 0xFF; }
+unsigned CheckByte(unsigned i) {
+    for (unsigned d : kDiffs)
+        if (d == i) return MasterByte(i) ^ (0x11 + i % 0xEE);
+    return MasterByte(i);
+}
+
+// The report for the differences from `first` to `last` inclusive.
+std::string Report(unsigned first, unsigned last) {
+    std::string s;
+    for (unsigned d : kDiffs)
+        if (d >= first && d <= last) s += Line(d, MasterByte(d), CheckByte(d));
+    return s.empty() ? s : kHeader + s;
+}
+
+class Options : public ::testing::Test {
+protected:
+    void SetUp() override {
+        tessarin::lineCount = 0;
+        std::string m, c;
+        for (unsigned i = 0; i < 0x300; ++i) {
+            m.push_back(static_cast<char>(MasterByte(i)));
+            c.push_back(static_cast<char>(CheckByte(i)));
+        }
+        master = dir.Write("master.bin", m);
+        check = dir.Write("check.bin", c);
+    }
+    // "A" and "B" stand for the two fixture files.
+    std::vector<std::string> Args(std::vector<std::string> words) const {
+        for (auto& w : words) {
+            if (w == "A") w = master;
+            if (w == "B") w = check;
+            if (w == "DIR") w = dir.path.string();
+            if (w == "MISSING") w = (dir.path / "missing.bin").string();
+        }
+        return words;
+    }
+    harness::TempDir dir;
+    std::string master, check;
+};
+
+struct Case {
+    std::vector<std::string> args;
+    int status;
+    bool exited;
+    std::string out;
+};
+
+TEST_F(Options, TableOfRuns) {
+    const std::string all = Report(0, 0xFFFF);
+    const std::string usage = kUsage;
+    const Case cases[] = {
+        {{}, 1, true, usage},
+        {{"A"}, 1, true, usage},
+        {{"A", "B", "-b1", "-e2", "-c3"}, 1, true, usage},
+        {{"A", "B"}, 0, false, all + kThanks},
+        {{"A", "B", "-b100", "-e1FF"}, 0, false, "\nComparing from: 100 thru 1FF.\n" + Report(0x100, 0x1FF) + kThanks},
+        {{"A", "B", "-c16"}, 0, false, Report(0, 0x10) + kThanks},
+        {{"A", "B", "-b10", "-c16"}, 0, false, "\nComparing from: 10 thru 20.\n" + Report(0x10, 0x20) + kThanks},
+        {{"A", "B", "-e10", "-c16"}, 0, false, Report(0, 0x20) + kThanks},
+        {{"A", "B", "-c 16"}, 0, false, Report(0, 0x10) + kThanks},
+        {{"A", "B", "-c+16"}, 0, false, Report(0, 0x10) + kThanks},
+        {{"A", "B", "-c4294967312"}, 0, false, Report(0, 0x10) + kThanks},  // 32-bit: 16
+        {{"A", "B", "-c-5"}, 0, false, Report(0, 0) + kThanks},             // bound -5: one byte
+        {{"A", "B", "-b10", "-b20"}, 0, false, "\nStarting compare at: 10.\n" + Report(0x10, 0xFFFF) + kThanks},
+        {{"A", "B", "-B11", "-E1ff"}, 0, false, "\nComparing from: 11 thru 1FF.\n" + Report(0x11, 0x1FF) + kThanks},
+        {{"A", "B", "-b100", "-e100"}, 0, false, "\nComparing from: 100 thru 100.\n" + Report(0x100, 0x100) + kThanks},
+        {{"A", "B", "-b1FF", "-e100"}, 0, false, "\nComparing from: 1FF thru 100.\n" + Report(0x1FF, 0x1FF) + kThanks},
+        {{"A", "B", "-b10", "-e80000000"}, 0, false, "\nComparing from: 10 thru 80000000.\n" + Report(0x10, 0x10) + kThanks},
+        {{"A", "B", "-b123456789"}, 0, false, "\nStarting compare at: 23456789.\n" + std::string(kThanks)},
+        {{"A", "B", "-b300"}, 0, false, "\nStarting compare at: 300.\n" + std::string(kThanks)},
+        {{"A", "B", "-bxyz"}, 1, true, "Error for -b value.\n" + usage},
+        {{"A", "B", "-b0"}, 1, true, "Error for -b value.\n" + usage},
+        {{"A", "B", "-b"}, 1, true, "Error for -b value.\n" + usage},
+        {{"A", "B", "-e000"}, 1, true, "Error for -e value.\n" + usage},
+        {{"A", "B", "-cabc"}, 1, true, "Error for -c value.\n" + usage},
+        {{"A", "B", "-c0"}, 1, true, "Error for -c value.\n" + usage},
+        {{"A", "B", "-x5"}, 1, true, "Option invalid! Aborting.\n\n" + usage},
+        {{"A", "B", "-"}, 1, true, "Option invalid! Aborting.\n\n" + usage},
+        {{"A", "B", "100"}, 1, true, usage},
+        {{"A", "B", "-bxyz", "-q"}, 1, true, "Option invalid! Aborting.\n\n" + usage},  // rightmost first
+        {{"A", "B", "-q", "-bxyz"}, 1, true, "Error for -b value.\n" + usage},
+        {{"MISSING", "B"}, 1, false, "Master file MISSING not found.\n"},
+        {{"A", "MISSING"}, 1, false, "Check file MISSING not found.\n"},
+        {{"A", "DIR"}, 1, false, "Check file DIR not found.\n"},
+    };
+    for (const Case& c : cases) {
+        std::string what;
+        for (const auto& a : c.args) what += a + " ";
+        SCOPED_TRACE(what);
+        std::string expected = c.out;
+        for (const auto& [key, value] : {std::pair<std::string, std::string>{"MISSING", (dir.path / "missing.bin").string()},
+                                         {"DIR", dir.path.string()}}) {
+            if (auto at = expected.find(key); at != std::string::npos) expected.replace(at, key.size(), value);
+        }
+        tessarin::lineCount = 0;  // no pause in these short reports
+        const harness::Run run = RunCommand(Args(c.args));
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_EQ(run.exited, c.exited);
+        EXPECT_EQ(run.out, expected);
+        // The banner comes first, before any check, and is all that goes to standard error.
+        EXPECT_EQ(run.log.rfind(std::string("[[") + kBanner + "]]", 0), 0u);
+        EXPECT_EQ(run.err, kBanner);
+        EXPECT_FALSE(run.bareLineFeed);
+    }
+}
+
+TEST(ParseHex, Values) {
+    const std::pair<const char*, std::uint32_t> cases[] = {
+        {"ca34", 0xCA34},        {"CA99", 0xCA99},  {"FE30A", 0xFE30A}, {"fFfF", 0xFFFF},
+        {"123456789", 0x23456789}, {"ffffffff", 0xFFFFFFFF}, {"1g2", 1},  {"7fz", 0x7F},
+        {"0", 0},                {"000", 0},        {"", 0},            {"xyz", 0},
+        {"g1", 0},               {"-5", 0},         {" 5", 0},          {"12\xC3\xA9", 0x12},
+        {"\xC3\xA9", 0},
+    };
+    for (const auto& [text, value] : cases) EXPECT_EQ(tessarin::parseHex(text), value) << text;
+}
+
+TEST_F(Options, DosStylePathsOpen) {
+    // Drive C: is the root of the file system; backslashes separate path parts.
+    std::string dosPath = "C:" + master;
+    for (char& ch : dosPath)
+        if (ch == '/') ch = '\\';
+    const harness::Run run = RunCommand({dosPath, check});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, Report(0, 0xFFFF) + kThanks);
+}
+
+// Every run closes what it opened: the host runs the command many times in one process.
+TEST_F(Options, FilesClosedOnEveryPath) {
+    auto openDescriptors = [] {
+        int n = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+        return n;
+    };
+    const int before = openDescriptors();
+    const std::vector<std::vector<std::string>> runs = {
+        {"A", "B"}, {"A", "MISSING"}, {"MISSING", "B"}, {"A", "B", "-x"}, {"/proc/self/mem", "B"}, {"A", "/proc/self/mem"},
+    };
+    for (int repeat = 0; repeat < 40; ++repeat)
+        for (const auto& args : runs) RunCommand(Args(args));
+    EXPECT_EQ(openDescriptors(), before);
+}
+
+TEST_F(Options, ReadErrorsAreReported) {
+    // Reading /proc/self/mem at offset 0 fails: an error that is not the end of the file.
+    harness::Run run = RunCommand({"/proc/self/mem", check});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_FALSE(run.exited);
+    EXPECT_EQ(run.out, "Read error in master file /proc/self/mem.\n");
+
+    run = RunCommand({master, "/proc/self/mem"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out, "Read error in check file /proc/self/mem.\n");
+}
+
+}  // namespace

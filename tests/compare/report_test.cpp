@@ -1,0 +1,262 @@
+// The comparison and its report: the line format, the pager, the line count that outlives a
+// run, and agreement with a comparison that reads one byte of each file at a time.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <random>
+#include <unistd.h>
+
+#include "harness.h"
+
+namespace {
+
+using harness::RunCommand;
+
+const char kThanks[] = "Thanks for using Tessarin.";
+const char kHeader[] = "\nLocation   Mstr   Comp     DifH   DifD\n";
+
+std::string Report(const std::string& out) {
+    const std::size_t at = out.find(kHeader);
+    return at == std::string::npos ? "" : out.substr(at);
+}
+
+TEST(Report, LineLayout) {
+    harness::TempDir dir;
+    std::string m(0x200, 'x'), c(0x200, 'x');
+    m[0x10] = 0x00, c[0x10] = static_cast<char>(0xFF);
+    m[0x11] = 0x41, c[0x11] = 0x61;
+    m[0x1F3] = 0x41, c[0x1F3] = 0x61;
+    tessarin::lineCount = 0;
+    const harness::Run run = RunCommand({dir.Write("m", m), dir.Write("c", c)});
+    EXPECT_EQ(run.out,
+              "\nLocation   Mstr   Comp     DifH   DifD\n"
+              "      10     0     FF       FF    255\n"
+              "      11    41     61       20     32\n"
+              "     1F3    41     61       20     32\n"
+              "Thanks for using Tessarin.");
+}
+
+TEST(Report, NothingForEqualRangesOrTheLongerFilesTail) {
+    harness::TempDir dir;
+    const std::string a = dir.Write("a", "same bytes");
+    const std::string longer = dir.Write("b", "same bytesX");
+    EXPECT_EQ(RunCommand({a, a}).out, kThanks);
+    EXPECT_EQ(RunCommand({longer, a}).out, kThanks);
+    EXPECT_EQ(RunCommand({a, longer}).out, kThanks);
+    EXPECT_EQ(RunCommand({a, a, "-b2"}).out, std::string("\nStarting compare at: 2.\n") + kThanks);
+    EXPECT_EQ(RunCommand({a, dir.Write("empty", "")}).out, kThanks);
+}
+
+// A file of `lines` differing bytes against zeros.
+struct ManyDiffs {
+    harness::TempDir dir;
+    std::string master, check;
+    explicit ManyDiffs(std::size_t lines) {
+        master = dir.Write("m", std::string(lines, '\x01'));
+        check = dir.Write("c", std::string(lines, '\x00'));
+    }
+};
+
+// Where the prompts fall among the report lines: the number of lines before each one.
+std::vector<int> PromptPositions(const std::string& log) {
+    const std::string kPrompt = "[[-- more --]]\n";
+    std::vector<int> at;
+    int lines = 0;
+    for (std::size_t i = 0; i < log.size(); ++i) {
+        if (log.compare(i, 6, "      ") == 0 && (i == 0 || log[i - 1] == '\n')) ++lines;
+        if (log.compare(i, kPrompt.size(), kPrompt) == 0) at.push_back(lines);
+    }
+    return at;
+}
+
+TEST(Pager, PausesAfterTwentyLinesCountingFromProcessState) {
+    ManyDiffs files(80);
+    // A fresh count: 1 for the run, 2 for the header, so the first pause follows line 18,
+    // then every 21 lines.
+    tessarin::lineCount = 0;
+    harness::Run run = RunCommand({files.master, files.check});
+    EXPECT_EQ(PromptPositions(run.log), (std::vector<int>{18, 39, 60}));
+    EXPECT_EQ(run.keysRead, 3);
+    EXPECT_EQ(tessarin::lineCount, 20);  // 80 - 60 lines since the last pause
+    // Prompt on standard error, then the newline on standard output.
+    EXPECT_NE(run.log.find("   1\n[[-- more --]]\n      12"), std::string::npos);
+    EXPECT_EQ(harness::WithoutBanner(run.err), "-- more ---- more ---- more --");
+
+    // The next run goes on from 20: its own 1 and the header's 2 make 23, so the first line
+    // already pauses.
+    run = RunCommand({files.master, files.check, "-c4"});
+    EXPECT_EQ(PromptPositions(run.log), (std::vector<int>{1}));
+
+    // With a start message the first pause follows line 17.
+    tessarin::lineCount = 0;
+    run = RunCommand({files.master, files.check, "-b1"});
+    EXPECT_EQ(PromptPositions(run.log), (std::vector<int>{17, 38, 59}));
+}
+
+TEST(Pager, CountCarriesAcrossRunsWithoutReports) {
+    harness::TempDir dir;
+    const std::string a = dir.Write("a", "abc");
+    tessarin::lineCount = 0;
+    for (int i = 0; i < 5; ++i) RunCommand({a, a});
+    EXPECT_EQ(tessarin::lineCount, 5);
+    RunCommand({a, a, "-b1"});  // the run and the start message
+    EXPECT_EQ(tessarin::lineCount, 7);
+    RunCommand({a});  // usage: the count is not touched
+    EXPECT_EQ(tessarin::lineCount, 7);
+}
+
+// --- Agreement with the byte-at-a-time comparison ---------------------------------------
+
+// The comparison as one byte of each file at a time: the output it writes, in the harness's
+// log form, and the line count it leaves.
+std::string ByteAtATime(const std::string& m, const std::string& c, std::int64_t start, std::int64_t end,
+                        std::int16_t& count) {
+    std::string log;
+    char text[96];
+    if (start != 0) {
+        if (end == 0)
+            std::snprintf(text, sizeof text, "\nStarting compare at: %llX.\n", static_cast<unsigned long long>(start));
+        else
+            std::snprintf(text, sizeof text, "\nComparing from: %llX thru %X.\n", static_cast<unsigned long long>(start),
+                          static_cast<unsigned>(end));
+        log += text;
+        ++count;
+    }
+    const bool bounded = end != 0;
+    bool header = false;
+    for (std::int64_t pos = start;;) {
+        if (pos >= static_cast<std::int64_t>(m.size())) break;
+        if (pos >= static_cast<std::int64_t>(c.size())) break;
+        const unsigned a = static_cast<unsigned char>(m[pos]), b = static_cast<unsigned char>(c[pos]);
+        if (a != b) {
+            if (!header) {
+                log += kHeader;
+                count += 2;
+                header = true;
+            }
+            std::snprintf(text, sizeof text, " %7llX    %2X     %2X %8X   %4d\n", static_cast<unsigned long long>(pos), a, b,
+                          a ^ b, a ^ b);
+            log += text;
+            if (++count > 20) {
+                log += "[[-- more --]]\n";
+                count = 0;
+            }
+        }
+        ++pos;
+        if (bounded && pos > end) break;
+    }
+    return log;
+}
+
+TEST(Report, AgreesWithByteAtATimeComparison) {
+    harness::TempDir dir;
+    std::mt19937_64 rng(12345);
+    // Sizes around the block size, so that differences fall on and near block edges.
+    const std::size_t block = 1 << 20;
+    const std::size_t sizes[] = {0, 1, 7, 33, 4096, block - 1, block, block + 9, 2 * block + 100};
+    for (int round = 0; round < 60; ++round) {
+        const std::size_t size = sizes[rng() % std::size(sizes)];
+        std::string m(size, '\0');
+        for (auto& ch : m) ch = static_cast<char>(rng());
+        std::string c = m;
+        // Differences: single bytes, runs, and some at block edges.
+        const int density = static_cast<int>(rng() % 4);
+        if (size) {
+            const int n = density == 0 ? 3 : density == 1 ? 40 : density == 2 ? 200 : 0;
+            for (int k = 0; k < n; ++k) c[rng() % size] ^= static_cast<char>(1 + rng() % 255);
+            if (density == 3) {
+                const std::size_t from = rng() % size, len = std::min<std::size_t>(size - from, rng() % 300);
+                for (std::size_t i = from; i < from + len; ++i) c[i] = static_cast<char>(~m[i]);
+            }
+            for (std::size_t edge = block - 2; edge < size && edge < block + 2; ++edge) c[edge] ^= 0x5A;
+        }
+        // One file may be shorter.
+        if (size && rng() % 3 == 0) c.resize(rng() % size);
+        std::vector<std::string> options;
+        std::int64_t start = 0, end = 0;
+        if (size && rng() % 2) {
+            start = static_cast<std::int64_t>(1 + rng() % size);
+            char text[32];
+            std::snprintf(text, sizeof text, "-b%llX", static_cast<unsigned long long>(start));
+            options.push_back(text);
+        }
+        if (size && rng() % 2) {
+            end = static_cast<std::int64_t>(1 + rng() % (size + 10));
+            char text[32];
+            std::snprintf(text, sizeof text, "-e%llX", static_cast<unsigned long long>(end));
+            options.push_back(text);
+        }
+        SCOPED_TRACE("round " + std::to_string(round) + " size " + std::to_string(size));
+        const std::string mp = dir.Write("m", m), cp = dir.Write("c", c);
+        std::vector<std::string> args{mp, cp};
+        args.insert(args.end(), options.begin(), options.end());
+
+        const std::int16_t before = static_cast<std::int16_t>(rng() % 21);
+        std::int16_t expectedCount = static_cast<std::int16_t>(before + 1);
+        const std::string expected = ByteAtATime(m, c, start, end, expectedCount) + kThanks;
+        tessarin::lineCount = before;
+        const harness::Run run = RunCommand(args);
+        ASSERT_EQ(run.status, 0);
+        const std::size_t banner = run.log.find("]]");
+        ASSERT_NE(banner, std::string::npos);
+        EXPECT_EQ(run.log.substr(banner + 2), expected);
+        EXPECT_EQ(tessarin::lineCount, expectedCount);
+    }
+}
+
+// --- Positions past 2 GiB and 4 GiB ------------------------------------------------------
+
+class LargeFiles : public ::testing::Test {
+protected:
+    // Sparse files of `size` bytes of zeros, the check file with 0x5A at `diff`.
+    bool Make(std::uint64_t size, std::uint64_t diff) {
+        master = (dir.path / "big_m").string();
+        check = (dir.path / "big_c").string();
+        std::error_code ec;
+        for (const auto& p : {master, check}) {
+            std::FILE* f = std::fopen(p.c_str(), "wb");
+            if (!f) return false;
+            std::fclose(f);
+            std::filesystem::resize_file(p, size, ec);
+            if (ec) return false;
+        }
+        std::FILE* f = std::fopen(check.c_str(), "r+b");
+        if (!f) return false;
+        const bool ok = std::fseek(f, static_cast<long>(diff), SEEK_SET) == 0 && std::fputc(0x5A, f) == 0x5A;
+        std::fclose(f);
+        return ok;
+    }
+    harness::TempDir dir;
+    std::string master, check;
+};
+
+TEST_F(LargeFiles, PositionsPastFourGiB) {
+    if (!Make(0x100000020ull, 0x100000005ull)) GTEST_SKIP() << "no sparse files here";
+    tessarin::lineCount = 0;
+    harness::Run run = RunCommand({master, check, "-bFFFFFFF0"});
+    EXPECT_EQ(run.out, std::string("\nStarting compare at: FFFFFFF0.\n") + kHeader +
+                           " 100000005     0     5A       5A     90\n" + kThanks);
+    // Past 2 GiB: a start with the top bit set is the unsigned offset it names.
+    run = RunCommand({master, check, "-b80000000", "-e80000010"});
+    EXPECT_EQ(run.out, std::string("\nComparing from: 80000000 thru 80000010.\n") + kThanks);
+    // The -c sum is 32-bit: FFFFFFF0 + 0x20 wraps to 0x10, a bound below the start, so one byte.
+    run = RunCommand({master, check, "-bFFFFFFF0", "-c32"});
+    EXPECT_EQ(run.out, std::string("\nComparing from: FFFFFFF0 thru 10.\n") + kThanks);
+}
+
+TEST(Report, UnseekableInputKeepsTruePositions) {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    const std::string data = "0123456789";
+    ASSERT_EQ(write(fds[1], data.data(), data.size()), static_cast<ssize_t>(data.size()));
+    close(fds[1]);
+    harness::TempDir dir;
+    const std::string check = dir.Write("c", "0123456x89");
+    tessarin::lineCount = 0;
+    const harness::Run run = RunCommand({"/dev/fd/" + std::to_string(fds[0]), check, "-b3"});
+    close(fds[0]);
+    EXPECT_EQ(Report(run.out), std::string(kHeader) + "       7    37     78       4F     79\n" + kThanks);
+}
+
+}  // namespace
