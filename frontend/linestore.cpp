@@ -23,6 +23,10 @@ LineStore::LineStore()
       redirectName(nullptr),
       redirectFile(nullptr),
       linesBlock(0) {
+    // Reach both heaps once before the store is complete, so that the kernel's bookkeeping
+    // is made first and therefore outlives the store when the program ends.
+    LocalSize(nullptr);
+    GlobalSize(0);
     Clear();
 }
 
