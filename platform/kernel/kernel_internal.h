@@ -12,6 +12,10 @@ namespace kernel {
 // ---- Memory -------------------------------------------------------------------------------
 // Every Local and Global allocation and reallocation asks this first; false means "fail it".
 bool AllocationAllowed();
+// True for a live global block.
+bool GlobalValid(unsigned short mem);
+// Frees a global block whatever its lock count (the clipboard releasing what it owns).
+void GlobalDiscard(unsigned short mem);
 
 // ---- Profile --------------------------------------------------------------------------------
 // The entries of one win.ini section (name compared without case), in file order, keys and

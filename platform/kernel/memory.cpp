@@ -89,6 +89,15 @@ void FailAllocationAfter(unsigned n, bool sticky) {
 
 unsigned long AllocationCount() { return sCount; }
 
+bool GlobalValid(unsigned short mem) { return FindGlobal(mem) != nullptr; }
+
+void GlobalDiscard(unsigned short mem) {
+    if (GlobalBlock* block = FindGlobal(mem)) {
+        block->locks = 0;
+        ::GlobalFree(mem);
+    }
+}
+
 }  // namespace kernel
 
 using kernel::GlobalBlock;

@@ -1,0 +1,210 @@
+// The clipboard. Blocks handed over with SetClipboardData belong to the clipboard and come
+// back unchanged. Closing the clipboard after a change offers the text on the host clipboard
+// as UTF-8 with LF line ends; text that another program put there is read back as a block in
+// the asked-for character set with CR LF line ends. Asking for CF_TEXT when only CF_OEMTEXT
+// was set (or the other way round) gives a converted copy.
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "platform/internal/bridge.h"
+#include "platform/kernel/kernel_internal.h"
+#include "platform/win16/constants.h"
+#include "platform/win16/kernel.h"
+#include "platform/win16/user.h"
+
+namespace {
+
+struct Entry {
+    HANDLE data = 0;
+    bool derived = false;  // made by the clipboard itself, not set by a program
+};
+
+struct Clipboard {
+    bool open = false;
+    HWND owner = 0;
+    bool changed = false;  // emptied or set since it was opened
+    std::map<UINT, Entry> formats;
+    bool offeredValid = false;
+    std::string offered;   // the UTF-8 text we last put on the host clipboard
+    std::string adopted;   // host text that the current derived blocks were made from
+};
+
+Clipboard sClip;
+
+bool IsText(UINT format) { return format == CF_TEXT || format == CF_OEMTEXT; }
+
+void Release(HANDLE data) { kernel::GlobalDiscard(data); }
+
+void DropAll() {
+    for (auto& [format, entry] : sClip.formats) Release(entry.data);
+    sClip.formats.clear();
+    sClip.adopted.clear();
+}
+
+void DropDerived() {
+    for (auto it = sClip.formats.begin(); it != sClip.formats.end();) {
+        if (it->second.derived) {
+            Release(it->second.data);
+            it = sClip.formats.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
+// Text a control byte shows as: tab and line ends stay themselves; in code page 437 the other
+// control bytes are the graphic characters the OEM fonts draw for them.
+uint32_t ByteToCodePoint(uint8_t byte, bool oem) {
+    if (byte == '\t' || byte == '\n' || byte == '\r' || byte == '\f') return byte;
+    if (oem) return plat::Cp437ToUnicode(byte);
+    uint32_t cp = plat::Cp1252ToUnicode(byte);
+    return cp ? cp : '?';
+}
+
+std::string BlockToUtf8(HANDLE data, bool oem) {
+    std::string utf8;
+    const char* text = static_cast<const char*>(GlobalLock(data));
+    if (!text) return utf8;
+    const DWORD size = GlobalSize(data);
+    for (DWORD i = 0; i < size && text[i]; ++i) {
+        const uint8_t byte = static_cast<uint8_t>(text[i]);
+        if (byte == '\r' && i + 1 < size && text[i + 1] == '\n') continue;  // CR LF -> LF
+        utf8 += plat::ToUtf8(ByteToCodePoint(byte, oem));
+    }
+    GlobalUnlock(data);
+    return utf8;
+}
+
+HANDLE BytesToBlock(const std::string& bytes) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, static_cast<DWORD>(bytes.size() + 1));
+    if (!block) return 0;
+    char* p = static_cast<char*>(GlobalLock(block));
+    std::memcpy(p, bytes.data(), bytes.size());
+    p[bytes.size()] = '\0';
+    GlobalUnlock(block);
+    return block;
+}
+
+HANDLE Utf8ToBlock(const std::string& utf8, bool oem) {
+    std::string bytes;
+    bytes.reserve(utf8.size() + 16);
+    size_t pos = 0;
+    uint32_t previous = 0;
+    while (pos < utf8.size()) {
+        const uint32_t cp = kernel::NextUtf8(utf8, &pos);
+        if (cp == 0) break;
+        if (cp == '\n' && previous != '\r') bytes += '\r';  // LF -> CR LF
+        bytes += static_cast<char>(kernel::UnicodeToByte(cp, oem));
+        previous = cp;
+    }
+    return BytesToBlock(bytes);
+}
+
+// The text of one text block converted to the other character set.
+HANDLE ConvertBlock(HANDLE data, bool toOem) {
+    const char* text = static_cast<const char*>(GlobalLock(data));
+    if (!text) return 0;
+    const DWORD size = GlobalSize(data);
+    DWORD length = 0;
+    while (length < size && text[length]) ++length;
+    std::string bytes(text, length);
+    GlobalUnlock(data);
+    if (toOem)
+        AnsiToOemBuff(bytes.data(), bytes.data(), static_cast<UINT>(bytes.size()));
+    else
+        OemToAnsiBuff(bytes.data(), bytes.data(), static_cast<UINT>(bytes.size()));
+    return BytesToBlock(bytes);
+}
+
+// Host text that we did not put there, or empty. While the clipboard has been changed in
+// this opening, what it holds is the program's and the host is not consulted.
+std::string ForeignHostText() {
+    if (sClip.changed) return std::string();
+    std::string host = plat::GetHostClipboardText();
+    if (host.empty() || (sClip.offeredValid && host == sClip.offered)) return std::string();
+    return host;
+}
+
+}  // namespace
+
+BOOL OpenClipboard(HWND owner) {
+    if (sClip.open) return FALSE;
+    sClip.open = true;
+    sClip.owner = owner;
+    sClip.changed = false;
+    return TRUE;
+}
+
+BOOL EmptyClipboard() {
+    if (!sClip.open) return FALSE;
+    DropAll();
+    sClip.changed = true;
+    return TRUE;
+}
+
+HANDLE SetClipboardData(UINT format, HANDLE data) {
+    if (!sClip.open || data == 0 || !kernel::GlobalValid(data)) return 0;
+    DropDerived();
+    Entry& entry = sClip.formats[format];
+    if (entry.data && entry.data != data) Release(entry.data);
+    entry.data = data;
+    entry.derived = false;
+    sClip.changed = true;
+    return data;
+}
+
+HANDLE GetClipboardData(UINT format) {
+    if (!sClip.open) return 0;
+    if (IsText(format)) {
+        const std::string host = ForeignHostText();
+        if (!host.empty() && host != sClip.adopted) {
+            // Another program owns the clipboard now: its text replaces ours.
+            DropAll();
+            sClip.adopted = host;
+        }
+        auto it = sClip.formats.find(format);
+        if (it != sClip.formats.end()) return it->second.data;
+        HANDLE made = 0;
+        if (!sClip.adopted.empty()) {
+            made = Utf8ToBlock(sClip.adopted, format == CF_OEMTEXT);
+        } else {
+            auto other = sClip.formats.find(format == CF_TEXT ? CF_OEMTEXT : CF_TEXT);
+            if (other != sClip.formats.end()) made = ConvertBlock(other->second.data, format == CF_OEMTEXT);
+        }
+        if (made) sClip.formats[format] = Entry{made, true};
+        return made;
+    }
+    auto it = sClip.formats.find(format);
+    return it == sClip.formats.end() ? 0 : it->second.data;
+}
+
+BOOL IsClipboardFormatAvailable(UINT format) {
+    if (sClip.formats.count(format)) return TRUE;
+    if (!IsText(format)) return FALSE;
+    if (sClip.formats.count(CF_TEXT) || sClip.formats.count(CF_OEMTEXT)) return TRUE;
+    return ForeignHostText().empty() ? FALSE : TRUE;
+}
+
+BOOL CloseClipboard() {
+    if (!sClip.open) return FALSE;
+    if (sClip.changed) {
+        // The text as the program set it, in preference to a copy converted from it.
+        std::string utf8;
+        auto ansi = sClip.formats.find(CF_TEXT);
+        auto oem = sClip.formats.find(CF_OEMTEXT);
+        const bool haveAnsi = ansi != sClip.formats.end();
+        const bool haveOem = oem != sClip.formats.end();
+        if (haveAnsi && (!ansi->second.derived || !haveOem))
+            utf8 = BlockToUtf8(ansi->second.data, false);
+        else if (haveOem)
+            utf8 = BlockToUtf8(oem->second.data, true);
+        sClip.offered = utf8;
+        sClip.offeredValid = true;
+        plat::SetHostClipboardText(utf8);
+    }
+    sClip.open = false;
+    sClip.owner = 0;
+    sClip.changed = false;
+    return TRUE;
+}
