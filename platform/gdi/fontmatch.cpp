@@ -270,3 +270,9 @@ std::shared_ptr<RealFont> Realize(const LOGFONT& lf) {
 }
 
 }  // namespace plat::gdi
+
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig's configuration parser keeps a few hundred bytes it never frees, once per process;
+// the leak checker of sanitizer builds is told to ignore leaks from inside that library.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif

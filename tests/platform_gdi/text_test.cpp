@@ -1,0 +1,188 @@
+// Text output: extents against the cell width, glyph ink inside cells, every code page 437
+// glyph inking, opaque and transparent drawing, clipping at the surface edges.
+#include "gdi_fixture.h"
+
+namespace gditest {
+namespace {
+
+std::string AllBytes() {
+    std::string s;
+    for (int b = 1; b < 256; ++b) s += static_cast<char>(b);
+    return s;
+}
+
+struct FixedFont {
+    const char* name;
+    HFONT font;
+};
+
+// The stock fixed fonts and the created Courier fonts (ANSI and OEM).
+std::vector<FixedFont> FixedFonts() {
+    static HFONT courier = CreateLike(SYSTEM_FIXED_FONT, "Courier", ANSI_CHARSET);
+    static HFONT courierOem = CreateLike(SYSTEM_FIXED_FONT, "Courier", OEM_CHARSET);
+    return {{"SYSTEM_FIXED_FONT", static_cast<HFONT>(GetStockObject(SYSTEM_FIXED_FONT))},
+            {"OEM_FIXED_FONT", static_cast<HFONT>(GetStockObject(OEM_FIXED_FONT))},
+            {"ANSI_FIXED_FONT", static_cast<HFONT>(GetStockObject(ANSI_FIXED_FONT))},
+            {"Courier", courier},
+            {"Courier OEM", courierOem}};
+}
+
+TEST(GdiText, FixedFontsAgreeWithTheirCellWidth) {
+    const std::string all = AllBytes();
+    for (const FixedFont& f : FixedFonts()) {
+        SCOPED_TRACE(f.name);
+        int n = static_cast<int>(all.size());
+        Canvas c(n * 10 + 20, 40, kRed);
+        SelectObject(c.dc, f.font);
+        TEXTMETRIC tm = Metrics(c.dc);
+        int w = tm.tmAveCharWidth;
+        for (int len : {1, 8, 80, n}) {
+            DWORD ext = GetTextExtent(c.dc, all.data(), len);
+            EXPECT_EQ(LOWORD(ext), len * w) << len;
+            EXPECT_EQ(HIWORD(ext), tm.tmHeight);
+        }
+        // Drawn at (3, 5), the text covers exactly its extent's box: inside nothing of the old
+        // pixels is left (opaque), outside nothing changed.
+        ASSERT_TRUE(TextOut(c.dc, 3, 5, all.data(), n));
+        EXPECT_EQ(c.CountNot(0, 0, c.surface.width, 5, kRed), 0);
+        EXPECT_EQ(c.CountNot(0, 5 + tm.tmHeight, c.surface.width, 40, kRed), 0);
+        EXPECT_EQ(c.CountNot(0, 5, 3, 5 + tm.tmHeight, kRed), 0);
+        EXPECT_EQ(c.CountNot(3 + n * w, 5, c.surface.width, 5 + tm.tmHeight, kRed), 0);
+        int red = 0;
+        for (int y = 5; y < 5 + tm.tmHeight; ++y)
+            for (int x = 3; x < 3 + n * w; ++x) red += c.at(x, y) == kRed;
+        EXPECT_EQ(red, 0);
+    }
+}
+
+// Each byte drawn alone into a fresh cell: its ink stays in the cell, and every byte that code
+// page 437 shows as a glyph inks something (0x00, space and the no-break space 0xFF do not).
+TEST(GdiText, EveryOemGlyphInksInsideItsCell) {
+    for (const FixedFont& f : FixedFonts()) {
+        Canvas probe(4, 4);
+        SelectObject(probe.dc, f.font);
+        if (Metrics(probe.dc).tmCharSet != OEM_CHARSET) continue;
+        SCOPED_TRACE(f.name);
+        TEXTMETRIC tm = Metrics(probe.dc);
+        const int w = tm.tmAveCharWidth, h = tm.tmHeight;
+        for (int b = 1; b < 256; ++b) {
+            if (b == 0x20 || b == 0xFF) continue;
+            Canvas c(3 * w, 3 * h, kRed);
+            SelectObject(c.dc, f.font);
+            char ch = static_cast<char>(b);
+            TextOut(c.dc, w, h, &ch, 1);
+            int ink = c.CountNot(w, h, 2 * w, 2 * h, kWhite);
+            EXPECT_GT(ink, 0) << std::hex << b;
+            int outside = c.CountNot(0, 0, 3 * w, 3 * h, kRed) - (w * h);
+            EXPECT_EQ(outside, 0) << std::hex << b;
+        }
+    }
+}
+
+TEST(GdiText, TerminusCellsAreCrispTwoColourPixels) {
+    Canvas c(300, 20);
+    SelectObject(c.dc, GetStockObject(OEM_FIXED_FONT));
+    SetTextColor(c.dc, RGB(0, 255, 0));
+    SetBkColor(c.dc, RGB(0, 0, 255));
+    const std::string all = AllBytes();
+    TextOut(c.dc, 0, 0, all.data(), 32);
+    TEXTMETRIC tm = Metrics(c.dc);
+    int fg = 0, other = 0;
+    for (int y = 0; y < tm.tmHeight; ++y)
+        for (int x = 0; x < 32 * tm.tmAveCharWidth; ++x) {
+            uint32_t p = c.at(x, y);
+            fg += p == 0x00FF00;
+            other += p != 0x00FF00 && p != 0x0000FF;
+        }
+    EXPECT_GT(fg, 32);
+    EXPECT_EQ(other, 0);
+}
+
+TEST(GdiText, TransparentTextKeepsTheBackground) {
+    Canvas c(100, 20, kRed);
+    SetBkMode(c.dc, TRANSPARENT);
+    SelectObject(c.dc, GetStockObject(SYSTEM_FIXED_FONT));
+    TextOut(c.dc, 0, 0, "Hello", 5);
+    TEXTMETRIC tm = Metrics(c.dc);
+    int box = 5 * tm.tmAveCharWidth * tm.tmHeight;
+    int ink = c.CountNot(0, 0, 100, 20, kRed);
+    EXPECT_GT(ink, 10);
+    EXPECT_LT(ink, box / 2);
+    // A bitmap face: ink is pure text colour, everything else the old red.
+    int black = 100 * 20 - c.CountNot(0, 0, 100, 20, kBlack);
+    EXPECT_EQ(black, ink);
+}
+
+TEST(GdiText, ProportionalExtentIsTheSumOfAdvances) {
+    Canvas c(400, 30, kRed);
+    const char* text = "Wide iiii MMMM jf.";
+    int n = static_cast<int>(std::strlen(text));
+    int sum = 0;
+    for (int i = 0; i < n; ++i) sum += LOWORD(GetTextExtent(c.dc, text + i, 1));
+    EXPECT_EQ(LOWORD(GetTextExtent(c.dc, text, n)), sum);
+    EXPECT_NE(LOWORD(GetTextExtent(c.dc, "iiii", 4)), LOWORD(GetTextExtent(c.dc, "MMMM", 4)));
+    // Opaque over the whole extent, and the ink of "j" and "f" may reach past their cells but
+    // never changes pixels above or below the text box.
+    TextOut(c.dc, 10, 5, text, n);
+    TEXTMETRIC tm = Metrics(c.dc);
+    int red = 0;
+    for (int y = 5; y < 5 + tm.tmHeight; ++y)
+        for (int x = 10; x < 10 + sum; ++x) red += c.at(x, y) == kRed;
+    EXPECT_EQ(red, 0);
+    EXPECT_EQ(c.CountNot(0, 0, 400, 5, kRed), 0);
+    EXPECT_EQ(c.CountNot(0, 5 + tm.tmHeight, 400, 30, kRed), 0);
+    EXPECT_EQ(GetTextExtent(c.dc, text, 0) & 0xFFFF, 0u);
+}
+
+// Text that starts left of or above the surface, or runs past its right or bottom edge, draws
+// the visible part exactly as on a larger surface.
+TEST(GdiText, ClippedAtTheSurfaceEdges) {
+    struct Case {
+        int font;
+        int x, y;
+    } cases[] = {{SYSTEM_FIXED_FONT, -13, 0},  {SYSTEM_FIXED_FONT, 47, -5}, {SYSTEM_FIXED_FONT, 90, 30},
+                 {SYSTEM_FONT, -13, 0},        {SYSTEM_FONT, 70, -7},       {SYSTEM_FONT, 95, 28},
+                 {ANSI_FIXED_FONT, -1000, 0},  {SYSTEM_FIXED_FONT, 200, 10}, {SYSTEM_FIXED_FONT, 10, 40}};
+    const char* text = "Clip|jyg_ABC";
+    const int n = static_cast<int>(std::strlen(text));
+    const int pad = 200;
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.font << " at " << k.x << "," << k.y);
+        Canvas small(120, 40, kRed), big(120 + 2 * pad, 40 + 2 * pad, kRed);
+        SelectObject(small.dc, GetStockObject(k.font));
+        SelectObject(big.dc, GetStockObject(k.font));
+        EXPECT_TRUE(TextOut(small.dc, k.x, k.y, text, n));
+        TextOut(big.dc, k.x + pad, k.y + pad, text, n);
+        int diff = 0;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 120; ++x) diff += small.at(x, y) != big.at(x + pad, y + pad);
+        EXPECT_EQ(diff, 0);
+    }
+}
+
+TEST(GdiText, BadArguments) {
+    Canvas c(20, 20);
+    EXPECT_TRUE(TextOut(c.dc, 0, 0, "x", 0));
+    EXPECT_FALSE(TextOut(c.dc, 0, 0, "x", -1));
+    EXPECT_FALSE(TextOut(c.dc, 0, 0, nullptr, 3));
+    EXPECT_EQ(c.CountNot(0, 0, 20, 20, kWhite), 0);
+    EXPECT_EQ(GetTextExtent(0, "x", 1), 0u);
+    EXPECT_FALSE(GetTextMetrics(0, nullptr));
+}
+
+TEST(GdiText, UnderlinedFontDrawsARuleUnderTheText) {
+    LOGFONT lf = FontOf(GetStockObject(SYSTEM_FIXED_FONT));
+    lf.lfUnderline = 1;
+    HFONT underlined = CreateFontIndirect(&lf);
+    Canvas c(60, 20);
+    SelectObject(c.dc, underlined);
+    TextOut(c.dc, 0, 0, "    ", 4);  // spaces: only the rule inks
+    TEXTMETRIC tm = Metrics(c.dc);
+    EXPECT_TRUE(tm.tmUnderlined);
+    EXPECT_EQ(c.CountNot(0, 0, 60, 20, kWhite), 4 * tm.tmAveCharWidth);
+    SelectObject(c.dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(underlined);
+}
+
+}  // namespace
+}  // namespace gditest
