@@ -1,0 +1,176 @@
+// Global and local memory: flags, lock counts, ZEROINIT, and the allocation-failure switch on
+// every allocation path.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/win16.h"
+
+namespace {
+
+class Memory : public ::testing::Test {
+protected:
+    void TearDown() override { kernel::FailAllocationAfter(0); }
+};
+
+TEST_F(Memory, SwitchReachesEveryAllocationPath) {
+    // Blocks to reallocate, made while the switch is off.
+    void* local = LocalAlloc(LMEM_FIXED, 10);
+    HGLOBAL global = GlobalAlloc(GMEM_MOVEABLE, 10);
+    std::vector<void*> locals;
+    std::vector<HGLOBAL> globals;
+    struct Path {
+        const char* name;
+        std::function<bool()> attempt;  // true when the allocation succeeded
+    };
+    const Path paths[] = {
+        {"LocalAlloc", [&] {
+             void* p = LocalAlloc(LMEM_FIXED, 10);
+             if (p) locals.push_back(p);
+             return p != nullptr;
+         }},
+        {"LocalReAlloc", [&] {
+             void* p = LocalReAlloc(local, LocalSize(local) + 10, LMEM_MOVEABLE);
+             if (p) local = p;
+             return p != nullptr;
+         }},
+        {"GlobalAlloc", [&] {
+             HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 10);
+             if (h) globals.push_back(h);
+             return h != 0;
+         }},
+        {"GlobalReAlloc", [&] { return GlobalReAlloc(global, GlobalSize(global) + 10, GMEM_MOVEABLE) != 0; }},
+    };
+    for (const Path& path : paths) {
+        SCOPED_TRACE(path.name);
+        kernel::FailAllocationAfter(1);
+        EXPECT_FALSE(path.attempt());
+        EXPECT_TRUE(path.attempt());  // only the chosen one fails
+    }
+    for (void* p : locals) LocalFree(p);
+    for (HGLOBAL h : globals) GlobalFree(h);
+    LocalFree(local);
+    GlobalFree(global);
+}
+
+TEST_F(Memory, SwitchCountsAndSticks) {
+    const unsigned long before = kernel::AllocationCount();
+    kernel::FailAllocationAfter(3);
+    void* a = LocalAlloc(LMEM_FIXED, 4);
+    HGLOBAL b = GlobalAlloc(GMEM_MOVEABLE, 4);
+    void* c = LocalAlloc(LMEM_FIXED, 4);  // the third: fails
+    void* d = LocalAlloc(LMEM_FIXED, 4);  // not sticky: works again
+    EXPECT_NE(a, nullptr);
+    EXPECT_NE(b, 0);
+    EXPECT_EQ(c, nullptr);
+    EXPECT_NE(d, nullptr);
+    EXPECT_EQ(kernel::AllocationCount() - before, 4u);
+
+    kernel::FailAllocationAfter(2, true);
+    void* e = LocalAlloc(LMEM_FIXED, 4);
+    EXPECT_NE(e, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(LocalAlloc(LMEM_FIXED, 4), nullptr);
+        EXPECT_EQ(GlobalAlloc(GMEM_MOVEABLE, 4), 0);
+    }
+    kernel::FailAllocationAfter(0);
+    void* f = LocalAlloc(LMEM_FIXED, 4);
+    EXPECT_NE(f, nullptr);
+    for (void* p : {a, d, e, f}) EXPECT_EQ(LocalFree(p), nullptr);
+    EXPECT_EQ(GlobalFree(b), 0);
+}
+
+TEST_F(Memory, ZeroInitCoversTheGrownPart) {
+    void* p = LocalAlloc(LMEM_ZEROINIT, 64);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(LocalSize(p), 64);
+    std::vector<char> zeros(4096, 0);
+    EXPECT_EQ(std::memcmp(p, zeros.data(), 64), 0);
+    std::memset(p, 0xAA, 64);
+    p = LocalReAlloc(p, 4096, LMEM_MOVEABLE | LMEM_ZEROINIT);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(LocalSize(p), 4096);
+    EXPECT_EQ(static_cast<unsigned char*>(p)[63], 0xAA);
+    EXPECT_EQ(std::memcmp(static_cast<char*>(p) + 64, zeros.data(), 4096 - 64), 0);
+    LocalFree(p);
+
+    HGLOBAL h = GlobalAlloc(GHND, 64);
+    char* g = static_cast<char*>(GlobalLock(h));
+    EXPECT_EQ(std::memcmp(g, zeros.data(), 64), 0);
+    std::memset(g, 0x55, 64);
+    GlobalUnlock(h);
+    ASSERT_EQ(GlobalReAlloc(h, 4096, GMEM_MOVEABLE | GMEM_ZEROINIT), h);
+    g = static_cast<char*>(GlobalLock(h));
+    EXPECT_EQ(GlobalSize(h), 4096u);
+    EXPECT_EQ(g[63], 0x55);
+    EXPECT_EQ(std::memcmp(g + 64, zeros.data(), 4096 - 64), 0);
+    GlobalUnlock(h);
+    GlobalFree(h);
+}
+
+TEST_F(Memory, FailedReallocKeepsTheBlock) {
+    char* p = static_cast<char*>(LocalAlloc(LMEM_FIXED, 6));
+    std::memcpy(p, "hello", 6);
+    kernel::FailAllocationAfter(1);
+    EXPECT_EQ(LocalReAlloc(p, 60000, LMEM_MOVEABLE), nullptr);
+    EXPECT_STREQ(p, "hello");
+    EXPECT_EQ(LocalSize(p), 6);
+    EXPECT_EQ(LocalFree(p), nullptr);
+
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 6);
+    std::memcpy(GlobalLock(h), "world", 6);
+    GlobalUnlock(h);
+    kernel::FailAllocationAfter(1);
+    EXPECT_EQ(GlobalReAlloc(h, 60000, GMEM_MOVEABLE), 0);
+    EXPECT_STREQ(static_cast<char*>(GlobalLock(h)), "world");
+    EXPECT_EQ(GlobalSize(h), 6u);
+    // A locked block may not move unless the caller allows it.
+    kernel::FailAllocationAfter(0);
+    EXPECT_EQ(GlobalReAlloc(h, 60000, 0), 0);
+    EXPECT_STREQ(static_cast<char*>(GlobalLock(h)), "world");
+    GlobalUnlock(h);
+    GlobalUnlock(h);
+    EXPECT_EQ(GlobalFree(h), 0);
+}
+
+TEST_F(Memory, GlobalHandlesLockCountsAndFlags) {
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, 100);
+    ASSERT_NE(h, 0);
+    EXPECT_EQ(GlobalFlags(h) & 0xFF, 0);
+    EXPECT_NE(GlobalFlags(h) & GMEM_DDESHARE, 0);
+    void* p1 = GlobalLock(h);
+    void* p2 = GlobalLock(h);
+    EXPECT_EQ(p1, p2);
+    EXPECT_EQ(GlobalFlags(h) & 0xFF, 2);
+    EXPECT_EQ(GlobalFree(h), h);  // still locked: refused
+    EXPECT_TRUE(GlobalUnlock(h));
+    EXPECT_FALSE(GlobalUnlock(h));
+    EXPECT_EQ(GlobalFree(h), 0);
+    // The freed handle is dead.
+    EXPECT_EQ(GlobalLock(h), nullptr);
+    EXPECT_EQ(GlobalSize(h), 0u);
+    EXPECT_EQ(GlobalFree(h), h);
+    EXPECT_EQ(GlobalLock(0), nullptr);
+
+    // Fixed blocks are not counted as locked.
+    HGLOBAL f = GlobalAlloc(GMEM_FIXED, 8);
+    EXPECT_NE(GlobalLock(f), nullptr);
+    EXPECT_EQ(GlobalFlags(f) & 0xFF, 0);
+    EXPECT_EQ(GlobalFree(f), 0);
+}
+
+TEST_F(Memory, LocalFreeRefusesWhatIsNotALiveBlock) {
+    EXPECT_EQ(LocalFree(nullptr), nullptr);
+    int onStack = 0;
+    EXPECT_EQ(LocalFree(&onStack), &onStack);
+    void* p = LocalAlloc(LPTR, 8);
+    EXPECT_EQ(LocalFree(p), nullptr);
+    EXPECT_EQ(LocalFree(p), p);  // a second free fails instead of corrupting the heap
+    EXPECT_EQ(LocalSize(p), 0);
+    EXPECT_EQ(LocalReAlloc(p, 16, LMEM_MOVEABLE), nullptr);
+}
+
+}  // namespace
