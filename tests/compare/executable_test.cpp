@@ -1,0 +1,85 @@
+// The console program itself, started as a separate process without a controlling terminal,
+// as from a script: usage and exit status, and a paged report that does not wait for a key.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+#include "harness.h"
+
+namespace {
+
+struct Result {
+    int status = -1;  // exit status, or -1 when it had to be killed
+    std::string out, err;
+};
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+Result Start(const harness::TempDir& dir, std::vector<std::string> args) {
+    const std::string exe = std::string(VORK_BINARY_DIR) + "/tessarin";
+    const std::string out = (dir.path / "stdout").string(), err = (dir.path / "stderr").string();
+    args.insert(args.begin(), exe);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        setsid();  // no controlling terminal
+        const int in = open("/dev/null", O_RDONLY);
+        const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(in, 0), dup2(o, 1), dup2(e, 2);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(exe.c_str(), argv.data());
+        _exit(127);
+    }
+    Result r;
+    int status = 0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (waitpid(pid, &status, WNOHANG) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            return r;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    r.out = ReadAll(out);
+    r.err = ReadAll(err);
+    return r;
+}
+
+TEST(Executable, UsageAndStatus) {
+    harness::TempDir dir;
+    const Result r = Start(dir, {"only-one"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, harness::kUsage);
+    EXPECT_EQ(r.err, harness::kBanner);
+}
+
+TEST(Executable, PagedReportWithoutTerminalDoesNotWait) {
+    harness::TempDir dir;
+    const std::string m = dir.Write("m", std::string(100, 'a'));
+    const std::string c = dir.Write("c", std::string(100, 'b'));
+    const Result r = Start(dir, {m, c});
+    ASSERT_EQ(r.status, 0) << "killed: it waited for a key";
+    EXPECT_EQ(harness::WithoutBanner(r.err), "-- more ---- more ---- more ---- more --");
+    // 100 lines, a blank line after each pause, and the closing message at the very end.
+    EXPECT_NE(r.out.find("      63    61     62        3      3\nThanks for using Tessarin."), std::string::npos);
+    EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2 + 100 + 4);
+}
+
+}  // namespace
