@@ -1,0 +1,269 @@
+// DOS services over a fixture folder mapped as drive D: through a temporary win.ini.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+#include <vector>
+
+#include "platform/win16.h"
+
+namespace {
+
+constexpr int D = 4, E = 5, C = 3;
+
+std::string Cwd() {
+    char buf[PATH_MAX];
+    return getcwd(buf, sizeof buf) ? buf : "";
+}
+
+class Dos : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_ = Cwd();
+        char pattern[] = "/tmp/vork-dos-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        char real[PATH_MAX];
+        ASSERT_NE(realpath(pattern, real), nullptr);
+        root_ = real;
+        fixture_ = root_ + "/data";
+        mkdir(fixture_.c_str(), 0755);
+        for (const char* name : {"alpha.txt", "Beta.TXT", "gamma", ".hidden", "a1.c", "a22.c", "ro.txt"})
+            File(name, "12345");
+        chmod((fixture_ + "/ro.txt").c_str(), 0444);
+        mkdir((fixture_ + "/sub").c_str(), 0755);
+        File("sub/inner.c", "int x;\n");
+        File("sub/x.c", "");
+        mkdir((fixture_ + "/sub/deeper").c_str(), 0755);
+        symlink("nowhere", (fixture_ + "/dangling").c_str());
+        std::ofstream(root_ + "/win.ini") << "[drives]\nD=" << fixture_ << "\ne=" << root_
+                                          << "/missing\n";
+        kernel::SetProfilePath((root_ + "/win.ini").c_str());
+    }
+    void TearDown() override {
+        ASSERT_EQ(chdir(saved_.c_str()), 0);
+        kernel::SetProfilePath("");
+        std::system(("chmod -R u+w '" + root_ + "'; rm -rf '" + root_ + "'").c_str());
+    }
+    void File(const std::string& name, const std::string& text) {
+        std::ofstream(fixture_ + "/" + name) << text;
+    }
+    std::vector<std::string> Find(const std::string& pattern, unsigned attributes, int* error = nullptr) {
+        std::vector<std::string> names;
+        dos::FindData data;
+        int rc = dos::FindFirst(pattern.c_str(), attributes, &data);
+        if (error) *error = rc;
+        while (rc == 0) {
+            names.push_back(data.name);
+            rc = dos::FindNext(&data);
+        }
+        if (!names.empty()) {
+            EXPECT_EQ(rc, dos::ERR_NO_MORE_FILES);
+        }
+        return names;
+    }
+
+    std::string saved_, root_, fixture_;
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(Dos, FindFirstNextPatternsAndMasks) {
+    dos::SetDrive(D);
+    ASSERT_EQ(dos::GetDrive(), D);
+    const unsigned all = dos::ATTR_HIDDEN | dos::ATTR_SYSTEM | dos::ATTR_SUBDIR;
+    struct Case {
+        const char* pattern;
+        unsigned attributes;
+        Names expected;
+    } cases[] = {
+        {"*.*", 0, {"Beta.TXT", "a1.c", "a22.c", "alpha.txt", "gamma", "ro.txt"}},
+        {"*", 0, {"Beta.TXT", "a1.c", "a22.c", "alpha.txt", "gamma", "ro.txt"}},
+        {"*.*", dos::ATTR_SUBDIR, {"Beta.TXT", "a1.c", "a22.c", "alpha.txt", "gamma", "ro.txt", "sub"}},
+        {"*.*", dos::ATTR_HIDDEN, {".hidden", "Beta.TXT", "a1.c", "a22.c", "alpha.txt", "gamma", "ro.txt"}},
+        {"*.txt", 0, {"Beta.TXT", "alpha.txt", "ro.txt"}},
+        {"A?.C", 0, {"a1.c"}},
+        {"a??.c", 0, {"a22.c"}},
+        {"?????", 0, {"a22.c", "gamma"}},
+        {"gamma.*", 0, {"gamma"}},
+        {"GAMMA", 0, {"gamma"}},
+        {"sub", 0, {}},
+        {"sub", dos::ATTR_SUBDIR, {"sub"}},
+        {"sub\\*.c", 0, {"inner.c", "x.c"}},
+        {"sub/*.*", all, {".", "..", "deeper", "inner.c", "x.c"}},
+        {"D:sub\\*.*", dos::ATTR_SUBDIR, {".", "..", "deeper", "inner.c", "x.c"}},
+        {"d:\\SUB\\*.*", 0, {}},  // the host's names are exact; only the pattern ignores case
+        {"sub\\deeper\\*.*", dos::ATTR_SUBDIR, {".", ".."}},
+        {"sub\\deeper\\..\\..\\a*.c", 0, {"a1.c", "a22.c"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        int error = 0;
+        Names found = Find(c.pattern, c.attributes, &error);
+        EXPECT_EQ(found, c.expected);
+        if (c.expected.empty()) {
+            EXPECT_TRUE(error == dos::ERR_NO_MORE_FILES || error == dos::ERR_PATH_NOT_FOUND);
+        }
+    }
+}
+
+TEST_F(Dos, FindFailures) {
+    dos::SetDrive(D);
+    struct Case {
+        const char* pattern;
+        int error;
+    } cases[] = {
+        {"*.xyz", dos::ERR_NO_MORE_FILES},
+        {"nodir\\*.*", dos::ERR_PATH_NOT_FOUND},
+        {"Q:*.*", dos::ERR_PATH_NOT_FOUND},
+        {"E:*.*", dos::ERR_PATH_NOT_FOUND},  // mapped to a folder that is not there
+        {"dangling", dos::ERR_NO_MORE_FILES},
+        {"sub\\", dos::ERR_NO_MORE_FILES},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        dos::FindData data;
+        EXPECT_EQ(dos::FindFirst(c.pattern, 0xFF, &data), c.error);
+        EXPECT_EQ(dos::FindNext(&data), dos::ERR_NO_MORE_FILES);
+    }
+}
+
+TEST_F(Dos, FoundEntriesCarrySizeDateTimeAndAttributes) {
+    struct tm when = {};
+    when.tm_year = 93;
+    when.tm_mon = 2;
+    when.tm_mday = 5;
+    when.tm_hour = 14;
+    when.tm_min = 30;
+    when.tm_sec = 22;
+    when.tm_isdst = -1;
+    utimbuf times{mktime(&when), mktime(&when)};
+    ASSERT_EQ(utime((fixture_ + "/alpha.txt").c_str(), &times), 0);
+    when.tm_year = 70;  // before 1980: the earliest DOS date
+    when.tm_isdst = -1;
+    times = {mktime(&when), mktime(&when)};
+    ASSERT_EQ(utime((fixture_ + "/gamma").c_str(), &times), 0);
+
+    dos::FindData data;
+    ASSERT_EQ(dos::FindFirst("D:\\alpha.txt", 0, &data), 0);
+    EXPECT_EQ(data.name, "alpha.txt");
+    EXPECT_EQ(data.size, 5u);
+    EXPECT_EQ(data.attrib, dos::ATTR_NORMAL);
+    EXPECT_EQ(data.wrDate, (13 << 9) | (3 << 5) | 5);
+    EXPECT_EQ(data.wrTime, (14 << 11) | (30 << 5) | 11);
+    ASSERT_EQ(dos::FindFirst("D:\\gamma", 0, &data), 0);
+    EXPECT_EQ(data.wrDate, (0 << 9) | (1 << 5) | 1);
+
+    ASSERT_EQ(dos::FindFirst("D:\\ro.txt", 0, &data), 0);
+    EXPECT_EQ(data.attrib, dos::ATTR_RDONLY);
+    ASSERT_EQ(dos::FindFirst("D:\\sub", dos::ATTR_SUBDIR, &data), 0);
+    EXPECT_EQ(data.attrib, dos::ATTR_SUBDIR);
+    EXPECT_EQ(data.size, 0u);
+    ASSERT_EQ(dos::FindFirst("D:\\.hidden", dos::ATTR_HIDDEN, &data), 0);
+    EXPECT_EQ(data.attrib, dos::ATTR_HIDDEN);
+}
+
+TEST_F(Dos, PathsFollowDrivesAndCurrentDirectories) {
+    dos::SetDrive(D);
+    ASSERT_EQ(dos::ChangeDirectory("sub"), 0);
+    struct Case {
+        const char* dos;
+        std::string host;
+    } cases[] = {
+        {"D:\\sub\\inner.c", fixture_ + "/sub/inner.c"},
+        {"d:/sub/inner.c", fixture_ + "/sub/inner.c"},
+        {"inner.c", fixture_ + "/sub/inner.c"},
+        {"deeper\\..\\x.c", fixture_ + "/sub/x.c"},
+        {"\\alpha.txt", fixture_ + "/alpha.txt"},
+        {"/alpha.txt", fixture_ + "/alpha.txt"},
+        {"D:x.c", fixture_ + "/sub/x.c"},
+        {"D:\\..\\..\\gamma", fixture_ + "/gamma"},  // the root's parent is the root
+        {"C:\\etc\\hosts", "/etc/hosts"},
+        {"c:\\", "/"},
+        {"Q:\\x", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(dos::ToHostPath(c.dos), c.host) << c.dos;
+    // The current drive's directory is the working folder, so host-relative paths agree.
+    EXPECT_EQ(Cwd(), fixture_ + "/sub");
+}
+
+TEST_F(Dos, EachDriveKeepsItsOwnCurrentDirectory) {
+    dos::SetDrive(D);
+    ASSERT_EQ(dos::ChangeDirectory("D:\\sub\\deeper"), 0);
+    ASSERT_EQ(dos::ChangeDirectory("C:\\tmp"), 0);  // another drive: no chdir
+    EXPECT_EQ(Cwd(), fixture_ + "/sub/deeper");
+    std::string text;
+    ASSERT_TRUE(dos::GetCurrentDirectory(0, &text));
+    EXPECT_EQ(text, "D:\\sub\\deeper");
+    ASSERT_TRUE(dos::GetCurrentDirectory(C, &text));
+    EXPECT_EQ(text, "C:\\tmp");
+
+    dos::SetDrive(C);
+    EXPECT_EQ(dos::GetDrive(), C);
+    char real[PATH_MAX];
+    EXPECT_EQ(Cwd(), realpath("/tmp", real));
+    EXPECT_EQ(dos::ToHostPath("x"), "/tmp/x");
+    dos::SetDrive(17);  // no such drive: nothing changes
+    EXPECT_EQ(dos::GetDrive(), C);
+    dos::SetDrive(E);  // mapped to a missing folder
+    EXPECT_EQ(dos::GetDrive(), C);
+    dos::SetDrive(D);
+    EXPECT_EQ(Cwd(), fixture_ + "/sub/deeper");
+
+    ASSERT_EQ(dos::ChangeDirectory(".."), 0);
+    ASSERT_TRUE(dos::GetCurrentDirectory(D, &text));
+    EXPECT_EQ(text, "D:\\sub");
+    ASSERT_EQ(dos::ChangeDirectory("\\"), 0);
+    ASSERT_TRUE(dos::GetCurrentDirectory(D, &text));
+    EXPECT_EQ(text, "D:\\");
+    EXPECT_EQ(Cwd(), fixture_);
+
+    struct Failure {
+        const char* path;
+        int error;
+    } failures[] = {
+        {"nothere", dos::ERR_PATH_NOT_FOUND},
+        {"alpha.txt", dos::ERR_PATH_NOT_FOUND},
+        {"Q:\\", dos::ERR_INVALID_DRIVE},
+        {"", dos::ERR_PATH_NOT_FOUND},
+    };
+    for (const Failure& f : failures) EXPECT_EQ(dos::ChangeDirectory(f.path), f.error) << f.path;
+    ASSERT_TRUE(dos::GetCurrentDirectory(D, &text));
+    EXPECT_EQ(text, "D:\\");
+    EXPECT_FALSE(dos::GetCurrentDirectory(17, &text));
+}
+
+TEST_F(Dos, StartsOnTheDriveThatHoldsTheWorkingFolder) {
+    ASSERT_EQ(chdir((fixture_ + "/sub").c_str()), 0);
+    kernel::SetProfilePath((root_ + "/win.ini").c_str());  // reload the drive table
+    EXPECT_EQ(dos::GetDrive(), D);
+    std::string text;
+    ASSERT_TRUE(dos::GetCurrentDirectory(0, &text));
+    EXPECT_EQ(text, "D:\\sub");
+
+    // Without a mapping the working folder is on C:.
+    kernel::SetProfilePath((root_ + "/none.ini").c_str());
+    EXPECT_EQ(dos::GetDrive(), C);
+    ASSERT_TRUE(dos::GetCurrentDirectory(0, &text));
+    std::string expected = "C:" + fixture_ + "/sub";
+    for (char& ch : expected)
+        if (ch == '/') ch = '\\';
+    EXPECT_EQ(text, expected);
+    EXPECT_EQ(dos::ToHostPath("D:\\x"), "");
+}
+
+TEST_F(Dos, FreeSpace) {
+    EXPECT_GT(dos::DiskFree(D), 0);
+    EXPECT_GT(dos::DiskFree(0), 0);
+    EXPECT_EQ(dos::DiskFree(17), -1);
+    EXPECT_EQ(dos::DiskFree(E), -1);
+    EXPECT_EQ(dos::DiskFree(27), -1);
+}
+
+}  // namespace
