@@ -4,6 +4,8 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_TRUETYPE_TABLES_H
+#include FT_DRIVER_H
+#include FT_MODULE_H
 
 #include <algorithm>
 #include <cctype>
@@ -19,7 +21,10 @@ namespace plat::gdi {
 FT_Library FreeType() {
     static FT_Library library = [] {
         FT_Library lib = nullptr;
-        if (FT_Init_FreeType(&lib) != 0) lib = nullptr;
+        if (FT_Init_FreeType(&lib) != 0) return static_cast<FT_Library>(nullptr);
+        // Thin strokes of small outline text (Courier) are darkened so they stay legible.
+        FT_Bool noDarkening = 0;
+        FT_Property_Set(lib, "cff", "no-stem-darkening", &noDarkening);
         return lib;
     }();
     return library;
