@@ -231,9 +231,9 @@ TEST_F(CoreTest, OutOfMemoryAtEveryAllocationOfTheParse) {
         EXPECT_EQ(headless::MessageBoxes()[0].caption, "RUNTIME ERROR");
         EXPECT_EQ(out.Take(), "MessageFatalError 'Out Of Memory.'\n");
     }
-    // Line copy, redirect name, two growths of each argument array, six names, two growths of
-    // the name list: the loop must have met every one of them.
-    EXPECT_GE(n, 14u);
+    // The loop met every allocation: the line copy, the redirect name, the word array (5, 10
+    // entries), the expanded array (5, 10, 15), six names and the name list (4, 8).
+    EXPECT_EQ(n, 16u);
 }
 
 TEST_F(CoreTest, LineCopyFailureIsReportedAlone) {

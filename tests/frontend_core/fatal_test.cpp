@@ -93,7 +93,7 @@ TEST(AssertionDeathTest, FailedCheckEndsWithStatusOne) {
             volatile int zero = 0;
             assert(zero == 1);
         },
-        ::testing::ExitedWithCode(1), "");
+        ::testing::ExitedWithCode(1), "Warning: Memory may be corrupted\\.");
 }
 
 TEST(AssertionDeathTest, PassingCheckDoesNothing) {

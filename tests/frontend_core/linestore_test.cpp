@@ -240,7 +240,7 @@ TEST(LineStoreDeathTest, ImpossibleRangeFailsTheCheck) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     coretest::ResetStore();
     StoreNumberedLines(7);
-    EXPECT_EXIT(sOutput.PrintRange(9, 8), ::testing::ExitedWithCode(1), "");
+    EXPECT_EXIT(sOutput.PrintRange(9, 8), ::testing::ExitedWithCode(1), "Warning: Memory may be corrupted");
     coretest::ResetStore();
 }
 
@@ -346,7 +346,7 @@ TEST(ClipboardDeathTest, HeadlessModeFailsTheGuard) {
             VORKFrontEndVersion = 300;
             LineStore::SetClipboardText(GlobalAlloc(GMEM_MOVEABLE, 1));
         },
-        ::testing::ExitedWithCode(1), "");
+        ::testing::ExitedWithCode(1), "Warning: Memory may be corrupted");
 }
 
 // ---- Out of memory -------------------------------------------------------------------------
