@@ -1,0 +1,358 @@
+// The SDL2 back end: one resizable SDL window per top-level window, the composed image
+// streamed through a texture, input and window events, the host clipboard, native message
+// boxes and the bell.
+#include "platform/display/sdl_backend.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/win16/constants.h"
+
+namespace plat::sdl {
+
+State& state() {
+    static State s;
+    return s;
+}
+
+std::atomic<bool>& wakePending() {
+    static std::atomic<bool> pending{false};
+    return pending;
+}
+
+Window* find(int id) {
+    auto& windows = state().windows;
+    auto it = windows.find(id);
+    return it == windows.end() ? nullptr : &it->second;
+}
+
+void pixelScale(const Window& w, double* sx, double* sy) {
+    int ww = 0, wh = 0, pw = 0, ph = 0;
+    SDL_GetWindowSize(w.window, &ww, &wh);
+    if (SDL_GetRendererOutputSize(w.renderer, &pw, &ph) != 0 || ww <= 0 || wh <= 0 || pw <= 0 ||
+        ph <= 0) {
+        *sx = *sy = 1.0;
+        return;
+    }
+    *sx = static_cast<double>(pw) / ww;
+    *sy = static_cast<double>(ph) / wh;
+}
+
+void redraw(Window& w) {
+    // Whatever the image does not cover (the window grew ahead of the next image) is white.
+    SDL_SetRenderDrawColor(w.renderer, 0xFF, 0xFF, 0xFF, 0xFF);
+    SDL_RenderClear(w.renderer);
+    if (w.texture) {
+        // The image is 1:1 with the renderer's output pixels, at the top left.
+        SDL_Rect dst{0, 0, w.textureWidth, w.textureHeight};
+        SDL_RenderCopy(w.renderer, w.texture, nullptr, &dst);
+    }
+    SDL_RenderPresent(w.renderer);
+}
+
+namespace {
+
+// Hints that must be in place before the video subsystem starts.
+void setHints() {
+    // Ctrl+C in the terminal ends the program as usual instead of becoming a quit event.
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A desktop program does not keep the screen saver away, nor turn off the compositor.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+    // Crisp pixels if the display scales the image; no wait for vertical sync on present.
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
+    // A click that activates a window is also delivered, as the user meant it.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+}
+
+// Starts the video subsystem on a real display. Unless SDL_VIDEODRIVER chooses a driver, only
+// the X11 and Wayland drivers whose display variables are set are tried: SDL would otherwise
+// settle for an off-screen driver and the program would run with nothing to see.
+bool initVideo(std::string* error) {
+    setHints();
+    if (const char* chosen = std::getenv("SDL_VIDEODRIVER"); chosen && *chosen) {
+        if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
+        if (error) *error = std::string("cannot open a display: ") + SDL_GetError();
+        SDL_Quit();
+        return false;
+    }
+    std::vector<const char*> drivers;
+    const char* x11 = std::getenv("DISPLAY");
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    if (x11 && *x11) drivers.push_back("x11");
+    if (wayland && *wayland) drivers.push_back("wayland");
+    if (drivers.empty()) {
+        if (error) *error = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
+        return false;
+    }
+    std::string failures;
+    for (const char* driver : drivers) {
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
+        if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
+        if (!failures.empty()) failures += "; ";
+        failures += std::string(driver) + ": " + SDL_GetError();
+        SDL_Quit();
+    }
+    if (error) *error = "cannot open a display (" + failures + ")";
+    return false;
+}
+
+bool available() {
+    if (state().started) return true;
+    // Probe only: open the display and close it again, leaving SDL as it was.
+    bool ok = initVideo(nullptr);
+    if (ok) SDL_Quit();
+    return ok;
+}
+
+bool start(std::string* error) {
+    State& s = state();
+    if (s.started) return true;
+    if (!initVideo(error)) return false;
+    s.wakeEvent = SDL_RegisterEvents(1);
+    if (s.wakeEvent == static_cast<uint32_t>(-1)) {
+        if (error) *error = "cannot register an SDL event type";
+        SDL_Quit();
+        return false;
+    }
+    // Dropped files and text carry strings we would have to free; nothing uses them.
+    SDL_EventState(SDL_DROPFILE, SDL_DISABLE);
+    SDL_EventState(SDL_DROPTEXT, SDL_DISABLE);
+    SDL_EventState(SDL_DROPBEGIN, SDL_DISABLE);
+    SDL_EventState(SDL_DROPCOMPLETE, SDL_DISABLE);
+    SDL_StartTextInput();
+    s.started = true;
+    return true;
+}
+
+int createWindow(const char* titleUtf8, int width, int height) {
+    if (!state().started) return 0;
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    SDL_Window* window =
+        SDL_CreateWindow(titleUtf8 ? titleUtf8 : "", SDL_WINDOWPOS_UNDEFINED,
+                         SDL_WINDOWPOS_UNDEFINED, width, height,
+                         SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
+    if (!window) return 0;
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
+    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (!renderer) {
+        SDL_DestroyWindow(window);
+        return 0;
+    }
+    int id = static_cast<int>(SDL_GetWindowID(window));
+    Window& w = state().windows[id];
+    w.window = window;
+    w.renderer = renderer;
+    double sx, sy;
+    pixelScale(w, &sx, &sy);
+    if (sx != 1.0 || sy != 1.0) {
+        // The display counts in scaled points: size the window so the image stays 1:1.
+        SDL_SetWindowSize(window, std::max(1, static_cast<int>(width / sx + 0.5)),
+                          std::max(1, static_cast<int>(height / sy + 0.5)));
+    }
+    w.width = width;
+    w.height = height;
+    return id;
+}
+
+void destroyWindow(int id) {
+    State& s = state();
+    auto it = s.windows.find(id);
+    if (it == s.windows.end()) return;
+    Window& w = it->second;
+    if (w.texture) SDL_DestroyTexture(w.texture);
+    SDL_DestroyRenderer(w.renderer);
+    SDL_DestroyWindow(w.window);
+    s.windows.erase(it);
+    // Events already translated for the window refer to nothing now.
+    std::erase_if(s.pending, [id](const NativeEvent& e) { return e.window == id; });
+}
+
+void setTitle(int id, const char* titleUtf8) {
+    if (Window* w = find(id)) SDL_SetWindowTitle(w->window, titleUtf8 ? titleUtf8 : "");
+}
+
+void setSize(int id, int width, int height) {
+    Window* w = find(id);
+    if (!w) return;
+    width = std::max(width, 1);
+    height = std::max(height, 1);
+    double sx, sy;
+    pixelScale(*w, &sx, &sy);
+    w->width = width;
+    w->height = height;
+    SDL_SetWindowSize(w->window, std::max(1, static_cast<int>(width / sx + 0.5)),
+                      std::max(1, static_cast<int>(height / sy + 0.5)));
+}
+
+void show(int id, int showCommand) {
+    Window* w = find(id);
+    if (!w) return;
+    Uint32 flags = SDL_GetWindowFlags(w->window);
+    switch (showCommand) {
+        case SW_HIDE:
+            SDL_HideWindow(w->window);
+            break;
+        case SW_SHOWMINIMIZED:
+        case SW_MINIMIZE:
+        case SW_SHOWMINNOACTIVE:
+            SDL_ShowWindow(w->window);
+            SDL_MinimizeWindow(w->window);
+            break;
+        case SW_SHOWMAXIMIZED:
+            SDL_ShowWindow(w->window);
+            SDL_MaximizeWindow(w->window);
+            SDL_RaiseWindow(w->window);
+            break;
+        case SW_SHOWNORMAL:
+        case SW_RESTORE:
+            SDL_ShowWindow(w->window);
+            if (flags & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)) SDL_RestoreWindow(w->window);
+            SDL_RaiseWindow(w->window);
+            break;
+        case SW_SHOWNOACTIVATE:
+        case SW_SHOWNA:
+            SDL_ShowWindow(w->window);
+            break;
+        case SW_SHOW:
+        default:
+            SDL_ShowWindow(w->window);
+            SDL_RaiseWindow(w->window);
+            break;
+    }
+}
+
+void present(int id, const Surface& image) {
+    Window* found = find(id);
+    if (!found) return;
+    Window& w = *found;
+    int width = image.width, height = image.height;
+    size_t need = static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0));
+    bool useRows = image.rows.size() >= static_cast<size_t>(std::max(height, 0));
+    if (width <= 0 || height <= 0 || (!useRows && image.pixels.size() < need)) {
+        // Nothing to show (or a malformed image): keep the window blank.
+        if (w.texture) SDL_DestroyTexture(w.texture);
+        w.texture = nullptr;
+        w.textureWidth = w.textureHeight = 0;
+        redraw(w);
+        return;
+    }
+    if (!w.texture || w.textureWidth != width || w.textureHeight != height) {
+        if (w.texture) SDL_DestroyTexture(w.texture);
+        w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB888,
+                                      SDL_TEXTUREACCESS_STREAMING, width, height);
+        w.textureWidth = w.texture ? width : 0;
+        w.textureHeight = w.texture ? height : 0;
+        if (!w.texture) {
+            redraw(w);
+            return;
+        }
+        SDL_SetTextureBlendMode(w.texture, SDL_BLENDMODE_NONE);
+    }
+    void* dst = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(w.texture, nullptr, &dst, &pitch) != 0) return;
+    // One copy of the image, row by row: rows may be out of order after a scroll.
+    auto* out = static_cast<uint8_t*>(dst);
+    size_t rowBytes = static_cast<size_t>(width) * sizeof(uint32_t);
+    for (int y = 0; y < height; ++y) {
+        const uint32_t* src = useRows ? image.row(y) : image.pixels.data() + static_cast<size_t>(y) * width;
+        std::memcpy(out + static_cast<size_t>(y) * pitch, src, rowBytes);
+    }
+    SDL_UnlockTexture(w.texture);
+    redraw(w);
+}
+
+void setClipboard(const std::string& utf8) {
+    if (!state().started) return;
+    SDL_SetClipboardText(utf8.c_str());
+}
+
+std::string getClipboard() {
+    if (!state().started) return {};
+    char* text = SDL_GetClipboardText();  // never null; empty when there is none
+    if (!text) return {};
+    std::string result = normalizeClipboardText(text);
+    SDL_free(text);
+    return result;
+}
+
+const Backend kBackend = {
+    "sdl",       available,   start,          createWindow, destroyWindow, setTitle,
+    setSize,     show,        present,        sdl::waitEvent, sdl::wake,   setClipboard,
+    getClipboard, sdl::messageBox, sdl::beep,
+};
+
+}  // namespace
+
+std::u32string decodeUtf8(const char* text) {
+    std::u32string out;
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    while (*p) {
+        unsigned char c = *p;
+        int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+        if (extra < 0) {
+            out.push_back(0xFFFD);
+            ++p;
+            continue;
+        }
+        uint32_t cp = extra == 0 ? c : c & (0x3F >> extra);
+        int i = 1;
+        for (; i <= extra; ++i) {
+            if ((p[i] & 0xC0) != 0x80) break;
+            cp = (cp << 6) | (p[i] & 0x3F);
+        }
+        static const uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
+        if (i <= extra || cp < kMin[extra] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+            // Malformed, overlong or out of range: one replacement for the lead byte.
+            out.push_back(0xFFFD);
+            ++p;
+            continue;
+        }
+        out.push_back(cp);
+        p += extra + 1;
+    }
+    return out;
+}
+
+std::string normalizeClipboardText(const char* text) {
+    std::string out;
+    bool afterCr = false;
+    for (char32_t cp : decodeUtf8(text)) {
+        bool lf = cp == U'\n';
+        if (lf && afterCr) {  // the LF of a CR LF pair, already written
+            afterCr = false;
+            continue;
+        }
+        afterCr = cp == U'\r';
+        if (afterCr) cp = U'\n';
+        if (cp < 0x80) {
+            out.push_back(static_cast<char>(cp));
+        } else if (cp < 0x800) {
+            out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else if (cp < 0x10000) {
+            out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        } else {
+            out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+            out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+        }
+    }
+    return out;
+}
+
+}  // namespace plat::sdl
+
+namespace plat {
+
+const Backend& SdlBackend() { return sdl::kBackend; }
+
+}  // namespace plat

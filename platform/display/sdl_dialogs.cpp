@@ -1,0 +1,154 @@
+// The SDL2 back end's native message boxes and the bell.
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include "platform/display/sdl_backend.h"
+#include "platform/win16/constants.h"
+
+namespace plat::sdl {
+
+namespace {
+
+// Default-button bits of the message box type; the well-known values.
+constexpr unsigned kDefButton2 = 0x0100;
+constexpr unsigned kDefButton3 = 0x0200;
+
+struct Choice {
+    int id;
+    const char* label;
+};
+
+std::vector<Choice> buttonsFor(unsigned type) {
+    switch (type & 0x000F) {
+        case MB_OKCANCEL: return {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
+        case MB_ABORTRETRYIGNORE: return {{IDABORT, "Abort"}, {IDRETRY, "Retry"}, {IDIGNORE, "Ignore"}};
+        case MB_YESNOCANCEL: return {{IDYES, "Yes"}, {IDNO, "No"}, {IDCANCEL, "Cancel"}};
+        case MB_YESNO: return {{IDYES, "Yes"}, {IDNO, "No"}};
+        case MB_RETRYCANCEL: return {{IDRETRY, "Retry"}, {IDCANCEL, "Cancel"}};
+        default: return {{IDOK, "OK"}};
+    }
+}
+
+// What Esc or closing the box answers: Cancel where there is one, OK for a lone OK, and
+// otherwise the choice that goes no further (No, Abort).
+int escapeAnswer(const std::vector<Choice>& choices) {
+    for (const Choice& c : choices)
+        if (c.id == IDCANCEL) return IDCANCEL;
+    if (choices.size() == 1) return choices[0].id;
+    for (const Choice& c : choices)
+        if (c.id == IDNO || c.id == IDABORT) return c.id;
+    return choices.back().id;
+}
+
+Uint32 iconFlag(unsigned type) {
+    switch (type & 0x00F0) {
+        case MB_ICONHAND: return SDL_MESSAGEBOX_ERROR;
+        case MB_ICONEXCLAMATION: return SDL_MESSAGEBOX_WARNING;
+        case MB_ICONQUESTION:
+        case MB_ICONASTERISK: return SDL_MESSAGEBOX_INFORMATION;
+        default: return 0;
+    }
+}
+
+}  // namespace
+
+int messageBox(int ownerId, const char* textUtf8, const char* captionUtf8, unsigned type) {
+    std::vector<Choice> choices = buttonsFor(type);
+    size_t defaultIndex = (type & kDefButton3) ? 2 : (type & kDefButton2) ? 1 : 0;
+    if (defaultIndex >= choices.size()) defaultIndex = 0;
+    int escape = escapeAnswer(choices);
+
+    std::vector<SDL_MessageBoxButtonData> buttons;
+    for (size_t i = 0; i < choices.size(); ++i) {
+        Uint32 flags = 0;
+        if (i == defaultIndex) flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+        if (choices[i].id == escape) flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+        buttons.push_back({flags, choices[i].id, choices[i].label});
+    }
+    Window* owner = find(ownerId);
+    SDL_MessageBoxData data{};
+    data.flags = iconFlag(type) | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
+    data.window = owner ? owner->window : nullptr;
+    data.title = captionUtf8 ? captionUtf8 : "";
+    data.message = textUtf8 ? textUtf8 : "";
+    data.numbuttons = static_cast<int>(buttons.size());
+    data.buttons = buttons.data();
+
+    int answer = -1;
+    if (!state().started || SDL_ShowMessageBox(&data, &answer) != 0) {
+        // No box could be shown: keep the message where the user can still read it, and
+        // answer 0 (failure) rather than pretend the user chose a button.
+        std::fprintf(stderr, "%s: %s\n", data.title, data.message);
+        return 0;
+    }
+    return answer < 0 ? escape : answer;
+}
+
+namespace {
+
+struct Bell {
+    bool tried = false;
+    SDL_AudioDeviceID device = 0;
+    std::vector<int16_t> tone;
+    int rate = 0;
+};
+
+Bell& bell() {
+    static Bell b;
+    return b;
+}
+
+// Opens an audio device once; false when there is none to be had.
+bool openBell(Bell& b) {
+    if (b.tried) return b.device != 0;
+    b.tried = true;
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    SDL_AudioSpec want{}, have{};
+    want.freq = 44100;
+    want.format = AUDIO_S16SYS;
+    want.channels = 1;
+    want.samples = 1024;
+    b.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (!b.device) {
+        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        return false;
+    }
+    // 120 ms of 880 Hz with short fades, so it starts and stops without a click.
+    b.rate = have.freq;
+    int samples = b.rate * 120 / 1000, fade = b.rate * 5 / 1000;
+    b.tone.resize(static_cast<size_t>(samples));
+    for (int i = 0; i < samples; ++i) {
+        double envelope = 1.0;
+        if (i < fade) envelope = static_cast<double>(i) / fade;
+        if (samples - i < fade) envelope = static_cast<double>(samples - i) / fade;
+        b.tone[static_cast<size_t>(i)] =
+            static_cast<int16_t>(8000.0 * envelope * std::sin(2.0 * M_PI * 880.0 * i / b.rate));
+    }
+    SDL_PauseAudioDevice(b.device, 0);
+    return true;
+}
+
+}  // namespace
+
+void beep() {
+    Bell& b = bell();
+    if (state().started && openBell(b)) {
+        // Queueing never blocks; beeps asked for faster than they play are dropped.
+        Uint32 bytes = static_cast<Uint32>(b.tone.size() * sizeof(int16_t));
+        if (SDL_GetQueuedAudioSize(b.device) < bytes) {
+            SDL_QueueAudio(b.device, b.tone.data(), bytes);
+            return;
+        }
+        return;
+    }
+    // No audio: the terminal's bell, if there is a terminal.
+    if (isatty(STDERR_FILENO)) {
+        ssize_t ignored = write(STDERR_FILENO, "\a", 1);
+        (void)ignored;
+    }
+}
+
+}  // namespace plat::sdl

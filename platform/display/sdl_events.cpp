@@ -1,0 +1,222 @@
+// The SDL2 back end's events: waiting, translation to native events, and waking a wait.
+#include <cmath>
+
+#include "platform/display/sdl_backend.h"
+
+namespace plat::sdl {
+
+namespace {
+
+NativeEvent make(NativeEvent::Type type, int window) {
+    NativeEvent e;
+    e.type = type;
+    e.window = window;
+    return e;
+}
+
+void push(const NativeEvent& e) { state().pending.push_back(e); }
+
+// A window position in points to image pixels.
+void toPixels(const Window& w, int x, int y, NativeEvent* e) {
+    double sx, sy;
+    pixelScale(w, &sx, &sy);
+    e->x = static_cast<int>(std::floor(x * sx));
+    e->y = static_cast<int>(std::floor(y * sy));
+}
+
+int mouseButton(Uint8 button) {
+    switch (button) {
+        case SDL_BUTTON_LEFT: return 0;
+        case SDL_BUTTON_RIGHT: return 1;
+        case SDL_BUTTON_MIDDLE: return 2;
+        default: return -1;  // extra buttons are not reported
+    }
+}
+
+void windowEvent(const SDL_WindowEvent& we) {
+    int id = static_cast<int>(we.windowID);
+    Window* w = find(id);
+    if (!w) return;
+    switch (we.event) {
+        case SDL_WINDOWEVENT_CLOSE:
+            push(make(NativeEvent::CLOSE, id));
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED: {
+            int pw = 0, ph = 0;
+            if (SDL_GetRendererOutputSize(w->renderer, &pw, &ph) != 0) {
+                pw = we.data1;
+                ph = we.data2;
+            }
+            if (pw <= 0 || ph <= 0 || (pw == w->width && ph == w->height)) break;
+            w->width = pw;
+            w->height = ph;
+            NativeEvent e = make(NativeEvent::RESIZED, id);
+            e.width = pw;
+            e.height = ph;
+            push(e);
+            break;
+        }
+        case SDL_WINDOWEVENT_MINIMIZED:
+            if (w->state == Window::MINIMIZED) break;
+            w->state = Window::MINIMIZED;
+            push(make(NativeEvent::MINIMIZED, id));
+            break;
+        case SDL_WINDOWEVENT_MAXIMIZED:
+            if (w->state == Window::MAXIMIZED) break;
+            w->state = Window::MAXIMIZED;
+            push(make(NativeEvent::MAXIMIZED, id));
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+            if (w->state == Window::NORMAL) break;
+            w->state = Window::NORMAL;
+            push(make(NativeEvent::RESTORED, id));
+            break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            // The texture still holds the last image: show it again at once; the platform
+            // may present again but never repaints for this.
+            redraw(*w);
+            push(make(NativeEvent::EXPOSED, id));
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            push(make(NativeEvent::FOCUS_GAINED, id));
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            push(make(NativeEvent::FOCUS_LOST, id));
+            break;
+        default:
+            break;
+    }
+}
+
+// Keyboard events may come with no window id; they belong to the window with the focus.
+int keyWindow(Uint32 windowID) {
+    if (windowID) return static_cast<int>(windowID);
+    SDL_Window* focus = SDL_GetKeyboardFocus();
+    return focus ? static_cast<int>(SDL_GetWindowID(focus)) : 0;
+}
+
+}  // namespace
+
+void translate(const SDL_Event& ev) {
+    State& s = state();
+    if (ev.type == s.wakeEvent) {
+        wakePending().store(false);
+        push(make(NativeEvent::WAKE, 0));
+        return;
+    }
+    switch (ev.type) {
+        case SDL_WINDOWEVENT:
+            windowEvent(ev.window);
+            break;
+        case SDL_MOUSEMOTION: {
+            Window* w = find(static_cast<int>(ev.motion.windowID));
+            if (!w) break;
+            NativeEvent e = make(NativeEvent::MOUSE_MOVE, static_cast<int>(ev.motion.windowID));
+            toPixels(*w, ev.motion.x, ev.motion.y, &e);
+            e.modifiers = modifierBits(static_cast<Uint16>(SDL_GetModState()));
+            push(e);
+            break;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            Window* w = find(static_cast<int>(ev.button.windowID));
+            int button = mouseButton(ev.button.button);
+            if (!w || button < 0) break;
+            NativeEvent e = make(ev.type == SDL_MOUSEBUTTONDOWN ? NativeEvent::MOUSE_DOWN
+                                                                : NativeEvent::MOUSE_UP,
+                                 static_cast<int>(ev.button.windowID));
+            toPixels(*w, ev.button.x, ev.button.y, &e);
+            e.button = button;
+            e.modifiers = modifierBits(static_cast<Uint16>(SDL_GetModState()));
+            push(e);
+            break;
+        }
+        case SDL_MOUSEWHEEL: {
+            Window* w = find(static_cast<int>(ev.wheel.windowID));
+            if (!w) break;
+            float amount = ev.wheel.preciseY;
+            if (amount == 0 && ev.wheel.y != 0) amount = static_cast<float>(ev.wheel.y);
+            if (ev.wheel.direction == SDL_MOUSEWHEEL_FLIPPED) amount = -amount;
+            // Smooth scrolling devices send fractions: report whole notches as they add up.
+            if ((amount > 0) != (w->wheelRest > 0)) w->wheelRest = 0;
+            w->wheelRest += amount;
+            int notches = static_cast<int>(w->wheelRest);
+            if (notches == 0) break;
+            w->wheelRest -= static_cast<float>(notches);
+            NativeEvent e = make(NativeEvent::WHEEL, static_cast<int>(ev.wheel.windowID));
+            toPixels(*w, ev.wheel.mouseX, ev.wheel.mouseY, &e);
+            e.wheel = notches;
+            e.modifiers = modifierBits(static_cast<Uint16>(SDL_GetModState()));
+            push(e);
+            break;
+        }
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            unsigned vk = virtualKey(ev.key.keysym);
+            if (!vk) break;
+            NativeEvent e = make(ev.type == SDL_KEYDOWN ? NativeEvent::KEY_DOWN : NativeEvent::KEY_UP,
+                                 keyWindow(ev.key.windowID));
+            e.virtualKey = vk;
+            e.modifiers = modifierBits(ev.key.keysym.mod);
+            push(e);
+            break;
+        }
+        case SDL_TEXTINPUT: {
+            int window = keyWindow(ev.text.windowID);
+            for (char32_t cp : decodeUtf8(ev.text.text)) {
+                // Control characters come as keys only.
+                if (cp < 0x20 || cp == 0x7F) continue;
+                NativeEvent e = make(NativeEvent::TEXT, window);
+                e.codePoint = cp;
+                push(e);
+            }
+            break;
+        }
+        default:
+            break;  // quit requests arrive per window as CLOSE; the rest is not used
+    }
+}
+
+bool waitEvent(int timeoutMs, NativeEvent* out) {
+    State& s = state();
+    if (!s.started) return false;
+    Uint32 startTicks = SDL_GetTicks();
+    for (;;) {
+        if (!s.pending.empty()) {
+            *out = s.pending.front();
+            s.pending.pop_front();
+            return true;
+        }
+        SDL_Event ev;
+        int got;
+        if (timeoutMs < 0) {
+            got = SDL_WaitEvent(&ev);
+        } else {
+            Uint32 elapsed = SDL_GetTicks() - startTicks;
+            if (elapsed >= static_cast<Uint32>(timeoutMs)) {
+                got = SDL_PollEvent(&ev);
+            } else {
+                got = SDL_WaitEventTimeout(&ev, timeoutMs - static_cast<int>(elapsed));
+            }
+        }
+        if (!got) {
+            // A timeout, or a failed wait with no limit: do not spin on a broken queue.
+            if (timeoutMs < 0) SDL_Delay(10);
+            return false;
+        }
+        translate(ev);
+    }
+}
+
+void wake() {
+    State& s = state();
+    if (!s.started) return;
+    // One wake event in the queue is enough however many threads ask.
+    if (wakePending().exchange(true)) return;
+    SDL_Event ev;
+    SDL_zero(ev);
+    ev.type = s.wakeEvent;
+    if (SDL_PushEvent(&ev) != 1) wakePending().store(false);
+}
+
+}  // namespace plat::sdl
