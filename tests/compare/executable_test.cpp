@@ -62,7 +62,7 @@ Result Start(const harness::TempDir& dir, std::vector<std::string> args) {
     return r;
 }
 
-TEST(Executable, UsageAndStatus) {
+TEST(TessarinExecutable, UsageAndStatus) {
     harness::TempDir dir;
     const Result r = Start(dir, {"only-one"});
     EXPECT_EQ(r.status, 1);
@@ -70,7 +70,7 @@ TEST(Executable, UsageAndStatus) {
     EXPECT_EQ(r.err, harness::kBanner);
 }
 
-TEST(Executable, PagedReportWithoutTerminalDoesNotWait) {
+TEST(TessarinExecutable, PagedReportWithoutTerminalDoesNotWait) {
     harness::TempDir dir;
     const std::string m = dir.Write("m", std::string(100, 'a'));
     const std::string c = dir.Write("c", std::string(100, 'b'));

@@ -39,7 +39,7 @@ std::string Report(unsigned first, unsigned last) {
     return s.empty() ? s : kHeader + s;
 }
 
-class Options : public ::testing::Test {
+class TessarinOptions : public ::testing::Test {
 protected:
     void SetUp() override {
         tessarin::lineCount = 0;
@@ -72,7 +72,7 @@ struct Case {
     std::string out;
 };
 
-TEST_F(Options, TableOfRuns) {
+TEST_F(TessarinOptions, TableOfRuns) {
     const std::string all = Report(0, 0xFFFF);
     const std::string usage = kUsage;
     const Case cases[] = {
@@ -131,7 +131,7 @@ TEST_F(Options, TableOfRuns) {
     }
 }
 
-TEST(ParseHex, Values) {
+TEST(TessarinParseHex, Values) {
     const std::pair<const char*, std::uint32_t> cases[] = {
         {"ca34", 0xCA34},        {"CA99", 0xCA99},  {"FE30A", 0xFE30A}, {"fFfF", 0xFFFF},
         {"123456789", 0x23456789}, {"ffffffff", 0xFFFFFFFF}, {"1g2", 1},  {"7fz", 0x7F},
@@ -142,7 +142,7 @@ TEST(ParseHex, Values) {
     for (const auto& [text, value] : cases) EXPECT_EQ(tessarin::parseHex(text), value) << text;
 }
 
-TEST_F(Options, DosStylePathsOpen) {
+TEST_F(TessarinOptions, DosStylePathsOpen) {
     // Drive C: is the root of the file system; backslashes separate path parts.
     std::string dosPath = "C:" + master;
     for (char& ch : dosPath)
@@ -153,7 +153,7 @@ TEST_F(Options, DosStylePathsOpen) {
 }
 
 // Every run closes what it opened: the host runs the command many times in one process.
-TEST_F(Options, FilesClosedOnEveryPath) {
+TEST_F(TessarinOptions, FilesClosedOnEveryPath) {
     auto openDescriptors = [] {
         int n = 0;
         for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
@@ -168,7 +168,7 @@ TEST_F(Options, FilesClosedOnEveryPath) {
     EXPECT_EQ(openDescriptors(), before);
 }
 
-TEST_F(Options, ReadErrorsAreReported) {
+TEST_F(TessarinOptions, ReadErrorsAreReported) {
     // Reading /proc/self/mem at offset 0 fails: an error that is not the end of the file.
     harness::Run run = RunCommand({"/proc/self/mem", check});
     EXPECT_EQ(run.status, 1);

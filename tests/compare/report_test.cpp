@@ -21,7 +21,7 @@ std::string Report(const std::string& out) {
     return at == std::string::npos ? "" : out.substr(at);
 }
 
-TEST(Report, LineLayout) {
+TEST(TessarinReport, LineLayout) {
     harness::TempDir dir;
     std::string m(0x200, 'x'), c(0x200, 'x');
     m[0x10] = 0x00, c[0x10] = static_cast<char>(0xFF);
@@ -37,7 +37,7 @@ TEST(Report, LineLayout) {
               "Thanks for using Tessarin.");
 }
 
-TEST(Report, NothingForEqualRangesOrTheLongerFilesTail) {
+TEST(TessarinReport, NothingForEqualRangesOrTheLongerFilesTail) {
     harness::TempDir dir;
     const std::string a = dir.Write("a", "same bytes");
     const std::string longer = dir.Write("b", "same bytesX");
@@ -70,7 +70,7 @@ std::vector<int> PromptPositions(const std::string& log) {
     return at;
 }
 
-TEST(Pager, PausesAfterTwentyLinesCountingFromProcessState) {
+TEST(TessarinPager, PausesAfterTwentyLinesCountingFromProcessState) {
     ManyDiffs files(80);
     // A fresh count: 1 for the run, 2 for the header, so the first pause follows line 18,
     // then every 21 lines.
@@ -94,7 +94,7 @@ TEST(Pager, PausesAfterTwentyLinesCountingFromProcessState) {
     EXPECT_EQ(PromptPositions(run.log), (std::vector<int>{17, 38, 59}));
 }
 
-TEST(Pager, CountCarriesAcrossRunsWithoutReports) {
+TEST(TessarinPager, CountCarriesAcrossRunsWithoutReports) {
     harness::TempDir dir;
     const std::string a = dir.Write("a", "abc");
     tessarin::lineCount = 0;
@@ -149,7 +149,7 @@ std::string ByteAtATime(const std::string& m, const std::string& c, std::int64_t
     return log;
 }
 
-TEST(Report, AgreesWithByteAtATimeComparison) {
+TEST(TessarinReport, AgreesWithByteAtATimeComparison) {
     harness::TempDir dir;
     std::mt19937_64 rng(12345);
     // Sizes around the block size, so that differences fall on and near block edges.
@@ -207,7 +207,7 @@ TEST(Report, AgreesWithByteAtATimeComparison) {
 
 // --- Positions past 2 GiB and 4 GiB ------------------------------------------------------
 
-class LargeFiles : public ::testing::Test {
+class TessarinLargeFiles : public ::testing::Test {
 protected:
     // Sparse files of `size` bytes of zeros, the check file with 0x5A at `diff`.
     bool Make(std::uint64_t size, std::uint64_t diff) {
@@ -231,7 +231,7 @@ protected:
     std::string master, check;
 };
 
-TEST_F(LargeFiles, PositionsPastFourGiB) {
+TEST_F(TessarinLargeFiles, PositionsPastFourGiB) {
     if (!Make(0x100000020ull, 0x100000005ull)) GTEST_SKIP() << "no sparse files here";
     tessarin::lineCount = 0;
     harness::Run run = RunCommand({master, check, "-bFFFFFFF0"});
@@ -245,7 +245,7 @@ TEST_F(LargeFiles, PositionsPastFourGiB) {
     EXPECT_EQ(run.out, std::string("\nComparing from: FFFFFFF0 thru 10.\n") + kThanks);
 }
 
-TEST(Report, UnseekableInputKeepsTruePositions) {
+TEST(TessarinReport, UnseekableInputKeepsTruePositions) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     const std::string data = "0123456789";

@@ -9,7 +9,7 @@
 
 namespace {
 
-TEST(Clock, CountsHundredthsFromStart) {
+TEST(RtlClock, CountsHundredthsFromStart) {
     const long before = rtl::clock();
     EXPECT_GE(before, 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(120));
@@ -29,7 +29,7 @@ int Recurse(int depth) {
     return Recurse(depth - 1) + pad[0];
 }
 
-TEST(StackCheck, QuietWithRoomReportsWhenShort) {
+TEST(RtlStackCheck, QuietWithRoomReportsWhenShort) {
     rtl::setFatalErrorHook(RecordFatal);
     sFatal.clear();
     rtl::stackCheck();
@@ -45,7 +45,7 @@ TEST(StackCheck, QuietWithRoomReportsWhenShort) {
     rtl::setFatalErrorHook(nullptr);
 }
 
-TEST(StackCheckDeathTest, ConsoleProgramEndsWithStatusOne) {
+TEST(RtlStackCheckDeathTest, ConsoleProgramEndsWithStatusOne) {
     EXPECT_EXIT(
         {
             rtl::setStackReserve(static_cast<std::size_t>(1) << 40);

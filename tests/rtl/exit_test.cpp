@@ -33,7 +33,7 @@ int ExitThroughHook(int status) {
     return seen;
 }
 
-TEST(Exit, RunsFunctionsLastFirstThenTheHook) {
+TEST(RtlExit, RunsFunctionsLastFirstThenTheHook) {
     const rtl::ExitTable saved = rtl::exitTable();
     sTrace.clear();
     ASSERT_EQ(rtl::atexit(First), 0);
@@ -44,7 +44,7 @@ TEST(Exit, RunsFunctionsLastFirstThenTheHook) {
     rtl::exitTable() = saved;
 }
 
-TEST(Exit, HostRestoresTheTableAfterARun) {
+TEST(RtlExit, HostRestoresTheTableAfterARun) {
     const rtl::ExitTable saved = rtl::exitTable();
     sTrace.clear();
     rtl::atexit(First);
@@ -59,7 +59,7 @@ TEST(Exit, HostRestoresTheTableAfterARun) {
     rtl::exitTable() = saved;
 }
 
-TEST(Exit, TableLimitAndReentry) {
+TEST(RtlExit, TableLimitAndReentry) {
     const rtl::ExitTable saved = rtl::exitTable();
     rtl::exitTable().top = 0;
     for (int i = 0; i < rtl::MAX_EXIT_FUNCTIONS; ++i) ASSERT_EQ(rtl::atexit(First), 0);
@@ -77,7 +77,7 @@ TEST(Exit, TableLimitAndReentry) {
     rtl::exitTable() = saved;
 }
 
-TEST(ExitDeathTest, WithoutHookEndsTheProcess) {
+TEST(RtlExitDeathTest, WithoutHookEndsTheProcess) {
     EXPECT_EXIT(
         {
             std::fputs("flushed", stdout);

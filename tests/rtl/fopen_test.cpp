@@ -10,7 +10,7 @@
 
 namespace {
 
-class Fopen : public ::testing::Test {
+class RtlFopen : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = std::filesystem::temp_directory_path() / ("rtl-fopen-" + std::to_string(getpid()));
@@ -34,7 +34,7 @@ protected:
     std::filesystem::path dir;
 };
 
-TEST_F(Fopen, HostAndDosPaths) {
+TEST_F(RtlFopen, HostAndDosPaths) {
     const std::string host = (dir / "sub" / "file.txt").string();
     EXPECT_EQ(Read(host), "content");
     EXPECT_EQ(Read("C:" + Dos(host)), "content");
@@ -43,7 +43,7 @@ TEST_F(Fopen, HostAndDosPaths) {
     EXPECT_EQ(Read("Q:" + Dos(host)), "<null>");  // a drive that names no folder
 }
 
-TEST_F(Fopen, RefusesDirectoriesAndMissingFiles) {
+TEST_F(RtlFopen, RefusesDirectoriesAndMissingFiles) {
     errno = 0;
     EXPECT_EQ(rtl::fopen((dir / "sub").c_str(), "rb"), nullptr);
     EXPECT_EQ(errno, EISDIR);
@@ -52,7 +52,7 @@ TEST_F(Fopen, RefusesDirectoriesAndMissingFiles) {
     EXPECT_EQ(rtl::fopen("", "rb"), nullptr);
 }
 
-TEST_F(Fopen, WriteAndAppendModes) {
+TEST_F(RtlFopen, WriteAndAppendModes) {
     const std::string path = "C:" + Dos((dir / "out.txt").string());
     std::FILE* f = rtl::fopen(path.c_str(), "w");
     ASSERT_NE(f, nullptr);

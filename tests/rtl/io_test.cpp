@@ -29,7 +29,7 @@ int Partial(int, int handle, void* buffer, unsigned count) {
     return static_cast<int>(n);
 }
 
-class IoHook : public ::testing::Test {
+class RtlIoHook : public ::testing::Test {
 protected:
     void SetUp() override {
         sRequests.clear();
@@ -43,7 +43,7 @@ protected:
     std::pair<std::FILE*, std::FILE*> own;
 };
 
-TEST_F(IoHook, BufferingTextModeAndOrder) {
+TEST_F(RtlIoHook, BufferingTextModeAndOrder) {
     rtl::setIoHook(Record);
     EXPECT_EQ(rtl::ioHook(), &Record);
     EXPECT_NE(stdout, own.first);
@@ -70,7 +70,7 @@ TEST_F(IoHook, BufferingTextModeAndOrder) {
     EXPECT_EQ(out, "held line\r\nnext\r\n");
 }
 
-TEST_F(IoHook, LargeWriteArrivesWholeAndRemovalFlushes) {
+TEST_F(RtlIoHook, LargeWriteArrivesWholeAndRemovalFlushes) {
     rtl::setIoHook(Record);
     const std::string big(20000, 'z');
     std::fputs(big.c_str(), stderr);
@@ -85,7 +85,7 @@ TEST_F(IoHook, LargeWriteArrivesWholeAndRemovalFlushes) {
     EXPECT_EQ(sRequests[0].text, "unfinished");
 }
 
-TEST_F(IoHook, PartialTakesGetTheRest) {
+TEST_F(RtlIoHook, PartialTakesGetTheRest) {
     rtl::setIoHook(Partial);
     std::fputs("abcdefgh\n", stderr);
     rtl::setIoHook(nullptr);
@@ -94,7 +94,7 @@ TEST_F(IoHook, PartialTakesGetTheRest) {
     EXPECT_EQ(joined, "abcdefgh\r\n");
 }
 
-TEST(DosCall, ReadsAndWritesHostDescriptors) {
+TEST(RtlDosCall, ReadsAndWritesHostDescriptors) {
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     char text[] = "data";

@@ -22,7 +22,7 @@ int sPolls = 0;
 int TestKbhit() { return ++sPolls >= 3; }
 int TestGetch() { return 'q'; }
 
-TEST(Keys, KeySourceTakesPrecedence) {
+TEST(RtlKeys, KeySourceTakesPrecedence) {
     const rtl::KeySource source{TestKbhit, TestGetch};
     rtl::setKeySource(&source);
     sPolls = 0;
@@ -64,7 +64,7 @@ int Reap(pid_t pid) {
 
 void Say(int fd, const std::string& s) { (void)!write(fd, s.data(), s.size()); }
 
-TEST(Keys, NoControllingTerminalNeverWaits) {
+TEST(RtlKeys, NoControllingTerminalNeverWaits) {
     int report[2];
     ASSERT_EQ(pipe(report), 0);
     const pid_t pid = fork();
@@ -82,7 +82,7 @@ TEST(Keys, NoControllingTerminalNeverWaits) {
 }
 
 // A pseudo-terminal whose slave becomes the controlling terminal of a forked child.
-class Terminal : public ::testing::Test {
+class RtlTerminal : public ::testing::Test {
 protected:
     void SetUp() override {
         master = posix_openpt(O_RDWR | O_NOCTTY);
@@ -127,7 +127,7 @@ protected:
     std::string slaveName;
 };
 
-TEST_F(Terminal, ArrowKeyContinuesOnceWithoutEcho) {
+TEST_F(RtlTerminal, ArrowKeyContinuesOnceWithoutEcho) {
     const pid_t pid = Child([](int out) {
         rtl::kbhit();  // the wait begins
         Say(out, "W.");
@@ -154,7 +154,7 @@ TEST_F(Terminal, ArrowKeyContinuesOnceWithoutEcho) {
     EXPECT_EQ(poll(&p, 1, 50), 0);
 }
 
-TEST_F(Terminal, SignalsRestoreTheTerminal) {
+TEST_F(RtlTerminal, SignalsRestoreTheTerminal) {
     for (const int sig : {SIGTERM, SIGINT}) {
         SCOPED_TRACE(sig);
         if (report[1] < 0) {
@@ -179,7 +179,7 @@ TEST_F(Terminal, SignalsRestoreTheTerminal) {
     report[0] = open("/dev/null", O_RDONLY);  // for TearDown
 }
 
-TEST_F(Terminal, BackgroundProcessDoesNotWait) {
+TEST_F(RtlTerminal, BackgroundProcessDoesNotWait) {
     const pid_t pid = Child([](int out) {
         // Another process group of the session: not the terminal's foreground.
         if (fork() == 0) {
