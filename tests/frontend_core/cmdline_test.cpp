@@ -208,15 +208,16 @@ TEST_F(CoreTest, OutOfMemoryAtEveryAllocationOfTheParse) {
         ASSERT_TRUE(p.ok);
         expected = p.args();
     }
-    OutputCapture out;
     unsigned n = 1;
     for (;; ++n) {
         ASSERT_LT(n, 100u);
         coretest::ResetStore();
         headless::ClearMessageBoxes();
+        OutputCapture out;
         kernel::FailAllocationAfter(n);
         Parsed p(line.c_str());
         kernel::FailAllocationAfter(0);
+        const std::string printed = out.Stop();
         if (p.ok) {
             EXPECT_EQ(p.args(), expected);
             EXPECT_EQ(RedirectName(), f.root + "/out");
@@ -229,7 +230,7 @@ TEST_F(CoreTest, OutOfMemoryAtEveryAllocationOfTheParse) {
         ASSERT_EQ(headless::MessageBoxes().size(), 1u) << "n=" << n;
         EXPECT_EQ(headless::MessageBoxes()[0].text, "Out Of Memory.");
         EXPECT_EQ(headless::MessageBoxes()[0].caption, "RUNTIME ERROR");
-        EXPECT_EQ(out.Take(), "MessageFatalError 'Out Of Memory.'\n");
+        EXPECT_EQ(printed, "MessageFatalError 'Out Of Memory.'\n");
     }
     // The loop met every allocation: the line copy, the redirect name, the word array (5, 10
     // entries), the expanded array (5, 10, 15), six names and the name list (4, 8).
@@ -237,11 +238,13 @@ TEST_F(CoreTest, OutOfMemoryAtEveryAllocationOfTheParse) {
 }
 
 TEST_F(CoreTest, LineCopyFailureIsReportedAlone) {
-    OutputCapture out;
     CommandLine cl{};
+    OutputCapture out;
     kernel::FailAllocationAfter(1);
-    EXPECT_FALSE(CopyCommandLine(&cl, "a b"));
+    const BOOL copied = CopyCommandLine(&cl, "a b");
     kernel::FailAllocationAfter(0);
+    out.Stop();
+    EXPECT_FALSE(copied);
     EXPECT_EQ(cl.lineCopy, nullptr);
     ASSERT_EQ(headless::MessageBoxes().size(), 1u);
     EXPECT_EQ(headless::MessageBoxes()[0].text, "Out Of Memory.");

@@ -18,11 +18,14 @@
 namespace coretest {
 
 // Standard output and error as the run-time library hands them to its low-level hook. With
-// `feedStore` every piece is also offered to CaptureOutput, as the console layer would.
+// `feedStore` every piece is also offered to CaptureOutput, as the console layer would. The
+// test framework prints through standard output too, so a test stops the capture before it
+// checks anything.
 struct OutputCapture {
     static inline std::string* sink = nullptr;
     static inline bool feed = false;
     std::string text;
+    bool active = true;
 
     static int Hook(int function, int handle, void* buffer, unsigned count) {
         if (function != rtl::DOS_WRITE || (handle != 1 && handle != 2))
@@ -30,8 +33,26 @@ struct OutputCapture {
         const char* bytes = static_cast<const char*>(buffer);
         for (unsigned i = 0; i < count; ++i)
             if (bytes[i] != '\r') sink->push_back(bytes[i]);
-        if (feed) CaptureOutput(bytes, static_cast<WORD>(count), PIECE_TEXT);
+        if (feed) Pieces(bytes, count);
         return static_cast<int>(count);
+    }
+
+    // The pieces the console layer makes: the run before a CR or a TAB, and a line feed.
+    static void Pieces(const char* bytes, unsigned count) {
+        unsigned start = 0;
+        for (unsigned i = 0; i < count; ++i) {
+            const char c = bytes[i];
+            if (c != '\r' && c != '\t' && c != '\n') continue;
+            const WORD run = static_cast<WORD>(i - start);
+            if (c == '\r') CaptureOutput(bytes + start, run, PIECE_TEXT);
+            if (c == '\t') CaptureOutput(bytes + start, run, PIECE_TAB);
+            if (c == '\n') {
+                if (run) CaptureOutput(bytes + start, run, PIECE_TEXT);
+                CaptureOutput(bytes + i + 1, 0, PIECE_NEWLINE);
+            }
+            start = i + 1;
+        }
+        if (start < count) CaptureOutput(bytes + start, static_cast<WORD>(count - start), PIECE_TEXT);
     }
 
     explicit OutputCapture(bool feedStore = false) {
@@ -39,17 +60,17 @@ struct OutputCapture {
         feed = feedStore;
         rtl::setIoHook(Hook);
     }
-    ~OutputCapture() {
-        rtl::setIoHook(nullptr);
-        sink = nullptr;
-        feed = false;
-    }
-    // Everything written so far, carriage returns removed; the buffer starts over.
-    std::string Take() {
-        std::fflush(stdout);
-        std::string out;
-        out.swap(text);
-        return out;
+    ~OutputCapture() { Stop(); }
+    // Ends the capture; everything written, carriage returns removed.
+    std::string Stop() {
+        if (active) {
+            std::fflush(stdout);
+            rtl::setIoHook(nullptr);
+            sink = nullptr;
+            feed = false;
+            active = false;
+        }
+        return text;
     }
 };
 

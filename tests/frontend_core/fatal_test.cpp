@@ -30,7 +30,8 @@ TEST(AssertionFormat, ChosenByLength) {
         {e49, "vork", 1, "line 1 in file 'vork'"},
         {e60, "vork", 972, "line 972 in file 'vork'"},
         // File names: 52 + 27 = 79 keeps the file, 53 leaves only the line.
-        {"", f52, 7, "line 7 in file '" + f52 + "'"},
+        {"", f52, 7, "line 7 in file '" + f52 + "' -> ''"},
+        {"x", f52, 7, "line 7 in file '" + f52 + "'"},
         {"", f53, 7, "line 7"},
         {"x", f60, 12, "line 12"},
     };
@@ -60,10 +61,10 @@ TEST_F(CoreTest, AssertionBoxIsRecordedWithBeep) {
 }
 
 TEST_F(CoreTest, MessageFatalErrorWritesBeepsShowsAndReturns) {
-    OutputCapture out;
     const int beeps = headless::BeepCount();
+    OutputCapture out;
     MessageFatalError("Out Of Memory.");
-    EXPECT_EQ(out.Take(), "MessageFatalError 'Out Of Memory.'\n");
+    EXPECT_EQ(out.Stop(), "MessageFatalError 'Out Of Memory.'\n");
     ASSERT_EQ(headless::MessageBoxes().size(), 1u);
     EXPECT_EQ(headless::MessageBoxes()[0].text, "Out Of Memory.");
     EXPECT_EQ(headless::MessageBoxes()[0].caption, "RUNTIME ERROR");
@@ -74,7 +75,7 @@ TEST_F(CoreTest, MessageFatalErrorWritesBeepsShowsAndReturns) {
 TEST_F(CoreTest, MessageFatalErrorOutputIsCapturedDuringARun) {
     OutputCapture out(/*feedStore=*/true);
     MessageFatalError("Out Of Memory.");
-    out.Take();
+    out.Stop();
     EXPECT_EQ(coretest::StoredLines(), std::vector<std::string>{"MessageFatalError 'Out Of Memory.'\n"});
 }
 

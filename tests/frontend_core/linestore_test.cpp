@@ -212,10 +212,10 @@ TEST_F(CoreTest, PrintRangeClampsToTheStoredLines) {
         {0, 0, "0\n"},
         {0, UINT32_MAX, "0\n1\n2\n3\n4\n5\n6\n"},
     };
-    OutputCapture out(/*feedStore=*/true);
     for (const RangeCase& c : cases) {
+        OutputCapture out(/*feedStore=*/true);
         sOutput.PrintRange(c.from, c.too);
-        EXPECT_EQ(out.Take(), c.printed) << c.from << ".." << c.too;
+        EXPECT_EQ(out.Stop(), c.printed) << c.from << ".." << c.too;
         EXPECT_EQ(sOutput.busy, 0);
     }
     // Re-printing went back through standard output without being stored again.
@@ -223,15 +223,18 @@ TEST_F(CoreTest, PrintRangeClampsToTheStoredLines) {
 }
 
 TEST_F(CoreTest, PrintLineAndEmptyStore) {
-    OutputCapture out(/*feedStore=*/true);
-    sOutput.PrintRange(0, 5);
-    sOutput.PrintLine(0);
-    EXPECT_EQ(out.Take(), "");
+    {
+        OutputCapture out(/*feedStore=*/true);
+        sOutput.PrintRange(0, 5);
+        sOutput.PrintLine(0);
+        EXPECT_EQ(out.Stop(), "");
+    }
     Feed({{"a", T}, {"", NL}, {"b", T}});
+    OutputCapture out(/*feedStore=*/true);
     sOutput.PrintLine(1);
     sOutput.PrintLine(0);
     sOutput.PrintLine(2);
-    EXPECT_EQ(out.Take(), "ba\n");
+    EXPECT_EQ(out.Stop(), "ba\n");
     EXPECT_EQ(sOutput.count, 2u);
     EXPECT_EQ(sOutput.busy, 0);
 }
