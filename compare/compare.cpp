@@ -43,6 +43,7 @@ void PutHex2(char* out, unsigned value) {
 }
 
 ColumnTables MakeColumnTables() {
+    stackCheck();
     ColumnTables t;
     for (unsigned v = 0; v < 256; ++v) {
         std::memcpy(t.master[v], "    ", 4);
@@ -70,6 +71,7 @@ struct Output {
     std::size_t used = 0;
 
     void Flush() {
+        stackCheck();
         if (used) std::fwrite(text, 1, used, stdout);
         used = 0;
     }
@@ -113,6 +115,7 @@ struct Reader {
 
     // Reads the next block, at most `wanted` bytes; false at end of file or on a read error.
     bool Fill(std::uint64_t wanted) {
+        stackCheck();
         const std::size_t n = wanted < kBlockSize ? static_cast<std::size_t>(wanted) : kBlockSize;
         begin = 0;
         end = std::fread(data, 1, n, file);
@@ -123,6 +126,7 @@ struct Reader {
     // Moves the stream to `position` from the beginning. A stream that cannot seek (a pipe)
     // is read up to the position instead, so that the locations reported stay true.
     bool Skip(std::int64_t position) {
+        stackCheck();
         if (std::fseek(file, static_cast<long>(position), SEEK_SET) == 0) return true;
         std::clearerr(file);
         std::uint64_t left = static_cast<std::uint64_t>(position);
