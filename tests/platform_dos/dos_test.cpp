@@ -4,6 +4,7 @@
 #include <climits>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -48,7 +49,8 @@ protected:
     void TearDown() override {
         ASSERT_EQ(chdir(saved_.c_str()), 0);
         kernel::SetProfilePath("");
-        std::system(("chmod -R u+w '" + root_ + "'; rm -rf '" + root_ + "'").c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(root_, ignored);
     }
     void File(const std::string& name, const std::string& text) {
         std::ofstream(fixture_ + "/" + name) << text;

@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <unistd.h>
@@ -29,7 +30,8 @@ protected:
             setenv("LC_ALL", savedLcAll_.c_str(), 1);
         else
             unsetenv("LC_ALL");
-        std::system(("rm -rf '" + dir_ + "'").c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
     }
     void Write(const std::string& text) {
         std::ofstream(path_, std::ios::binary) << text;
@@ -106,18 +108,21 @@ TEST_F(Profile, ShortDateFromARealLocale) {
     const std::string locales = dir_ + "/locales";
     const std::string cmd = "mkdir -p '" + locales + "' && localedef -i de_DE -f UTF-8 '" + locales +
                             "/de_DE.UTF-8' >/dev/null 2>&1";
-    if (std::system(cmd.c_str()) != 0 || access((locales + "/de_DE.UTF-8").c_str(), F_OK) != 0)
+    const int rc = std::system(cmd.c_str());  // may warn and still build it
+    (void)rc;
+    if (access((locales + "/de_DE.UTF-8").c_str(), F_OK) != 0)
         GTEST_SKIP() << "localedef or the de_DE locale source is not available";
-    const char* oldLocpath = std::getenv("LOCPATH");
-    const std::string savedLocpath = oldLocpath ? oldLocpath : "";
-    setenv("LOCPATH", locales.c_str(), 1);
-    setenv("LC_ALL", "de_DE.UTF-8", 1);
     Write("[intl]\n");
-    EXPECT_EQ(Get("intl", "sShortDate", "MM/DD/YY"), "dd.MM.yyyy");
-    if (oldLocpath)
-        setenv("LOCPATH", savedLocpath.c_str(), 1);
-    else
-        unsetenv("LOCPATH");
+    // In a child process: the C library keeps what it loaded from LOCPATH for good.
+    EXPECT_EXIT(
+        {
+            setenv("LOCPATH", locales.c_str(), 1);
+            setenv("LC_ALL", "de_DE.UTF-8", 1);
+            const std::string picture = Get("intl", "sShortDate", "MM/DD/YY");
+            std::fprintf(stderr, "picture %s\n", picture.c_str());
+            _exit(picture == "dd.MM.yyyy" ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "picture dd\\.MM\\.yyyy");
 }
 
 TEST(ShortDate, FromStrftimeFormats) {
