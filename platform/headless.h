@@ -24,8 +24,26 @@ void Wheel(HWND wnd, int x, int y, int notches);  // positive: away from the use
 enum Modifier { MOD_NONE = 0, MOD_SHIFT = 1, MOD_CTRL = 2, MOD_ALT = 4 };
 void KeyPress(unsigned virtualKey, int modifiers = MOD_NONE, int text = 0);
 void TypeText(const char* text);  // one key press per character
-// Processes every pending message (including paints and due timers) and returns.
+// Processes every pending message (including paints and due timers) and returns; a WM_QUIT
+// stops it and stays pending for the program's own loop.
 void Pump();
+
+// Native window events, as the user's window system would send them to a top-level window.
+void Resize(HWND topLevel, int width, int height);  // the composed (outer) size
+void Close(HWND topLevel);                            // the close button
+void Expose(HWND topLevel);                           // the window must be shown again
+void Minimize(HWND topLevel);
+void Maximize(HWND topLevel);
+void Restore(HWND topLevel);
+void Activate(HWND topLevel, bool gained);            // the native window gains or loses focus
+
+// What the display was given: how often a window was presented and its last image.
+int PresentCount(HWND topLevel);
+const plat::Surface* PresentedImage(HWND topLevel);
+
+// The host clipboard of the headless display (UTF-8).
+void SetHostClipboard(const std::string& utf8);
+std::string HostClipboard();
 
 // Pixels.
 const plat::Surface* ClientSurface(HWND wnd);
@@ -36,7 +54,7 @@ bool WritePng(const plat::Surface& surface, const char* path);
 
 // What the platform recorded.
 struct RecordedMessageBox {
-    std::string text;
+    std::string text;  // text and caption as UTF-8
     std::string caption;
     UINT type;
 };

@@ -21,7 +21,14 @@ HWND GetParent(HWND wnd);
 WORD GetWindowWord(HWND wnd, int index);
 LONG GetWindowLong(HWND wnd, int index);
 LONG SetWindowLong(HWND wnd, int index, LONG value);
+// GWL_WNDPROC values are 32-bit procedure tokens standing for the procedures (pointers here
+// are wider than a LONG). These overloads install a procedure or procedure instance directly
+// and return the previous procedure's token.
+LONG SetWindowLong(HWND wnd, int index, WNDPROC proc);
+LONG SetWindowLong(HWND wnd, int index, FARPROC proc);
+// `proc` is a procedure, or a token from GetWindowLong(GWL_WNDPROC) cast to WNDPROC.
 LRESULT CallWindowProc(WNDPROC proc, HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
+LRESULT CallWindowProc(LONG proc, HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
 LRESULT DefWindowProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void SetWindowText(HWND wnd, LPCSTR text);
 int GetWindowText(HWND wnd, LPSTR out, int size);
@@ -111,6 +118,27 @@ void EndDialog(HWND dialog, int result);
 // Message boxes and the beep. The headless display records every box and answers IDOK.
 int MessageBox(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 void MessageBeep(UINT type);
+
+namespace rtl {
+struct KeySource;
+}
+namespace plat {
+// Messages that carry a pointer in lParam (WM_SETTEXT, WM_GETTEXT) carry a 32-bit token for
+// it. A token stays valid for the next 256 tokens made, long enough for one SendMessage.
+LPARAM PointerToParam(const void* pointer);
+void* ParamToPointer(LPARAM param);  // null for 0 or an expired token
+
+// The keyboard of the program's windows for a hosted console command (rtl::setKeySource).
+// While the command waits in kbhit/getch the windows keep being presented; each key pressed
+// in them is handed to the command and every other input stays queued until the command
+// returns. getch returns a character as its Windows-1252 byte (Enter 13, Tab 9, Backspace 8,
+// Esc 27, Ctrl+letter 1..26); a key without a character (arrows, Home, F1, ...) returns 0 and
+// then, on the next call, its PC scan code (Up 72, Down 80, Left 75, Right 77, Home 71,
+// End 79, PgUp 73, PgDn 81, Ins 82, Del 83, F1..F10 59..68, F11 133, F12 134). When the user
+// closes a window meanwhile, every read returns Esc (27) until the message loop runs again,
+// so a command waiting for keys is never stuck.
+const rtl::KeySource* WindowKeySource();
+}  // namespace plat
 
 // The clipboard. CF_TEXT and CF_OEMTEXT blocks are kept exactly as set; closing the
 // clipboard after a change offers the text on the host clipboard as UTF-8 with LF line ends.

@@ -1,0 +1,142 @@
+// The headless back end: no display at all. Native windows are records in memory, presented
+// images are kept for tests, events are injected through platform/headless.h, message boxes
+// are recorded and answered IDOK.
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+
+#include "platform/display/headless_internal.h"
+#include "platform/win16/constants.h"
+
+namespace plat::headless_display {
+
+State& S() {
+    static State s;
+    return s;
+}
+
+void Inject(const NativeEvent& e) {
+    State& s = S();
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.events.push_back(e);
+    }
+    s.cv.notify_all();
+}
+
+namespace {
+
+bool Available() {
+    const char* v = std::getenv("VORK_DISPLAY");
+    return v && std::strcmp(v, "headless") == 0;
+}
+
+bool Start(std::string*) { return true; }
+
+int CreateNative(const char* title, int width, int height) {
+    State& s = S();
+    const int id = s.nextId++;
+    NativeWindow& w = s.windows[id];
+    w.title = title ? title : "";
+    w.width = width;
+    w.height = height;
+    return id;
+}
+
+void DestroyNative(int id) { S().windows.erase(id); }
+
+void SetTitle(int id, const char* title) {
+    auto it = S().windows.find(id);
+    if (it != S().windows.end()) it->second.title = title ? title : "";
+}
+
+void SetSize(int id, int width, int height) {
+    auto it = S().windows.find(id);
+    if (it == S().windows.end()) return;
+    it->second.width = width;
+    it->second.height = height;
+}
+
+void Show(int id, int command) {
+    auto it = S().windows.find(id);
+    if (it != S().windows.end()) it->second.visible = command != SW_HIDE;
+}
+
+void Present(int id, const Surface& image) {
+    auto it = S().windows.find(id);
+    if (it == S().windows.end()) return;
+    it->second.image = image;
+    ++it->second.presents;
+}
+
+bool WaitEvent(int timeoutMs, NativeEvent* out) {
+    State& s = S();
+    std::unique_lock<std::mutex> lock(s.mutex);
+    auto ready = [&] { return !s.events.empty() || s.woken; };
+    if (!ready() && timeoutMs != 0) {
+        if (timeoutMs > 0) {
+            s.cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
+        } else {
+            // Only another thread can inject now; say so once in a while rather than hang
+            // silently.
+            int waited = 0;
+            while (!s.cv.wait_for(lock, std::chrono::seconds(5), ready)) {
+                waited += 5;
+                std::fprintf(stderr,
+                             "headless display: the message loop has waited %d s with nothing pending "
+                             "(inject input or post a message)\n",
+                             waited);
+            }
+        }
+    }
+    if (!s.events.empty()) {
+        *out = s.events.front();
+        s.events.pop_front();
+        return true;
+    }
+    if (s.woken) {
+        s.woken = false;
+        *out = NativeEvent{};
+        out->type = NativeEvent::WAKE;
+        return true;
+    }
+    return false;
+}
+
+void Wake() {
+    State& s = S();
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.woken = true;
+    }
+    s.cv.notify_all();
+}
+
+void SetClipboard(const std::string& utf8) { S().clipboard = utf8; }
+std::string GetClipboard() { return S().clipboard; }
+
+int MessageBoxHeadless(int, const char* text, const char* caption, unsigned type) {
+    S().boxes.push_back({text ? text : "", caption ? caption : "", static_cast<UINT>(type)});
+    return IDOK;
+}
+
+void Beep() { ++S().beeps; }
+
+const Backend kBackend = {
+    "headless", Available,  Start,        CreateNative, DestroyNative, SetTitle,
+    SetSize,    Show,       Present,      WaitEvent,    Wake,          SetClipboard,
+    GetClipboard, MessageBoxHeadless, Beep,
+};
+
+}  // namespace
+
+}  // namespace plat::headless_display
+
+namespace plat {
+const Backend& HeadlessBackend() { return headless_display::kBackend; }
+}  // namespace plat

@@ -1,0 +1,225 @@
+// The test interface of the headless display: input injection, pumping, pixels and PNG files.
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "platform/display/headless_internal.h"
+#include "platform/internal/bridge.h"
+#include "platform/user/user_internal.h"
+#include "platform/win16/user.h"
+
+namespace headless {
+
+using plat::NativeEvent;
+namespace hd = plat::headless_display;
+
+namespace {
+
+int NativeOf(HWND wnd) {
+    plat::user::Window* top = plat::user::TopLevel(plat::user::Find(wnd));
+    return top ? top->nativeId : 0;
+}
+
+void InjectMouse(NativeEvent::Type type, HWND wnd, int x, int y, int button) {
+    plat::user::EnsureStarted();
+    const POINT p = plat::nc::ClientToImage(wnd, POINT{static_cast<int16_t>(x), static_cast<int16_t>(y)});
+    NativeEvent e;
+    e.type = type;
+    e.window = NativeOf(wnd);
+    e.x = p.x;
+    e.y = p.y;
+    e.button = button;
+    hd::Inject(e);
+}
+
+void InjectWindow(NativeEvent::Type type, HWND top, int width = 0, int height = 0) {
+    plat::user::EnsureStarted();
+    NativeEvent e;
+    e.type = type;
+    e.window = NativeOf(top);
+    e.width = width;
+    e.height = height;
+    hd::Inject(e);
+}
+
+}  // namespace
+
+bool Active() {
+    const char* v = std::getenv("VORK_DISPLAY");
+    return v && std::strcmp(v, "headless") == 0;
+}
+
+void MouseMove(HWND wnd, int x, int y) { InjectMouse(NativeEvent::MOUSE_MOVE, wnd, x, y, 0); }
+void MouseDown(HWND wnd, int x, int y, int button) { InjectMouse(NativeEvent::MOUSE_DOWN, wnd, x, y, button); }
+void MouseUp(HWND wnd, int x, int y, int button) { InjectMouse(NativeEvent::MOUSE_UP, wnd, x, y, button); }
+
+void Wheel(HWND wnd, int x, int y, int notches) {
+    plat::user::EnsureStarted();
+    const POINT p = plat::nc::ClientToImage(wnd, POINT{static_cast<int16_t>(x), static_cast<int16_t>(y)});
+    NativeEvent e;
+    e.type = NativeEvent::WHEEL;
+    e.window = NativeOf(wnd);
+    e.x = p.x;
+    e.y = p.y;
+    e.wheel = notches;
+    hd::Inject(e);
+}
+
+void KeyPress(unsigned virtualKey, int modifiers, int text) {
+    plat::user::EnsureStarted();
+    NativeEvent e;
+    e.window = NativeOf(GetActiveWindow());
+    e.virtualKey = virtualKey;
+    e.modifiers = modifiers;
+    e.type = NativeEvent::KEY_DOWN;
+    hd::Inject(e);
+    const unsigned byte = static_cast<unsigned>(text) & 0xFF;
+    if (text != 0 && byte >= 0x20 && byte != 0x7F) {
+        NativeEvent t = e;
+        t.type = NativeEvent::TEXT;
+        t.codePoint = byte < 0x80 ? byte : plat::Cp1252ToUnicode(static_cast<uint8_t>(byte));
+        if (t.codePoint) hd::Inject(t);
+    }
+    e.type = NativeEvent::KEY_UP;
+    hd::Inject(e);
+}
+
+void TypeText(const char* text) {
+    if (!text) return;
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+        const unsigned c = *p;
+        unsigned vk = 0;
+        int mods = MOD_NONE;
+        if (c >= 'a' && c <= 'z') vk = c - 32;
+        else if (c >= 'A' && c <= 'Z') { vk = c; mods = MOD_SHIFT; }
+        else if (c >= '0' && c <= '9') vk = c;
+        else if (c == ' ') vk = VK_SPACE;
+        else if (c == '\r' || c == '\n') vk = VK_RETURN;
+        else if (c == '\t') vk = VK_TAB;
+        else if (c == '\b') vk = VK_BACK;
+        else if (c == 27) vk = VK_ESCAPE;
+        KeyPress(vk, mods, static_cast<int>(c));
+    }
+}
+
+void Pump() {
+    // A procedure that never validates its window would repaint for ever; stop and say so.
+    constexpr long LIMIT = 1000000;
+    MSG m;
+    long n = 0;
+    while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
+        if (m.message == WM_QUIT) {
+            PostQuitMessage(static_cast<int16_t>(m.wParam));
+            break;
+        }
+        TranslateMessage(&m);
+        DispatchMessage(&m);
+        if (++n == LIMIT) {
+            std::fprintf(stderr, "headless::Pump: stopped after %ld messages (a window that is never validated?)\n", n);
+            break;
+        }
+    }
+    plat::user::PresentAll();
+}
+
+void Resize(HWND topLevel, int width, int height) { InjectWindow(NativeEvent::RESIZED, topLevel, width, height); }
+void Close(HWND topLevel) { InjectWindow(NativeEvent::CLOSE, topLevel); }
+void Expose(HWND topLevel) { InjectWindow(NativeEvent::EXPOSED, topLevel); }
+void Minimize(HWND topLevel) { InjectWindow(NativeEvent::MINIMIZED, topLevel); }
+void Maximize(HWND topLevel) { InjectWindow(NativeEvent::MAXIMIZED, topLevel); }
+void Restore(HWND topLevel) { InjectWindow(NativeEvent::RESTORED, topLevel); }
+void Activate(HWND topLevel, bool gained) {
+    InjectWindow(gained ? NativeEvent::FOCUS_GAINED : NativeEvent::FOCUS_LOST, topLevel);
+}
+
+int PresentCount(HWND topLevel) {
+    auto& windows = hd::S().windows;
+    auto it = windows.find(NativeOf(topLevel));
+    return it == windows.end() ? 0 : it->second.presents;
+}
+
+const plat::Surface* PresentedImage(HWND topLevel) {
+    auto& windows = hd::S().windows;
+    auto it = windows.find(NativeOf(topLevel));
+    return it == windows.end() ? nullptr : &it->second.image;
+}
+
+void SetHostClipboard(const std::string& utf8) { hd::S().clipboard = utf8; }
+std::string HostClipboard() { return hd::S().clipboard; }
+
+const plat::Surface* ClientSurface(HWND wnd) { return plat::WindowSurface(wnd); }
+
+plat::Surface Compose(HWND topLevel) {
+    plat::Surface image;
+    plat::user::Window* top = plat::user::TopLevel(plat::user::Find(topLevel));
+    if (top) plat::user::ComposeInto(*top, image);
+    return image;
+}
+
+bool WritePng(HWND topLevel, const char* path) {
+    if (!plat::user::Find(topLevel)) return false;
+    return WritePng(Compose(topLevel), path);
+}
+
+namespace {
+
+void Put32(std::vector<unsigned char>& out, uint32_t v) {
+    out.push_back(static_cast<unsigned char>(v >> 24));
+    out.push_back(static_cast<unsigned char>(v >> 16));
+    out.push_back(static_cast<unsigned char>(v >> 8));
+    out.push_back(static_cast<unsigned char>(v));
+}
+
+void Chunk(std::vector<unsigned char>& out, const char type[4], const unsigned char* data, size_t size) {
+    Put32(out, static_cast<uint32_t>(size));
+    const size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    if (size) out.insert(out.end(), data, data + size);
+    const uLong crc = crc32(0L, out.data() + start, static_cast<uInt>(size + 4));
+    Put32(out, static_cast<uint32_t>(crc));
+}
+
+}  // namespace
+
+bool WritePng(const plat::Surface& surface, const char* path) {
+    if (!path || surface.width <= 0 || surface.height <= 0) return false;
+    // Raw scanlines: filter byte 0, then RGB.
+    const size_t stride = 1 + static_cast<size_t>(surface.width) * 3;
+    std::vector<unsigned char> raw(stride * static_cast<size_t>(surface.height));
+    for (int y = 0; y < surface.height; ++y) {
+        unsigned char* o = raw.data() + stride * static_cast<size_t>(y);
+        *o++ = 0;
+        const uint32_t* row = surface.row(y);
+        for (int x = 0; x < surface.width; ++x) {
+            *o++ = static_cast<unsigned char>(row[x] >> 16);
+            *o++ = static_cast<unsigned char>(row[x] >> 8);
+            *o++ = static_cast<unsigned char>(row[x]);
+        }
+    }
+    uLongf packedSize = compressBound(static_cast<uLong>(raw.size()));
+    std::vector<unsigned char> packed(packedSize);
+    if (compress(packed.data(), &packedSize, raw.data(), static_cast<uLong>(raw.size())) != Z_OK) return false;
+
+    std::vector<unsigned char> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<unsigned char> ihdr;
+    Put32(ihdr, static_cast<uint32_t>(surface.width));
+    Put32(ihdr, static_cast<uint32_t>(surface.height));
+    ihdr.insert(ihdr.end(), {8, 2, 0, 0, 0});  // 8-bit RGB, deflate, no filter choice, no interlace
+    Chunk(png, "IHDR", ihdr.data(), ihdr.size());
+    Chunk(png, "IDAT", packed.data(), packedSize);
+    Chunk(png, "IEND", nullptr, 0);
+
+    std::FILE* f = std::fopen(path, "wb");
+    if (!f) return false;
+    const bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
+    return std::fclose(f) == 0 && ok;
+}
+
+const std::vector<RecordedMessageBox>& MessageBoxes() { return hd::S().boxes; }
+void ClearMessageBoxes() { hd::S().boxes.clear(); }
+int BeepCount() { return hd::S().beeps; }
+
+}  // namespace headless

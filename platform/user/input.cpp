@@ -1,0 +1,415 @@
+// Native events into messages: mouse to the window under the pointer (or the one that got the
+// press while a button is held, or the capture), in client coordinates with MK_* flags; keys
+// to the focus window; the wheel to the nearest window with a vertical scroll bar; window
+// events (close, resize, expose, focus) to the top-level window they belong to.
+#include <cstdlib>
+#include <deque>
+
+#include "platform/internal/bridge.h"
+#include "platform/user/user_internal.h"
+#include "platform/win16/user.h"
+
+namespace plat::user {
+
+namespace {
+
+std::deque<InputRecord> sInput;
+std::deque<NativeEvent> sBacklog;
+bool sStarted = false;
+
+int sButtons = 0;  // bit 0 left, 1 right, 2 middle
+int sModifiers = 0;
+HWND sCapture = 0;
+HWND sPressWnd = 0;
+nc::Part sPressPart = nc::PART_NONE;
+bool sSuppressText = false;
+bool sKeyDown[256] = {};
+
+struct LastClick {
+    HWND wnd = 0;
+    int button = -1;
+    DWORD time = 0;
+    int x = 0, y = 0;
+} sLastClick;
+constexpr DWORD DOUBLE_CLICK_MS = 500;
+constexpr int DOUBLE_CLICK_SLOP = 4;
+
+struct Hit {
+    Window* wnd = nullptr;
+    nc::Part part = nc::PART_NONE;
+};
+
+bool Inside(const RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
+
+// (x, y) relative to w's outer top-left.
+Hit HitTest(Window& w, int x, int y) {
+    if (x < 0 || y < 0 || x >= Width(w) || y >= Height(w)) return {};
+    const Layout l = ComputeLayout(w);
+    if (Inside(l.client, x, y)) {
+        const int cx = x - l.client.left, cy = y - l.client.top;
+        for (auto it = w.children.rbegin(); it != w.children.rend(); ++it) {
+            Window* c = Find(*it);
+            if (!c || !c->visible || c->destroying) continue;
+            Hit h = HitTest(*c, cx - c->rect.left, cy - c->rect.top);
+            if (h.wnd) return h;
+        }
+        return {&w, nc::PART_CLIENT};
+    }
+    if (Inside(l.menuBar, x, y)) return {&w, nc::PART_MENUBAR};
+    if (Inside(l.scrollBar, x, y)) return {&w, nc::PART_VSCROLL};
+    return {&w, nc::PART_BORDER};
+}
+
+bool AcceptsInput(const Window& w) {
+    for (const Window* p = &w; p; p = Find(p->parent))
+        if (!p->enabled || p->destroying) return false;
+    return true;
+}
+
+WPARAM KeyFlags() {
+    WPARAM k = 0;
+    if (sButtons & 1) k |= MK_LBUTTON;
+    if (sButtons & 2) k |= MK_RBUTTON;
+    if (sButtons & 4) k |= MK_MBUTTON;
+    if (sModifiers & 1) k |= MK_SHIFT;
+    if (sModifiers & 2) k |= MK_CONTROL;
+    return k;
+}
+
+void NoteModifiers(int modifiers) {
+    sModifiers = modifiers;
+    sKeyDown[VK_SHIFT] = (modifiers & 1) != 0;
+    sKeyDown[VK_CONTROL] = (modifiers & 2) != 0;
+    sKeyDown[VK_MENU] = (modifiers & 4) != 0;
+    sKeyDown[VK_LBUTTON] = (sButtons & 1) != 0;
+    sKeyDown[VK_RBUTTON] = (sButtons & 2) != 0;
+    sKeyDown[VK_MBUTTON] = (sButtons & 4) != 0;
+}
+
+void Enqueue(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam, int charCode = -1) {
+    InputRecord r;
+    r.msg.hwnd = wnd;
+    r.msg.message = message;
+    r.msg.wParam = wParam;
+    r.msg.lParam = lParam;
+    r.msg.time = GetTickCount();
+    r.charCode = charCode;
+    // Consecutive moves to one window with the same flags collapse into the latest.
+    if (message == WM_MOUSEMOVE && !sInput.empty()) {
+        InputRecord& last = sInput.back();
+        if (last.kind == InputRecord::MESSAGE && last.msg.message == WM_MOUSEMOVE && last.msg.hwnd == wnd &&
+            last.msg.wParam == wParam) {
+            last = r;
+            return;
+        }
+    }
+    sInput.push_back(r);
+}
+
+void RouteMouse(Window& top, const NativeEvent& e) {
+    const int bit = 1 << (e.button < 0 || e.button > 2 ? 0 : e.button);
+    const bool wasHeld = sButtons != 0;
+    if (e.type == NativeEvent::MOUSE_DOWN) sButtons |= bit;
+    if (e.type == NativeEvent::MOUSE_UP) sButtons &= ~bit;
+    NoteModifiers(e.modifiers);
+    const WPARAM keys = KeyFlags();
+
+    UINT message = WM_MOUSEMOVE;
+    if (e.type != NativeEvent::MOUSE_MOVE) {
+        static const UINT downs[3] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
+        static const UINT ups[3] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
+        const int b = e.button < 0 || e.button > 2 ? 0 : e.button;
+        message = e.type == NativeEvent::MOUSE_DOWN ? downs[b] : ups[b];
+    }
+    if (auto overlay = nc::CurrentHooks().overlayMouse) {
+        if (overlay(top.handle, message, e.x, e.y, keys)) {
+            if (sButtons == 0) sPressWnd = 0;
+            return;
+        }
+    }
+
+    Hit hit;
+    if (Window* cap = Find(sCapture)) {
+        hit = {cap, nc::PART_CLIENT};
+    } else if (wasHeld && Find(sPressWnd)) {
+        hit = {Find(sPressWnd), sPressPart};
+    } else {
+        hit = HitTest(top, e.x, e.y);
+        if (e.type == NativeEvent::MOUSE_DOWN && hit.wnd) {
+            sPressWnd = hit.wnd->handle;
+            sPressPart = hit.part;
+        }
+    }
+    if (sButtons == 0) sPressWnd = 0;
+    if (!hit.wnd || !AcceptsInput(*hit.wnd)) return;
+    Window& w = *hit.wnd;
+    Window* wTop = TopLevel(&w);
+    // Coordinates in the target's own frame, even when the target lies in another top-level
+    // window than the event (a capture).
+    const POINT origin = ClientOriginInImage(w);
+    int x = e.x - origin.x, y = e.y - origin.y;
+    if (wTop != &top) {
+        RECT a, b;
+        GetWindowRect(top.handle, &a);
+        GetWindowRect(wTop->handle, &b);
+        x += a.left - b.left;
+        y += a.top - b.top;
+    }
+    if (hit.part == nc::PART_CLIENT) {
+        if (e.type == NativeEvent::MOUSE_DOWN && w.cls && (w.cls->wc.style & CS_DBLCLKS)) {
+            const DWORD now = GetTickCount();
+            if (sLastClick.wnd == w.handle && sLastClick.button == e.button && now - sLastClick.time <= DOUBLE_CLICK_MS &&
+                std::abs(x - sLastClick.x) <= DOUBLE_CLICK_SLOP && std::abs(y - sLastClick.y) <= DOUBLE_CLICK_SLOP) {
+                message += WM_LBUTTONDBLCLK - WM_LBUTTONDOWN;
+                sLastClick = LastClick{};
+            } else {
+                sLastClick = LastClick{w.handle, e.button, now, x, y};
+            }
+        }
+        Enqueue(w.handle, message, keys, MAKELONG(static_cast<WORD>(x), static_cast<WORD>(y)));
+    } else if (hit.part == nc::PART_MENUBAR || hit.part == nc::PART_VSCROLL) {
+        RECT part;
+        nc::PartRect(w.handle, hit.part, &part);
+        const Layout l = ComputeLayout(w);
+        InputRecord r;
+        r.kind = InputRecord::NC_MOUSE;
+        r.part = hit.part;
+        r.msg.hwnd = w.handle;
+        r.msg.message = message;
+        r.msg.wParam = keys;
+        r.msg.time = GetTickCount();
+        r.x = x + l.client.left - part.left;
+        r.y = y + l.client.top - part.top;
+        sInput.push_back(r);
+    }
+}
+
+void RouteWheel(Window& top, const NativeEvent& e) {
+    NoteModifiers(e.modifiers);
+    Hit hit = HitTest(top, e.x, e.y);
+    Window* w = hit.wnd;
+    while (w && !(w->style & WS_VSCROLL)) w = Find(w->parent);
+    if (!w || !AcceptsInput(*w) || e.wheel == 0) return;
+    const WPARAM code = e.wheel > 0 ? SB_LINEUP : SB_LINEDOWN;
+    const int notches = std::abs(e.wheel);
+    for (int n = 0; n < notches; ++n) {
+        for (int i = 0; i < 3; ++i) Enqueue(w->handle, WM_VSCROLL, code, 0);
+        Enqueue(w->handle, WM_VSCROLL, SB_ENDSCROLL, 0);
+    }
+}
+
+HWND KeyTarget() {
+    HWND target = GetFocus();
+    if (!target) target = GetActiveWindow();
+    Window* w = Find(target);
+    return w && AcceptsInput(*w) ? target : 0;
+}
+
+void RouteKey(const NativeEvent& e) {
+    NoteModifiers(e.modifiers);
+    const unsigned vk = e.virtualKey & 0xFF;
+    const bool down = e.type == NativeEvent::KEY_DOWN;
+    const bool repeat = down && sKeyDown[vk];
+    if (vk != VK_SHIFT && vk != VK_CONTROL && vk != VK_MENU) sKeyDown[vk] = down;
+    if (vk == VK_MENU) sKeyDown[vk] = down;
+    const bool alt = (e.modifiers & 4) != 0;
+    const bool sys = alt || vk == VK_F10 || vk == VK_MENU;
+    LPARAM lParam = 1 | (static_cast<LPARAM>(ScanCode(vk)) << 16);
+    if (alt) lParam |= 1L << 29;
+    if (repeat) lParam |= 1L << 30;
+    if (!down) lParam |= static_cast<LPARAM>(3u << 30);
+
+    int charCode = -1;
+    if (down) {
+        switch (vk) {
+            case VK_RETURN: charCode = 13; break;
+            case VK_TAB: charCode = 9; break;
+            case VK_BACK: charCode = 8; break;
+            case VK_ESCAPE: charCode = 27; break;
+            default:
+                if ((e.modifiers & 2) && !alt && vk >= 'A' && vk <= 'Z') charCode = static_cast<int>(vk - 'A' + 1);
+                else if (alt && vk >= 'A' && vk <= 'Z') charCode = static_cast<int>((e.modifiers & 1) ? vk : vk + 32);
+                else if (alt && vk >= '0' && vk <= '9') charCode = static_cast<int>(vk);
+                break;
+        }
+        sSuppressText = charCode >= 0;
+    }
+    const HWND target = KeyTarget();
+    if (!target) return;
+    const UINT message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
+    Enqueue(target, message, static_cast<WPARAM>(vk), lParam, charCode);
+}
+
+void RouteText(const NativeEvent& e) {
+    if (sSuppressText) {
+        sSuppressText = false;
+        return;
+    }
+    if (e.codePoint < 0x20 || e.codePoint == 0x7F) return;
+    const int byte = e.codePoint < 0x80 ? static_cast<int>(e.codePoint) : UnicodeToCp1252(e.codePoint);
+    if (byte < 0) return;
+    // The character belongs to the key-down before it when that is still queued.
+    for (auto it = sInput.rbegin(); it != sInput.rend(); ++it) {
+        if (it->kind != InputRecord::MESSAGE) continue;
+        if (it->msg.message == WM_KEYDOWN || it->msg.message == WM_SYSKEYDOWN) {
+            if (it->charCode < 0) {
+                it->charCode = byte;
+                return;
+            }
+            break;
+        }
+    }
+    if (const HWND target = KeyTarget()) Enqueue(target, WM_CHAR, static_cast<WPARAM>(byte), 1);
+}
+
+}  // namespace
+
+int ScanCode(unsigned vk) {
+    switch (vk) {
+        case VK_ESCAPE: return 1;
+        case VK_BACK: return 14;
+        case VK_TAB: return 15;
+        case VK_RETURN: return 28;
+        case VK_CONTROL: return 29;
+        case VK_SHIFT: return 42;
+        case VK_MENU: return 56;
+        case VK_SPACE: return 57;
+        case VK_HOME: return 71;
+        case VK_UP: return 72;
+        case VK_PRIOR: return 73;
+        case VK_LEFT: return 75;
+        case VK_RIGHT: return 77;
+        case VK_END: return 79;
+        case VK_DOWN: return 80;
+        case VK_NEXT: return 81;
+        case VK_INSERT: return 82;
+        case VK_DELETE: return 83;
+        default: break;
+    }
+    if (vk >= VK_F1 && vk <= VK_F10) return static_cast<int>(59 + (vk - VK_F1));
+    if (vk == VK_F1 + 10) return 133;
+    if (vk == VK_F12) return 134;
+    static const char row1[] = "QWERTYUIOP", row2[] = "ASDFGHJKL", row3[] = "ZXCVBNM";
+    for (int i = 0; row1[i]; ++i) if (vk == static_cast<unsigned>(row1[i])) return 16 + i;
+    for (int i = 0; row2[i]; ++i) if (vk == static_cast<unsigned>(row2[i])) return 30 + i;
+    for (int i = 0; row3[i]; ++i) if (vk == static_cast<unsigned>(row3[i])) return 44 + i;
+    if (vk >= '1' && vk <= '9') return static_cast<int>(2 + (vk - '1'));
+    if (vk == '0') return 11;
+    return 0;
+}
+
+std::deque<InputRecord>& InputQueue() { return sInput; }
+std::deque<NativeEvent>& NativeBacklog() { return sBacklog; }
+
+void InputForget(HWND wnd) {
+    if (sCapture && IsWithin(sCapture, wnd)) sCapture = 0;
+    if (sPressWnd && IsWithin(sPressWnd, wnd)) sPressWnd = 0;
+    if (sLastClick.wnd == wnd) sLastClick = LastClick{};
+}
+
+const Backend& Display() { return ActiveBackend(); }
+
+void EnsureStarted() {
+    if (sStarted) return;
+    sStarted = true;
+    ActiveBackend();
+    nc::InstallExtensions();
+}
+
+void PollNative() {
+    NativeEvent e;
+    while (Display().waitEvent(0, &e)) {
+        if (e.type == NativeEvent::EXPOSED) {
+            if (Window* top = FindByNative(e.window)) PresentWindow(*top);
+        } else if (e.type != NativeEvent::WAKE) {
+            sBacklog.push_back(e);
+        }
+    }
+}
+
+void HandleNative(const NativeEvent& e) {
+    Window* top = FindByNative(e.window);
+    switch (e.type) {
+        case NativeEvent::KEY_DOWN:
+        case NativeEvent::KEY_UP:
+            RouteKey(e);
+            return;
+        case NativeEvent::TEXT:
+            RouteText(e);
+            return;
+        default:
+            break;
+    }
+    if (!top) return;
+    const HWND h = top->handle;
+    switch (e.type) {
+        case NativeEvent::MOUSE_MOVE:
+        case NativeEvent::MOUSE_DOWN:
+        case NativeEvent::MOUSE_UP:
+            RouteMouse(*top, e);
+            break;
+        case NativeEvent::WHEEL:
+            RouteWheel(*top, e);
+            break;
+        case NativeEvent::CLOSE:
+            if (top->enabled) PostMessage(h, WM_CLOSE, 0, 0);
+            break;
+        case NativeEvent::RESIZED:
+            if (e.width != Width(*top) || e.height != Height(*top)) ApplySize(*top, e.width, e.height);
+            break;
+        case NativeEvent::MINIMIZED:
+        case NativeEvent::MAXIMIZED:
+        case NativeEvent::RESTORED: {
+            const WPARAM state = e.type == NativeEvent::MINIMIZED   ? SIZE_MINIMIZED
+                                 : e.type == NativeEvent::MAXIMIZED ? SIZE_MAXIMIZED
+                                                                    : SIZE_RESTORED;
+            if (state == top->sizeState) break;
+            top->sizeState = state;
+            if (state != SIZE_MINIMIZED) {
+                Invalidate(*top, nullptr, true);
+                MarkPresent(*top);
+            }
+            SendSize(*top);
+            break;
+        }
+        case NativeEvent::EXPOSED:
+            PresentWindow(*top);  // re-present only: never a WM_PAINT
+            break;
+        case NativeEvent::FOCUS_GAINED:
+            if (top->enabled) {
+                Activate(*top);
+            } else {
+                // A disabled owner hands the activation to the window it waits on (a dialog).
+                for (HWND other : AllWindows())
+                    if (Window* o = Find(other); o && o->owner == h && o->visible && o->enabled) {
+                        Activate(*o);
+                        break;
+                    }
+            }
+            break;
+        case NativeEvent::FOCUS_LOST:
+            Deactivate(*top);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace plat::user
+
+using namespace plat::user;
+
+HWND SetCapture(HWND wnd) {
+    const HWND old = Find(sCapture) ? sCapture : 0;
+    sCapture = Find(wnd) ? wnd : 0;
+    return old;
+}
+
+void ReleaseCapture() { sCapture = 0; }
+
+HWND GetCapture() { return Find(sCapture) ? sCapture : 0; }
+
+BOOL GetKeyState(int virtualKey) {
+    if (virtualKey < 0 || virtualKey > 255) return 0;
+    return sKeyDown[virtualKey] ? static_cast<BOOL>(-32768) : 0;
+}

@@ -1,0 +1,142 @@
+// Update regions, WM_PAINT, BeginPaint/EndPaint and the window device contexts.
+#include <algorithm>
+#include <chrono>
+
+#include "platform/internal/bridge.h"
+#include "platform/user/user_internal.h"
+#include "platform/win16/gdi.h"
+#include "platform/win16/user.h"
+
+namespace plat::user {
+
+namespace {
+RECT ClientRect(const Window& w) {
+    return RECT{0, 0, static_cast<int16_t>(w.surface.width), static_cast<int16_t>(w.surface.height)};
+}
+bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+}  // namespace
+
+void Invalidate(Window& w, const RECT* rect, bool erase) {
+    RECT r = ClientRect(w);
+    if (rect) {
+        RECT clipped;
+        if (!IntersectRect(&clipped, rect, &r)) return;
+        r = clipped;
+    }
+    if (Empty(r)) return;
+    if (w.invalid) {
+        RECT u;
+        UnionRect(&u, &w.update, &r);
+        w.update = u;
+    } else {
+        w.update = r;
+        w.invalid = true;
+    }
+    if (erase) w.erase = true;
+}
+
+HWND NextPaintWindow(HWND filter) {
+    // Creation order puts every parent before its children.
+    for (HWND h : AllWindows()) {
+        Window* w = Find(h);
+        if (!w || !w->invalid || w->destroying || !IsShowing(*w)) continue;
+        if (filter && !IsWithin(h, filter)) continue;
+        return h;
+    }
+    return 0;
+}
+
+}  // namespace plat::user
+
+using namespace plat::user;
+
+void InvalidateRect(HWND wnd, const RECT* rect, BOOL erase) {
+    if (Window* w = Find(wnd)) Invalidate(*w, rect, erase != 0);
+}
+
+void ValidateRect(HWND wnd, const RECT* rect) {
+    Window* w = Find(wnd);
+    if (!w || !w->invalid) return;
+    // The region is kept as one rectangle: validating part of it keeps the whole pending.
+    if (rect) {
+        RECT covered;
+        if (!IntersectRect(&covered, rect, &w->update) || !EqualRect(&covered, &w->update)) return;
+    }
+    w->invalid = false;
+    w->erase = false;
+    w->update = RECT{};
+}
+
+void ValidateRgn(HWND wnd, HRGN region) {
+    // Regions are not kept as objects; only the whole client (region 0) is validated.
+    if (region == 0) ValidateRect(wnd, nullptr);
+}
+
+BOOL GetUpdateRect(HWND wnd, RECT* rect, BOOL erase) {
+    Window* w = Find(wnd);
+    if (!w) return FALSE;
+    if (rect) *rect = w->invalid ? w->update : RECT{};
+    if (w->invalid && erase && w->erase) {
+        if (HDC dc = GetDC(wnd)) {
+            w->erase = SendMessage(wnd, WM_ERASEBKGND, dc, 0) == 0;
+            ReleaseDC(wnd, dc);
+        }
+    }
+    return w->invalid ? TRUE : FALSE;
+}
+
+HDC BeginPaint(HWND wnd, PAINTSTRUCT* paint) {
+    Window* w = Find(wnd);
+    if (!w || !paint) return 0;
+    *paint = PAINTSTRUCT{};
+    const bool erase = w->erase;
+    paint->rcPaint = w->invalid ? w->update : RECT{};
+    w->invalid = false;
+    w->erase = false;
+    w->update = RECT{};
+    const HDC dc = plat::CreateWindowDC(wnd);
+    paint->hdc = dc;
+    if (erase && dc) paint->fErase = SendMessage(wnd, WM_ERASEBKGND, dc, 0) == 0 ? TRUE : FALSE;
+    return dc;
+}
+
+void EndPaint(HWND wnd, const PAINTSTRUCT* paint) {
+    if (paint && paint->hdc) plat::DestroyDC(paint->hdc);
+    plat::NoteDrawn(wnd);
+}
+
+HDC GetDC(HWND wnd) {
+    if (!Find(wnd)) return 0;
+    return plat::CreateWindowDC(wnd);
+}
+
+int ReleaseDC(HWND wnd, HDC dc) {
+    if (!dc) return 0;
+    plat::DestroyDC(dc);
+    plat::NoteDrawn(wnd);
+    return 1;
+}
+
+namespace plat {
+
+Surface* WindowSurface(HWND wnd) {
+    user::Window* w = user::Find(wnd);
+    return w ? &w->surface : nullptr;
+}
+
+void NoteDrawn(HWND wnd) {
+    user::Window* w = user::Find(wnd);
+    if (!w) return;
+    user::MarkPresent(*w);
+    // During long synchronous work the loop does not wait, so present from here, at most
+    // every 16 ms, and answer the display's exposures meanwhile.
+    using Clock = std::chrono::steady_clock;
+    static Clock::time_point last{};
+    const auto now = Clock::now();
+    if (now - last < std::chrono::milliseconds(16)) return;
+    last = now;
+    user::PollNative();
+    user::PresentAll();
+}
+
+}  // namespace plat

@@ -1,0 +1,198 @@
+// The message queue and loop: posted messages, then input, then WM_PAINT for invalid
+// windows, then due WM_TIMER; when nothing is pending the loop presents and waits in the
+// display back end.
+#include <deque>
+
+#include "platform/internal/bridge.h"
+#include "platform/user/user_internal.h"
+#include "platform/win16/user.h"
+
+namespace plat::user {
+
+namespace {
+
+std::deque<MSG> sPosted;
+bool sQuitPending = false;
+int sQuitCode = 0;
+DWORD sMessageTime = 0;
+// The key-down GetMessage handed out last, with the character it types.
+MSG sLastKey{};
+int sLastKeyChar = -1;
+
+bool Matches(const MSG& m, HWND filter, UINT first, UINT last) {
+    if (filter && m.hwnd != filter && !IsWithin(m.hwnd, filter)) return false;
+    if (first == 0 && last == 0) return true;
+    return m.message >= first && m.message <= last;
+}
+
+bool InRange(UINT message, UINT first, UINT last) {
+    return (first == 0 && last == 0) || (message >= first && message <= last);
+}
+
+bool IsKeyMessage(UINT m) { return m >= WM_KEYDOWN && m <= WM_SYSCHAR; }
+
+void DrainNative() {
+    auto& backlog = NativeBacklog();
+    while (!backlog.empty()) {
+        const NativeEvent e = backlog.front();
+        backlog.pop_front();
+        HandleNative(e);
+    }
+    NativeEvent e;
+    while (Display().waitEvent(0, &e)) HandleNative(e);
+}
+
+bool Fetch(MSG* out, HWND filter, UINT first, UINT last, bool remove, bool wait) {
+    EnsureStarted();
+    for (;;) {
+        CollectGarbage();
+        DrainNative();
+        for (auto it = sPosted.begin(); it != sPosted.end(); ++it) {
+            if (!Matches(*it, filter, first, last)) continue;
+            *out = *it;
+            if (remove) sPosted.erase(it);
+            sMessageTime = out->time;
+            return true;
+        }
+        if (sQuitPending) {
+            *out = MSG{};
+            out->message = WM_QUIT;
+            out->wParam = static_cast<WPARAM>(sQuitCode);
+            out->time = GetTickCount();
+            if (remove) sQuitPending = false;
+            return true;
+        }
+        auto& input = InputQueue();
+        bool handledHook = false;
+        for (auto it = input.begin(); it != input.end(); ++it) {
+            if (it->kind != InputRecord::MESSAGE) {
+                if (!remove) continue;
+                // Non-client mouse input goes to the hooks here, in queue order.
+                const InputRecord rec = *it;
+                input.erase(it);
+                const nc::Hooks& hooks = nc::CurrentHooks();
+                if (rec.part == nc::PART_MENUBAR && hooks.menuBarMouse) {
+                    hooks.menuBarMouse(rec.msg.hwnd, rec.msg.message, rec.x, rec.y, rec.msg.wParam);
+                } else if (rec.part == nc::PART_VSCROLL && hooks.scrollBarMouse) {
+                    hooks.scrollBarMouse(rec.msg.hwnd, rec.msg.message, rec.x, rec.y, rec.msg.wParam);
+                }
+                handledHook = true;
+                break;
+            }
+            if (!Matches(it->msg, filter, first, last)) continue;
+            const InputRecord rec = *it;
+            if (remove) {
+                input.erase(it);
+                if (IsKeyMessage(rec.msg.message) && nc::CurrentHooks().keyFilter &&
+                    nc::CurrentHooks().keyFilter(rec.msg)) {
+                    handledHook = true;
+                    break;
+                }
+                if (rec.msg.message == WM_KEYDOWN || rec.msg.message == WM_SYSKEYDOWN) {
+                    sLastKey = rec.msg;
+                    sLastKeyChar = rec.charCode;
+                }
+            }
+            *out = rec.msg;
+            sMessageTime = out->time;
+            return true;
+        }
+        if (handledHook) continue;
+        if (InRange(WM_PAINT, first, last)) {
+            if (HWND h = NextPaintWindow(filter)) {
+                *out = MSG{};
+                out->hwnd = h;
+                out->message = WM_PAINT;
+                out->time = GetTickCount();
+                return true;
+            }
+        }
+        if (InRange(WM_TIMER, first, last) && TakeDueTimer(filter, out, remove)) {
+            sMessageTime = out->time;
+            return true;
+        }
+        if (!wait) return false;
+        PresentAll();
+        NativeEvent e;
+        if (Display().waitEvent(NextTimerDelay(), &e)) HandleNative(e);
+    }
+}
+
+}  // namespace
+
+void QueueForget(HWND wnd) {
+    for (auto it = sPosted.begin(); it != sPosted.end();)
+        it = it->hwnd == wnd ? sPosted.erase(it) : it + 1;
+    auto& input = InputQueue();
+    for (auto it = input.begin(); it != input.end();)
+        it = it->msg.hwnd == wnd ? input.erase(it) : it + 1;
+    if (sLastKey.hwnd == wnd) sLastKeyChar = -1;
+}
+
+}  // namespace plat::user
+
+using namespace plat::user;
+
+BOOL GetMessage(MSG* msg, HWND wnd, UINT first, UINT last) {
+    if (!msg) return FALSE;
+    Fetch(msg, wnd, first, last, true, true);
+    return msg->message == WM_QUIT ? FALSE : TRUE;
+}
+
+BOOL PeekMessage(MSG* msg, HWND wnd, UINT first, UINT last, UINT flags) {
+    if (!msg) return FALSE;
+    return Fetch(msg, wnd, first, last, (flags & PM_REMOVE) != 0, false) ? TRUE : FALSE;
+}
+
+BOOL TranslateMessage(const MSG* msg) {
+    if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return FALSE;
+    if (sLastKeyChar < 0 || msg->hwnd != sLastKey.hwnd || msg->wParam != sLastKey.wParam ||
+        msg->lParam != sLastKey.lParam || msg->time != sLastKey.time)
+        return FALSE;
+    MSG ch = *msg;
+    ch.message = msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
+    ch.wParam = static_cast<WPARAM>(sLastKeyChar);
+    sLastKeyChar = -1;
+    // The character comes next, before anything posted earlier.
+    sPosted.push_front(ch);
+    return TRUE;
+}
+
+LRESULT DispatchMessage(const MSG* msg) {
+    if (!msg) return 0;
+    if (msg->message == WM_TIMER && msg->lParam != 0) {
+        if (TIMERPROC cb = TimerCallback(msg->lParam)) {
+            cb(msg->hwnd, WM_TIMER, msg->wParam, GetTickCount());
+            return 0;
+        }
+    }
+    Window* w = Find(msg->hwnd);
+    if (!w) return 0;
+    return CallProc(w->proc, msg->hwnd, msg->message, msg->wParam, msg->lParam);
+}
+
+LRESULT SendMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    Window* w = Find(wnd);
+    if (!w) return 0;
+    return CallProc(w->proc, wnd, msg, wParam, lParam);
+}
+
+BOOL PostMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (wnd != 0 && !Find(wnd)) return FALSE;
+    MSG m{};
+    m.hwnd = wnd;
+    m.message = msg;
+    m.wParam = wParam;
+    m.lParam = lParam;
+    m.time = GetTickCount();
+    sPosted.push_back(m);
+    Display().wake();
+    return TRUE;
+}
+
+void PostQuitMessage(int exitCode) {
+    sQuitPending = true;
+    sQuitCode = exitCode;
+}
+
+DWORD GetMessageTime() { return sMessageTime; }

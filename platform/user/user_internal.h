@@ -1,0 +1,160 @@
+// Private to user/: window and class records and the helpers the files of user/ share.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/display/backend.h"
+#include "platform/internal/surface.h"
+#include "platform/user/nonclient.h"
+#include "platform/win16/constants.h"
+#include "platform/win16/types.h"
+
+namespace plat::user {
+
+// ---- Classes (classes.cpp) -----------------------------------------------------------------
+
+struct WindowClass {
+    std::string name;
+    WNDCLASS wc{};
+};
+// The class of that name (case-insensitive), or null.
+const WindowClass* FindClass(const char* name);
+
+// ---- Windows (windows.cpp) -----------------------------------------------------------------
+
+struct Window {
+    HWND handle = 0;
+    const WindowClass* cls = nullptr;
+    WNDPROC proc = nullptr;
+    DWORD style = 0;
+    HWND parent = 0;  // child windows: the parent; top-level windows: 0
+    HWND owner = 0;   // top-level windows: the owner given at creation
+    std::vector<HWND> children;  // bottom to top
+    HMENU menu = 0;   // top-level windows
+    WORD id = 0;      // child windows
+    HINSTANCE instance = 0;
+    std::string text;
+    RECT rect{};      // outer rectangle: in the parent's client coordinates, or on the screen
+    bool visible = false;
+    bool enabled = true;
+    bool destroying = false;
+    bool sizeSent = false;  // WM_SIZE has been sent once
+    WPARAM sizeState = SIZE_RESTORED;
+    Surface surface;  // the client area
+    // The update region, kept as its bounding rectangle in client coordinates.
+    bool invalid = false;
+    bool erase = false;
+    RECT update{};
+    // Non-client part surfaces and whether they must be redrawn.
+    Surface menuBar, scrollBar;
+    bool ncDirty = true;
+    // Top-level windows: the native window, the composed image and whether it is stale.
+    int nativeId = 0;
+    bool needsPresent = true;
+    Surface image;
+    HWND lastFocus = 0;  // the focus to give back when the window is activated again
+    std::vector<uint8_t> extra;  // cbWndExtra bytes
+};
+
+// Calls a window procedure (or a GWL_WNDPROC token cast to one).
+LRESULT CallProc(WNDPROC proc, HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
+WNDPROC ResolveProc(WNDPROC proc);
+// Frees the records of destroyed windows once no window procedure is running.
+void CollectGarbage();
+
+// The live window behind a handle (not one whose destruction has finished), or null.
+Window* Find(HWND wnd);
+bool IsTopLevel(const Window& w);
+int Width(const Window& w);
+int Height(const Window& w);
+// Every live window, in creation order.
+const std::vector<HWND>& AllWindows();
+// The top-level window of a window.
+Window* TopLevel(Window* w);
+// True when the window and all its ancestors are visible.
+bool IsShowing(const Window& w);
+// True when `w` is `ancestor` or lies below it.
+bool IsWithin(HWND wnd, HWND ancestor);
+Window* FindByNative(int nativeId);
+
+// Non-client layout: where the client area and each part lie in window coordinates.
+struct Layout {
+    RECT client;
+    RECT menuBar;    // empty when there is none
+    RECT scrollBar;  // empty when there is none
+    int border;
+};
+Layout ComputeLayout(const Window& w);
+// The client origin in the top-level window's composed image.
+POINT ClientOriginInImage(const Window& w);
+
+// Sends WM_SIZE for the window's current client size and state.
+void SendSize(Window& w);
+// Applies a new outer size: resizes the surface, invalidates, sends WM_SIZE.
+void ApplySize(Window& w, int width, int height);
+
+// UTF-8 from Windows-1252 text, for titles and message boxes.
+std::string AnsiToUtf8(const std::string& text);
+
+// ---- Messages and input (queue.cpp, input.cpp) ----------------------------------------------
+
+const Backend& Display();
+// Starts the windowing on first use: opens the back end, installs the extensions.
+void EnsureStarted();
+// Fetches native events without waiting (exposures are answered at once, the rest kept for
+// the message loop). Used during long synchronous work so the windows stay presented.
+void PollNative();
+// Handles one native event taken from the back end.
+void HandleNative(const NativeEvent& event);
+// Input messages waiting for GetMessage: routed mouse and key messages, or non-client mouse
+// events that GetMessage hands to the hooks.
+struct InputRecord {
+    MSG msg{};
+    enum Kind { MESSAGE, NC_MOUSE } kind = MESSAGE;
+    nc::Part part = nc::PART_NONE;
+    int x = 0, y = 0;  // NC_MOUSE: part coordinates
+    int charCode = -1;  // WM_KEYDOWN / WM_SYSKEYDOWN: the character it types, for TranslateMessage
+};
+std::deque<InputRecord>& InputQueue();
+// Native events that arrived during synchronous work, handled when the loop next runs.
+std::deque<NativeEvent>& NativeBacklog();
+// The PC scan code of a virtual key (0 when it has none).
+int ScanCode(unsigned virtualKey);
+// The input state forgets a window (capture, press target).
+void InputForget(HWND wnd);
+// Window destruction removes what the queue holds for the window.
+void QueueForget(HWND wnd);
+void TimersForget(HWND wnd);
+void FocusForget(Window& w);
+
+// ---- Painting and presentation (paint.cpp, compose.cpp) --------------------------------------
+
+void Invalidate(Window& w, const RECT* rect, bool erase);
+// The first showing window with an update region, parents before children; 0 when none.
+HWND NextPaintWindow(HWND filter);
+void ComposeInto(Window& top, Surface& image);
+// Marks the top-level window of `w` for presenting.
+void MarkPresent(Window& w);
+// Presents every top-level window whose image is stale.
+void PresentAll();
+void PresentWindow(Window& top);
+
+// ---- Timers (timers.cpp) ----------------------------------------------------------------------
+
+// Milliseconds until the next timer is due: 0 when one is due, -1 when there is none.
+int NextTimerDelay();
+// Takes a due timer's WM_TIMER (hwnd filter as GetMessage's); false when none is due.
+bool TakeDueTimer(HWND filter, MSG* out, bool remove);
+// For DispatchMessage of a WM_TIMER whose lParam names a callback timer.
+TIMERPROC TimerCallback(LPARAM cookie);
+
+// ---- Focus and activation (focus.cpp) --------------------------------------------------------
+
+void Activate(Window& top);
+void Deactivate(Window& top);
+
+}  // namespace plat::user
