@@ -57,8 +57,13 @@ TEST(GdiText, FixedFontsAgreeWithTheirCellWidth) {
 
 // Each byte drawn alone into a fresh cell: its ink stays in the cell, and every byte that code
 // page 437 shows as a glyph inks something (0x00, space and the no-break space 0xFF do not).
+// Noto Mono, where installed, lacks the box-drawing glyphs: they come from another face,
+// scaled into its cells.
 TEST(GdiText, EveryOemGlyphInksInsideItsCell) {
-    for (const FixedFont& f : FixedFonts()) {
+    std::vector<FixedFont> fonts = FixedFonts();
+    HFONT noto = CreateLike(SYSTEM_FIXED_FONT, "Noto Mono", OEM_CHARSET);
+    if (std::strcmp(FontOf(noto).lfFaceName, "Noto Mono") == 0) fonts.push_back({"Noto Mono OEM", noto});
+    for (const FixedFont& f : fonts) {
         Canvas probe(4, 4);
         SelectObject(probe.dc, f.font);
         if (Metrics(probe.dc).tmCharSet != OEM_CHARSET) continue;
@@ -77,6 +82,32 @@ TEST(GdiText, EveryOemGlyphInksInsideItsCell) {
             EXPECT_EQ(outside, 0) << std::hex << b;
         }
     }
+    DeleteObject(noto);
+}
+
+// A proportional face without the graphic and box-drawing glyphs (a symbol face): they come from
+// faces that have them, at the same size, and every one inks something within the text box.
+TEST(GdiText, MissingGlyphsOfAProportionalFaceComeFromOthers) {
+    HFONT symbols = CreateLike(SYSTEM_FONT, "Standard Symbols PS", OEM_CHARSET);
+    Canvas probe(4, 4);
+    SelectObject(probe.dc, symbols);
+    const int h = Metrics(probe.dc).tmHeight;
+    for (int b = 1; b < 0xE0; ++b) {
+        if (b == 0x20) b = 0xB0;
+        char ch = static_cast<char>(b);
+        Canvas c(60, 3 * h, kRed);
+        SelectObject(c.dc, symbols);
+        int w = LOWORD(GetTextExtent(c.dc, &ch, 1));
+        EXPECT_GT(w, 0) << std::hex << b;
+        TextOut(c.dc, 20, h, &ch, 1);
+        int ink = 0;
+        for (int y = h; y < 2 * h; ++y)
+            for (int x = 0; x < 60; ++x) ink += c.at(x, y) != kRed && c.at(x, y) != kWhite;
+        EXPECT_GT(ink, 0) << std::hex << b;
+        EXPECT_EQ(c.CountNot(0, 0, 60, h, kRed) + c.CountNot(0, 2 * h, 60, 3 * h, kRed), 0) << std::hex << b;
+    }
+    SelectObject(probe.dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(symbols);
 }
 
 TEST(GdiText, TerminusCellsAreCrispTwoColourPixels) {
