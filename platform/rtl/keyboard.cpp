@@ -46,13 +46,19 @@ int Terminal() {
 
 void InstallHandlers();
 
+// Puts the saved mode back. A process that is no longer in the foreground leaves the terminal
+// to the job that now owns it (setting it from the background would stop this process).
+void RestoreMode() {
+    if (tcgetpgrp(sTty) == getpgrp()) tcsetattr(sTty, TCSANOW, &sSavedMode);
+}
+
 void RestoreHandlers() {
     for (int i = 0; i < kSignalCount; ++i) sigaction(kSignals[i], &sPrevious[i], nullptr);
 }
 
 void LeaveWaitMode() {
     if (!sWaitMode) return;
-    tcsetattr(sTty, TCSANOW, &sSavedMode);
+    RestoreMode();
     sWaitMode = 0;
     RestoreHandlers();
 }
@@ -71,7 +77,7 @@ void ApplyWaitMode() {
 void OnSignal(int sig) {
     const int savedErrno = errno;
     if (sWaitMode) {
-        tcsetattr(sTty, TCSANOW, &sSavedMode);
+        RestoreMode();
         sWaitMode = 0;
     }
     RestoreHandlers();
