@@ -1,0 +1,135 @@
+// The clipboard over the headless back end's host clipboard.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/internal/bridge.h"
+#include "platform/win16.h"
+
+namespace {
+
+HGLOBAL Block(const std::string& bytes, bool terminate = true) {
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<DWORD>(bytes.size() + (terminate ? 1 : 0)));
+    std::memcpy(GlobalLock(h), bytes.data(), bytes.size());
+    GlobalUnlock(h);
+    return h;
+}
+
+std::string Text(HANDLE h) {
+    const char* p = static_cast<const char*>(GlobalLock(h));
+    std::string text = p ? std::string(p, strnlen(p, GlobalSize(h))) : "<none>";
+    GlobalUnlock(h);
+    return text;
+}
+
+class Clipboard : public ::testing::Test {
+protected:
+    void TearDown() override {
+        kernel::FailAllocationAfter(0);
+        CloseClipboard();
+        if (OpenClipboard(0)) {
+            EmptyClipboard();
+            CloseClipboard();
+        }
+    }
+    // Puts one block on the clipboard as a program does.
+    void Put(UINT format, HGLOBAL h) {
+        ASSERT_TRUE(OpenClipboard(0));
+        ASSERT_TRUE(EmptyClipboard());
+        ASSERT_EQ(SetClipboardData(format, h), h);
+        ASSERT_TRUE(CloseClipboard());
+    }
+};
+
+TEST_F(Clipboard, TextIsKeptAsSetAndOfferedToTheHost) {
+    struct Case {
+        UINT format;
+        std::string bytes;
+        std::string hostUtf8;
+    } cases[] = {
+        {CF_OEMTEXT, "a\r\nb\x01\xC4\xDB\r\n", "a\nb\xE2\x98\xBA\xE2\x94\x80\xE2\x96\x88\n"},
+        {CF_TEXT, "caf\xE9\t\x80\r\nx", "caf\xC3\xA9\t\xE2\x82\xAC\nx"},
+        {CF_OEMTEXT, "lone\rcr", "lone\rcr"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        HGLOBAL h = Block(c.bytes);
+        Put(c.format, h);
+        EXPECT_EQ(plat::GetHostClipboardText(), c.hostUtf8);
+        ASSERT_TRUE(OpenClipboard(0));
+        EXPECT_TRUE(IsClipboardFormatAvailable(c.format));
+        EXPECT_EQ(GetClipboardData(c.format), h);  // the very block, unchanged
+        EXPECT_EQ(Text(h), c.bytes);
+        CloseClipboard();
+    }
+}
+
+TEST_F(Clipboard, OtherTextFormatIsAConvertedCopy) {
+    HGLOBAL h = Block("b\x01\xC4\x8E");
+    Put(CF_OEMTEXT, h);
+    ASSERT_TRUE(OpenClipboard(0));
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+    HANDLE ansi = GetClipboardData(CF_TEXT);
+    ASSERT_NE(ansi, 0);
+    EXPECT_NE(ansi, h);
+    EXPECT_EQ(Text(ansi), "b\x01-\xC4");
+    EXPECT_EQ(GetClipboardData(CF_OEMTEXT), h);
+    CloseClipboard();
+}
+
+TEST_F(Clipboard, EmptyFreesTheOldBlocks) {
+    HGLOBAL first = Block("one");
+    Put(CF_OEMTEXT, first);
+    HGLOBAL second = Block("two");
+    Put(CF_OEMTEXT, second);
+    EXPECT_EQ(GlobalSize(first), 0u);  // freed
+    EXPECT_EQ(Text(second), "two");
+    ASSERT_TRUE(OpenClipboard(0));
+    EmptyClipboard();
+    CloseClipboard();
+    EXPECT_EQ(GlobalSize(second), 0u);
+    EXPECT_FALSE(IsClipboardFormatAvailable(CF_OEMTEXT));
+    EXPECT_EQ(plat::GetHostClipboardText(), "");
+}
+
+TEST_F(Clipboard, AnotherProgramsTextIsReadBack) {
+    HGLOBAL ours = Block("ours");
+    Put(CF_OEMTEXT, ours);
+    plat::SetHostClipboardText("x\ny \xC3\xA9 \xE2\x98\xBA \xE4\xB8\xAD\r\nz");  // é ☺ 中
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+    ASSERT_TRUE(OpenClipboard(0));
+    HANDLE ansi = GetClipboardData(CF_TEXT);
+    HANDLE oem = GetClipboardData(CF_OEMTEXT);
+    EXPECT_EQ(Text(ansi), "x\r\ny \xE9 ? ?\r\nz");
+    EXPECT_EQ(Text(oem), "x\r\ny \x82 \x01 ?\r\nz");
+    EXPECT_EQ(GlobalSize(ours), 0u);  // ours was replaced
+    EXPECT_EQ(GetClipboardData(CF_TEXT), ansi);  // asked again: the same block
+    CloseClipboard();
+}
+
+TEST_F(Clipboard, MisuseAndFailures) {
+    HGLOBAL h = Block("abc", false);  // no terminating NUL: the block's end stops the text
+    EXPECT_EQ(SetClipboardData(CF_TEXT, h), 0);  // not open
+    EXPECT_EQ(GetClipboardData(CF_TEXT), 0);
+    EXPECT_FALSE(CloseClipboard());
+    ASSERT_TRUE(OpenClipboard(0));
+    EXPECT_FALSE(OpenClipboard(0));
+    EmptyClipboard();
+    EXPECT_EQ(SetClipboardData(CF_TEXT, 0), 0);
+    EXPECT_EQ(SetClipboardData(CF_TEXT, 0xFFF0), 0);  // not a live block
+    EXPECT_EQ(SetClipboardData(CF_TEXT, h), h);
+    CloseClipboard();
+    EXPECT_EQ(plat::GetHostClipboardText(), "abc");
+
+    // No memory for the converted copy: no block, and the clipboard is unharmed.
+    ASSERT_TRUE(OpenClipboard(0));
+    kernel::FailAllocationAfter(1);
+    EXPECT_EQ(GetClipboardData(CF_OEMTEXT), 0);
+    kernel::FailAllocationAfter(0);
+    EXPECT_EQ(Text(GetClipboardData(CF_OEMTEXT)), "abc");
+    EXPECT_EQ(GetClipboardData(CF_TEXT), h);
+    CloseClipboard();
+}
+
+}  // namespace
