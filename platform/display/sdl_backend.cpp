@@ -276,7 +276,7 @@ std::string getClipboard() {
     if (!state().started) return {};
     char* text = SDL_GetClipboardText();  // never null; empty when there is none
     if (!text) return {};
-    std::string result = normalizeClipboardText(text);
+    std::string result = normalizeText(text);
     SDL_free(text);
     return result;
 }
@@ -319,7 +319,7 @@ std::u32string decodeUtf8(const char* text) {
     return out;
 }
 
-std::string normalizeClipboardText(const char* text) {
+std::string normalizeText(const char* text) {
     std::string out;
     bool afterCr = false;
     for (char32_t cp : decodeUtf8(text)) {

@@ -57,6 +57,6 @@ void beep();
 // The code points of UTF-8 text; malformed bytes become U+FFFD.
 std::u32string decodeUtf8(const char* text);
 // UTF-8 text made valid (malformed bytes replaced by U+FFFD) with CR LF and lone CR as LF.
-std::string normalizeClipboardText(const char* text);
+std::string normalizeText(const char* text);
 
 }  // namespace plat::sdl

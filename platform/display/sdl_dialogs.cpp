@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "platform/display/sdl_backend.h"
@@ -53,6 +54,19 @@ Uint32 iconFlag(unsigned type) {
     }
 }
 
+// Without a reparenting window manager, SDL places a box with an owner at about twice the
+// owner's offset on the screen, which can be out of sight; a modal box nobody can see would
+// block the program. An owner that far out is dropped: the box then centres on the screen.
+bool ownerKeepsBoxOnScreen(SDL_Window* owner) {
+    int index = SDL_GetWindowDisplayIndex(owner);
+    SDL_Rect bounds;
+    if (index < 0 || SDL_GetDisplayBounds(index, &bounds) != 0) return false;
+    int x = 0, y = 0, w = 0, h = 0;
+    SDL_GetWindowPosition(owner, &x, &y);
+    SDL_GetWindowSize(owner, &w, &h);
+    return 2 * (x - bounds.x) + w <= bounds.w && 2 * (y - bounds.y) + h <= bounds.h;
+}
+
 }  // namespace
 
 int messageBox(int ownerId, const char* textUtf8, const char* captionUtf8, unsigned type) {
@@ -68,12 +82,16 @@ int messageBox(int ownerId, const char* textUtf8, const char* captionUtf8, unsig
         if (choices[i].id == escape) flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
         buttons.push_back({flags, choices[i].id, choices[i].label});
     }
+    // The box splits lines at LF only, and wants valid UTF-8.
+    std::string text = normalizeText(textUtf8 ? textUtf8 : "");
+    std::string caption = normalizeText(captionUtf8 ? captionUtf8 : "");
     Window* owner = find(ownerId);
+    if (owner && !ownerKeepsBoxOnScreen(owner->window)) owner = nullptr;
     SDL_MessageBoxData data{};
     data.flags = iconFlag(type) | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
     data.window = owner ? owner->window : nullptr;
-    data.title = captionUtf8 ? captionUtf8 : "";
-    data.message = textUtf8 ? textUtf8 : "";
+    data.title = caption.c_str();
+    data.message = text.c_str();
     data.numbuttons = static_cast<int>(buttons.size());
     data.buttons = buttons.data();
 

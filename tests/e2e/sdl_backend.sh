@@ -104,6 +104,8 @@ check "Ctrl+Left" has "vk=0x25 mods=2"
 check "Shift+F12" has "vk=0x7B mods=1"
 check "Delete" has "vk=0x2E mods=0"
 check "control keys type no text (three texts only)" [ "$(grep -c 'event TEXT' "$log")" = 3 ]
+xdo type "é"
+check "non-ASCII text comes as its code point" wait_for "cp=U+00E9"
 
 # Mouse: positions in window pixels, the three buttons, wheel notches; a click paints.
 xdo mousemove $((ox + 100)) $((oy + 80)) click 1
@@ -132,6 +134,9 @@ printf 'from host \342\202\254\r\nsecond\rthird' | timeout 20 xclip -i -selectio
 xdo key ctrl+v
 check "the host clipboard read back with LF line ends" \
     wait_for "clipboard get [from host €\\nsecond\\nthird]"
+printf 'bad \377 byte' | timeout 20 xclip -i -selection clipboard 2>/dev/null
+xdo key ctrl+v
+check "malformed UTF-8 from the host becomes U+FFFD" wait_for "clipboard get [bad $(printf '\357\277\275') byte]"
 
 # Resize from outside: one RESIZED with the new size, and the new image fills the window.
 xdo windowsize --sync "$wid" 400 300

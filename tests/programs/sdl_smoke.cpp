@@ -239,7 +239,7 @@ int main(int argc, char** argv) {
                     unsigned type = e.virtualKey == 'M' ? MB_OKCANCEL | MB_ICONQUESTION
                                                         : MB_YESNO | MB_ICONEXCLAMATION;
                     std::printf("messagebox open\n");
-                    int answer = b.messageBox(id, "Go on?", "smoke box", type);
+                    int answer = b.messageBox(id, "Go on?\r\nA second line.", "smoke box", type);
                     std::printf("messagebox answer=%d\n", answer);
                 } else if (e.virtualKey == 'B' && e.modifiers == 0) {
                     b.beep();
