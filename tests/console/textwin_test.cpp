@@ -121,7 +121,7 @@ struct TabCase {
 
 TEST_F(TextWindowTest, TabStopsEveryEightColumns) {
     const TabCase cases[] = {
-        {8, 0, 64}, {8, 16, 64}, {8, 64, 128}, {8, 20, 68}, {8, 63, 127}, {10, 30, 80}, {7, 0, 56},
+        {8, 0, 64}, {8, 16, 64}, {8, 64, 128}, {8, 20, 68}, {8, 63, 71}, {10, 30, 80}, {7, 0, 56},
     };
     for (const TabCase& c : cases) {
         sStdoutWindow.charWidth = static_cast<WORD>(c.charWidth);

@@ -241,7 +241,9 @@ TEST_F(CharSetTest, OemShowsCodePage437AndAnsiShowsWindows1252) {
         const auto ab = static_cast<unsigned char>(a[0]);
         if (back[0] != in[0] || ab < 0x80) continue;
         EXPECT_EQ(oem[o], ansi[ab]) << "OEM " << o << " vs ANSI " << int(ab);
-        EXPECT_FALSE(Blank(oem[o]));
+        if (o != 0xFF) {  // 0xFF is the no-break space
+            EXPECT_FALSE(Blank(oem[o])) << o;
+        }
         ++pairs;
     }
     EXPECT_GE(pairs, 40);
