@@ -3,7 +3,11 @@
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 "$root/scripts/install-deps.sh"
-"$root/scripts/build.sh" build >&2
+# Only the programs: a test that does not build must not keep the program from starting.
+cmake -S "$root" -B "$root/build" >/dev/null
+targets=(tessarin)
+grep -q '^vork:' <(cmake --build "$root/build" --target help | sed 's/^\.\.\. //; s/$/:/') && targets+=(vork)
+cmake --build "$root/build" -j"$(nproc)" --target "${targets[@]}" >&2
 if [[ -x "$root/build/vork" ]]; then
   exec "$root/build/vork" "$@"
 else

@@ -3,6 +3,7 @@
 // instead of pixels. Pixels are 0x00RRGGBB.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
