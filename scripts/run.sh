@@ -6,7 +6,7 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 # Only the programs: a test that does not build must not keep the program from starting.
 cmake -S "$root" -B "$root/build" >/dev/null
 targets=(tessarin)
-grep -q '^vork:' <(cmake --build "$root/build" --target help | sed 's/^\.\.\. //; s/$/:/') && targets+=(vork)
+[[ -f "$root/frontend/vork_main.cpp" ]] && targets+=(vork)
 cmake --build "$root/build" -j"$(nproc)" --target "${targets[@]}" >&2
 if [[ -x "$root/build/vork" ]]; then
   exec "$root/build/vork" "$@"
