@@ -1,5 +1,6 @@
 // Rectangles: filling, inverting, pattern blits and the rectangle helpers.
 #include <algorithm>
+#include <cstring>
 
 #include "platform/gdi/gdi_internal.h"
 #include "platform/win16/gdi.h"
@@ -16,7 +17,11 @@ bool ClipToSurface(const Surface& s, int& left, int& top, int& right, int& botto
 
 void FillPixels(Surface& s, int left, int top, int right, int bottom, uint32_t pixel) {
     if (!ClipToSurface(s, left, top, right, bottom)) return;
-    for (int y = top; y < bottom; ++y) std::fill(s.row(y) + left, s.row(y) + right, pixel);
+    // The first row is filled pixel by pixel and copied into the others.
+    uint32_t* first = s.row(top) + left;
+    std::fill(first, first + (right - left), pixel);
+    const size_t bytes = static_cast<size_t>(right - left) * 4;
+    for (int y = top + 1; y < bottom; ++y) std::memcpy(s.row(y) + left, first, bytes);
 }
 
 namespace {

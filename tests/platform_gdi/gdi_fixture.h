@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless.h"
 #include "platform/internal/bridge.h"
 #include "platform/win16.h"
 
@@ -77,6 +78,31 @@ inline HFONT CreateLike(int stockFont, const char* face, BYTE charSet) {
     }
     lf.lfCharSet = charSet;
     return CreateFontIndirect(&lf);
+}
+
+}  // namespace gditest
+
+namespace gditest {
+
+inline LRESULT CALLBACK TestWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProc(wnd, msg, wParam, lParam);
+}
+
+// A visible frameless top-level window whose client area is width x height, painted and
+// valid.
+inline HWND MakeWindow(int width, int height) {
+    static bool registered = false;
+    if (!registered) {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = TestWndProc;
+        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+        wc.lpszClassName = "GdiTestClass";
+        registered = RegisterClass(&wc) != 0;
+    }
+    HWND wnd = CreateWindow("GdiTestClass", "gdi test", WS_POPUP | WS_VISIBLE, 0, 0, width, height, 0, 0, 0,
+                            nullptr);
+    headless::Pump();
+    return wnd;
 }
 
 }  // namespace gditest
