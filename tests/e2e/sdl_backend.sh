@@ -189,6 +189,7 @@ check "beep returns" wait_for "beep done"
 
 xdo key Escape
 for i in $(seq 50); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done
+kill -0 $pid 2>/dev/null && kill $pid
 wait $pid
 status=$?
 check "ends on Esc with status 0" [ $status -eq 0 ]

@@ -2,7 +2,7 @@
 // reacts to a few keys so that a script can drive it under a real display.
 //
 //   sdl_smoke [--seconds N]   run until Esc, a close request or N seconds (default 20)
-//   sdl_smoke --bench         time presents of a 1024 x 768 image against a plain copy
+//   sdl_smoke --bench         time presents of 598 x 374 and 1024 x 768 images against a copy
 //
 // Keys: Ctrl+C puts a text on the host clipboard, Ctrl+V prints the host clipboard,
 // M shows a message box (OK/Cancel), Y one with Yes/No, B beeps. A click paints a yellow
@@ -131,8 +131,9 @@ void wakeChecks(const plat::Backend& b) {
     std::printf(ms >= 0 && ms < 50 && !extra ? "wake early ok\n" : "wake early FAILED\n");
 }
 
-int bench(const plat::Backend& b) {
-    const int width = 1024, height = 768, rounds = 300;
+// Times presents of a changing image against a row-by-row copy of the same image.
+int benchSize(const plat::Backend& b, int width, int height) {
+    const int rounds = 300;
     int id = b.createWindow("sdl smoke bench", width, height);
     if (!id) {
         std::fprintf(stderr, "sdl_smoke: cannot create a window\n");
@@ -153,13 +154,18 @@ int bench(const plat::Backend& b) {
     for (int i = 0; i < rounds; ++i) {
         image.row(i % height)[i % width] ^= 0xFFFFFF;
         for (int y = 0; y < height; ++y)
-            std::memcpy(copy.data() + static_cast<size_t>(y) * width, image.row(y), width * 4u);
+            std::memcpy(copy.data() + static_cast<size_t>(y) * width, image.row(y),
+                        static_cast<size_t>(width) * 4u);
     }
     double copyMs = msSince(t0) / rounds;
     std::printf("present %dx%d: %.3f ms each; row copy of the image: %.3f ms\n", width, height,
                 presentMs, copyMs);
     b.destroyWindow(id);
     return 0;
+}
+
+int bench(const plat::Backend& b) {
+    return benchSize(b, 598, 374) || benchSize(b, 1024, 768) ? 1 : 0;
 }
 
 }  // namespace
