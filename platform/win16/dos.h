@@ -37,7 +37,10 @@ struct FindData {
     size_t next = 0;
 };
 
-// 0 on success (the first match in `out`), else a DOS error code.
+// 0 on success (the first match in `out`), else a DOS error code: ERR_NO_MORE_FILES when
+// nothing matches, ERR_PATH_NOT_FOUND for a missing folder or a drive with no folder.
+// Mask 0 finds normal files (read-only ones included); ATTR_HIDDEN, ATTR_SYSTEM and
+// ATTR_SUBDIR add those entries. Results come in byte order of their names, "." and ".." first.
 int FindFirst(const char* pattern, unsigned attributes, FindData* out);
 int FindNext(FindData* data);
 
@@ -46,11 +49,15 @@ int GetDrive();
 void SetDrive(int drive);  // an invalid drive leaves the current one
 // The current directory of `drive` (0 = current) as "C:\dir\sub"; false for an invalid drive.
 bool GetCurrentDirectory(int drive, std::string* out);
-int ChangeDirectory(const char* dosPath);  // 0 or a DOS error code
+// 0, ERR_PATH_NOT_FOUND or ERR_INVALID_DRIVE. Changes the directory of the path's drive; on
+// the current drive the process's working folder follows.
+int ChangeDirectory(const char* dosPath);
 // Free bytes on `drive` (0 = current), or -1 for an invalid drive.
 int64_t DiskFree(int drive);
 
-// Translates a DOS path ("C:\dir\file", "dir\file", "/home/x") to a host path.
+// Translates a DOS path ("C:\dir\file", "dir\file", "/home/x") to an absolute host path;
+// "." and ".." are applied by name and stop at the drive's root. Empty for an empty path or
+// a drive that no folder is mapped to.
 std::string ToHostPath(const char* dosPath);
 
 }  // namespace dos
