@@ -40,7 +40,11 @@ const Backend& Choose() {
         if (!b->available()) continue;
         if (b->start(&error)) return *b;
     }
-    CannotStart(error.empty() ? "no display back end is available" : error);
+    if (error.empty()) {
+        const bool anyDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+        error = anyDisplay ? "the display could not be used" : "no X11 or Wayland display (DISPLAY is not set)";
+    }
+    CannotStart(error);
 }
 
 }  // namespace
