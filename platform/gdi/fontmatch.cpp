@@ -117,6 +117,8 @@ bool FindFontFile(const char* family, int pixelSize, int weight, bool italic, ui
 
 namespace {
 
+constexpr int kMaxFontPixels = 512;
+
 std::string Lower(const char* s) {
     std::string out;
     for (; *s; ++s) out += static_cast<char>(std::tolower(static_cast<unsigned char>(*s)));
@@ -164,17 +166,23 @@ std::string KeyOf(const LOGFONT& lf) {
 std::shared_ptr<RealFont> BlankFont(const LOGFONT& lf) {
     auto rf = std::make_shared<RealFont>();
     int h = lf.lfHeight > 0 ? lf.lfHeight : lf.lfHeight < 0 ? -lf.lfHeight : 16;
+    h = std::min(h, kMaxFontPixels);
     rf->height = h;
     rf->ascent = h * 3 / 4;
     rf->descent = h - rf->ascent;
-    rf->aveCharWidth = rf->maxCharWidth = lf.lfWidth > 0 ? lf.lfWidth : std::max(1, h / 2);
+    rf->aveCharWidth = rf->maxCharWidth = lf.lfWidth > 0 ? std::min<int>(lf.lfWidth, kMaxFontPixels) : std::max(1, h / 2);
     rf->fixed = true;
     rf->charSet = lf.lfCharSet;
     rf->weight = lf.lfWeight ? lf.lfWeight : FW_NORMAL;
     return rf;
 }
 
-std::shared_ptr<RealFont> Build(const LOGFONT& lf) {
+std::shared_ptr<RealFont> Build(const LOGFONT& requested) {
+    // Sizes beyond any screen use are brought into range, so that a wild description cannot
+    // make the glyph cache enormous.
+    LOGFONT lf = requested;
+    lf.lfHeight = static_cast<int16_t>(std::clamp<int>(lf.lfHeight, -kMaxFontPixels, kMaxFontPixels));
+    lf.lfWidth = static_cast<int16_t>(std::clamp<int>(lf.lfWidth, 0, kMaxFontPixels));
     int cellWanted = lf.lfHeight > 0 ? lf.lfHeight : 0;
     int emWanted = lf.lfHeight < 0 ? -lf.lfHeight : 0;
     if (!cellWanted && !emWanted) cellWanted = 16;

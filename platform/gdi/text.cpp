@@ -31,6 +31,9 @@ void Rule(Surface& s, int left, int right, int y, uint32_t fg) {
     for (int x = left; x < right; ++x) row[x] = fg;
 }
 
+// Cells are composed per colour pair only for fonts up to this height and width.
+constexpr int kLargestComposedCell = 64;
+
 struct Run {
     int x;          // pen position
     int advance;
@@ -44,6 +47,23 @@ void DrawOpaque(Surface& s, RealFont& f, const uint8_t* text, int length, int x,
     const int h = f.height;
     const int rowFrom = std::max(0, -y), rowTo = std::min(h, s.height - y);
     if (rowFrom >= rowTo) return;
+    if (h > kLargestComposedCell || f.aveCharWidth > kLargestComposedCell) {
+        // Large text: the box is filled and the glyphs blended in place, since composing
+        // cells of this size would take more memory than it saves time.
+        int pen = x;
+        for (int i = 0; i < length && pen < s.width; ++i) {
+            const Glyph& g = f.glyph(text[i]);
+            FillPixels(s, pen, y, pen + g.advance, y + h, bg);
+            pen += g.advance;
+        }
+        pen = x;
+        for (int i = 0; i < length && pen < s.width + h; ++i) {
+            const Glyph& g = f.glyph(text[i]);
+            if (g.width) BlendGlyph(s, g, pen, y, fg);
+            pen += g.advance;
+        }
+        return;
+    }
     ComposedCells& cells = f.Cells(fg, bg);
 
     if (f.fixed) {

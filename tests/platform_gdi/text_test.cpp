@@ -191,6 +191,40 @@ TEST(GdiText, ClippedAtTheSurfaceEdges) {
     }
 }
 
+// Text larger than the composed cells is drawn in place, opaque all the same; sizes beyond any
+// screen are brought into range.
+TEST(GdiText, LargeAndOversizedFonts) {
+    struct Case {
+        int height;
+        int maxHeight;
+    } cases[] = {{-100, 200}, {30000, 512}, {-32768, 1024}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.height);
+        LOGFONT lf = FontOf(GetStockObject(SYSTEM_FONT));
+        lf.lfHeight = static_cast<int16_t>(k.height);
+        HFONT big = CreateFontIndirect(&lf);
+        ASSERT_NE(big, 0);
+        Canvas c(400, 300, kRed);
+        SelectObject(c.dc, big);
+        TEXTMETRIC tm = Metrics(c.dc);
+        EXPECT_GT(tm.tmHeight, 64);
+        EXPECT_LE(tm.tmHeight, k.maxHeight);
+        int w = LOWORD(GetTextExtent(c.dc, "Ag", 2));
+        EXPECT_TRUE(TextOut(c.dc, 10, 10, "Ag", 2));
+        int boxRight = std::min(400, 10 + w), boxBottom = std::min(300, 10 + tm.tmHeight);
+        int red = 0, ink = 0;
+        for (int y = 10; y < boxBottom; ++y)
+            for (int x = 10; x < boxRight; ++x) {
+                red += c.at(x, y) == kRed;
+                ink += c.at(x, y) != kWhite && c.at(x, y) != kRed;
+            }
+        EXPECT_EQ(red, 0);
+        EXPECT_GT(ink, 100);
+        SelectObject(c.dc, GetStockObject(SYSTEM_FONT));
+        DeleteObject(big);
+    }
+}
+
 TEST(GdiText, BadArguments) {
     Canvas c(20, 20);
     EXPECT_TRUE(TextOut(c.dc, 0, 0, "x", 0));
