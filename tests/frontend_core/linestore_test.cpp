@@ -339,6 +339,7 @@ TEST_F(CoreTest, SetClipboardTextOffersOemText) {
     const char* text = static_cast<const char*>(GlobalLock(data));
     EXPECT_EQ(std::string(text, GlobalSize(data)).c_str(), std::string("a\r\nb\r\n"));
     GlobalUnlock(data);
+    EmptyClipboard();  // the clipboard frees the block
     CloseClipboard();
 }
 
