@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/gdi/gdi_internal.h"
+#include "platform/internal/bridge.h"
 #include "platform/win16/gdi.h"
 
 namespace plat::gdi {
@@ -158,7 +159,10 @@ void Release(HANDLE handle) {
 
 DeviceContext* LookupDC(HDC dc) {
     Object* o = Lookup(dc, Kind::DC);
-    return o ? &o->dc : nullptr;
+    if (!o) return nullptr;
+    // A window's surface is looked up afresh: once the window is gone its DC draws nothing.
+    if (o->dc.wnd) o->dc.surface = WindowSurface(o->dc.wnd);
+    return &o->dc;
 }
 
 RealFont& DCFont(DeviceContext& dc) {

@@ -34,6 +34,18 @@ TEST_F(WindowFixture, GetDCGivesAFreshContextOnTheClientSurface) {
     EXPECT_EQ(plat::CreateWindowDC(0), 0);
 }
 
+TEST_F(WindowFixture, ADCKeptPastItsWindowDrawsNothing) {
+    HWND other = MakeWindow(40, 30);
+    HDC dc = GetDC(other);
+    DestroyWindow(other);
+    RECT r{0, 0, 40, 30};
+    EXPECT_EQ(plat::DCSurface(dc), nullptr);
+    EXPECT_EQ(FillRect(dc, &r, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH))), 0);
+    EXPECT_FALSE(TextOut(dc, 0, 0, "gone", 4));
+    EXPECT_FALSE(InvertRect(dc, &r));
+    plat::DestroyDC(dc);
+}
+
 TEST_F(WindowFixture, ScrollWindowOverTheWholeClientRotatesRowsAndInvalidatesTheBand) {
     plat::Surface& s = surface();
     for (int y = 0; y < s.height; ++y) s.row(y)[0] = static_cast<uint32_t>(y);
