@@ -20,8 +20,15 @@ if [ "${1:-}" != --inner ]; then
     [ -x "$smoke" ] || fail "$smoke is not built"
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
-    timeout -k 5 150 xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" --inner "$smoke" "$work"
-    status=$?
+    # xvfb-run -a can pick a display number that a parallel run takes at the same moment; the
+    # inner part says so with status 75, and then we try again on another number.
+    for attempt in 1 2 3; do
+        timeout -k 5 150 xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" --inner "$smoke" "$work"
+        status=$?
+        [ $status -eq 75 ] || break
+        echo "no X server came up (attempt $attempt); trying again"
+        sleep $((RANDOM % 3 + 1))
+    done
     [ $status -eq 124 ] && echo "FAIL: timed out"
     if [ $status -ne 0 ] && [ -f "$work/log" ]; then
         echo "--- smoke program output"
@@ -60,6 +67,11 @@ xdo() { timeout 10 xdotool "$@"; }
 pid=$!
 trap 'kill $pid 2>/dev/null' EXIT
 
+if ! wait_for "started sdl"; then
+    grep -q "cannot open a display" "$log" && exit 75
+    echo "FAIL: the program did not start"
+    exit 1
+fi
 check "the wait returns on a wake from another thread" wait_for "wake thread ok"
 check "a wake before the wait returns at once, and wakes coalesce" wait_for "wake early ok"
 wait_for "ready win=" || { echo "FAIL: the window never came up"; cat "$log"; exit 1; }
@@ -104,8 +116,17 @@ check "Ctrl+Left" has "vk=0x25 mods=2"
 check "Shift+F12" has "vk=0x7B mods=1"
 check "Delete" has "vk=0x2E mods=0"
 check "control keys type no text (three texts only)" [ "$(grep -c 'event TEXT' "$log")" = 3 ]
-xdo type "é"
-check "non-ASCII text comes as its code point" wait_for "cp=U+00E9"
+# xdotool types é by remapping a spare key for a moment; under load the program may look the
+# key up after the mapping is gone, so give it a few tries.
+type_eacute() {
+    local try i
+    for try in 1 2 3; do
+        xdo type --delay 100 "é"
+        for i in $(seq 20); do has "cp=U+00E9" && return 0; sleep 0.1; done
+    done
+    return 1
+}
+check "non-ASCII text comes as its code point" type_eacute
 
 # Mouse: positions in window pixels, the three buttons, wheel notches; a click paints.
 xdo mousemove $((ox + 100)) $((oy + 80)) click 1
