@@ -104,6 +104,8 @@ int Speed() {
 
 int Memory() {
     long before = PeakKilobytes();
+    GetStockObject(SYSTEM_FONT);  // fontconfig and the stock fonts, apart from the windows
+    long fonts = PeakKilobytes();
     Register();
     HWND top = Window(1024, 768, 0);
     HWND a = Window(1024, 600, top), b = Window(1024, 24, top), c = Window(600, 24, top);
@@ -117,8 +119,8 @@ int Memory() {
     }
     headless::Compose(top);
     long peak = PeakKilobytes();
-    std::printf("1024 x 768 window with three children: peak memory %ld KiB (%ld KiB at start)\n", peak,
-                before);
+    std::printf("1024 x 768 window with three children: peak memory %ld KiB\n", peak);
+    std::printf("  (%ld KiB at start, %ld KiB with the fonts loaded)\n", before, fonts);
     return top && a && b && c ? 0 : 1;
 }
 
