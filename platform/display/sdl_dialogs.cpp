@@ -1,4 +1,5 @@
 // The SDL2 back end's native message boxes and the bell.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -123,13 +124,22 @@ Bell& bell() {
 bool openBell(Bell& b) {
     if (b.tried) return b.device != 0;
     b.tried = true;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return false;
+    // A machine without sound makes the audio libraries write pages of complaints to
+    // standard error; the bell is optional, so they are kept off the user's terminal.
+    int savedStderr = dup(STDERR_FILENO);
+    int devNull = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (savedStderr >= 0 && devNull >= 0) dup2(devNull, STDERR_FILENO);
     SDL_AudioSpec want{}, have{};
     want.freq = 44100;
     want.format = AUDIO_S16SYS;
     want.channels = 1;
     want.samples = 1024;
-    b.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    bool audio = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    if (audio) b.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    if (savedStderr >= 0 && devNull >= 0) dup2(savedStderr, STDERR_FILENO);
+    if (savedStderr >= 0) close(savedStderr);
+    if (devNull >= 0) close(devNull);
+    if (!audio) return false;
     if (!b.device) {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
