@@ -33,6 +33,14 @@ void ReadMetrics(TextWindow* tw) {
     tw->scrollPoint.y = static_cast<int16_t>(-tw->scrollPoint.y);
 }
 
+// A hook that writes to the console itself comes back into TextWindowWrite, which takes and
+// releases a context of its own; the outer write then goes on with its context.
+void CallHook(TextWindow* tw, LPCSTR text, WORD length, WORD kind) {
+    const HDC dc = tw->hdc;
+    tw->hook(text, length, kind);
+    tw->hdc = dc;
+}
+
 // Draws one run at the cursor, scrolling first when the cursor is below the last whole line,
 // and hands the run to the hook.
 void DrawRun(TextWindow* tw, LPCSTR text, WORD length, WORD kind) {
@@ -46,7 +54,7 @@ void DrawRun(TextWindow* tw, LPCSTR text, WORD length, WORD kind) {
         TextOut(tw->hdc, tw->x, static_cast<int16_t>(tw->y), text, length);
         tw->x = static_cast<int16_t>(tw->x + LOWORD(GetTextExtent(tw->hdc, text, length)));
     }
-    if (tw->hook) tw->hook(text, length, kind);
+    if (tw->hook) CallHook(tw, text, length, kind);
 }
 
 void NextTabStop(TextWindow* tw) {
@@ -123,8 +131,10 @@ HWND TextWindowGetWindow(const TextWindow* tw) { return tw->hwnd; }
 
 void TextWindowWrite(TextWindow* tw, LPCSTR buffer, WORD count) {
     if (count == 0) return;
-    tw->hdc = GetDC(tw->hwnd);
-    SelectObject(tw->hdc, tw->font);
+    const HWND wnd = tw->hwnd;
+    const HDC dc = GetDC(wnd);
+    tw->hdc = dc;
+    SelectObject(dc, tw->font);
 
     LPCSTR run = buffer;
     for (WORD i = 0; i < count; ++i) {
@@ -147,13 +157,13 @@ void TextWindowWrite(TextWindow* tw, LPCSTR buffer, WORD count) {
                 tw->x = 0;
             }
             tw->y = static_cast<WORD>(tw->y + tw->lineHeight);
-            if (tw->hook) tw->hook(here + 1, 0, PIECE_NEWLINE);
+            if (tw->hook) CallHook(tw, here + 1, 0, PIECE_NEWLINE);
         }
         run = here + 1;
     }
     const WORD rest = static_cast<WORD>(buffer + count - run);
     if (rest) DrawRun(tw, run, rest, PIECE_TEXT);
 
-    ReleaseDC(tw->hwnd, tw->hdc);
+    ReleaseDC(wnd, dc);
     tw->hdc = 0;
 }

@@ -255,3 +255,35 @@ TEST_F(TextWindowTest, ReleaseAndReattach) {
 }
 
 }  // namespace
+
+namespace {
+
+// A hook that writes into its own text window once, as an error report from inside the
+// capture would.
+int16_t ReenteringHook(LPCSTR text, WORD length, WORD kind) {
+    static bool inside = false;
+    Record(1, text, length, kind);
+    if (!inside && kind == PIECE_TAB) {
+        inside = true;
+        TextWindowWrite(&sStdoutWindow, "X", 1);
+        inside = false;
+    }
+    return 1;
+}
+
+TEST_F(TextWindowTest, HookThatWritesToTheConsoleDoesNotBreakTheOuterWrite) {
+    TextWindowSetHook(&sStdoutWindow, ReenteringHook);
+    Write(&sStdoutWindow, "ab\tcd");
+    const int lh = sStdoutWindow.lineHeight;
+    HWND ref = MakeWindow(598, 374);
+    TextWindow refTw{};
+    TextWindowAttach(&refTw, ref);
+    // The hook runs before the TAB moves the cursor.
+    TextWindowWrite(&refTw, "abX\tcd", 6);
+    EXPECT_EQ(Block(wnd, 0, 0, 598, lh), Block(ref, 0, 0, 598, lh));
+    EXPECT_EQ(sStdoutWindow.x, refTw.x);
+    TextWindowRelease(&refTw);
+    DestroyWindow(ref);
+}
+
+}  // namespace
