@@ -217,6 +217,19 @@ TEST_F(IoHookTest, OtherHandlesAndReadsPassThrough) {
         EXPECT_EQ(n, 3);
         EXPECT_STREQ(got, "xyz");
     }
+    // A write to handle 0 is not the console's either.
+    {
+        const int saved = dup(0);
+        dup2(pipeFds[1], 0);
+        char msg[] = "zero";
+        const int n = ConsoleIoHook(rtl::DOS_WRITE, 0, msg, 4);
+        dup2(saved, 0);
+        close(saved);
+        EXPECT_EQ(n, 4);
+        char got[8] = {};
+        EXPECT_EQ(read(pipeFds[0], got, sizeof got), 4);
+        EXPECT_STREQ(got, "zero");
+    }
     close(pipeFds[0]);
     close(pipeFds[1]);
     EXPECT_TRUE(gPieces.empty());
