@@ -26,6 +26,7 @@ constexpr unsigned kOemOpenBracket = 0xDB;
 constexpr unsigned kOemBackslash = 0xDC;
 constexpr unsigned kOemCloseBracket = 0xDD;
 constexpr unsigned kOemQuote = 0xDE;
+constexpr unsigned kOem102 = 0xE2;  // the extra key beside the left Shift on ISO keyboards
 
 // Keys named by their position (layout-independent): navigation, editing and function keys.
 unsigned byScancode(SDL_Scancode sc, bool numLock) {
@@ -114,14 +115,33 @@ unsigned virtualKey(const SDL_Keysym& key) {
     if (key.scancode >= SDL_SCANCODE_1 && key.scancode <= SDL_SCANCODE_9)
         return '1' + static_cast<unsigned>(key.scancode - SDL_SCANCODE_1);
     if (key.scancode == SDL_SCANCODE_0) return '0';
-    return 0;
+    // Punctuation keys whose character the codes above do not name (ü, ñ, ...): by position.
+    switch (key.scancode) {
+        case SDL_SCANCODE_SEMICOLON: return kOemSemicolon;
+        case SDL_SCANCODE_EQUALS: return kOemPlus;
+        case SDL_SCANCODE_COMMA: return kOemComma;
+        case SDL_SCANCODE_MINUS: return kOemMinus;
+        case SDL_SCANCODE_PERIOD: return kOemPeriod;
+        case SDL_SCANCODE_SLASH: return kOemSlash;
+        case SDL_SCANCODE_GRAVE: return kOemBackquote;
+        case SDL_SCANCODE_LEFTBRACKET: return kOemOpenBracket;
+        case SDL_SCANCODE_BACKSLASH: return kOemBackslash;
+        case SDL_SCANCODE_RIGHTBRACKET: return kOemCloseBracket;
+        case SDL_SCANCODE_APOSTROPHE: return kOemQuote;
+        case SDL_SCANCODE_NONUSBACKSLASH: return kOem102;
+        default: return 0;
+    }
 }
 
 int modifierBits(Uint16 mod) {
     int bits = 0;
     if (mod & KMOD_SHIFT) bits |= 1;
     if (mod & KMOD_CTRL) bits |= 2;
-    if (mod & KMOD_ALT) bits |= 4;
+    if (mod & KMOD_LALT) bits |= 4;
+    // The right Alt key is AltGr on most layouts, which types characters (@, \, {, ...):
+    // it counts as Ctrl+Alt, the usual reading of AltGr, so the character is not taken
+    // for an Alt shortcut.
+    if (mod & (KMOD_RALT | KMOD_MODE)) bits |= 2 | 4;
     return bits;
 }
 

@@ -116,6 +116,10 @@ check "Ctrl+Left" has "vk=0x25 mods=2"
 check "Shift+F12" has "vk=0x7B mods=1"
 check "Delete" has "vk=0x2E mods=0"
 check "control keys type no text (three texts only)" [ "$(grep -c 'event TEXT' "$log")" = 3 ]
+xdo key alt+f
+xdo keydown Alt_R key q keyup Alt_R
+check "left Alt is Alt" wait_for "vk=0x46 mods=4"
+check "right Alt (AltGr) is Ctrl+Alt" wait_for "vk=0x51 mods=6"
 # xdotool types é by remapping a spare key for a moment; under load the program may look the
 # key up after the mapping is gone, so give it a few tries.
 type_eacute() {
