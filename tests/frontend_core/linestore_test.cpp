@@ -396,3 +396,29 @@ TEST_F(CoreTest, OutOfMemoryDropsThePieceAndKeepsTheStore) {
 }
 
 }  // namespace
+
+namespace {
+
+// Through the real console layer: printf on hooked standard output, drawn into a text window
+// whose output hook is CaptureOutput.
+TEST_F(CoreTest, PrintfThroughTheConsoleLayerIsStoredAsLines) {
+    const HWND pane = MakePane();
+    ASSERT_NE(pane, 0);
+    TextWindowAttach(&sStdoutWindow, pane);
+    TextWindowSetHook(&sStdoutWindow, CaptureOutput);
+    rtl::setIoHook(ConsoleIoHook);
+    std::printf("ab\tc\n\nd");
+    std::fflush(stdout);
+    ++sOutput.busy;
+    std::printf("not stored\n");
+    std::fflush(stdout);
+    --sOutput.busy;
+    std::printf("e\n");
+    std::fflush(stdout);
+    rtl::setIoHook(nullptr);
+    TextWindowRelease(&sStdoutWindow);
+    DestroyWindow(pane);
+    EXPECT_EQ(StoredLines(), (Lines{"ab\tc\n", "\n", "de\n"}));
+}
+
+}  // namespace
