@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "platform/gdi/gdi_internal.h"
 
@@ -22,8 +23,26 @@ void ScrollSurface(Surface& s, int dx, int dy, const RECT& area, RECT bands[2], 
         return;
     }
     if (dx == 0 && l == 0 && r == s.width) {
-        auto first = s.rows.begin() + t, last = s.rows.begin() + b;
-        std::rotate(first, dy < 0 ? first - dy : last - dy, last);
+        // The rows that leave at one end come back at the other: save the few that leave,
+        // slide the rest in one move, and put the saved ones in the uncovered band.
+        uint32_t** rows = s.rows.data();
+        const int shift = std::abs(dy), keep = (b - t) - shift;
+        uint32_t* saved[512];
+        std::vector<uint32_t*> large;
+        uint32_t** tmp = saved;
+        if (shift > 512) {
+            large.resize(static_cast<size_t>(shift));
+            tmp = large.data();
+        }
+        if (dy < 0) {
+            std::memcpy(tmp, rows + t, sizeof(uint32_t*) * static_cast<size_t>(shift));
+            std::memmove(rows + t, rows + t + shift, sizeof(uint32_t*) * static_cast<size_t>(keep));
+            std::memcpy(rows + t + keep, tmp, sizeof(uint32_t*) * static_cast<size_t>(shift));
+        } else {
+            std::memcpy(tmp, rows + t + keep, sizeof(uint32_t*) * static_cast<size_t>(shift));
+            std::memmove(rows + t + shift, rows + t, sizeof(uint32_t*) * static_cast<size_t>(keep));
+            std::memcpy(rows + t, tmp, sizeof(uint32_t*) * static_cast<size_t>(shift));
+        }
     } else {
         const int dstTop = t + std::max(dy, 0), dstBottom = b + std::min(dy, 0);
         const int dstLeft = l + std::max(dx, 0), dstRight = r + std::min(dx, 0);

@@ -30,11 +30,34 @@ ssize_t HookWrite(void* cookie, const char* data, size_t size) {
         errno = EBADF;
         return -1;
     }
-    std::string text;
+    // The translated text is built in a buffer kept between requests; stretches without a
+    // line feed are copied whole.
+    // A hook may print while it handles a request; such a nested request gets its own buffer.
+    static std::string kept;
+    static bool keptInUse = false;
+    std::string local;
+    const bool useKept = !keptInUse;
+    std::string& text = useKept ? kept : local;
+    keptInUse = true;
+    struct Release {
+        bool active;
+        ~Release() {
+            if (active) keptInUse = false;
+        }
+    } release{useKept};
+    text.clear();
     text.reserve(size + size / 8 + 8);
-    for (size_t i = 0; i < size; ++i) {
-        if (data[i] == '\n') text.push_back('\r');
-        text.push_back(data[i]);
+    const char* p = data;
+    const char* end = data + size;
+    while (p < end) {
+        const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
+        if (!lf) {
+            text.append(p, end);
+            break;
+        }
+        text.append(p, lf);
+        text.append("\r\n", 2);
+        p = lf + 1;
     }
     // A hook that takes part of a request gets the rest in further requests.
     size_t done = 0;
