@@ -95,6 +95,19 @@ int keyWindow(Uint32 windowID) {
     return focus ? static_cast<int>(SDL_GetWindowID(focus)) : 0;
 }
 
+// A look at the queue without waiting. Reading the display costs microseconds, and a busy
+// program may look thousands of times a second: the display is read at most once per
+// millisecond, and in between only the events already queued (wakes included) are taken.
+int pollEvent(SDL_Event* ev) {
+    static Uint32 lastPump = 0;
+    Uint32 now = SDL_GetTicks();
+    if (now != lastPump) {
+        SDL_PumpEvents();
+        lastPump = now;
+    }
+    return SDL_PeepEvents(ev, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0 ? 1 : 0;
+}
+
 }  // namespace
 
 void translate(const SDL_Event& ev) {
@@ -194,7 +207,7 @@ bool waitEvent(int timeoutMs, NativeEvent* out) {
         } else {
             Uint32 elapsed = SDL_GetTicks() - startTicks;
             if (elapsed >= static_cast<Uint32>(timeoutMs)) {
-                got = SDL_PollEvent(&ev);
+                got = pollEvent(&ev);
             } else {
                 got = SDL_WaitEventTimeout(&ev, timeoutMs - static_cast<int>(elapsed));
             }

@@ -164,8 +164,21 @@ int benchSize(const plat::Backend& b, int width, int height) {
     return 0;
 }
 
+// Times a look at the event queue with nothing waiting, as a busy program makes it often.
+void benchPoll(const plat::Backend& b) {
+    const int rounds = 200000;
+    plat::NativeEvent e;
+    while (b.waitEvent(0, &e)) {
+    }
+    auto t0 = Clock::now();
+    for (int i = 0; i < rounds; ++i) b.waitEvent(0, &e);
+    std::printf("waitEvent(0) with nothing pending: %.3f us each\n", msSince(t0) * 1000.0 / rounds);
+}
+
 int bench(const plat::Backend& b) {
-    return benchSize(b, 598, 374) || benchSize(b, 1024, 768) ? 1 : 0;
+    if (benchSize(b, 598, 374) || benchSize(b, 1024, 768)) return 1;
+    benchPoll(b);
+    return 0;
 }
 
 }  // namespace
