@@ -185,6 +185,16 @@ void translate(const SDL_Event& ev) {
             }
             break;
         }
+        case SDL_RENDER_TARGETS_RESET:
+        case SDL_RENDER_DEVICE_RESET:
+            // The renderer lost its textures: drop them and have every window presented anew.
+            for (auto& [id, w] : s.windows) {
+                if (w.texture) SDL_DestroyTexture(w.texture);
+                w.texture = nullptr;
+                w.textureWidth = w.textureHeight = 0;
+                push(make(NativeEvent::EXPOSED, id));
+            }
+            break;
         default:
             break;  // quit requests arrive per window as CLOSE; the rest is not used
     }
