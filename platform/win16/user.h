@@ -148,3 +148,13 @@ HANDLE SetClipboardData(UINT format, HANDLE data);
 HANDLE GetClipboardData(UINT format);
 BOOL IsClipboardFormatAvailable(UINT format);
 BOOL CloseClipboard();
+
+// Control notifications (HIWORD of a WM_COMMAND's lParam) and edit control messages.
+constexpr UINT BN_CLICKED = 0;
+constexpr UINT EN_SETFOCUS = 0x0100;
+constexpr UINT EN_KILLFOCUS = 0x0200;
+constexpr UINT EN_CHANGE = 0x0300;
+constexpr UINT EN_MAXTEXT = 0x0501;
+constexpr UINT EM_GETSEL = 0x0400;    // returns MAKELONG(start, end)
+constexpr UINT EM_SETSEL = 0x0401;    // lParam MAKELONG(start, end); end -1: to the end
+constexpr UINT EM_LIMITTEXT = 0x0415; // wParam: the most bytes the text may hold (0: the default)

@@ -1,0 +1,479 @@
+// The "edit" class: a single-line edit control in SYSTEM_FONT. The caret blinks while it has
+// the focus; typing arrives as WM_CHAR in Windows-1252; the arrows, Home and End move the
+// caret (with Shift they extend the selection), Backspace and Delete remove text, and the
+// mouse selects by dragging. Cut, copy and paste go through the clipboard as CF_TEXT
+// (Ctrl+X/C/V, Shift+Del, Ctrl+Ins, Shift+Ins). With ES_AUTOHSCROLL the view slides sideways to
+// keep the caret in sight; without it the text is limited to what fits.
+//
+// The control's messages all arrive through its window procedure, so a procedure installed
+// over it with SetWindowLong(GWL_WNDPROC) sees each one first.
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/internal/bridge.h"
+#include "platform/user/button_bevel.h"
+#include "platform/user/dialog_internal.h"
+#include "platform/win16/constants.h"
+#include "platform/win16/gdi.h"
+#include "platform/win16/kernel.h"
+#include "platform/win16/user.h"
+
+namespace plat::ctl {
+namespace {
+
+constexpr int MARGIN = 2;              // between the client edge and the text
+constexpr UINT CARET_TIMER = 0x7E01;   // the blink timer's id on the control
+constexpr UINT BLINK_MS = 500;
+constexpr size_t DEFAULT_LIMIT = 30000;
+
+struct EditState {
+    std::string text;
+    int caret = 0;   // byte index
+    int anchor = 0;  // the other end of the selection
+    int scroll = 0;  // pixels of text left of the view
+    bool focused = false;
+    bool caretOn = false;
+    bool selecting = false;  // the left button is held after a press in the control
+    size_t limit = DEFAULT_LIMIT;
+};
+std::unordered_map<HWND, EditState>& States() {
+    static std::unordered_map<HWND, EditState> states;
+    return states;
+}
+
+COLORREF ToColorRef(uint32_t pixel) {
+    return RGB(static_cast<BYTE>(pixel >> 16), static_cast<BYTE>(pixel >> 8), static_cast<BYTE>(pixel));
+}
+
+// Text metrics in SYSTEM_FONT, from a private surface so that measuring draws nothing.
+struct Measure {
+    Surface scratch;
+    HDC dc = 0;
+    int height = 16;
+    Measure() {
+        scratch.resize(1, 1);
+        dc = CreateSurfaceDC(&scratch);
+        if (!dc) return;
+        SelectObject(dc, GetStockObject(SYSTEM_FONT));
+        TEXTMETRIC tm{};
+        if (GetTextMetrics(dc, &tm) && tm.tmHeight > 0) height = tm.tmHeight;
+    }
+    // x of every caret position: prefix[i] is the width of the first i bytes.
+    std::vector<int> Prefix(const std::string& text) const {
+        std::vector<int> prefix(text.size() + 1, 0);
+        for (size_t i = 0; i < text.size(); ++i)
+            prefix[i + 1] = prefix[i] + (dc ? LOWORD(GetTextExtent(dc, &text[i], 1)) : 8);
+        return prefix;
+    }
+};
+const Measure& M() {
+    static Measure m;
+    return m;
+}
+
+bool AutoScroll(HWND wnd) { return (static_cast<DWORD>(GetWindowLong(wnd, GWL_STYLE)) & ES_AUTOHSCROLL) != 0; }
+
+int ViewWidth(HWND wnd) {
+    RECT r;
+    GetClientRect(wnd, &r);
+    return std::max(1, r.right - 2 * MARGIN);
+}
+
+int SelStart(const EditState& s) { return std::min(s.caret, s.anchor); }
+int SelEnd(const EditState& s) { return std::max(s.caret, s.anchor); }
+
+void Draw(HWND wnd, HDC dc) {
+    Surface* surface = DCSurface(dc);
+    if (!surface) return;
+    const EditState& s = States()[wnd];
+    FillBox(*surface, 0, 0, surface->width, surface->height, LIGHT);
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    const int y = std::max(0, (surface->height - M().height) / 2);
+    const std::vector<int> prefix = M().Prefix(s.text);
+    const int origin = MARGIN - s.scroll;
+    // Only the bytes that can show are drawn.
+    const int n = static_cast<int>(s.text.size());
+    int first = 0;
+    while (first < n && origin + prefix[static_cast<size_t>(first) + 1] <= 0) ++first;
+    int last = first;
+    while (last < n && origin + prefix[static_cast<size_t>(last)] < surface->width) ++last;
+    const bool enabled = IsWindowEnabled(wnd) != 0;
+    auto run = [&](int from, int to, uint32_t fg, uint32_t bg) {
+        from = std::max(from, first);
+        to = std::min(to, last);
+        if (to <= from) return;
+        SetTextColor(dc, ToColorRef(fg));
+        SetBkColor(dc, ToColorRef(bg));
+        TextOut(dc, origin + prefix[static_cast<size_t>(from)], y, s.text.data() + from, to - from);
+    };
+    const uint32_t ink = enabled ? FRAME : GRAYED;
+    if (s.focused && s.caret != s.anchor) {
+        run(0, SelStart(s), ink, LIGHT);
+        run(SelStart(s), SelEnd(s), SELECTED_TEXT, SELECTED_BACK);
+        run(SelEnd(s), n, ink, LIGHT);
+    } else {
+        run(0, n, ink, LIGHT);
+    }
+    if (s.focused && s.caretOn) FillBox(*surface, origin + prefix[static_cast<size_t>(s.caret)], y, 1, M().height, FRAME);
+}
+
+void Redraw(HWND wnd) {
+    if (const HDC dc = GetDC(wnd)) {
+        Draw(wnd, dc);
+        ReleaseDC(wnd, dc);
+    }
+}
+
+// Slides the view so that the caret shows, jumping a quarter of the view at a time.
+void EnsureVisible(HWND wnd, EditState& s) {
+    if (!AutoScroll(wnd)) {
+        s.scroll = 0;
+        return;
+    }
+    const std::vector<int> prefix = M().Prefix(s.text);
+    const int width = ViewWidth(wnd);
+    const int x = prefix[static_cast<size_t>(s.caret)];
+    if (x < s.scroll) s.scroll = std::max(0, x - width / 4);
+    else if (x > s.scroll + width - 1) s.scroll = x - width + 1 + width / 4;
+    s.scroll = std::clamp(s.scroll, 0, std::max(0, prefix.back() + 1 - width));
+    if (x < s.scroll) s.scroll = x;
+}
+
+void Notify(HWND wnd, UINT code) {
+    const HWND parent = GetParent(wnd);
+    if (parent) SendMessage(parent, WM_COMMAND, GetWindowWord(wnd, GWW_ID), MAKELONG(wnd, code));
+}
+
+// After any change of caret or text: the caret shows steadily until the next blink.
+void Changed(HWND wnd, EditState& s) {
+    EnsureVisible(wnd, s);
+    if (s.focused) {
+        s.caretOn = true;
+        SetTimer(wnd, CARET_TIMER, BLINK_MS, nullptr);
+    }
+    Redraw(wnd);
+}
+
+// Replaces the selection with `insert`; false (and a beep) when nothing of it fits.
+bool Replace(HWND wnd, const std::string& insert) {
+    EditState& s = States()[wnd];
+    const size_t start = static_cast<size_t>(SelStart(s)), end = static_cast<size_t>(SelEnd(s));
+    const size_t kept = s.text.size() - (end - start);
+    std::string piece = insert;
+    bool full = false;
+    if (kept + piece.size() > s.limit) {
+        piece.resize(s.limit > kept ? s.limit - kept : 0);
+        full = true;
+    }
+    std::string next = s.text.substr(0, start) + piece + s.text.substr(end);
+    if (!AutoScroll(wnd)) {
+        // Without sideways scrolling the text may not outgrow the view.
+        while (!piece.empty() && M().Prefix(next).back() > ViewWidth(wnd)) {
+            piece.pop_back();
+            next = s.text.substr(0, start) + piece + s.text.substr(end);
+            full = true;
+        }
+    }
+    if (full && piece.size() < insert.size()) MessageBeep(0);
+    if (piece.empty() && start == end) {
+        if (full) Notify(wnd, EN_MAXTEXT);
+        return false;
+    }
+    s.text = std::move(next);
+    s.caret = s.anchor = static_cast<int>(start + piece.size());
+    Changed(wnd, s);
+    if (full) Notify(wnd, EN_MAXTEXT);
+    if (IsWindow(wnd)) Notify(wnd, EN_CHANGE);
+    return true;
+}
+
+bool Copy(HWND wnd) {
+    const EditState& s = States()[wnd];
+    if (s.caret == s.anchor) return false;
+    const std::string piece = s.text.substr(static_cast<size_t>(SelStart(s)), static_cast<size_t>(SelEnd(s) - SelStart(s)));
+    if (!OpenClipboard(wnd)) {
+        MessageBeep(0);
+        return false;
+    }
+    bool ok = false;
+    EmptyClipboard();
+    if (const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, static_cast<DWORD>(piece.size() + 1))) {
+        if (char* p = static_cast<char*>(GlobalLock(block))) {
+            std::memcpy(p, piece.c_str(), piece.size() + 1);
+            GlobalUnlock(block);
+            ok = SetClipboardData(CF_TEXT, block) != 0;
+        }
+        if (!ok) GlobalFree(block);
+    }
+    CloseClipboard();
+    if (!ok) MessageBeep(0);
+    return ok;
+}
+
+void Paste(HWND wnd) {
+    if (!OpenClipboard(wnd)) {
+        MessageBeep(0);
+        return;
+    }
+    std::string piece;
+    if (const HANDLE block = GetClipboardData(CF_TEXT)) {
+        const DWORD size = GlobalSize(block);
+        if (const char* p = static_cast<const char*>(GlobalLock(block))) {
+            // One line: the text up to the first line break; tabs become spaces and other
+            // control characters are dropped.
+            for (DWORD i = 0; i < size && p[i] && p[i] != '\r' && p[i] != '\n'; ++i) {
+                const unsigned char c = static_cast<unsigned char>(p[i]);
+                if (c == '\t') piece += ' ';
+                else if (c >= 0x20 && c != 0x7F) piece += static_cast<char>(c);
+            }
+            GlobalUnlock(block);
+        }
+    }
+    CloseClipboard();
+    if (!piece.empty()) Replace(wnd, piece);
+}
+
+void Cut(HWND wnd) {
+    if (Copy(wnd)) Replace(wnd, "");
+}
+
+// The caret position nearest to client x.
+int HitTest(HWND wnd, const EditState& s, int x) {
+    const std::vector<int> prefix = M().Prefix(s.text);
+    const int target = x - MARGIN + s.scroll;
+    int best = 0;
+    for (size_t i = 0; i < prefix.size(); ++i)
+        if (std::abs(prefix[i] - target) < std::abs(prefix[static_cast<size_t>(best)] - target)) best = static_cast<int>(i);
+    (void)wnd;
+    return best;
+}
+
+bool IsWordByte(char c) { return c != ' ' && c != '\t'; }
+
+int WordLeft(const std::string& t, int pos) {
+    while (pos > 0 && !IsWordByte(t[static_cast<size_t>(pos) - 1])) --pos;
+    while (pos > 0 && IsWordByte(t[static_cast<size_t>(pos) - 1])) --pos;
+    return pos;
+}
+
+int WordRight(const std::string& t, int pos) {
+    const int n = static_cast<int>(t.size());
+    while (pos < n && IsWordByte(t[static_cast<size_t>(pos)])) ++pos;
+    while (pos < n && !IsWordByte(t[static_cast<size_t>(pos)])) ++pos;
+    return pos;
+}
+
+void MoveCaret(HWND wnd, EditState& s, int pos, bool extend) {
+    s.caret = std::clamp(pos, 0, static_cast<int>(s.text.size()));
+    if (!extend) s.anchor = s.caret;
+    Changed(wnd, s);
+}
+
+void KeyDown(HWND wnd, WPARAM vk) {
+    EditState& s = States()[wnd];
+    const bool shift = GetKeyState(VK_SHIFT) < 0, ctrl = GetKeyState(VK_CONTROL) < 0;
+    const bool hasSel = s.caret != s.anchor;
+    switch (vk) {
+        case VK_LEFT:
+            if (!shift && hasSel && !ctrl) MoveCaret(wnd, s, SelStart(s), false);
+            else MoveCaret(wnd, s, ctrl ? WordLeft(s.text, s.caret) : s.caret - 1, shift);
+            return;
+        case VK_RIGHT:
+            if (!shift && hasSel && !ctrl) MoveCaret(wnd, s, SelEnd(s), false);
+            else MoveCaret(wnd, s, ctrl ? WordRight(s.text, s.caret) : s.caret + 1, shift);
+            return;
+        case VK_HOME: MoveCaret(wnd, s, 0, shift); return;
+        case VK_END: MoveCaret(wnd, s, static_cast<int>(s.text.size()), shift); return;
+        case VK_DELETE:
+            if (shift) {
+                Cut(wnd);
+            } else if (hasSel) {
+                Replace(wnd, "");
+            } else if (s.caret < static_cast<int>(s.text.size())) {
+                s.anchor = s.caret + 1;
+                Replace(wnd, "");
+            }
+            return;
+        case VK_INSERT:
+            if (ctrl) Copy(wnd);
+            else if (shift) Paste(wnd);
+            return;
+        default:
+            return;
+    }
+}
+
+void Char(HWND wnd, WPARAM ch) {
+    EditState& s = States()[wnd];
+    switch (ch) {
+        case 8:  // Backspace
+            if (s.caret == s.anchor) {
+                if (s.caret == 0) return;
+                s.anchor = s.caret - 1;
+            }
+            Replace(wnd, "");
+            return;
+        case 3: Copy(wnd); return;    // Ctrl+C
+        case 22: Paste(wnd); return;  // Ctrl+V
+        case 24: Cut(wnd); return;    // Ctrl+X
+        default:
+            break;
+    }
+    if (ch >= 0x20 && ch <= 0xFF && ch != 0x7F) Replace(wnd, std::string(1, static_cast<char>(ch)));
+}
+
+void SetText(HWND wnd, const char* text) {
+    EditState& s = States()[wnd];
+    s.text = text ? text : "";
+    if (s.text.size() > s.limit) s.text.resize(s.limit);
+    s.caret = s.anchor = 0;
+    s.scroll = 0;
+    Changed(wnd, s);
+}
+
+int ClientX(LPARAM lParam) { return static_cast<int16_t>(LOWORD(static_cast<DWORD>(lParam))); }
+
+LRESULT CALLBACK EditProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+        case WM_CREATE: {
+            // The text given to CreateWindow.
+            const LRESULT n = DefWindowProc(wnd, WM_GETTEXTLENGTH, 0, 0);
+            std::string initial(static_cast<size_t>(n) + 1, '\0');
+            DefWindowProc(wnd, WM_GETTEXT, static_cast<WPARAM>(std::min<LRESULT>(n + 1, 0xFFFF)),
+                          PointerToParam(initial.data()));
+            initial.resize(std::strlen(initial.c_str()));
+            States()[wnd].text.clear();
+            SetText(wnd, initial.c_str());
+            return 0;
+        }
+        case WM_PAINT: {
+            PAINTSTRUCT ps;
+            const HDC dc = BeginPaint(wnd, &ps);
+            Draw(wnd, dc);
+            EndPaint(wnd, &ps);
+            return 0;
+        }
+        case WM_ERASEBKGND:
+            return 1;
+        case WM_SIZE:
+            EnsureVisible(wnd, States()[wnd]);
+            return 0;
+        case WM_SETTEXT:
+            SetText(wnd, static_cast<const char*>(ParamToPointer(lParam)));
+            Notify(wnd, EN_CHANGE);
+            return TRUE;
+        case WM_GETTEXT: {
+            char* out = static_cast<char*>(ParamToPointer(lParam));
+            if (!out || wParam == 0) return 0;
+            const std::string& t = States()[wnd].text;
+            const size_t n = std::min(t.size(), static_cast<size_t>(wParam) - 1);
+            std::memcpy(out, t.data(), n);
+            out[n] = 0;
+            return static_cast<LRESULT>(n);
+        }
+        case WM_GETTEXTLENGTH:
+            return static_cast<LRESULT>(States()[wnd].text.size());
+        case WM_SETFOCUS: {
+            EditState& s = States()[wnd];
+            s.focused = true;
+            Changed(wnd, s);
+            Notify(wnd, EN_SETFOCUS);
+            return 0;
+        }
+        case WM_KILLFOCUS: {
+            EditState& s = States()[wnd];
+            s.focused = false;
+            s.caretOn = false;
+            s.selecting = false;
+            KillTimer(wnd, CARET_TIMER);
+            Redraw(wnd);
+            Notify(wnd, EN_KILLFOCUS);
+            return 0;
+        }
+        case WM_TIMER:
+            if (wParam == CARET_TIMER) {
+                EditState& s = States()[wnd];
+                s.caretOn = s.focused && !s.caretOn;
+                Redraw(wnd);
+                return 0;
+            }
+            return DefWindowProc(wnd, msg, wParam, lParam);
+        case WM_ENABLE:
+            Redraw(wnd);
+            return 0;
+        case WM_KEYDOWN:
+            KeyDown(wnd, wParam);
+            return 0;
+        case WM_CHAR:
+            Char(wnd, wParam);
+            return 0;
+        case WM_LBUTTONDOWN: {
+            SetFocus(wnd);
+            if (!IsWindow(wnd)) return 0;
+            SetCapture(wnd);
+            EditState& s = States()[wnd];
+            s.selecting = true;
+            MoveCaret(wnd, s, HitTest(wnd, s, ClientX(lParam)), (wParam & MK_SHIFT) != 0);
+            return 0;
+        }
+        case WM_MOUSEMOVE: {
+            EditState& s = States()[wnd];
+            if (s.selecting && (wParam & MK_LBUTTON)) MoveCaret(wnd, s, HitTest(wnd, s, ClientX(lParam)), true);
+            return 0;
+        }
+        case WM_LBUTTONUP: {
+            EditState& s = States()[wnd];
+            if (s.selecting) {
+                s.selecting = false;
+                if (GetCapture() == wnd) ReleaseCapture();
+            }
+            return 0;
+        }
+        case WM_CUT: Cut(wnd); return 0;
+        case WM_COPY: Copy(wnd); return 0;
+        case WM_PASTE: Paste(wnd); return 0;
+        case WM_CLEAR: {
+            const EditState& s = States()[wnd];
+            if (s.caret != s.anchor) Replace(wnd, "");
+            return 0;
+        }
+        case EM_GETSEL: {
+            const EditState& s = States()[wnd];
+            return MAKELONG(static_cast<WORD>(SelStart(s)), static_cast<WORD>(SelEnd(s)));
+        }
+        case EM_SETSEL: {
+            EditState& s = States()[wnd];
+            const int n = static_cast<int>(s.text.size());
+            const WORD from = LOWORD(static_cast<DWORD>(lParam)), to = HIWORD(static_cast<DWORD>(lParam));
+            s.anchor = from == 0xFFFF ? n : std::min<int>(from, n);
+            s.caret = to == 0xFFFF ? n : std::min<int>(to, n);
+            Changed(wnd, s);
+            return 0;
+        }
+        case EM_LIMITTEXT:
+            States()[wnd].limit = wParam ? wParam : DEFAULT_LIMIT;
+            return 0;
+        case WM_NCDESTROY:
+            KillTimer(wnd, CARET_TIMER);
+            States().erase(wnd);
+            return DefWindowProc(wnd, msg, wParam, lParam);
+        default:
+            return DefWindowProc(wnd, msg, wParam, lParam);
+    }
+}
+
+}  // namespace
+
+void RegisterEditClass() {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = EditProc;
+    wc.hCursor = LoadCursor(0, IDC_IBEAM);
+    wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+    wc.lpszClassName = "edit";
+    RegisterClass(&wc);
+}
+
+}  // namespace plat::ctl

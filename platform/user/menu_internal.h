@@ -1,0 +1,57 @@
+// Private to the menu code: menu records, the label layout shared by the bar and popups, and
+// the hooks that draw the bar and popups and run menu mode.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/internal/surface.h"
+#include "platform/win16/types.h"
+
+namespace plat::menu {
+
+struct Item {
+    UINT flags = 0;   // MF_GRAYED, MF_DISABLED, MF_CHECKED, MF_POPUP, MF_SEPARATOR
+    UINT id = 0;      // command id; for MF_POPUP the popup's handle
+    std::string text; // as given, with & marking the mnemonic
+    bool separator() const;
+    bool popup() const;
+    bool choosable() const;  // not a separator, not grayed or disabled
+};
+
+struct Menu {
+    bool isPopup = false;
+    std::vector<Item> items;
+};
+
+// The menu behind a handle, or null.
+Menu* Find(HMENU menu);
+// A menu changed: redraw the bars and open popups that show it.
+void Changed(HMENU menu);
+
+// A label split for drawing: the text without & markers, the index of the underlined
+// mnemonic character in it (-1 for none), and the part after a tab (shown right-aligned).
+struct Label {
+    std::string text;
+    int mnemonic = -1;
+    std::string right;
+};
+Label ParseLabel(const std::string& text);
+// The mnemonic character of a label in upper case, or 0.
+int MnemonicOf(const std::string& text);
+
+// Hooks (menu_track.cpp).
+void DrawBar(HWND wnd, Surface& surface);
+void BarMouse(HWND wnd, UINT message, int x, int y, WPARAM keys);
+void MenuKey(HWND topLevel, UINT message, WPARAM wParam, LPARAM lParam);
+bool KeyFilter(const MSG& msg);
+bool OverlayMouse(HWND topLevel, UINT message, int x, int y, WPARAM keys);
+void DrawOverlay(HWND topLevel, Surface& image);
+// Menu mode ends when it runs for `wnd` (the window goes away or changes its bar) or when a
+// menu it shows is destroyed.
+void EndMenuMode(HWND wnd);
+void MenuGone(HMENU menu);
+// True while menu mode is on (for tests and the dialog loop).
+bool Tracking();
+
+}  // namespace plat::menu
