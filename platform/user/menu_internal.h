@@ -51,7 +51,11 @@ void DrawOverlay(HWND topLevel, Surface& image);
 // menu it shows is destroyed.
 void EndMenuMode(HWND wnd);
 void MenuGone(HMENU menu);
-// True while menu mode is on (for tests and the dialog loop).
+// True while menu mode is on.
 bool Tracking();
+// Where a bar item and an item of the open popup lie, in the window's coordinates (the
+// composed image's, for a top-level window); false when there is no such item.
+bool BarItemBounds(HWND wnd, int index, RECT* rect);
+bool PopupItemBounds(int index, RECT* rect);
 
 }  // namespace plat::menu

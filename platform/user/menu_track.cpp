@@ -381,6 +381,24 @@ void DrawPopup(Surface& image, const Menu& popup) {
 
 bool Tracking() { return sMode.owner != 0; }
 
+bool BarItemBounds(HWND wnd, int index, RECT* rect) {
+    *rect = BarItemRect(wnd, index);
+    return rect->right > rect->left;
+}
+
+bool PopupItemBounds(int index, RECT* rect) {
+    const Menu* popup = OpenPopup();
+    if (!popup || index < 0 || index >= static_cast<int>(popup->items.size())) return false;
+    const RECT r = PopupRect(*popup);
+    int top = r.top + 1;
+    for (int i = 0; i < index; ++i) top += RowHeight(popup->items[static_cast<size_t>(i)]);
+    rect->left = static_cast<int16_t>(r.left + 1);
+    rect->right = static_cast<int16_t>(r.right - 1);
+    rect->top = static_cast<int16_t>(top);
+    rect->bottom = static_cast<int16_t>(top + RowHeight(popup->items[static_cast<size_t>(index)]));
+    return true;
+}
+
 void EndMenuMode(HWND wnd) {
     if (sMode.owner == wnd) Leave();
 }
