@@ -212,8 +212,10 @@ void RouteKey(const NativeEvent& e) {
     const bool repeat = down && sKeyDown[vk];
     if (vk != VK_SHIFT && vk != VK_CONTROL && vk != VK_MENU) sKeyDown[vk] = down;
     if (vk == VK_MENU) sKeyDown[vk] = down;
-    const bool alt = (e.modifiers & 4) != 0;
-    const bool sys = alt || vk == VK_F10 || vk == VK_MENU;
+    // Ctrl with Alt is AltGr: a plain key whose character comes with the text event.
+    const bool altGr = (e.modifiers & 6) == 6;
+    const bool alt = (e.modifiers & 4) != 0 && !altGr;
+    const bool sys = alt || vk == VK_F10 || (vk == VK_MENU && !altGr);
     LPARAM lParam = 1 | (static_cast<LPARAM>(ScanCode(vk)) << 16);
     if (alt) lParam |= 1L << 29;
     if (repeat) lParam |= 1L << 30;
@@ -227,7 +229,7 @@ void RouteKey(const NativeEvent& e) {
             case VK_BACK: charCode = 8; break;
             case VK_ESCAPE: charCode = 27; break;
             default:
-                if ((e.modifiers & 2) && !alt && vk >= 'A' && vk <= 'Z') charCode = static_cast<int>(vk - 'A' + 1);
+                if ((e.modifiers & 2) && !alt && !altGr && vk >= 'A' && vk <= 'Z') charCode = static_cast<int>(vk - 'A' + 1);
                 else if (alt && vk >= 'A' && vk <= 'Z') charCode = static_cast<int>((e.modifiers & 1) ? vk : vk + 32);
                 else if (alt && vk >= '0' && vk <= '9') charCode = static_cast<int>(vk);
                 break;

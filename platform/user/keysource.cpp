@@ -47,7 +47,8 @@ bool TakeKey(const NativeEvent& e) {
         case VK_ESCAPE: sKeys.push_back(27); return true;
         default: break;
     }
-    if ((e.modifiers & 2) && vk >= 'A' && vk <= 'Z') {
+    // Ctrl with Alt is AltGr: its character comes with the text event.
+    if ((e.modifiers & 6) == 2 && vk >= 'A' && vk <= 'Z') {
         sKeys.push_back(static_cast<int>(vk - 'A' + 1));
         return true;
     }

@@ -142,8 +142,9 @@ TEST_F(ComposeTest, KeySourceHandsKeysToTheCommandAndKeepsOtherInput) {
     headless::KeyPress(VK_RETURN);
     headless::MouseUp(top, 60, 60);
     headless::KeyPress('A', headless::MOD_CTRL);
+    headless::KeyPress('Q', headless::MOD_CTRL | headless::MOD_ALT, '@');
     EXPECT_NE(keys->kbhit(), 0);
-    const int want[] = {'X', 0, 72, 13, 1};
+    const int want[] = {'X', 0, 72, 13, 1, '@'};
     for (int w : want) EXPECT_EQ(keys->getch(), w);
     EXPECT_EQ(keys->kbhit(), 0);
     Log().clear();

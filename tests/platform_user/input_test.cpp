@@ -170,6 +170,8 @@ TEST_F(InputTest, KeysGoToTheFocusAndTranslateToAnsiCharacters) {
         {VK_ESCAPE, 0, 0, 27}, {'A', 0, 'a', 'a'},    {'A', headless::MOD_SHIFT, 'A', 'A'},
         {'C', headless::MOD_CTRL, 0, 3}, {0, 0, 0xE9, 0xE9},  // é in Windows-1252
         {0, 0, 0x80, 0x80},    {VK_LEFT, 0, 0, -1},   {VK_F1, 0, 0, -1},
+        // AltGr (Ctrl with Alt) types the character of the layout, not a control or system key.
+        {'Q', headless::MOD_CTRL | headless::MOD_ALT, '@', '@'},
     };
     for (const Case& c : cases) {
         Log().clear();
