@@ -34,6 +34,11 @@ struct GlobalTable {
     std::vector<GlobalBlock> blocks = std::vector<GlobalBlock>(1);  // handle 0 means failure
     std::vector<HGLOBAL> freeHandles;  // freed handles, reused oldest first
     size_t freeHead = 0;
+    // Blocks still held when the program ends (the clipboard's, say) go with the table.
+    ~GlobalTable() {
+        for (GlobalBlock& block : blocks)
+            if (block.used) std::free(block.data);
+    }
 };
 
 GlobalTable& Globals() {
@@ -65,8 +70,15 @@ HGLOBAL NewHandle() {
     return 0;  // every 16-bit handle is in use
 }
 
+// The live local blocks; those still held when the program ends go with the map.
+struct LocalTable : std::unordered_map<void*, UINT> {
+    ~LocalTable() {
+        for (auto& entry : *this) std::free(entry.first);
+    }
+};
+
 std::unordered_map<void*, UINT>& LocalBlocks() {
-    static std::unordered_map<void*, UINT> blocks;
+    static LocalTable blocks;
     return blocks;
 }
 
