@@ -14,6 +14,11 @@ constexpr WORD PIECE_TEXT = 0;     // plain text
 constexpr WORD PIECE_NEWLINE = 1;  // a line feed: length 0, text points just past the LF
 constexpr WORD PIECE_TAB = 2;      // the text in front of a TAB (the TAB not included)
 
+// The auto-scroll commands (WM_COMMAND wParam) that ConsolePreFilter answers by delivering the
+// last mouse event again.
+constexpr WPARAM ID_SCROLLUP = 120;
+constexpr WPARAM ID_SCROLLDOWN = 121;
+
 // Called with every piece of text a text window draws. `text` points into the writer's buffer
 // and is not terminated. The result is not looked at.
 using OutputHook = int16_t (*)(LPCSTR text, WORD length, WORD kind);

@@ -4,9 +4,6 @@
 
 namespace {
 
-constexpr WPARAM kScrollUpCommand = 120;
-constexpr WPARAM kScrollDownCommand = 121;
-
 bool IsMouseMessage(UINT message) {
     switch (message) {
         case WM_MOUSEMOVE:
@@ -54,7 +51,7 @@ void TakeMouseMessage(HWND wnd, WPARAM wParam, LPARAM lParam, int16_t dx, int16_
 BOOL ConsolePreFilter(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam, int16_t dx, int16_t dy) {
     if (!sMouse.enabled) return 0;
     if (message == WM_COMMAND) {
-        if (wParam != kScrollUpCommand && wParam != kScrollDownCommand) return 0;
+        if (wParam != ID_SCROLLUP && wParam != ID_SCROLLDOWN) return 0;
     } else if (IsMouseMessage(message)) {
         TakeMouseMessage(wnd, wParam, lParam, dx, dy);
     } else {

@@ -13,3 +13,21 @@ extern WORD sNameWordSkipped;
 
 // The main window: owner of the clipboard while the front end puts text on it.
 extern HWND sMainWnd;
+
+// Window and command ids.
+constexpr WORD ID_EDIT = 101;
+constexpr WORD ID_PANE = 102;
+constexpr WORD ID_LABEL = 103;
+constexpr WORD IDM_COPY = 104;
+constexpr WORD IDM_BLOCKMODE = 105;
+constexpr WORD IDM_ABOUT = 106;
+constexpr WORD IDM_REDIRECT = 107;
+constexpr WORD IDM_ANSI = 108;
+constexpr WORD IDM_OEM = 109;
+constexpr WORD IDM_COURIER = 110;
+// ID_SCROLLUP (120) and ID_SCROLLDOWN (121) come with the console layer's pre-filter.
+
+// Notification codes in the high word of a WM_COMMAND's lParam.
+constexpr WORD NOTIFY_RUN_STARTUP = 12344;
+constexpr WORD NOTIFY_RUN_LINE = 12345;
+constexpr WORD NOTIFY_HANDOFF_OUTPUT = 12346;
