@@ -76,6 +76,9 @@ const SequenceCase kSequences[] = {
      {{WM_MOUSEMOVE, 0, 1, 1, 1, true}, {WM_MOUSEMOVE, 0, 0xFFFF, 0xFFFE, 1, true}}},
 };
 
+// Test names carry the case's name; this keeps GoogleTest from listing the bytes as well.
+void PrintTo(const SequenceCase& c, std::ostream* os) { *os << c.name; }
+
 class SequenceTest : public MouseTest, public ::testing::WithParamInterface<SequenceCase> {};
 
 TEST_P(SequenceTest, EventsFollowTheKeyStateFlags) {

@@ -49,6 +49,9 @@ struct PieceCase {
     int endLine;                // y in lines afterwards
 };
 
+// Test names carry the case's name; this keeps GoogleTest from listing the bytes as well.
+void PrintTo(const PieceCase& c, std::ostream* os) { *os << c.name; }
+
 const PieceCase kPieceCases[] = {
     {"TextCrLf", "abc\r\n", {{1, "abc", 0, 3, PIECE_TEXT}, {1, "", 5, 0, PIECE_NEWLINE}}, 0, 1},
     {"CrLfAlone", "\r\n", {{1, "", 0, 0, PIECE_TEXT}, {1, "", 2, 0, PIECE_NEWLINE}}, 0, 1},
