@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# The whole platform on a real display: the controls demo under Xvfb with the sdl back end,
+# driven with xdotool. A menu bar command by mouse, a popup item by keyboard mnemonic, the edit
+# line's copy reaching the host clipboard, and File > Exit ending the program.
+#   usage: controls_window.sh <build-dir> <source-dir>
+set -u
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+if [ "${1:-}" != --inner ]; then
+    build=${1:?usage: controls_window.sh <build-dir> <source-dir>}
+    if ! command -v xvfb-run >/dev/null 2>&1 || ! command -v Xvfb >/dev/null 2>&1; then
+        echo "SKIP: Xvfb is not installed"
+        exit 0
+    fi
+    for tool in xdotool xclip import timeout; do
+        command -v "$tool" >/dev/null 2>&1 || fail "$tool is not installed"
+    done
+    demo=$build/tests/controls_demo
+    [ -x "$demo" ] || fail "$demo is not built"
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    # A display number taken by a parallel run at the same moment: the inner part says so with
+    # status 75 and we try another.
+    for attempt in 1 2 3; do
+        timeout -k 5 120 xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" --inner "$demo" "$work"
+        status=$?
+        [ $status -eq 75 ] || break
+        sleep $((RANDOM % 3 + 1))
+    done
+    [ $status -eq 124 ] && echo "FAIL: timed out"
+    exit $status
+fi
+
+# ---- Inside Xvfb ---------------------------------------------------------------------------
+demo=$2
+work=$3
+unset VORK_DISPLAY
+xdotool getmouselocation >/dev/null 2>&1 || exit 75
+
+"$demo" >"$work/log" 2>&1 &
+pid=$!
+wid=
+for _ in $(seq 100); do
+    wid=$(xdotool search --onlyvisible --name '^Controls demo' 2>/dev/null | head -1)
+    [ -n "$wid" ] && break
+    sleep 0.1
+done
+[ -n "$wid" ] || { cat "$work/log"; fail "the window did not appear"; }
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+echo "window $WINDOW at $X,$Y, ${WIDTH}x$HEIGHT"
+
+failures=0
+title() { xdotool getwindowname "$wid" 2>/dev/null; }
+# Waits up to 5 s for the window title to become $1.
+expect_title() {
+    local what=$1 want=$2
+    for _ in $(seq 50); do
+        [ "$(title)" = "$want" ] && { echo "ok: $what"; return 0; }
+        sleep 0.1
+    done
+    echo "FAIL: $what: title is '$(title)', wanted '$want'"
+    failures=$((failures + 1))
+}
+
+# The plain command on the bar: "About!" follows File, Edit and Display.
+xdotool mousemove $((X + 175)) $((Y + 8)) click 1
+expect_title "a click on the bar command sends its id" "Controls demo: command 106"
+
+# Alt+D opens Display; A is the mnemonic of its first item.
+xdotool mousemove $((X + 300)) $((Y + 200))
+xdotool key alt+d
+sleep 0.3
+import -window root "$work/popup.png"
+xdotool key a
+expect_title "Alt+D then A chooses the ANSI item" "Controls demo: command 108"
+
+# The edit line has the focus: select everything and copy it to the host clipboard.
+xdotool key Home shift+End ctrl+c
+got=
+for _ in $(seq 50); do
+    got=$(timeout 2 xclip -selection clipboard -o 2>/dev/null)
+    [ "$got" = "compare first.bin second.bin -b 16" ] && break
+    sleep 0.1
+done
+if [ "$got" = "compare first.bin second.bin -b 16" ]; then
+    echo "ok: Ctrl+C in the edit line reaches the host clipboard"
+else
+    echo "FAIL: host clipboard holds '$got'"
+    failures=$((failures + 1))
+fi
+
+# File > Exit by keyboard ends the program normally.
+xdotool key alt+f
+sleep 0.3
+xdotool key x
+for _ in $(seq 50); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+if kill -0 "$pid" 2>/dev/null; then
+    echo "FAIL: File > Exit did not end the program"
+    failures=$((failures + 1))
+    kill "$pid"
+else
+    wait "$pid"
+    status=$?
+    if [ $status -eq 0 ]; then echo "ok: File > Exit ends with status 0"; else
+        echo "FAIL: exit status $status"
+        failures=$((failures + 1))
+    fi
+fi
+
+[ $failures -eq 0 ] || { cat "$work/log"; exit 1; }
+echo "all checks passed"
