@@ -5,14 +5,10 @@
 #   usage: controls_window.sh <build-dir> <source-dir>
 set -u
 
-fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/lib/xvfb.sh"
 
 if [ "${1:-}" != --inner ]; then
     build=${1:?usage: controls_window.sh <build-dir> <source-dir>}
-    if ! command -v xvfb-run >/dev/null 2>&1 || ! command -v Xvfb >/dev/null 2>&1; then
-        echo "SKIP: Xvfb is not installed"
-        exit 0
-    fi
     for tool in xdotool xclip import timeout; do
         command -v "$tool" >/dev/null 2>&1 || fail "$tool is not installed"
     done
@@ -20,15 +16,9 @@ if [ "${1:-}" != --inner ]; then
     [ -x "$demo" ] || fail "$demo is not built"
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
-    # A display number taken by a parallel run at the same moment: the inner part says so with
-    # status 75 and we try another.
-    for attempt in 1 2 3; do
-        timeout -k 5 120 xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" --inner "$demo" "$work"
-        status=$?
-        [ $status -eq 75 ] || break
-        sleep $((RANDOM % 3 + 1))
-    done
-    [ $status -eq 124 ] && echo "FAIL: timed out"
+    run_inside_xvfb 120 "$0" "$demo" "$work"
+    status=$?
+    [ $status -eq 77 ] && exit 0
     exit $status
 fi
 

@@ -5,14 +5,10 @@
 #   usage: sdl_backend.sh <build-dir> <source-dir>
 set -u
 
-fail() { echo "FAIL: $*"; exit 1; }
+. "$(dirname "$0")/lib/xvfb.sh"
 
 if [ "${1:-}" != --inner ]; then
     build=${1:?usage: sdl_backend.sh <build-dir> <source-dir>}
-    if ! command -v xvfb-run >/dev/null 2>&1 || ! command -v Xvfb >/dev/null 2>&1; then
-        echo "SKIP: Xvfb is not installed"
-        exit 0
-    fi
     for tool in xdotool xclip import convert timeout; do
         command -v "$tool" >/dev/null 2>&1 || fail "$tool is not installed"
     done
@@ -20,16 +16,9 @@ if [ "${1:-}" != --inner ]; then
     [ -x "$smoke" ] || fail "$smoke is not built"
     work=$(mktemp -d)
     trap 'rm -rf "$work"' EXIT
-    # xvfb-run -a can pick a display number that a parallel run takes at the same moment; the
-    # inner part says so with status 75, and then we try again on another number.
-    for attempt in 1 2 3; do
-        timeout -k 5 150 xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" --inner "$smoke" "$work"
-        status=$?
-        [ $status -eq 75 ] || break
-        echo "no X server came up (attempt $attempt); trying again"
-        sleep $((RANDOM % 3 + 1))
-    done
-    [ $status -eq 124 ] && echo "FAIL: timed out"
+    run_inside_xvfb 150 "$0" "$smoke" "$work"
+    status=$?
+    [ $status -eq 77 ] && exit 0
     if [ $status -ne 0 ] && [ -f "$work/log" ]; then
         echo "--- smoke program output"
         cat "$work/log"

@@ -1,0 +1,26 @@
+# Shared by the end-to-end scripts: runs the calling script's inner part inside a fresh Xvfb.
+#   run_inside_xvfb <seconds> <script> <args...>
+# runs `bash <script> --inner <args...>` under xvfb-run with a time limit. A display number
+# that a parallel run takes at the same moment makes the inner part exit with 75; then it is
+# tried again on another number. Returns the inner part's status (124 on timeout). Without
+# Xvfb the caller is told to skip: status 77.
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+run_inside_xvfb() {
+    local seconds=$1 script=$2 status=0 attempt
+    shift 2
+    if ! command -v xvfb-run >/dev/null 2>&1 || ! command -v Xvfb >/dev/null 2>&1; then
+        echo "SKIP: Xvfb is not installed"
+        return 77
+    fi
+    for attempt in 1 2 3; do
+        timeout -k 5 "$seconds" xvfb-run -a -s "-screen 0 1024x768x24" bash "$script" --inner "$@"
+        status=$?
+        [ $status -eq 75 ] || break
+        echo "no X server came up (attempt $attempt); trying again"
+        sleep $((RANDOM % 3 + 1))
+    done
+    [ $status -eq 124 ] && echo "FAIL: timed out"
+    return $status
+}
