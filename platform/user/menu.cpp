@@ -158,29 +158,29 @@ BOOL DeleteMenu(HMENU menu, UINT item, UINT flags) {
     return TRUE;
 }
 
-BOOL EnableMenuItem(HMENU menu, UINT item, UINT flags) {
+namespace {
+
+// Sets the state bits `mask` of an item to those of `flags`, redrawing when they changed.
+// Returns the previous bits, or -1 when there is no such item.
+BOOL SetItemState(HMENU menu, UINT item, UINT flags, UINT mask) {
     Menu* owner = nullptr;
     size_t index = 0;
     HMENU ownerHandle = 0;
     if (!plat::menu::Locate(menu, item, flags, &owner, &index, &ownerHandle)) return -1;
     UINT& f = owner->items[index].flags;
-    const UINT previous = f & (MF_GRAYED | MF_DISABLED);
-    f = static_cast<UINT>((f & ~(MF_GRAYED | MF_DISABLED)) | (flags & (MF_GRAYED | MF_DISABLED)));
-    if (previous != (f & (MF_GRAYED | MF_DISABLED))) plat::menu::Changed(ownerHandle);
+    const UINT previous = f & mask;
+    f = static_cast<UINT>((f & ~mask) | (flags & mask));
+    if (previous != (f & mask)) plat::menu::Changed(ownerHandle);
     return static_cast<BOOL>(previous);
 }
 
-BOOL CheckMenuItem(HMENU menu, UINT item, UINT flags) {
-    Menu* owner = nullptr;
-    size_t index = 0;
-    HMENU ownerHandle = 0;
-    if (!plat::menu::Locate(menu, item, flags, &owner, &index, &ownerHandle)) return -1;
-    UINT& f = owner->items[index].flags;
-    const UINT previous = f & MF_CHECKED;
-    f = static_cast<UINT>((f & ~MF_CHECKED) | (flags & MF_CHECKED));
-    if (previous != (f & MF_CHECKED)) plat::menu::Changed(ownerHandle);
-    return static_cast<BOOL>(previous);
+}  // namespace
+
+BOOL EnableMenuItem(HMENU menu, UINT item, UINT flags) {
+    return SetItemState(menu, item, flags, MF_GRAYED | MF_DISABLED);
 }
+
+BOOL CheckMenuItem(HMENU menu, UINT item, UINT flags) { return SetItemState(menu, item, flags, MF_CHECKED); }
 
 UINT GetMenuState(HMENU menu, UINT item, UINT flags) {
     Menu* owner = nullptr;

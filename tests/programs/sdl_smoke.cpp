@@ -131,18 +131,25 @@ void wakeChecks(const plat::Backend& b) {
     std::printf(ms >= 0 && ms < 50 && !extra ? "wake early ok\n" : "wake early FAILED\n");
 }
 
+// Opens and shows a window presenting the test pattern; 0 when no window could be created.
+int openWindow(const plat::Backend& b, const char* title, int width, int height, plat::Surface* image) {
+    const int id = b.createWindow(title, width, height);
+    if (!id) {
+        std::fprintf(stderr, "sdl_smoke: cannot create a window\n");
+        return 0;
+    }
+    b.show(id, SW_SHOWNORMAL);
+    pattern(image, width, height);
+    b.present(id, *image);
+    return id;
+}
+
 // Times presents of a changing image against a row-by-row copy of the same image.
 int benchSize(const plat::Backend& b, int width, int height) {
     const int rounds = 300;
-    int id = b.createWindow("sdl smoke bench", width, height);
-    if (!id) {
-        std::fprintf(stderr, "sdl_smoke: cannot create a window\n");
-        return 1;
-    }
-    b.show(id, SW_SHOWNORMAL);
     plat::Surface image;
-    pattern(&image, width, height);
-    b.present(id, image);
+    const int id = openWindow(b, "sdl smoke bench", width, height, &image);
+    if (!id) return 1;
     std::vector<uint32_t> copy(image.pixels.size());
     auto t0 = Clock::now();
     for (int i = 0; i < rounds; ++i) {
@@ -211,15 +218,9 @@ int main(int argc, char** argv) {
     wakeChecks(b);
 
     int width = 320, height = 240;
-    int id = b.createWindow("sdl smoke \xC3\xA9", width, height);  // a non-ASCII title
-    if (!id) {
-        std::fprintf(stderr, "sdl_smoke: cannot create a window\n");
-        return 1;
-    }
-    b.show(id, SW_SHOWNORMAL);
     plat::Surface image;
-    pattern(&image, width, height);
-    b.present(id, image);
+    const int id = openWindow(b, "sdl smoke \xC3\xA9", width, height, &image);  // a non-ASCII title
+    if (!id) return 1;
     std::printf("ready win=%d size=%dx%d\n", id, width, height);
 
     auto t0 = Clock::now();
