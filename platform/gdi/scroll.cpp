@@ -7,6 +7,8 @@
 void ScrollWindow(HWND wnd, int dx, int dy, const RECT* scroll, const RECT* clip) {
     plat::Surface* s = plat::WindowSurface(wnd);
     if (!s) return;
+    dx = plat::Coord16(dx);
+    dy = plat::Coord16(dy);
     // The pixels that move are those of the scroll rectangle (or the client area) within the
     // clip rectangle; nothing outside both changes.
     RECT area{0, 0, static_cast<int16_t>(s->width), static_cast<int16_t>(s->height)};
