@@ -1,4 +1,5 @@
-// ScrollWindow: moves a window's client pixels and invalidates the band they uncover.
+// ScrollWindow: moves a window's client pixels (over the whole client also its update area and
+// children) and invalidates the band they uncover.
 #include "platform/gdi/gdi_internal.h"
 #include "platform/internal/bridge.h"
 #include "platform/win16/gdi.h"
@@ -17,5 +18,8 @@ void ScrollWindow(HWND wnd, int dx, int dy, const RECT* scroll, const RECT* clip
     RECT bands[2];
     int count = 0;
     plat::gdi::ScrollSurface(*s, dx, dy, area, bands, &count);
+    // Over the whole client the pending update area and the children move with the pixels
+    // (before the uncovered bands are added); with a scroll or clip rectangle they stay.
+    if (!scroll && !clip) plat::ScrollWindowContents(wnd, dx, dy);
     for (int i = 0; i < count; ++i) InvalidateRect(wnd, &bands[i], TRUE);
 }
