@@ -113,9 +113,10 @@ TEST_F(MessagesTest, PositionsAndSizesAreReadAsSixteenBitValues) {
                  {3 + 0x10000, 4 - 0x10000, 30 + 0x20000, 40}, {32767, 32767, 32767, 32767}};
     for (const Case& k : cases) {
         SCOPED_TRACE(testing::Message() << k.x << "," << k.y << " " << k.width << "x" << k.height);
-        const RECT expected{static_cast<int16_t>(k.x), static_cast<int16_t>(k.y),
-                            static_cast<int16_t>(static_cast<int16_t>(k.x) + std::max<int>(static_cast<int16_t>(k.width), 0)),
-                            static_cast<int16_t>(static_cast<int16_t>(k.y) + std::max<int>(static_cast<int16_t>(k.height), 0))};
+        const int16_t x = static_cast<int16_t>(k.x), y = static_cast<int16_t>(k.y);
+        const int width = std::max<int>(static_cast<int16_t>(k.width), 0);
+        const int height = std::max<int>(static_cast<int16_t>(k.height), 0);
+        const RECT expected{x, y, static_cast<int16_t>(x + width), static_cast<int16_t>(y + height)};
         HWND w = CreateWindow("RecClass", "", WS_POPUP, k.x, k.y, k.width, k.height, 0, 0, 0, nullptr);
         ASSERT_NE(w, 0);
         created_.push_back(w);
