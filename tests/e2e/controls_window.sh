@@ -80,6 +80,15 @@ else
     failures=$((failures + 1))
 fi
 
+# A bare Alt press and release opens the menu bar: then D opens Display (nothing is typed into
+# the edit line) and O chooses its OEM item.
+xdotool key alt
+sleep 0.3
+xdotool key d
+sleep 0.3
+xdotool key o
+expect_title "Alt alone, then D and O, chooses the OEM item" "Controls demo: command 109"
+
 # File > Exit by keyboard ends the program normally.
 xdotool key alt+f
 sleep 0.3
