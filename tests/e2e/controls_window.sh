@@ -9,7 +9,7 @@ set -u
 
 if [ "${1:-}" != --inner ]; then
     build=${1:?usage: controls_window.sh <build-dir> <source-dir>}
-    for tool in xdotool xclip import timeout; do
+    for tool in xdotool xclip import convert timeout; do
         command -v "$tool" >/dev/null 2>&1 || fail "$tool is not installed"
     done
     demo=$build/tests/controls_demo
@@ -53,8 +53,13 @@ expect_title() {
     failures=$((failures + 1))
 }
 
-# The plain command on the bar: "About!" follows File, Edit and Display.
-xdotool mousemove $((X + 175)) $((Y + 8)) click 1
+# The plain command on the bar: "About!" follows File, Edit and Display. Where it ends depends
+# on the face the machine has for the menu font: click just left of the bar's last ink.
+import -window root "$work/bar.png"
+last=$(convert "$work/bar.png" -crop "${WIDTH}x12+${X}+$((Y + 3))" +repage -colorspace Gray -threshold 40% txt:- |
+    awk -F'[,:]' '/#000000|black/ { if ($1 > m) m = $1 } END { print m + 0 }')
+[ "$last" -gt 20 ] || fail "no titles on the menu bar"
+xdotool mousemove $((X + last - 4)) $((Y + 8)) click 1
 expect_title "a click on the bar command sends its id" "Controls demo: command 106"
 
 # Alt+D opens Display; A is the mnemonic of its first item.
