@@ -18,8 +18,12 @@ for package in fonts-urw-base35 fonts-terminus-otb; do
         case $file in /usr/share/fonts/*.otf | /usr/share/fonts/*.otb | /usr/share/fonts/*.t1 | \
             /usr/share/fonts/*.pfb | /usr/share/fonts/*.ttf) dirs+=("$(dirname "$file")") ;;
         esac
-    done < <(dpkg -L "$package")
+    done < <(dpkg -L "$package" 2>/dev/null)
 done
+if (( ${#dirs[@]} == 0 )); then
+    echo "font-config.sh: no font folders found; run scripts/install-deps.sh first" >&2
+    exit 1
+fi
 {
     echo '<?xml version="1.0"?>'
     echo '<!DOCTYPE fontconfig SYSTEM "urn:fontconfig:fonts.dtd">'
