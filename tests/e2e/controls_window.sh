@@ -55,9 +55,17 @@ expect_title() {
 
 # The plain command on the bar: "About!" follows File, Edit and Display. Where it ends depends
 # on the face the machine has for the menu font: click just left of the bar's last ink.
-import -window root "$work/bar.png"
-last=$(convert "$work/bar.png" -crop "${WIDTH}x12+${X}+$((Y + 3))" +repage -colorspace Gray -threshold 40% txt:- |
-    awk -F'[,:]' '/#000000|black/ { if ($1 > m) m = $1 } END { print m + 0 }')
+bar_end() {
+    import -window root "$work/bar.png"
+    convert "$work/bar.png" -crop "${WIDTH}x12+${X}+$((Y + 3))" +repage -colorspace Gray -threshold 40% txt:- |
+        awk -F'[,:]' '/#000000|black/ { if ($1 > m) m = $1 } END { print m + 0 }'
+}
+last=0
+for _ in $(seq 50); do  # the first paint may still be on its way
+    last=$(bar_end)
+    [ "$last" -gt 20 ] && break
+    sleep 0.1
+done
 [ "$last" -gt 20 ] || fail "no titles on the menu bar"
 xdotool mousemove $((X + last - 4)) $((Y + 8)) click 1
 expect_title "a click on the bar command sends its id" "Controls demo: command 106"
