@@ -20,9 +20,15 @@ void MouseDown(HWND wnd, int x, int y, int button = 0);
 void MouseUp(HWND wnd, int x, int y, int button = 0);
 void Wheel(HWND wnd, int x, int y, int notches);  // positive: away from the user (up)
 // A key by virtual-key code with its modifiers; `text` is the character it types, if any
-// (Windows-1252), which TranslateMessage turns into WM_CHAR.
+// (Windows-1252), which TranslateMessage turns into WM_CHAR. Delivered as the sdl back end
+// reports a chord: the modifiers' own keys go down first and come up last, and a modifier
+// key's key-down already carries its own modifier bit.
 enum Modifier { MOD_NONE = 0, MOD_SHIFT = 1, MOD_CTRL = 2, MOD_ALT = 4 };
 void KeyPress(unsigned virtualKey, int modifiers = MOD_NONE, int text = 0);
+// One key-down or key-up alone, with the modifiers held at that moment (a key held down
+// repeats its key-down; a modifier key's key-down carries its own bit, its key-up does not).
+void KeyDown(unsigned virtualKey, int modifiers = MOD_NONE);
+void KeyUp(unsigned virtualKey, int modifiers = MOD_NONE);
 void TypeText(const char* text);  // one key press per character
 // Processes every pending message (including paints and due timers) and returns; a WM_QUIT
 // stops it and stays pending for the program's own loop.

@@ -1,16 +1,30 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds, and runs every test: the normal build with the
-# end-to-end tests under Xvfb, then the sanitizer build of the unit suites.
+# end-to-end tests under Xvfb, the unit suites again with the Terminus faces hidden, then the
+# sanitizer build of the unit suites. Every run sees only the fonts the install script
+# installs, so that no test depends on what else the machine has.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
 scripts/install-deps.sh --tests
 jobs=$(nproc)
 
+fonts=$(mktemp -d)
+trap 'rm -rf "$fonts"' EXIT
+installed_fonts=$(scripts/font-config.sh "$fonts/installed")
+without_terminus=$(scripts/font-config.sh "$fonts/without-terminus" --no-terminus)
+# Font caches built once here rather than by every test process at once.
+if command -v fc-cache >/dev/null 2>&1; then
+    FONTCONFIG_FILE=$installed_fonts fc-cache >/dev/null 2>&1 || true
+    FONTCONFIG_FILE=$without_terminus fc-cache >/dev/null 2>&1 || true
+fi
+
 scripts/build.sh build
-(cd build && ctest --output-on-failure -j"$jobs" --timeout 600)
+(cd build && FONTCONFIG_FILE=$installed_fonts ctest --output-on-failure -j"$jobs" --timeout 600)
+echo "Unit tests again without the Terminus faces:"
+(cd build && FONTCONFIG_FILE=$without_terminus ctest --output-on-failure -j"$jobs" --timeout 600 -LE e2e)
 
 scripts/build.sh build-asan -DVORK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
-(cd build-asan && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+(cd build-asan && FONTCONFIG_FILE=$installed_fonts ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
    ctest --output-on-failure -j"$jobs" --timeout 900 -LE e2e)
 echo "All tests passed."

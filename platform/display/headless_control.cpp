@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
 
 #include "platform/display/headless_internal.h"
@@ -70,12 +71,32 @@ void Wheel(HWND wnd, int x, int y, int notches) {
 
 void KeyPress(unsigned virtualKey, int modifiers, int text) {
     plat::user::EnsureStarted();
+    // As a real keyboard delivers a chord (and the sdl back end reports it): the modifier keys
+    // go down first, each key-down already carrying its own modifier bit, and come up last,
+    // each key-up without it.
+    struct ModifierKey {
+        unsigned vk;
+        int bit;
+    };
+    static const ModifierKey kModifierKeys[] = {{VK_CONTROL, MOD_CTRL}, {VK_MENU, MOD_ALT}, {VK_SHIFT, MOD_SHIFT}};
     NativeEvent e;
     e.window = NativeOf(GetActiveWindow());
-    e.virtualKey = virtualKey;
-    e.modifiers = modifiers;
-    e.type = NativeEvent::KEY_DOWN;
-    hd::Inject(e);
+    auto key = [&](unsigned vk, NativeEvent::Type type, int mods) {
+        e.type = type;
+        e.virtualKey = vk;
+        e.modifiers = mods;
+        hd::Inject(e);
+    };
+    int own = 0;
+    for (const ModifierKey& m : kModifierKeys)
+        if (m.vk == virtualKey) own = m.bit;
+    int held = 0;
+    for (const ModifierKey& m : kModifierKeys) {
+        if (!(modifiers & m.bit) || m.bit == own) continue;
+        held |= m.bit;
+        key(m.vk, NativeEvent::KEY_DOWN, held);
+    }
+    key(virtualKey, NativeEvent::KEY_DOWN, held | own);
     const unsigned byte = static_cast<unsigned>(text) & 0xFF;
     if (text != 0 && byte >= 0x20 && byte != 0x7F) {
         NativeEvent t = e;
@@ -83,9 +104,31 @@ void KeyPress(unsigned virtualKey, int modifiers, int text) {
         t.codePoint = byte < 0x80 ? byte : plat::Cp1252ToUnicode(static_cast<uint8_t>(byte));
         if (t.codePoint) hd::Inject(t);
     }
-    e.type = NativeEvent::KEY_UP;
+    key(virtualKey, NativeEvent::KEY_UP, held);
+    for (auto it = std::rbegin(kModifierKeys); it != std::rend(kModifierKeys); ++it) {
+        if (!(held & it->bit)) continue;
+        held &= ~it->bit;
+        key(it->vk, NativeEvent::KEY_UP, held);
+    }
+}
+
+namespace {
+
+void InjectKey(unsigned virtualKey, int modifiers, NativeEvent::Type type) {
+    plat::user::EnsureStarted();
+    NativeEvent e;
+    e.window = NativeOf(GetActiveWindow());
+    e.type = type;
+    e.virtualKey = virtualKey;
+    e.modifiers = modifiers;
     hd::Inject(e);
 }
+
+}  // namespace
+
+void KeyDown(unsigned virtualKey, int modifiers) { InjectKey(virtualKey, modifiers, NativeEvent::KEY_DOWN); }
+
+void KeyUp(unsigned virtualKey, int modifiers) { InjectKey(virtualKey, modifiers, NativeEvent::KEY_UP); }
 
 void TypeText(const char* text) {
     if (!text) return;

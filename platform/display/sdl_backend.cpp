@@ -101,21 +101,24 @@ bool initVideo(std::string* error) {
 }
 
 bool available() {
-    if (state().started) return true;
-    // Probe only: open the display and close it again, leaving SDL as it was.
-    bool ok = initVideo(nullptr);
-    if (ok) SDL_Quit();
-    return ok;
+    State& s = state();
+    if (s.started || s.videoOpen) return true;
+    // The display opened here stays open for start(): closing it and opening it again would
+    // let an X server that resets when its last client leaves refuse the second connection.
+    s.videoOpen = initVideo(nullptr);
+    return s.videoOpen;
 }
 
 bool start(std::string* error) {
     State& s = state();
     if (s.started) return true;
-    if (!initVideo(error)) return false;
+    if (!s.videoOpen && !initVideo(error)) return false;
+    s.videoOpen = true;
     s.wakeEvent = SDL_RegisterEvents(1);
     if (s.wakeEvent == static_cast<uint32_t>(-1)) {
         if (error) *error = "cannot register an SDL event type";
         SDL_Quit();
+        s.videoOpen = false;
         return false;
     }
     // Dropped files and text carry strings we would have to free; nothing uses them.

@@ -23,8 +23,13 @@ std::shared_ptr<FaceRef> OpenFace(const std::string& file, int index);
 void VerticalUnits(FT_Face face, long* ascent, long* descent);
 // Selects the bitmap strike whose height is nearest `height` (the smaller on a tie).
 void SelectNearestStrike(FT_Face face, int height);
-// Asks fontconfig for the best face file; `codePoint` nonzero requires a face that has it.
+// Asks fontconfig for the best face file; `codePoint` nonzero requires a face that has it and
+// `mono` prefers fixed-pitch faces. `fixedFound` (optional) tells whether the face found is one.
 bool FindFontFile(const char* family, int pixelSize, int weight, bool italic, uint32_t codePoint,
-                  bool mono, std::string* file, int* index, std::string* foundFamily);
+                  bool mono, std::string* file, int* index, std::string* foundFamily,
+                  bool* fixedFound = nullptr);
+// The best fixed-pitch face of any family; false when no fixed-pitch face is installed.
+bool FindAnyFixedFontFile(int pixelSize, int weight, bool italic, std::string* file, int* index,
+                          std::string* foundFamily);
 
 }  // namespace plat::gdi

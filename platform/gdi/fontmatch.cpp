@@ -76,12 +76,17 @@ void SelectNearestStrike(FT_Face face, int height) {
     FT_Select_Size(face, best);
 }
 
-bool FindFontFile(const char* family, int pixelSize, int weight, bool italic, uint32_t codePoint,
-                  bool mono, std::string* file, int* index, std::string* foundFamily) {
+namespace {
+
+bool FontConfigReady() {
     static bool ready = FcInit() != 0;
-    if (!ready) return false;
+    return ready;
+}
+
+FcPattern* MatchPattern(const char* family, int pixelSize, int weight, bool italic, uint32_t codePoint,
+                        bool mono) {
     FcPattern* pattern = FcPatternCreate();
-    if (!pattern) return false;
+    if (!pattern) return nullptr;
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family));
     if (pixelSize > 0) FcPatternAddDouble(pattern, FC_PIXEL_SIZE, pixelSize);
     FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(std::clamp(weight, 1, 1000)));
@@ -95,23 +100,62 @@ bool FindFontFile(const char* family, int pixelSize, int weight, bool italic, ui
     }
     FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
     FcDefaultSubstitute(pattern);
+    return pattern;
+}
+
+// Fixed pitch as fontconfig measured it: one advance for every glyph, or a character-cell face.
+bool SpacingIsFixed(FcPattern* font) {
+    int spacing = FC_PROPORTIONAL;
+    return FcPatternGetInteger(font, FC_SPACING, 0, &spacing) == FcResultMatch && spacing >= FC_MONO;
+}
+
+bool ReadFont(FcPattern* font, std::string* file, int* index, std::string* foundFamily, bool* fixedFound) {
+    FcChar8* path = nullptr;
+    if (FcPatternGetString(font, FC_FILE, 0, &path) != FcResultMatch || !path) return false;
+    *file = reinterpret_cast<const char*>(path);
+    int idx = 0;
+    FcPatternGetInteger(font, FC_INDEX, 0, &idx);
+    *index = idx;
+    FcChar8* fam = nullptr;
+    if (foundFamily && FcPatternGetString(font, FC_FAMILY, 0, &fam) == FcResultMatch && fam)
+        *foundFamily = reinterpret_cast<const char*>(fam);
+    if (fixedFound) *fixedFound = SpacingIsFixed(font);
+    return true;
+}
+
+}  // namespace
+
+bool FindFontFile(const char* family, int pixelSize, int weight, bool italic, uint32_t codePoint,
+                  bool mono, std::string* file, int* index, std::string* foundFamily, bool* fixedFound) {
+    if (!FontConfigReady()) return false;
+    FcPattern* pattern = MatchPattern(family, pixelSize, weight, italic, codePoint, mono);
+    if (!pattern) return false;
     FcResult result = FcResultNoMatch;
     FcPattern* match = FcFontMatch(nullptr, pattern, &result);
     FcPatternDestroy(pattern);
     if (!match) return false;
-    bool ok = false;
-    FcChar8* path = nullptr;
-    if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path) {
-        *file = reinterpret_cast<const char*>(path);
-        int idx = 0;
-        FcPatternGetInteger(match, FC_INDEX, 0, &idx);
-        *index = idx;
-        FcChar8* fam = nullptr;
-        if (foundFamily && FcPatternGetString(match, FC_FAMILY, 0, &fam) == FcResultMatch && fam)
-            *foundFamily = reinterpret_cast<const char*>(fam);
-        ok = true;
-    }
+    bool ok = ReadFont(match, file, index, foundFamily, fixedFound);
     FcPatternDestroy(match);
+    return ok;
+}
+
+bool FindAnyFixedFontFile(int pixelSize, int weight, bool italic, std::string* file, int* index,
+                          std::string* foundFamily) {
+    if (!FontConfigReady()) return false;
+    FcPattern* pattern = MatchPattern("monospace", pixelSize, weight, italic, 0, true);
+    if (!pattern) return false;
+    FcResult result = FcResultNoMatch;
+    FcFontSet* sorted = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+    bool ok = false;
+    for (int i = 0; sorted && !ok && i < sorted->nfont; ++i) {
+        if (!SpacingIsFixed(sorted->fonts[i])) continue;
+        FcPattern* font = FcFontRenderPrepare(nullptr, pattern, sorted->fonts[i]);
+        if (!font) continue;
+        ok = ReadFont(font, file, index, foundFamily, nullptr);
+        FcPatternDestroy(font);
+    }
+    if (sorted) FcFontSetDestroy(sorted);
+    FcPatternDestroy(pattern);
     return ok;
 }
 
@@ -189,11 +233,30 @@ std::shared_ptr<RealFont> Build(const LOGFONT& requested) {
     int weight = lf.lfWeight ? lf.lfWeight : FW_NORMAL;
     std::string file, family;
     int index = 0;
-    bool mono = (lf.lfPitchAndFamily & 0x3) == FIXED_PITCH;
-    if (!FindFontFile(FamilyFor(lf).c_str(), cellWanted ? cellWanted : emWanted, weight, lf.lfItalic != 0,
-                      0, false, &file, &index, &family) &&
-        !FindFontFile(mono ? "monospace" : "sans-serif", cellWanted ? cellWanted : emWanted, weight,
-                      lf.lfItalic != 0, 0, false, &file, &index, &family))
+    const bool mono = (lf.lfPitchAndFamily & 0x3) == FIXED_PITCH;
+    const int size = cellWanted ? cellWanted : emWanted;
+    const bool italic = lf.lfItalic != 0;
+    bool faceFixed = false;
+    bool found = FindFontFile(FamilyFor(lf).c_str(), size, weight, italic, 0, mono, &file, &index, &family,
+                              &faceFixed);
+    if (mono && !(found && faceFixed)) {
+        // A fixed-pitch request for a face that is missing (or proportional) takes the best
+        // fixed-pitch face installed, so that columns keep lining up.
+        std::string monoFile, monoFamily;
+        int monoIndex = 0;
+        bool monoFixed = false;
+        if ((FindFontFile("monospace", size, weight, italic, 0, true, &monoFile, &monoIndex, &monoFamily,
+                          &monoFixed) &&
+             monoFixed) ||
+            FindAnyFixedFontFile(size, weight, italic, &monoFile, &monoIndex, &monoFamily)) {
+            file = monoFile;
+            index = monoIndex;
+            family = monoFamily;
+            found = true;
+        }
+    }
+    if (!found && !FindFontFile(mono ? "monospace" : "sans-serif", size, weight, italic, 0, false, &file, &index,
+                                &family))
         return BlankFont(lf);
     auto ref = OpenFace(file, index);
     if (!ref) return BlankFont(lf);
@@ -253,6 +316,11 @@ std::shared_ptr<RealFont> Build(const LOGFONT& requested) {
     int zero = PixelAdvance(face, '0', loadFlags), wide = PixelAdvance(face, 'W', loadFlags),
         thin = PixelAdvance(face, 'i', loadFlags);
     rf->fixed = FT_IS_FIXED_WIDTH(face) || (zero > 0 && zero == wide && wide == thin);
+    if (mono && !rf->fixed) {
+        // No fixed-pitch face is installed at all: the proportional face's glyphs are fitted
+        // into cells of its digit width.
+        rf->fixed = rf->fitsIntoCells = true;
+    }
     if (rf->fixed) {
         rf->aveCharWidth = zero > 0 ? zero : std::max(1, rf->height / 2);
         if (lf.lfWidth > 0 && FT_IS_SCALABLE(face)) rf->aveCharWidth = lf.lfWidth;

@@ -102,6 +102,7 @@ struct RealFont {
     std::string family;
     BYTE charSet = ANSI_CHARSET;
     bool fixed = false;       // every byte has the same advance (the cell width)
+    bool fitsIntoCells = false;  // fixed, from a proportional face: each glyph scaled into its cell
     int height = 0;           // cell height: ascent + descent
     int ascent = 0;
     int descent = 0;

@@ -87,12 +87,11 @@ std::shared_ptr<FaceRef> FallbackFace(uint32_t cp, bool mono) {
 
 bool Printable(uint32_t cp) { return cp >= 0x20 && cp != 0x7F && !(cp >= 0x80 && cp < 0xA0); }
 
-// Renders `cp` from a fallback face: into the cell (cellWidth x height, baseline at `ascent`)
-// for fixed fonts, or at the font's em size on its baseline for proportional ones.
-bool RenderFallback(RealFont& rf, uint32_t cp, Glyph& g) {
-    auto ref = FallbackFace(cp, rf.fixed);
-    if (!ref) return false;
-    FT_Face face = ref->face;
+// Renders `cp` from another face than the font's own (or from its own proportional face for a
+// fixed font fitted into cells): into the cell (cellWidth x height, baseline at `ascent`) for
+// fixed fonts, or at the font's em size on its baseline for proportional ones.
+bool RenderFrom(RealFont& rf, FaceRef& ref, uint32_t cp, Glyph& g) {
+    FT_Face face = ref.face;
     FT_UInt idx = FT_Get_Char_Index(face, cp);
     if (!FT_IS_SCALABLE(face)) {
         SelectNearestStrike(face, rf.height);
@@ -133,6 +132,19 @@ bool RenderFallback(RealFont& rf, uint32_t cp, Glyph& g) {
     return true;
 }
 
+bool RenderFallback(RealFont& rf, uint32_t cp, Glyph& g) {
+    auto ref = FallbackFace(cp, rf.fixed);
+    return ref && RenderFrom(rf, *ref, cp, g);
+}
+
+// Moves a fixed font's glyph that reaches past the top or bottom of its cell (rounding of a
+// scalable face's ascent can put the underscore's rule just below) back inside, when it fits.
+void PlaceInsideCell(Glyph& g, int height) {
+    if (g.width == 0 || g.height > height) return;
+    if (g.top + g.height > height) g.top = static_cast<int16_t>(height - g.height);
+    if (g.top < 0) g.top = 0;
+}
+
 inline uint32_t Blend(uint32_t fg, uint32_t bg, unsigned a) {
     if (a == 0) return bg;
     if (a == 255) return fg;
@@ -157,14 +169,20 @@ void RealFont::LoadGlyph(uint8_t byte) {
     uint32_t cp = ByteToCodePoint(charSet, byte);
     FT_Int32 flags = FT_LOAD_RENDER | (FT_IS_SCALABLE(f) ? FT_LOAD_TARGET_LIGHT : 0);
     bool done = false;
-    if (byte == 0 && cp == 0) {
-        // The zero byte shows as a blank cell.
+    if (cp == 0 && byte < 0x20) {
+        // The zero byte, and the control bytes of sets without graphics for them, show as
+        // blank cells.
         FT_UInt space = FT_Get_Char_Index(f, ' ');
         if (!fixed && space && FT_Load_Glyph(f, space, FT_LOAD_DEFAULT) == 0)
             g.advance = static_cast<int16_t>((f->glyph->advance.x + 32) >> 6);
         done = true;
     }
     FT_UInt idx = cp ? FT_Get_Char_Index(f, cp) : 0;
+    if (!done && fitsIntoCells) {
+        // Every glyph is scaled into its cell; what no face can show stays a blank cell.
+        if (!(idx && RenderFrom(*this, *face, cp, g)) && Printable(cp)) RenderFallback(*this, cp, g);
+        done = true;
+    }
     if (!done && !idx && Printable(cp)) done = RenderFallback(*this, cp, g);
     if (!done && FT_Load_Glyph(f, idx, flags) == 0) {
         // The face's own glyph, or its missing-glyph shape for bytes no face can show.
@@ -172,6 +190,7 @@ void RealFont::LoadGlyph(uint8_t byte) {
         g.advance = static_cast<int16_t>(fixed ? aveCharWidth : (f->glyph->advance.x + 32) >> 6);
     }
     if (fixed) {
+        if (byte == '_') PlaceInsideCell(g, height);
         ClipGlyph(g, 0, 0, g.advance, height);
     } else {
         ClipGlyph(g, -height, 0, g.advance + height, height);

@@ -23,7 +23,10 @@ HWND sCapture = 0;
 HWND sPressWnd = 0;
 nc::Part sPressPart = nc::PART_NONE;
 bool sSuppressText = false;
-bool sKeyDown[256] = {};
+// Keys and buttons as of the input the program last retrieved: what GetKeyState reports.
+bool sRetrievedKeyDown[256] = {};
+// Keys whose own key-down came and whose key-up has not: a second key-down is a repeat.
+bool sPressed[256] = {};
 
 struct LastClick {
     HWND wnd = 0;
@@ -76,14 +79,16 @@ WPARAM KeyFlags() {
     return k;
 }
 
-void NoteModifiers(int modifiers) {
-    sModifiers = modifiers;
-    sKeyDown[VK_SHIFT] = (modifiers & 1) != 0;
-    sKeyDown[VK_CONTROL] = (modifiers & 2) != 0;
-    sKeyDown[VK_MENU] = (modifiers & 4) != 0;
-    sKeyDown[VK_LBUTTON] = (sButtons & 1) != 0;
-    sKeyDown[VK_RBUTTON] = (sButtons & 2) != 0;
-    sKeyDown[VK_MBUTTON] = (sButtons & 4) != 0;
+void NoteModifiers(int modifiers) { sModifiers = modifiers; }
+
+void NoteRetrievedState(int modifiers, int buttons) {
+    bool* keys = sRetrievedKeyDown;
+    keys[VK_SHIFT] = (modifiers & 1) != 0;
+    keys[VK_CONTROL] = (modifiers & 2) != 0;
+    keys[VK_MENU] = (modifiers & 4) != 0;
+    keys[VK_LBUTTON] = (buttons & 1) != 0;
+    keys[VK_RBUTTON] = (buttons & 2) != 0;
+    keys[VK_MBUTTON] = (buttons & 4) != 0;
 }
 
 void Enqueue(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam, int charCode = -1) {
@@ -94,6 +99,8 @@ void Enqueue(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam, int charCode 
     r.msg.lParam = lParam;
     r.msg.time = GetTickCount();
     r.charCode = charCode;
+    r.modifiers = sModifiers;
+    r.buttons = sButtons;
     // Consecutive moves to one window with the same flags collapse into the latest.
     if (message == WM_MOUSEMOVE && !sInput.empty()) {
         InputRecord& last = sInput.back();
@@ -123,6 +130,8 @@ void RouteMouse(Window& top, const NativeEvent& e) {
     }
     if (auto overlay = nc::CurrentHooks().overlayMouse) {
         if (overlay(top.handle, message, e.x, e.y, keys)) {
+            // Taken at once, without passing through the queue.
+            NoteRetrievedState(sModifiers, sButtons);
             if (sButtons == 0) sPressWnd = 0;
             return;
         }
@@ -173,6 +182,8 @@ void RouteMouse(Window& top, const NativeEvent& e) {
         const Layout l = ComputeLayout(w);
         InputRecord r;
         r.kind = InputRecord::NC_MOUSE;
+        r.modifiers = sModifiers;
+        r.buttons = sButtons;
         r.part = hit.part;
         r.msg.hwnd = w.handle;
         r.msg.message = message;
@@ -209,9 +220,10 @@ void RouteKey(const NativeEvent& e) {
     NoteModifiers(e.modifiers);
     const unsigned vk = e.virtualKey & 0xFF;
     const bool down = e.type == NativeEvent::KEY_DOWN;
-    const bool repeat = down && sKeyDown[vk];
-    if (vk != VK_SHIFT && vk != VK_CONTROL && vk != VK_MENU) sKeyDown[vk] = down;
-    if (vk == VK_MENU) sKeyDown[vk] = down;
+    // A repeat is a second key-down of the same key; the modifier bits say nothing of it
+    // (the back end reports a modifier key's own key-down with its bit already set).
+    const bool repeat = down && sPressed[vk];
+    sPressed[vk] = down;
     // Ctrl with Alt is AltGr: a plain key whose character comes with the text event.
     const bool altGr = (e.modifiers & 6) == 6;
     const bool alt = (e.modifiers & 4) != 0 && !altGr;
@@ -301,6 +313,16 @@ int ScanCode(unsigned vk) {
 }
 
 std::deque<InputRecord>& InputQueue() { return sInput; }
+
+void InputRetrieved(const InputRecord& record) {
+    NoteRetrievedState(record.modifiers, record.buttons);
+    bool* keys = sRetrievedKeyDown;
+    const UINT m = record.msg.message;
+    const unsigned vk = static_cast<unsigned>(record.msg.wParam) & 0xFF;
+    if (record.kind != InputRecord::MESSAGE || vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU) return;
+    if (m == WM_KEYDOWN || m == WM_SYSKEYDOWN) keys[vk] = true;
+    if (m == WM_KEYUP || m == WM_SYSKEYUP) keys[vk] = false;
+}
 std::deque<NativeEvent>& NativeBacklog() { return sBacklog; }
 
 void InputForget(HWND wnd) {
@@ -413,5 +435,5 @@ HWND GetCapture() { return Find(sCapture) ? sCapture : 0; }
 
 BOOL GetKeyState(int virtualKey) {
     if (virtualKey < 0 || virtualKey > 255) return 0;
-    return sKeyDown[virtualKey] ? static_cast<BOOL>(-32768) : 0;
+    return sRetrievedKeyDown[virtualKey] ? static_cast<BOOL>(-32768) : 0;
 }

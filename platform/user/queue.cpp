@@ -70,6 +70,7 @@ bool Fetch(MSG* out, HWND filter, UINT first, UINT last, bool remove, bool wait)
                 // Non-client mouse input goes to the hooks here, in queue order.
                 const InputRecord rec = *it;
                 input.erase(it);
+                InputRetrieved(rec);
                 const nc::Hooks& hooks = nc::CurrentHooks();
                 if (rec.part == nc::PART_MENUBAR && hooks.menuBarMouse) {
                     hooks.menuBarMouse(rec.msg.hwnd, rec.msg.message, rec.x, rec.y, rec.msg.wParam);
@@ -83,6 +84,7 @@ bool Fetch(MSG* out, HWND filter, UINT first, UINT last, bool remove, bool wait)
             const InputRecord rec = *it;
             if (remove) {
                 input.erase(it);
+                InputRetrieved(rec);
                 if (IsKeyMessage(rec.msg.message) && nc::CurrentHooks().keyFilter &&
                     nc::CurrentHooks().keyFilter(rec.msg)) {
                     handledHook = true;

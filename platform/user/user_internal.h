@@ -118,8 +118,13 @@ struct InputRecord {
     nc::Part part = nc::PART_NONE;
     int x = 0, y = 0;  // NC_MOUSE: part coordinates
     int charCode = -1;  // WM_KEYDOWN / WM_SYSKEYDOWN: the character it types, for TranslateMessage
+    int modifiers = 0;  // Shift, Ctrl, Alt held when the input came (as NativeEvent::modifiers)
+    int buttons = 0;    // mouse buttons held then: bit 0 left, 1 right, 2 middle
 };
 std::deque<InputRecord>& InputQueue();
+// The queue hands an input record to the program: GetKeyState reports the keys and buttons
+// as they were when that input came, not as they are by now.
+void InputRetrieved(const InputRecord& record);
 // Native events that arrived during synchronous work, handled when the loop next runs.
 std::deque<NativeEvent>& NativeBacklog();
 // The PC scan code of a virtual key (0 when it has none).

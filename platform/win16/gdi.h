@@ -18,6 +18,8 @@ HFONT CreateFontIndirect(const LOGFONT* font);
 HBRUSH CreateSolidBrush(COLORREF color);
 
 BOOL GetTextMetrics(HDC dc, TEXTMETRIC* metrics);
+// Copies the realised face's name (at most count - 1 bytes and a NUL); returns its length.
+int GetTextFace(HDC dc, int count, LPSTR face);
 BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int length);  // opaque: text on background colour
 DWORD GetTextExtent(HDC dc, LPCSTR text, int length);  // MAKELONG(width, height)
 COLORREF SetTextColor(HDC dc, COLORREF color);

@@ -9,7 +9,7 @@ set -u
 
 if [ "${1:-}" != --inner ]; then
     build=${1:?usage: controls_window.sh <build-dir> <source-dir>}
-    for tool in xdotool xclip import timeout; do
+    for tool in xdotool xclip import convert timeout; do
         command -v "$tool" >/dev/null 2>&1 || fail "$tool is not installed"
     done
     demo=$build/tests/controls_demo
@@ -53,8 +53,21 @@ expect_title() {
     failures=$((failures + 1))
 }
 
-# The plain command on the bar: "About!" follows File, Edit and Display.
-xdotool mousemove $((X + 175)) $((Y + 8)) click 1
+# The plain command on the bar: "About!" follows File, Edit and Display. Where it ends depends
+# on the face the machine has for the menu font: click just left of the bar's last ink.
+bar_end() {
+    import -window root "$work/bar.png"
+    convert "$work/bar.png" -crop "${WIDTH}x12+${X}+$((Y + 3))" +repage -colorspace Gray -threshold 40% txt:- |
+        awk -F'[,:]' '/#000000|black/ { if ($1 > m) m = $1 } END { print m + 0 }'
+}
+last=0
+for _ in $(seq 50); do  # the first paint may still be on its way
+    last=$(bar_end)
+    [ "$last" -gt 20 ] && break
+    sleep 0.1
+done
+[ "$last" -gt 20 ] || fail "no titles on the menu bar"
+xdotool mousemove $((X + last - 4)) $((Y + 8)) click 1
 expect_title "a click on the bar command sends its id" "Controls demo: command 106"
 
 # Alt+D opens Display; A is the mnemonic of its first item.
@@ -79,6 +92,15 @@ else
     echo "FAIL: host clipboard holds '$got'"
     failures=$((failures + 1))
 fi
+
+# A bare Alt press and release opens the menu bar: then D opens Display (nothing is typed into
+# the edit line) and O chooses its OEM item.
+xdotool key alt
+sleep 0.3
+xdotool key d
+sleep 0.3
+xdotool key o
+expect_title "Alt alone, then D and O, chooses the OEM item" "Controls demo: command 109"
 
 # File > Exit by keyboard ends the program normally.
 xdotool key alt+f

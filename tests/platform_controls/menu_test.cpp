@@ -185,6 +185,7 @@ TEST_F(MenuTest, Keyboard) {
     using headless::MOD_NONE;
     const KeyCase cases[] = {
         {"Alt, Enter opens File, Enter chooses", {{VK_MENU, MOD_NONE}, {VK_RETURN, MOD_NONE}, {VK_RETURN, MOD_NONE}}, {ID_REDIRECT}, false},
+        {"Alt, then the letter D opens Display, A chooses", {{VK_MENU, MOD_NONE}, {'D', MOD_NONE}, {'A', MOD_NONE}}, {ID_ANSI}, false},
         {"F10, Right, Right, Down, Down, Enter", {{VK_F10, MOD_NONE}, {VK_RIGHT, MOD_NONE}, {VK_RIGHT, MOD_NONE}, {VK_DOWN, MOD_NONE}, {VK_DOWN, MOD_NONE}, {VK_RETURN, MOD_NONE}}, {ID_OEM}, false},
         {"Alt+D then the letter A", {{'D', MOD_ALT}, {'A', MOD_NONE}}, {ID_ANSI}, false},
         {"Alt+E, Down skips the separator", {{'E', MOD_ALT}, {VK_DOWN, MOD_NONE}, {VK_RETURN, MOD_NONE}}, {ID_BLOCK}, false},

@@ -90,11 +90,13 @@ TEST(GdiObjects, StockFontFaces) {
         SCOPED_TRACE(k.id);
         LOGFONT lf = FontOf(GetStockObject(k.id));
         EXPECT_EQ(lf.lfCharSet, k.charSet);
-        if (k.fixed) {
-            EXPECT_STREQ(lf.lfFaceName, "Terminus");
-        }
         SelectObject(c.dc, GetStockObject(k.id));
+        // The description names the face realised (Terminus where installed).
+        char face[LF_FACESIZE] = {};
+        GetTextFace(c.dc, sizeof face, face);
+        EXPECT_STREQ(lf.lfFaceName, face);
         TEXTMETRIC tm = Metrics(c.dc);
+        EXPECT_EQ((tm.tmPitchAndFamily & 0x01) == 0, k.fixed);
         EXPECT_EQ(tm.tmCharSet, k.charSet);
         EXPECT_EQ(tm.tmHeight, tm.tmAscent + tm.tmDescent);
         EXPECT_GE(tm.tmHeight, 12);
@@ -150,7 +152,14 @@ TEST(GdiObjects, CourierIsAFixedFaceOfItsOwn) {
     // The description asks for SYSTEM_FIXED_FONT's cell, so the grid stays the same.
     EXPECT_EQ(tm.tmHeight, fixed.tmHeight);
     EXPECT_EQ(tm.tmAveCharWidth, fixed.tmAveCharWidth);
-    EXPECT_NE(Render(courier), Render(static_cast<HFONT>(GetStockObject(SYSTEM_FIXED_FONT))));
+    // Its own face, unless the stock fixed fonts' face is missing and the same one stands in.
+    char face[LF_FACESIZE] = {}, courierFace[LF_FACESIZE] = {};
+    GetTextFace(c.dc, sizeof face, face);
+    SelectObject(c.dc, courier);
+    GetTextFace(c.dc, sizeof courierFace, courierFace);
+    if (std::strcmp(face, courierFace) != 0) {
+        EXPECT_NE(Render(courier), Render(static_cast<HFONT>(GetStockObject(SYSTEM_FIXED_FONT))));
+    }
     SelectObject(c.dc, GetStockObject(SYSTEM_FONT));
     DeleteObject(courier);
 }

@@ -18,16 +18,33 @@ struct FixedFont {
     HFONT font;
 };
 
-// The stock fixed fonts and the created Courier fonts (ANSI and OEM).
+// The stock fixed fonts, the created Courier fonts (ANSI and OEM), and fixed-pitch requests
+// for a face that is not installed and for a proportional face: those realise a fixed-pitch
+// face all the same.
 std::vector<FixedFont> FixedFonts() {
     static HFONT courier = CreateLike(SYSTEM_FIXED_FONT, "Courier", ANSI_CHARSET);
     static HFONT courierOem = CreateLike(SYSTEM_FIXED_FONT, "Courier", OEM_CHARSET);
+    static HFONT missing = CreateLike(SYSTEM_FIXED_FONT, "No Such Face", ANSI_CHARSET);
+    static HFONT missingOem = CreateLike(SYSTEM_FIXED_FONT, "No Such Face", OEM_CHARSET);
+    static HFONT proportionalOem = CreateLike(SYSTEM_FIXED_FONT, "Nimbus Sans", OEM_CHARSET);
     return {{"SYSTEM_FIXED_FONT", static_cast<HFONT>(GetStockObject(SYSTEM_FIXED_FONT))},
             {"OEM_FIXED_FONT", static_cast<HFONT>(GetStockObject(OEM_FIXED_FONT))},
             {"ANSI_FIXED_FONT", static_cast<HFONT>(GetStockObject(ANSI_FIXED_FONT))},
             {"Courier", courier},
-            {"Courier OEM", courierOem}};
+            {"Courier OEM", courierOem},
+            {"missing face", missing},
+            {"missing face OEM", missingOem},
+            {"proportional face OEM", proportionalOem}};
 }
+
+std::string FaceOf(HDC dc) {
+    char face[LF_FACESIZE] = {};
+    int n = GetTextFace(dc, sizeof face, face);
+    EXPECT_EQ(n, static_cast<int>(std::strlen(face)));
+    return face;
+}
+
+bool FixedPitch(HDC dc) { return (Metrics(dc).tmPitchAndFamily & 0x01) == 0; }
 
 TEST(GdiText, FixedFontsAgreeWithTheirCellWidth) {
     const std::string all = AllBytes();
@@ -38,6 +55,11 @@ TEST(GdiText, FixedFontsAgreeWithTheirCellWidth) {
         SelectObject(c.dc, f.font);
         TEXTMETRIC tm = Metrics(c.dc);
         int w = tm.tmAveCharWidth;
+        EXPECT_TRUE(FixedPitch(c.dc)) << FaceOf(c.dc);
+        for (int b = 1; b < 256; ++b) {
+            char ch = static_cast<char>(b);
+            EXPECT_EQ(LOWORD(GetTextExtent(c.dc, &ch, 1)), w) << std::hex << b;
+        }
         for (int len : {1, 8, 80, n}) {
             DWORD ext = GetTextExtent(c.dc, all.data(), len);
             EXPECT_EQ(LOWORD(ext), len * w) << len;
@@ -60,11 +82,18 @@ TEST(GdiText, FixedFontsAgreeWithTheirCellWidth) {
 // Each byte drawn alone into a fresh cell: its ink stays in the cell, and every byte that code
 // page 437 shows as a glyph inks something (0x00, space and the no-break space 0xFF do not).
 // Noto Mono, where installed, lacks the box-drawing glyphs: they come from another face,
-// scaled into its cells.
+// scaled into its cells. Whether it is installed shows in the face realised, not in the
+// description read back.
 TEST(GdiText, EveryOemGlyphInksInsideItsCell) {
     std::vector<FixedFont> fonts = FixedFonts();
     HFONT noto = CreateLike(SYSTEM_FIXED_FONT, "Noto Mono", OEM_CHARSET);
-    if (std::strcmp(FontOf(noto).lfFaceName, "Noto Mono") == 0) fonts.push_back({"Noto Mono OEM", noto});
+    {
+        Canvas probe(4, 4);
+        SelectObject(probe.dc, noto);
+        if (FaceOf(probe.dc) == "Noto Mono") fonts.push_back({"Noto Mono OEM", noto});
+        EXPECT_TRUE(FixedPitch(probe.dc)) << FaceOf(probe.dc);
+        SelectObject(probe.dc, GetStockObject(SYSTEM_FONT));
+    }
     for (const FixedFont& f : fonts) {
         Canvas probe(4, 4);
         SelectObject(probe.dc, f.font);
@@ -112,9 +141,30 @@ TEST(GdiText, MissingGlyphsOfAProportionalFaceComeFromOthers) {
     DeleteObject(symbols);
 }
 
+// Windows-1252 has no graphic for the control bytes: in ANSI fonts, fixed or proportional,
+// they draw as the font's blank cell, as wide as a space in a proportional font.
+TEST(GdiText, AnsiControlBytesDrawAsBlankCells) {
+    std::vector<FixedFont> fonts = FixedFonts();
+    fonts.push_back({"SYSTEM_FONT", static_cast<HFONT>(GetStockObject(SYSTEM_FONT))});
+    for (const FixedFont& f : fonts) {
+        Canvas c(100, 40);
+        SelectObject(c.dc, f.font);
+        if (Metrics(c.dc).tmCharSet != ANSI_CHARSET) continue;
+        SCOPED_TRACE(f.name);
+        const DWORD space = GetTextExtent(c.dc, " ", 1);
+        for (int b = 1; b < 0x20; ++b) {
+            char ch = static_cast<char>(b);
+            EXPECT_EQ(GetTextExtent(c.dc, &ch, 1), space) << std::hex << b;
+            TextOut(c.dc, 10, 10, &ch, 1);
+            EXPECT_EQ(c.CountNot(0, 0, 100, 40, kWhite), 0) << std::hex << b;
+        }
+    }
+}
+
 TEST(GdiText, TerminusCellsAreCrispTwoColourPixels) {
     Canvas c(300, 20);
     SelectObject(c.dc, GetStockObject(OEM_FIXED_FONT));
+    if (FaceOf(c.dc) != "Terminus") GTEST_SKIP() << "Terminus is not installed";
     SetTextColor(c.dc, RGB(0, 255, 0));
     SetBkColor(c.dc, RGB(0, 0, 255));
     const std::string all = AllBytes();
@@ -142,8 +192,10 @@ TEST(GdiText, TransparentTextKeepsTheBackground) {
     EXPECT_GT(ink, 10);
     EXPECT_LT(ink, box / 2);
     // A bitmap face: ink is pure text colour, everything else the old red.
-    int black = 100 * 20 - c.CountNot(0, 0, 100, 20, kBlack);
-    EXPECT_EQ(black, ink);
+    if (FaceOf(c.dc) == "Terminus") {
+        int black = 100 * 20 - c.CountNot(0, 0, 100, 20, kBlack);
+        EXPECT_EQ(black, ink);
+    }
 }
 
 TEST(GdiText, ProportionalExtentIsTheSumOfAdvances) {
@@ -265,6 +317,41 @@ TEST(GdiText, BadArguments) {
     EXPECT_EQ(c.CountNot(0, 0, 20, 20, kWhite), 0);
     EXPECT_EQ(GetTextExtent(0, "x", 1), 0u);
     EXPECT_FALSE(GetTextMetrics(0, nullptr));
+}
+
+// A fixed face at any cell height and width: the underscore's rule is drawn inside its cell,
+// whole, where rounding a scalable face's ascent up would put it below the cell and clip it
+// away (DejaVu Sans Mono, where installed). The faces asked for are any there are.
+TEST(GdiText, UnderscoreOfAFixedFaceIsInsideItsCell) {
+    struct Case {
+        const char* face;
+        int widthDivisor;  // 0: the face's own width
+    } cases[] = {{"Courier", 0}, {"Courier", 2}, {"DejaVu Sans Mono", 0}, {"DejaVu Sans Mono", 2}};
+    for (const Case& k : cases)
+    for (int height = 8; height <= 40; ++height) {
+        SCOPED_TRACE(testing::Message() << k.face << " " << k.widthDivisor << " " << height);
+        LOGFONT lf = FontOf(GetStockObject(SYSTEM_FIXED_FONT));
+        std::strcpy(lf.lfFaceName, k.face);
+        lf.lfHeight = static_cast<int16_t>(height);
+        lf.lfWidth = static_cast<int16_t>(k.widthDivisor ? height / k.widthDivisor : 0);
+        HFONT courier = CreateFontIndirect(&lf);
+        Canvas c(60, 3 * height, kRed);
+        SelectObject(c.dc, courier);
+        TEXTMETRIC tm = Metrics(c.dc);
+        ASSERT_EQ(tm.tmHeight, height);
+        TextOut(c.dc, 0, height, "_", 1);
+        int ink = 0, rows = 0;
+        for (int y = height; y < 2 * height; ++y) {
+            int row = c.CountNot(0, y, tm.tmAveCharWidth, y + 1, kWhite);
+            ink += row;
+            rows += row > 0;
+        }
+        EXPECT_GE(ink, tm.tmAveCharWidth / 2);
+        EXPECT_GE(rows, 1);
+        EXPECT_LE(rows, std::max(2, height / 8));
+        SelectObject(c.dc, GetStockObject(SYSTEM_FONT));
+        DeleteObject(courier);
+    }
 }
 
 TEST(GdiText, UnderlinedFontDrawsARuleUnderTheText) {

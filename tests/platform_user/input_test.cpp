@@ -173,6 +173,11 @@ TEST_F(InputTest, KeysGoToTheFocusAndTranslateToAnsiCharacters) {
         // AltGr (Ctrl with Alt) types the character of the layout, not a control or system key.
         {'Q', headless::MOD_CTRL | headless::MOD_ALT, '@', '@'},
     };
+    // The modifiers' own keys come around the chord; here only the chord's key counts.
+    auto modifierKey = [](const Logged& l) {
+        return l.msg != WM_CHAR && l.msg != WM_SYSCHAR &&
+               (l.wParam == VK_SHIFT || l.wParam == VK_CONTROL || l.wParam == VK_MENU);
+    };
     for (const Case& c : cases) {
         Log().clear();
         headless::KeyPress(c.vk, c.mods, c.text);
@@ -180,7 +185,7 @@ TEST_F(InputTest, KeysGoToTheFocusAndTranslateToAnsiCharacters) {
         std::vector<UINT> seq;
         int ch = -1;
         for (const Logged& l : Log()) {
-            if (l.wnd != edit || l.msg < WM_KEYDOWN || l.msg > WM_SYSCHAR) continue;
+            if (l.wnd != edit || l.msg < WM_KEYDOWN || l.msg > WM_SYSCHAR || modifierKey(l)) continue;
             seq.push_back(l.msg);
             if (l.msg == WM_CHAR) ch = l.wParam;
             if (l.msg == WM_KEYDOWN) {
@@ -198,11 +203,57 @@ TEST_F(InputTest, KeysGoToTheFocusAndTranslateToAnsiCharacters) {
     MSG m;
     while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) DispatchMessage(&m);
     EXPECT_EQ(MessagesFor(edit), (std::vector<UINT>{WM_KEYDOWN, WM_KEYUP}));
-    // Alt makes system keys.
+    // Alt makes system keys: Alt's own key, then F with it.
     Log().clear();
     headless::KeyPress('F', headless::MOD_ALT, 0);
     headless::Pump();
-    EXPECT_EQ(MessagesFor(edit), (std::vector<UINT>{WM_SYSKEYDOWN, WM_SYSCHAR, WM_SYSKEYUP}));
+    EXPECT_EQ(MessagesFor(edit),
+              (std::vector<UINT>{WM_SYSKEYDOWN, WM_SYSKEYDOWN, WM_SYSCHAR, WM_SYSKEYUP, WM_SYSKEYUP}));
+}
+
+// A modifier key pressed and released alone, delivered as the sdl back end reports it (its
+// key-down already carries its own modifier bit): a first key-down, never a repeat, and its
+// key-up. Held down, the second key-down is the repeat. GetKeyState follows the messages as
+// they are retrieved, not the keyboard as it is by now.
+TEST_F(InputTest, AModifierKeyAloneIsAPressNotARepeat) {
+    HWND top = TopLevel();
+    ShowWindow(top, SW_SHOW);
+    SetFocus(top);
+    headless::Pump();
+    constexpr LPARAM kRepeat = 1L << 30;
+    struct Case {
+        unsigned vk;
+        UINT down, up;
+    } cases[] = {{VK_MENU, WM_SYSKEYDOWN, WM_SYSKEYUP}, {VK_SHIFT, WM_KEYDOWN, WM_KEYUP},
+                 {VK_CONTROL, WM_KEYDOWN, WM_KEYUP}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.vk);
+        Log().clear();
+        headless::KeyPress(c.vk);
+        headless::Pump();
+        ASSERT_EQ(MessagesFor(top), (std::vector<UINT>{c.down, c.up}));
+        for (const Logged& l : Log()) {
+            if (l.msg == c.down) {
+                EXPECT_EQ(l.wParam, c.vk);
+                EXPECT_EQ(l.lParam & kRepeat, 0);
+            }
+        }
+    }
+    // Alt held: its second key-down repeats.
+    const int alt = headless::MOD_ALT;
+    headless::KeyDown(VK_MENU, alt);
+    headless::KeyDown(VK_MENU, alt);
+    headless::KeyUp(VK_MENU, 0);
+    Log().clear();
+    MSG m;
+    std::vector<bool> repeats, altDown;
+    while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
+        if (m.message != WM_SYSKEYDOWN && m.message != WM_SYSKEYUP) continue;
+        repeats.push_back(m.message == WM_SYSKEYDOWN && (m.lParam & kRepeat) != 0);
+        altDown.push_back(GetKeyState(VK_MENU) < 0);
+    }
+    EXPECT_EQ(repeats, (std::vector<bool>{false, true, false}));
+    EXPECT_EQ(altDown, (std::vector<bool>{true, true, false}));
 }
 
 struct NcCall {

@@ -1,4 +1,5 @@
-# Shared by the end-to-end scripts: runs the calling script's inner part inside a fresh Xvfb.
+# Shared by the end-to-end scripts: runs the calling script's inner part inside a fresh Xvfb
+# (started with -noreset).
 #   run_inside_xvfb <seconds> <script> <args...>
 # runs `bash <script> --inner <args...>` under xvfb-run with a time limit. A display number
 # that a parallel run takes at the same moment makes the inner part exit with 75; then it is
@@ -15,7 +16,9 @@ run_inside_xvfb() {
         return 77
     fi
     for attempt in 1 2 3; do
-        timeout -k 5 "$seconds" xvfb-run -a -s "-screen 0 1024x768x24" bash "$script" --inner "$@"
+        # -noreset: without it the server resets whenever its last client leaves (a probe
+        # such as `xdotool getmouselocation` is one) and may refuse the next connection.
+        timeout -k 5 "$seconds" xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash "$script" --inner "$@"
         status=$?
         [ $status -eq 75 ] || break
         echo "no X server came up (attempt $attempt); trying again"
