@@ -9,6 +9,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/dos/dos_internal.h"
 #include "platform/win16/dos.h"
@@ -18,34 +19,51 @@ namespace {
 
 char Fold(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
-// `*` matches any run of characters, `?` any one character, over the whole name (dots are
-// ordinary characters); letters match without regard to case.
-bool Glob(const char* pattern, const char* name) {
-    const char* starPattern = nullptr;
-    const char* starName = nullptr;
-    while (*name) {
-        if (*pattern == '*') {
-            starPattern = ++pattern;
-            starName = name;
-        } else if (*pattern == '?' || (*pattern && Fold(*pattern) == Fold(*name))) {
-            ++pattern;
-            ++name;
-        } else if (starPattern) {
-            pattern = starPattern;
-            name = ++starName;
-        } else {
-            return false;
-        }
+// DOS wildcard rules over long names: `*` matches any run of characters, dots included; `?`
+// matches one character other than a dot, and a run of `?` that ends a part of the pattern
+// (before a dot or at its end) also matches fewer characters where the name's part ends
+// sooner, as the blank padding of a short DOS name would: "a?.c" matches "a.c". Letters match
+// without regard to case.
+bool Glob(const std::string& pattern, const char* name) {
+    const size_t p = pattern.size();
+    const size_t n = std::strlen(name);
+    // pads[i]: the `?` at i belongs to a run that ends a part of the pattern.
+    std::vector<char> pads(p, 0);
+    for (size_t i = p; i-- > 0;) {
+        if (pattern[i] != '?') continue;
+        pads[i] = i + 1 == p || pattern[i + 1] == '.' || (pattern[i + 1] == '?' && pads[i + 1]);
     }
-    while (*pattern == '*') ++pattern;
-    return *pattern == '\0';
+    // next[j] and here[j]: whether pattern[i+1..] and pattern[i..] match name[j..].
+    std::vector<char> next(n + 1, 0), here(n + 1, 0);
+    next[n] = 1;
+    for (size_t i = p; i-- > 0;) {
+        const char c = pattern[i];
+        for (size_t j = n + 1; j-- > 0;) {
+            const bool more = j < n;
+            bool m;
+            if (c == '*') {
+                m = next[j] || (more && here[j + 1]);
+            } else if (c == '?') {
+                m = (more && name[j] != '.' && next[j + 1]) || (pads[i] && (!more || name[j] == '.') && next[j]);
+            } else {
+                m = more && Fold(c) == Fold(name[j]) && next[j + 1];
+            }
+            here[j] = m;
+        }
+        std::swap(next, here);
+    }
+    return next[0] != 0;
 }
 
-// As DOS does, a final ".*" also admits names without a dot: "*.*" matches every name.
+// As DOS does, a final ".*" also admits names without a dot ("*.*" matches every name), and
+// a final "." admits only them ("*." matches the names without an extension).
 bool Matches(const std::string& pattern, const char* name) {
-    if (Glob(pattern.c_str(), name)) return true;
-    if (pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0 && !std::strchr(name, '.'))
-        return Glob(pattern.substr(0, pattern.size() - 2).c_str(), name);
+    if (Glob(pattern, name)) return true;
+    const bool dotless = !std::strchr(name, '.');
+    const size_t size = pattern.size();
+    if (dotless && size >= 2 && pattern.compare(size - 2, 2, ".*") == 0) return Glob(pattern.substr(0, size - 2), name);
+    if (dotless && size >= 2 && pattern[size - 1] == '.' && pattern[size - 2] != '.')
+        return Glob(pattern.substr(0, size - 1), name);
     return false;
 }
 

@@ -90,8 +90,8 @@ TEST_F(Dos, FindFirstNextPatternsAndMasks) {
         {"*.*", dos::ATTR_HIDDEN, {".hidden", "Beta.TXT", "a1.c", "a22.c", "alpha.txt", "gamma", "ro.txt"}},
         {"*.txt", 0, {"Beta.TXT", "alpha.txt", "ro.txt"}},
         {"A?.C", 0, {"a1.c"}},
-        {"a??.c", 0, {"a22.c"}},
-        {"?????", 0, {"a22.c", "gamma"}},
+        {"a??.c", 0, {"a1.c", "a22.c"}},
+        {"?????", 0, {"gamma"}},
         {"gamma.*", 0, {"gamma"}},
         {"GAMMA", 0, {"gamma"}},
         {"sub", 0, {}},
@@ -111,6 +111,37 @@ TEST_F(Dos, FindFirstNextPatternsAndMasks) {
         if (c.expected.empty()) {
             EXPECT_TRUE(error == dos::ERR_NO_MORE_FILES || error == dos::ERR_PATH_NOT_FOUND);
         }
+    }
+}
+
+// The rules a DOS search follows over names of its own 8.3 form: "*." takes the names without
+// an extension, and a `?` at the end of a name part also matches the padding of a shorter
+// part; `?` never matches the dot.
+TEST_F(Dos, WildcardsFollowDosRules) {
+    mkdir((fixture_ + "/wild").c_str(), 0755);
+    for (const char* name : {"a", "ab", "abc", "a.c", "ab.c", "abc.c", "ab.cpp", "a.b.c", "x.txt", "noext"})
+        File(std::string("wild/") + name, "");
+    struct Case {
+        const char* pattern;
+        Names expected;
+    } cases[] = {
+        {"*.", {"a", "ab", "abc", "noext"}},
+        {"a*.", {"a", "ab", "abc"}},
+        {"a?.c", {"a.c", "ab.c"}},
+        {"a??.c", {"a.c", "ab.c", "abc.c"}},
+        {"a?", {"a", "ab"}},
+        {"a?.", {"a", "ab"}},
+        {"a?.*", {"a", "a.b.c", "a.c", "ab", "ab.c", "ab.cpp"}},
+        {"ab.c??", {"ab.c", "ab.cpp"}},
+        {"a?c", {"abc"}},
+        {"a?b.c", {}},
+        {"?", {"a"}},
+        {"*.c", {"a.b.c", "a.c", "ab.c", "abc.c"}},
+        {"*.*", {"a", "a.b.c", "a.c", "ab", "ab.c", "ab.cpp", "abc", "abc.c", "noext", "x.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        EXPECT_EQ(Find("D:\\wild\\" + std::string(c.pattern), 0), c.expected);
     }
 }
 
