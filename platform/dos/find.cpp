@@ -123,40 +123,27 @@ void Take(FindData* data, const FindData& entry) {
     data->wrDate = entry.wrDate;
     data->size = entry.size;
     data->name = entry.name;
+    data->folderLength = entry.folderLength;
 }
 
-}  // namespace
-
-int FindFirst(const char* pattern, unsigned attributes, FindData* out) {
-    if (!out) return ERR_FILE_NOT_FOUND;
-    out->pending.clear();
-    out->next = 0;
-    if (!pattern) return ERR_FILE_NOT_FOUND;
-    const std::string text(pattern);
-    const size_t cut = text.find_last_of("\\/:");
-    const std::string folderPart = cut == std::string::npos ? std::string() : text.substr(0, cut + 1);
-    const std::string namePart = cut == std::string::npos ? text : text.substr(cut + 1);
-
-    ResolvedPath folder;
-    if (!Resolve(folderPart, &folder)) return ERR_PATH_NOT_FOUND;
-    DIR* dir = opendir(folder.host.c_str());
+// Reads `folder` for the entries that match `namePart` and the mask, sorted.
+int Search(const std::string& folder, const std::string& namePart, unsigned attributes, std::vector<FindData>* found) {
+    DIR* dir = opendir(folder.c_str());
     if (!dir) return ERR_PATH_NOT_FOUND;
     if (namePart.empty()) {
         closedir(dir);
         return ERR_NO_MORE_FILES;
     }
-
     // Hidden, system and directory entries need their bit in the mask; labels never come.
     const unsigned excluded = (ATTR_HIDDEN | ATTR_SYSTEM | ATTR_SUBDIR) & ~attributes;
-    std::vector<FindData> found;
     auto consider = [&](const char* name) {
         if (!Matches(namePart, name)) return;
         FindData entry;
-        if (!Describe(folder.host, name, &entry) || (entry.attrib & excluded)) return;
-        found.push_back(std::move(entry));
+        if (!Describe(folder, name, &entry) || (entry.attrib & excluded)) return;
+        found->push_back(std::move(entry));
     };
     // Every folder but a drive's root lists itself and its parent.
-    if (!folder.parts.empty()) {
+    if (!IsDriveRoot(folder)) {
         consider(".");
         consider("..");
     }
@@ -165,12 +152,49 @@ int FindFirst(const char* pattern, unsigned attributes, FindData* out) {
         consider(d->d_name);
     }
     closedir(dir);
-    if (found.empty()) return ERR_NO_MORE_FILES;
-    std::sort(found.begin(), found.end(), [](const FindData& a, const FindData& b) {
+    if (found->empty()) return ERR_NO_MORE_FILES;
+    std::sort(found->begin(), found->end(), [](const FindData& a, const FindData& b) {
         const int ra = Rank(a.name), rb = Rank(b.name);
         if (ra != rb) return ra < rb;
         return std::strcmp(a.name.c_str(), b.name.c_str()) < 0;
     });
+    return ERR_NONE;
+}
+
+// The pattern split at its last separator into a folder and a name pattern.
+void Split(const std::string& text, const char* separators, std::string* folder, std::string* namePart) {
+    const size_t cut = text.find_last_of(separators);
+    *folder = cut == std::string::npos ? std::string() : text.substr(0, cut + 1);
+    *namePart = cut == std::string::npos ? text : text.substr(cut + 1);
+}
+
+}  // namespace
+
+// The pattern follows the rule of every name: read as written on Linux (only '/' separates,
+// the folder must exist as written), that reading is taken when it finds something or when
+// only it can be meant; otherwise the pattern is a DOS path.
+int FindFirst(const char* pattern, unsigned attributes, FindData* out) {
+    if (!out) return ERR_FILE_NOT_FOUND;
+    out->pending.clear();
+    out->next = 0;
+    if (!pattern) return ERR_FILE_NOT_FOUND;
+    const std::string text(pattern);
+    std::vector<FindData> found;
+    int rc = ERR_PATH_NOT_FOUND;
+
+    std::string folder, namePart;
+    Split(text, "/", &folder, &namePart);
+    const std::string hostFolder = folder.empty() ? std::string(".") : folder;
+    const bool written = IsDirectory(hostFolder);
+    if (written) rc = Search(hostFolder, namePart, attributes, &found);
+    if (rc != ERR_NONE && (HasDosSyntax(text) || !written)) {
+        Split(text, "\\/:", &folder, &namePart);
+        ResolvedPath resolved;
+        found.clear();
+        rc = Resolve(folder, &resolved) ? Search(resolved.host, namePart, attributes, &found) : ERR_PATH_NOT_FOUND;
+    }
+    if (rc != ERR_NONE) return rc;
+    for (FindData& entry : found) entry.folderLength = folder.size();
     Take(out, found[0]);
     out->pending = std::move(found);
     out->next = 1;

@@ -12,6 +12,7 @@
 #include <utime.h>
 #include <vector>
 
+#include "platform/rtl.h"
 #include "platform/win16.h"
 
 namespace {
@@ -211,7 +212,7 @@ TEST_F(Dos, PathsFollowDrivesAndCurrentDirectories) {
         {"D:\\sub\\inner.c", fixture_ + "/sub/inner.c"},
         {"d:/sub/inner.c", fixture_ + "/sub/inner.c"},
         {"inner.c", fixture_ + "/sub/inner.c"},
-        {"deeper\\..\\x.c", fixture_ + "/sub/x.c"},
+        {"deeper\\..\\x.c", fixture_ + "/sub/deeper/../x.c"},  // the file system resolves ".."
         {"\\alpha.txt", fixture_ + "/alpha.txt"},
         {"/alpha.txt", fixture_ + "/alpha.txt"},
         {"D:x.c", fixture_ + "/sub/x.c"},
@@ -223,6 +224,77 @@ TEST_F(Dos, PathsFollowDrivesAndCurrentDirectories) {
     };
     for (const Case& c : cases) EXPECT_EQ(dos::ToHostPath(c.dos), c.host) << c.dos;
     // The current drive's directory is the working folder, so host-relative paths agree.
+    EXPECT_EQ(Cwd(), fixture_ + "/sub");
+}
+
+std::string ReadAll(const std::string& name) {
+    std::FILE* f = rtl::fopen(name.c_str(), "rb");
+    if (!f) return "<none>";
+    std::string text;
+    for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
+    std::fclose(f);
+    return text;
+}
+
+// One rule for every name, in fopen, find first/next and cd alike: a name that names something
+// on the host as written is that; otherwise it is a DOS path, and ".." is resolved by the file
+// system (through symbolic links).
+TEST_F(Dos, NamesAsWrittenComeBeforeDosPaths) {
+    dos::SetDrive(D);
+    File("back\\slash.txt", "as written");
+    mkdir((fixture_ + "/back").c_str(), 0755);
+    File("back/slash.txt", "dos");
+    File("back/other.txt", "other");
+    ASSERT_EQ(symlink("sub/deeper", (fixture_ + "/lnk").c_str()), 0);
+    std::ofstream(root_ + "/notes") << "C notes";
+    std::string rootDos = "C:" + root_;
+    for (char& ch : rootDos)
+        if (ch == '/') ch = '\\';
+    ASSERT_EQ(dos::ChangeDirectory(rootDos.c_str()), 0);  // C:'s directory; D: stays current
+
+    struct Case {
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {"back\\slash.txt", "as written"},
+        {"back/slash.txt", "dos"},
+        {"back\\other.txt", "other"},
+        {"lnk/../inner.c", "int x;\n"},
+        {"lnk\\..\\inner.c", "int x;\n"},
+        {"D:lnk\\..\\inner.c", "int x;\n"},
+        {"c:notes", "C notes"},
+        {"notes", "<none>"},
+        {"/alpha.txt", "12345"},  // no /alpha.txt on the host: D:\alpha.txt
+    };
+    for (const Case& c : cases) EXPECT_EQ(ReadAll(c.name), c.text) << c.name;
+    File("c:notes", "D's own");
+    EXPECT_EQ(ReadAll("c:notes"), "D's own");
+
+    // A file to be made: a DOS path when only DOS can mean it, else as written.
+    for (const char* name : {"c:made.txt", "back\\made.txt", "plain.txt"}) {
+        std::FILE* f = rtl::fopen(name, "w");
+        ASSERT_NE(f, nullptr) << name;
+        std::fclose(f);
+    }
+    struct stat st;
+    EXPECT_EQ(stat((root_ + "/made.txt").c_str(), &st), 0);
+    EXPECT_EQ(stat((fixture_ + "/back/made.txt").c_str(), &st), 0);
+    EXPECT_EQ(stat((fixture_ + "/plain.txt").c_str(), &st), 0);
+
+    EXPECT_EQ(Find("back\\*.txt", 0), (Names{"back\\slash.txt"}));
+    EXPECT_EQ(Find("back\\o*.txt", 0), (Names{"other.txt"}));
+    EXPECT_EQ(Find("lnk/../*.c", 0), (Names{"inner.c", "x.c"}));
+    EXPECT_EQ(Find("lnk\\..\\*.c", 0), (Names{"inner.c", "x.c"}));
+    dos::FindData data;
+    ASSERT_EQ(dos::FindFirst("back\\*.txt", 0, &data), 0);
+    EXPECT_EQ(data.folderLength, 0u);
+    ASSERT_EQ(dos::FindFirst("back\\o*.txt", 0, &data), 0);
+    EXPECT_EQ(data.folderLength, 5u);
+
+    ASSERT_EQ(dos::ChangeDirectory("lnk\\.."), 0);
+    std::string text;
+    ASSERT_TRUE(dos::GetCurrentDirectory(0, &text));
+    EXPECT_EQ(text, "D:\\sub");
     EXPECT_EQ(Cwd(), fixture_ + "/sub");
 }
 
