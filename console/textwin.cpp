@@ -46,7 +46,7 @@ void CallHook(TextWindow* tw, LPCSTR text, WORD length, WORD kind) {
 // Draws the text of a run from the cursor towards the right edge and moves x by its width.
 // A long run is drawn in parts that reach just past the edge, so that no measured width
 // outgrows 16 bits; what lies beyond the edge is not drawn, and x stays at TEXTWINDOW_MAX_X.
-void DrawText(TextWindow* tw, LPCSTR text, WORD length) {
+void DrawRunText(TextWindow* tw, LPCSTR text, WORD length) {
     const int right = tw->clientRect.right;
     const int cell = tw->charWidth ? tw->charWidth : 1;
     const int most = 16384 / cell > 0 ? 16384 / cell : 1;
@@ -71,7 +71,7 @@ void DrawRun(TextWindow* tw, LPCSTR text, WORD length, WORD kind) {
         ValidateRgn(tw->hwnd, 0);
         tw->y = static_cast<WORD>(tw->y - tw->lineHeight);
     }
-    if (length) DrawText(tw, text, length);
+    if (length) DrawRunText(tw, text, length);
     if (tw->hook) CallHook(tw, text, length, kind);
 }
 

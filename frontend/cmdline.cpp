@@ -194,8 +194,10 @@ bool ExpandWords(CommandLine* cl, const PointerArray& words, std::size_t count, 
             // The found name behind the word's folder part, in the reading that found it.
             const std::size_t dirLength = found.folderLength;
             const std::size_t nameLength = found.name.size();
-            char* name = CopyText(word, dirLength + nameLength);
+            if (dirLength + nameLength + 1 > kMaxBlock) return false;
+            char* name = static_cast<char*>(LocalAlloc(LPTR, static_cast<UINT>(dirLength + nameLength + 1)));
             if (!name) return false;
+            std::memcpy(name, word, dirLength);
             std::memcpy(name + dirLength, found.name.data(), nameLength);
             const bool grown = GrowArray(&names, static_cast<std::size_t>(cl->expandedCount) + 1, kNameStep);
             keepNames();
