@@ -23,6 +23,9 @@ constexpr WPARAM ID_SCROLLDOWN = 121;
 // and is not terminated. The result is not looked at.
 using OutputHook = int16_t (*)(LPCSTR text, WORD length, WORD kind);
 
+// The cursor position of a line that has run past the right edge.
+constexpr int16_t TEXTWINDOW_MAX_X = 0x7FFF;
+
 // The handle value of a detached record.
 constexpr HWND TEXTWINDOW_DETACHED = static_cast<HWND>(0xFFFF);
 
@@ -43,6 +46,7 @@ struct TextWindow {
     RECT clientRect;     // client rectangle taken when attached
     RECT bottomBand;     // clientRect from the top of the last whole line down
     OutputHook hook;     // null for none
+    WORD lastWasCR;      // 1 when the last byte written was a CR: an LF then needs no CR of its own
 };
 
 extern TextWindow sStdoutWindow;  // handle 1
@@ -63,6 +67,8 @@ void TextWindowSetHook(TextWindow* tw, OutputHook hook);
 OutputHook TextWindowGetHook(const TextWindow* tw);
 HWND TextWindowGetWindow(const TextWindow* tw);
 // Draws `count` bytes at the cursor: CR, LF and TAB move it, every other byte is a glyph.
+// Nothing is drawn past the right edge of the client area; x then stays at TEXTWINDOW_MAX_X
+// until the next CR.
 void TextWindowWrite(TextWindow* tw, LPCSTR buffer, WORD count);
 
 // The run-time library's low-level I/O hook (install with rtl::setIoHook). Writes to handles 1

@@ -34,6 +34,7 @@ void ShareCursor(const TextWindow* from, TextWindow* to) {
     if (HasWindow(to) && to->hwnd == from->hwnd) {
         to->x = from->x;
         to->y = from->y;
+        to->lastWasCR = from->lastWasCR;
     }
 }
 
@@ -45,12 +46,16 @@ int ConsoleIoHook(int function, int handle, void* buffer, unsigned count) {
     if (count == 0) return 0;
     const char* text = static_cast<const char*>(buffer);
 
+    // The records of one window keep one cursor. Taking it over before the write matters for
+    // a hook that reports on one stream while the other is being written.
     if (handle == 2 && HasWindow(&sStderrWindow)) {
+        ShareCursor(&sStdoutWindow, &sStderrWindow);
         Write(&sStderrWindow, text, count);
         ShareCursor(&sStderrWindow, &sStdoutWindow);
         return static_cast<int>(count);
     }
     if (HasWindow(&sStdoutWindow)) {
+        ShareCursor(&sStderrWindow, &sStdoutWindow);
         Write(&sStdoutWindow, text, count);
         ShareCursor(&sStdoutWindow, &sStderrWindow);
         return static_cast<int>(count);

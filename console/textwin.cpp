@@ -3,6 +3,8 @@
 // one line when the cursor has passed the last whole line.
 #include "console/console.h"
 
+#include <algorithm>
+
 TextWindow sStdoutWindow;
 TextWindow sStderrWindow;
 
@@ -41,6 +43,25 @@ void CallHook(TextWindow* tw, LPCSTR text, WORD length, WORD kind) {
     tw->hdc = dc;
 }
 
+// Draws the text of a run from the cursor towards the right edge and moves x by its width.
+// A long run is drawn in parts that reach just past the edge, so that no measured width
+// outgrows 16 bits; what lies beyond the edge is not drawn, and x stays at TEXTWINDOW_MAX_X.
+void DrawRunText(TextWindow* tw, LPCSTR text, WORD length) {
+    const int right = tw->clientRect.right;
+    const int cell = tw->charWidth ? tw->charWidth : 1;
+    const int most = 16384 / cell > 0 ? 16384 / cell : 1;
+    int x = tw->x;
+    while (length && x < right) {
+        const int fits = std::min((right - x) / cell + 1, most);
+        const WORD n = static_cast<WORD>(std::min<int>(length, fits));
+        TextOut(tw->hdc, static_cast<int16_t>(x), static_cast<int16_t>(tw->y), text, n);
+        x += LOWORD(GetTextExtent(tw->hdc, text, n));
+        text += n;
+        length = static_cast<WORD>(length - n);
+    }
+    tw->x = static_cast<int16_t>(length || x > TEXTWINDOW_MAX_X ? TEXTWINDOW_MAX_X : x);
+}
+
 // Draws one run at the cursor, scrolling first when the cursor is below the last whole line,
 // and hands the run to the hook.
 void DrawRun(TextWindow* tw, LPCSTR text, WORD length, WORD kind) {
@@ -50,17 +71,15 @@ void DrawRun(TextWindow* tw, LPCSTR text, WORD length, WORD kind) {
         ValidateRgn(tw->hwnd, 0);
         tw->y = static_cast<WORD>(tw->y - tw->lineHeight);
     }
-    if (length) {
-        TextOut(tw->hdc, tw->x, static_cast<int16_t>(tw->y), text, length);
-        tw->x = static_cast<int16_t>(tw->x + LOWORD(GetTextExtent(tw->hdc, text, length)));
-    }
+    if (length) DrawRunText(tw, text, length);
     if (tw->hook) CallHook(tw, text, length, kind);
 }
 
 void NextTabStop(TextWindow* tw) {
     if (!tw->charWidth) return;
     const WORD column = static_cast<WORD>(static_cast<WORD>(tw->x) / tw->charWidth);
-    tw->x = static_cast<int16_t>(tw->x + (sTabWidth - column % sTabWidth) * tw->charWidth);
+    const int x = tw->x + (sTabWidth - column % sTabWidth) * tw->charWidth;
+    tw->x = static_cast<int16_t>(x > TEXTWINDOW_MAX_X ? TEXTWINDOW_MAX_X : x);
 }
 
 }  // namespace
@@ -81,6 +100,7 @@ void TextWindowAttach(TextWindow* tw, HWND wnd) {
         const DWORD position = GetCurrentPosition(tw->hdc);
         tw->x = static_cast<int16_t>(LOWORD(position));
         tw->y = HIWORD(position);
+        tw->lastWasCR = 0;
     }
 
     GetClientRect(wnd, &tw->clientRect);
@@ -106,6 +126,7 @@ void TextWindowClear(TextWindow* tw) {
     tw->hdc = GetDC(tw->hwnd);
     tw->x = 0;
     tw->y = 0;
+    tw->lastWasCR = 0;
     FillRect(tw->hdc, &tw->clientRect, tw->bkBrush);
     ValidateRgn(tw->hwnd, 0);
     ReleaseDC(tw->hwnd, tw->hdc);
@@ -137,9 +158,13 @@ void TextWindowWrite(TextWindow* tw, LPCSTR buffer, WORD count) {
     SelectObject(dc, tw->font);
 
     LPCSTR run = buffer;
+    bool afterCR = tw->lastWasCR != 0;
     for (WORD i = 0; i < count; ++i) {
         const char c = buffer[i];
-        if (c != '\r' && c != '\t' && c != '\n') continue;
+        if (c != '\r' && c != '\t' && c != '\n') {
+            afterCR = false;
+            continue;
+        }
         LPCSTR here = buffer + i;
         const WORD length = static_cast<WORD>(here - run);
         if (c == '\r') {
@@ -149,9 +174,8 @@ void TextWindowWrite(TextWindow* tw, LPCSTR buffer, WORD count) {
             DrawRun(tw, run, length, PIECE_TAB);
             NextTabStop(tw);
         } else {
-            // An LF without a CR in front of it ends the pending run and returns to the left
-            // edge, as CR LF would; at the start of a request the left edge needs no CR.
-            const bool afterCR = i > 0 ? buffer[i - 1] == '\r' : tw->x == 0;
+            // An LF without a CR in front of it (in this request or at the end of the last
+            // one) ends the pending run and returns to the left edge, as CR LF would.
             if (!afterCR) {
                 DrawRun(tw, run, length, PIECE_TEXT);
                 tw->x = 0;
@@ -159,8 +183,10 @@ void TextWindowWrite(TextWindow* tw, LPCSTR buffer, WORD count) {
             tw->y = static_cast<WORD>(tw->y + tw->lineHeight);
             if (tw->hook) CallHook(tw, here + 1, 0, PIECE_NEWLINE);
         }
+        afterCR = c == '\r';
         run = here + 1;
     }
+    tw->lastWasCR = afterCR ? 1 : 0;
     const WORD rest = static_cast<WORD>(buffer + count - run);
     if (rest) DrawRun(tw, run, rest, PIECE_TEXT);
 

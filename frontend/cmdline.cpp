@@ -1,6 +1,7 @@
 // Command-line parsing and wildcard expansion.
 #include "frontend/cmdline.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "frontend/fatal.h"
@@ -13,8 +14,8 @@ namespace {
 constexpr const char* kOutOfMemory = "Out Of Memory.";
 // Local-heap blocks hold at most this many bytes.
 constexpr std::size_t kMaxBlock = 0xFFFF;
-constexpr UINT kArgumentStep = 5;
-constexpr UINT kNameStep = 4;
+constexpr uint32_t kArgumentStep = 5;
+constexpr uint32_t kNameStep = 4;
 
 char sCommandName[] = "VORK";
 
@@ -23,19 +24,59 @@ bool Fail() {
     return false;
 }
 
-// Grows a local-heap pointer array to at least `needed` entries, `step` entries at a time.
-bool GrowArray(char*** array, UINT* capacity, std::size_t needed, UINT step) {
-    if (needed <= *capacity) return true;
-    std::size_t slots = *capacity;
+// A global block of `bytes`, zero-filled, locked; null when there is no memory.
+void* NewGlobal(HGLOBAL* block, std::size_t bytes) {
+    *block = bytes <= UINT32_MAX ? GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<DWORD>(bytes)) : 0;
+    if (!*block) return nullptr;
+    void* data = GlobalLock(*block);
+    if (!data) {
+        GlobalFree(*block);
+        *block = 0;
+    }
+    return data;
+}
+
+void FreeGlobal(HGLOBAL* block) {
+    if (!*block) return;
+    GlobalUnlock(*block);
+    GlobalFree(*block);
+    *block = 0;
+}
+
+// A pointer array in global memory, kept locked while it exists.
+struct PointerArray {
+    HGLOBAL block = 0;
+    char** items = nullptr;
+    uint32_t capacity = 0;
+};
+
+// Grows the array to at least `needed` entries, `step` entries at a time; the new entries are
+// null. A failed growth leaves the array as it was.
+bool GrowArray(PointerArray* array, std::size_t needed, uint32_t step) {
+    if (needed <= array->capacity) return true;
+    std::size_t slots = array->capacity;
     while (slots < needed) slots += step;
     const std::size_t bytes = slots * sizeof(char*);
-    if (bytes > kMaxBlock) return false;
-    void* block = *array ? LocalReAlloc(*array, static_cast<UINT>(bytes), LMEM_MOVEABLE | LMEM_ZEROINIT)
-                         : LocalAlloc(LPTR, static_cast<UINT>(bytes));
-    if (!block) return false;
-    *array = static_cast<char**>(block);
-    *capacity = static_cast<UINT>(slots);
+    if (slots > UINT32_MAX || bytes > UINT32_MAX) return false;
+    if (!array->block) {
+        void* data = NewGlobal(&array->block, bytes);
+        if (!data) return false;
+        array->items = static_cast<char**>(data);
+    } else {
+        GlobalUnlock(array->block);
+        const HGLOBAL grown = GlobalReAlloc(array->block, static_cast<DWORD>(bytes), GMEM_MOVEABLE | GMEM_ZEROINIT);
+        if (grown) array->block = grown;
+        array->items = static_cast<char**>(GlobalLock(array->block));
+        if (!grown || !array->items) return false;
+    }
+    array->capacity = static_cast<uint32_t>(slots);
     return true;
+}
+
+void FreeArray(PointerArray* array) {
+    FreeGlobal(&array->block);
+    array->items = nullptr;
+    array->capacity = 0;
 }
 
 char* CopyText(const char* text, std::size_t length) {
@@ -99,10 +140,9 @@ bool TakeRedirection(char* line) {
 }
 
 // Stage 2: the words of the line, cut out in place, behind "VORK".
-bool SplitWords(char* line, char*** words, UINT* count) {
-    UINT capacity = 0;
-    if (!GrowArray(words, &capacity, 1, kArgumentStep)) return false;
-    (*words)[0] = sCommandName;
+bool SplitWords(char* line, PointerArray* words, std::size_t* count) {
+    if (!GrowArray(words, 1, kArgumentStep)) return false;
+    words->items[0] = sCommandName;
     *count = 1;
 
     char* p = line;
@@ -119,8 +159,8 @@ bool SplitWords(char* line, char*** words, UINT* count) {
             sNameWordSkipped = 1;
             continue;
         }
-        if (!GrowArray(words, &capacity, *count + 1, kArgumentStep)) return false;
-        (*words)[(*count)++] = word;
+        if (!GrowArray(words, *count + 1, kArgumentStep)) return false;
+        words->items[(*count)++] = word;
     }
     return true;
 }
@@ -132,39 +172,45 @@ bool IsWildcardWord(const char* word) {
 
 // Stage 3: copies the words into a new array, replacing each wildcard word by the names of
 // the normal files it matches.
-bool ExpandWords(CommandLine* cl, char** words, UINT count, char*** result, UINT* resultCount) {
-    UINT capacity = 0;
-    UINT n = 0;
-    for (UINT i = 0; i < count; ++i) {
-        if (!GrowArray(result, &capacity, static_cast<std::size_t>(n) + 2, kArgumentStep)) return false;
-        char* word = words[i];
+bool ExpandWords(CommandLine* cl, const PointerArray& words, std::size_t count, PointerArray* result,
+                 std::size_t* resultCount) {
+    PointerArray names{cl->expandedBlock, cl->expandedNames, cl->expandedCapacity};
+    auto keepNames = [&] {
+        cl->expandedBlock = names.block;
+        cl->expandedNames = names.items;
+        cl->expandedCapacity = names.capacity;
+    };
+    std::size_t n = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!GrowArray(result, n + 2, kArgumentStep)) return false;
+        char* word = words.items[i];
         if (!IsWildcardWord(word)) {
-            (*result)[n++] = word;
+            result->items[n++] = word;
             continue;
         }
 
-        std::size_t dirLength = 0;
-        for (std::size_t k = 0; word[k]; ++k)
-            if (word[k] == '\\' || word[k] == '/' || word[k] == ':') dirLength = k + 1;
-
         dos::FindData found;
         for (int rc = dos::FindFirst(word, 0, &found); rc == 0; rc = dos::FindNext(&found)) {
+            // The found name behind the word's folder part, in the reading that found it.
+            const std::size_t dirLength = found.folderLength;
             const std::size_t nameLength = found.name.size();
             if (dirLength + nameLength + 1 > kMaxBlock) return false;
             char* name = static_cast<char*>(LocalAlloc(LPTR, static_cast<UINT>(dirLength + nameLength + 1)));
             if (!name) return false;
             std::memcpy(name, word, dirLength);
             std::memcpy(name + dirLength, found.name.data(), nameLength);
-            if (!GrowArray(&cl->expandedNames, &cl->expandedCapacity, cl->expandedCount + 1, kNameStep)) {
+            const bool grown = GrowArray(&names, static_cast<std::size_t>(cl->expandedCount) + 1, kNameStep);
+            keepNames();
+            if (!grown) {
                 LocalFree(name);
                 return false;
             }
             cl->expandedNames[cl->expandedCount++] = name;
-            if (!GrowArray(result, &capacity, static_cast<std::size_t>(n) + 2, kArgumentStep)) return false;
-            (*result)[n++] = name;
+            if (!GrowArray(result, n + 2, kArgumentStep)) return false;
+            result->items[n++] = name;
         }
     }
-    (*result)[n] = nullptr;
+    result->items[n] = nullptr;
     *resultCount = n;
     return true;
 }
@@ -173,38 +219,43 @@ bool ExpandWords(CommandLine* cl, char** words, UINT count, char*** result, UINT
 
 BOOL CopyCommandLine(CommandLine* cl, LPCSTR line) {
     if (!line) line = "";
-    cl->lineCopy = CopyText(line, std::strlen(line));
+    const std::size_t length = std::strlen(line);
+    cl->lineCopy = static_cast<char*>(NewGlobal(&cl->lineBlock, length + 1));
     if (!cl->lineCopy) return Fail();
+    std::memcpy(cl->lineCopy, line, length);
     return TRUE;
 }
 
 BOOL SplitCommandLine(CommandLine* cl) {
     if (!cl->lineCopy && !CopyCommandLine(cl, "")) return FALSE;
-    char** words = nullptr;
-    UINT count = 0;
-    char** expanded = nullptr;
-    UINT expandedCount = 0;
+    PointerArray words;
+    std::size_t count = 0;
+    PointerArray expanded;
+    std::size_t expandedCount = 0;
 
-    const bool ok = TakeRedirection(cl->lineCopy) && SplitWords(cl->lineCopy, &words, &count) &&
-                    ExpandWords(cl, words, count, &expanded, &expandedCount);
-    if (words) LocalFree(words);
+    bool ok = TakeRedirection(cl->lineCopy) && SplitWords(cl->lineCopy, &words, &count) &&
+              ExpandWords(cl, words, count, &expanded, &expandedCount);
+    // argc is an int: a line cannot give more arguments than it counts.
+    if (ok && expandedCount > static_cast<std::size_t>(INT32_MAX)) ok = false;
+    FreeArray(&words);
     if (!ok) {
-        if (expanded) LocalFree(expanded);
+        FreeArray(&expanded);
         FreeExpandedNames(cl);
         cl->argc = 0;
         cl->argv = nullptr;
         return Fail();
     }
     cl->argc = static_cast<int>(expandedCount);
-    cl->argv = expanded;
+    cl->argv = expanded.items;
+    cl->argvBlock = expanded.block;
     return TRUE;
 }
 
 BOOL ParseCommandLine(CommandLine* cl, LPCSTR line) { return CopyCommandLine(cl, line) && SplitCommandLine(cl); }
 
 void FreeExpandedNames(CommandLine* cl) {
-    for (UINT i = 0; i < cl->expandedCount; ++i) LocalFree(cl->expandedNames[i]);
-    if (cl->expandedNames) LocalFree(cl->expandedNames);
+    for (uint32_t i = 0; i < cl->expandedCount; ++i) LocalFree(cl->expandedNames[i]);
+    FreeGlobal(&cl->expandedBlock);
     cl->expandedNames = nullptr;
     cl->expandedCount = 0;
     cl->expandedCapacity = 0;
@@ -212,8 +263,8 @@ void FreeExpandedNames(CommandLine* cl) {
 
 void FreeParsedCommandLine(CommandLine* cl) {
     FreeExpandedNames(cl);
-    if (cl->argv) LocalFree(cl->argv);
-    if (cl->lineCopy) LocalFree(cl->lineCopy);
+    FreeGlobal(&cl->argvBlock);
+    FreeGlobal(&cl->lineBlock);
     cl->argv = nullptr;
     cl->argc = 0;
     cl->lineCopy = nullptr;

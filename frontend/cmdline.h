@@ -2,16 +2,24 @@
 // the hosted command's main receives.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/win16/types.h"
 
-// One parsed command line. Everything in it is owned by it until FreeParsedCommandLine.
+// One parsed command line. Everything in it is owned by it until FreeParsedCommandLine. The
+// line copy and the two pointer arrays live in global memory, locked while they exist, so that
+// neither a long line nor a wildcard that matches thousands of files is held to one 64 KB
+// local block; the expanded names themselves are local-heap blocks.
 struct CommandLine {
     char* lineCopy;        // private copy of the line; the words are cut out of it in place
     int argc;              // entries of argv before its null entry (at least 1 once parsed)
     char** argv;           // "VORK", then the words; argv[argc] is null
     char** expandedNames;  // the names made by wildcard expansion (argv points to them)
-    UINT expandedCount;
-    UINT expandedCapacity;
+    uint32_t expandedCount;
+    uint32_t expandedCapacity;
+    HGLOBAL lineBlock;      // the blocks behind lineCopy, argv and expandedNames
+    HGLOBAL argvBlock;
+    HGLOBAL expandedBlock;
 };
 
 // The front end's name: argument 0 of every command line.

@@ -8,6 +8,94 @@
 
 LineStore sOutput;
 
+namespace {
+
+// Output was dropped since the last Clear and that has been said.
+bool sDropReported = false;
+
+// A line too long for a local block lives in global memory behind this header; the line's
+// pointer is the address just past it.
+struct LongLine {
+    HGLOBAL block;
+    std::size_t length;  // of the text, without its NUL
+};
+constexpr std::size_t kHeader = (sizeof(LongLine) + 15) & ~static_cast<std::size_t>(15);
+
+LongLine* HeaderOf(char* line) { return reinterpret_cast<LongLine*>(line - kHeader); }
+
+// Local blocks are known to the local heap; any other line is a long one.
+bool IsLong(char* line) { return LocalSize(line) == 0; }
+
+// A zero-filled line block of `size` bytes (the text and its NUL), or null.
+char* NewLine(std::size_t size) {
+    if (size <= LINESTORE_MAX_BLOCK) return static_cast<char*>(LocalAlloc(LPTR, static_cast<UINT>(size)));
+    if (size > UINT32_MAX - kHeader) return nullptr;
+    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<DWORD>(kHeader + size));
+    if (!block) return nullptr;
+    char* data = static_cast<char*>(GlobalLock(block));
+    if (!data) {
+        GlobalFree(block);
+        return nullptr;
+    }
+    *reinterpret_cast<LongLine*>(data) = {block, 0};
+    return data + kHeader;
+}
+
+void FreeLine(char* line) {
+    if (!IsLong(line)) {
+        LocalFree(line);
+        return;
+    }
+    const HGLOBAL block = HeaderOf(line)->block;
+    GlobalUnlock(block);
+    GlobalFree(block);
+}
+
+std::size_t LineLength(char* line) { return IsLong(line) ? HeaderOf(line)->length : std::strlen(line); }
+
+// Makes the line block hold `size` bytes; the first `length` + 1 bytes (the text and its NUL)
+// are kept. Null when there is no memory, and the old block is untouched.
+char* ResizeLine(char* line, std::size_t length, std::size_t size) {
+    if (!IsLong(line)) {
+        if (size <= LINESTORE_MAX_BLOCK)
+            return static_cast<char*>(LocalReAlloc(line, static_cast<UINT>(size), LMEM_MOVEABLE));
+        // Past the local heap's largest block: on to global memory.
+        char* moved = NewLine(size);
+        if (!moved) return nullptr;
+        std::memcpy(moved, line, length + 1);
+        HeaderOf(moved)->length = length;
+        LocalFree(line);
+        return moved;
+    }
+    if (size > UINT32_MAX - kHeader) return nullptr;
+    const HGLOBAL block = HeaderOf(line)->block;
+    GlobalUnlock(block);
+    const HGLOBAL grown = GlobalReAlloc(block, static_cast<DWORD>(kHeader + size), GMEM_MOVEABLE);
+    char* data = static_cast<char*>(GlobalLock(grown ? grown : block));
+    if (!grown || !data) return nullptr;
+    reinterpret_cast<LongLine*>(data)->block = grown;
+    return data + kHeader;
+}
+
+void SetLength(char* line, std::size_t length) {
+    if (IsLong(line)) HeaderOf(line)->length = length;
+}
+
+// Says once, on standard error, that output was dropped. The report comes back through the
+// console layer into CaptureOutput, which may store it or drop it in turn.
+void ReportDrop() {
+    if (sDropReported) return;
+    sDropReported = true;
+    std::fputs(LINESTORE_DROPPED, stderr);
+}
+
+int16_t Drop() {
+    ReportDrop();
+    return 0;
+}
+
+}  // namespace
+
 LineStore::LineStore()
     : lines(nullptr),
       capacity(0),
@@ -45,9 +133,10 @@ void LineStore::ReleaseLinesBlock() {
 
 void LineStore::Clear() {
     for (uint32_t i = 0; i < count; ++i) {
-        LocalFree(lines[i]);
+        FreeLine(lines[i]);
         lines[i] = nullptr;
     }
+    sDropReported = false;
     if (redirectFile) std::fclose(redirectFile);
     if (redirectName) LocalFree(redirectName);
     topLine = 0;
@@ -164,7 +253,7 @@ void LineStore::CloseRedirect() {
 
 uint32_t LineStore::TotalLength() const {
     uint32_t total = 0;
-    for (uint32_t i = 0; i < count; ++i) total += static_cast<uint32_t>(std::strlen(lines[i])) + 1;
+    for (uint32_t i = 0; i < count; ++i) total += static_cast<uint32_t>(LineLength(lines[i])) + 1;
     return total;
 }
 
@@ -195,28 +284,22 @@ int16_t CaptureOutput(LPCSTR text, WORD length, WORD kind) {
     if (store.busy) return 0;
 
     const std::size_t mark = kind ? 1 : 0;
-    // Text pieces leave room for the line feed that ends the line.
-    const std::size_t limit = kind == PIECE_NEWLINE ? LINESTORE_MAX_BLOCK : LINESTORE_MAX_BLOCK - 1;
     char* line = nullptr;
     std::size_t at = 0;
 
     if (store.lineEnded || store.count == 0) {
-        const std::size_t size = length + mark + 1;
-        if (size > limit) return 0;
-        line = static_cast<char*>(LocalAlloc(LPTR, static_cast<UINT>(size)));
-        if (!line) return 0;
+        line = NewLine(length + mark + 1);
+        if (!line) return Drop();
         if (!store.Append(16, line)) {
             // The array could not grow: the store keeps what it has and drops this piece.
-            LocalFree(line);
-            return 0;
+            FreeLine(line);
+            return Drop();
         }
     } else {
         char* last = store.lines[store.count - 1];
-        at = std::strlen(last);
-        const std::size_t size = at + length + mark + 1;
-        if (size > limit) return 0;
-        line = static_cast<char*>(LocalReAlloc(last, static_cast<UINT>(size), LMEM_MOVEABLE));
-        if (!line) return 0;
+        at = LineLength(last);
+        line = ResizeLine(last, at, at + length + mark + 1);
+        if (!line) return Drop();
         store.lines[store.count - 1] = line;
     }
 
@@ -225,6 +308,7 @@ int16_t CaptureOutput(LPCSTR text, WORD length, WORD kind) {
     if (kind == PIECE_TAB) line[at++] = '\t';
     if (kind == PIECE_NEWLINE) line[at++] = '\n';
     line[at] = '\0';
+    SetLength(line, at);
 
     if (store.redirectMode != REDIRECT_NONE && kind == PIECE_NEWLINE && store.redirectFile)
         std::fprintf(store.redirectFile, "%s", line);

@@ -12,13 +12,18 @@ constexpr WORD REDIRECT_NONE = 0;
 constexpr WORD REDIRECT_WRITE = 1;   // ">": the file is written afresh
 constexpr WORD REDIRECT_APPEND = 2;  // ">>" (or any value from 2 up): the file is appended to
 
-// The longest line block the local heap can hold; a line stops growing a byte short of it so
-// that its line feed still fits.
+// The longest line block the local heap can hold. A line that grows past it moves to a block
+// of global memory, so lines of any length are kept while there is memory.
 constexpr std::size_t LINESTORE_MAX_BLOCK = 0xFFFF;
 
+// The report, written once on standard error after a Clear, that output had to be dropped
+// because memory ran out.
+constexpr const char* LINESTORE_DROPPED = "Out Of Memory: some output was not kept.\n";
+
 struct LineStore {
-    // One NUL-terminated line per slot, each a local-heap block owned by the store; null until
-    // the first line is added. A finished line ends with one line feed; only the last line
+    // One NUL-terminated line per slot, each a block owned by the store (a local-heap block, or
+    // global memory for a line longer than a local block holds); null until the first line
+    // is added. A finished line ends with one line feed; only the last line
     // may be unfinished. Carriage returns never reach the store.
     char** lines;
     uint32_t capacity;     // slots in `lines`; 32-bit so that output past 65535 lines is kept whole
@@ -44,6 +49,7 @@ struct LineStore {
 
     // Frees every line (the array itself is kept), closes a redirect file still open and frees
     // the redirect name; topLine, count, capacity and the redirect fields become 0 or none.
+    // Dropped output is reported again after it.
     void Clear();
     // Stores `text`, a local-heap block, as the new last line, growing the array by `growBy`
     // slots when it is full. TRUE when stored (ownership passes to the store); FALSE while
@@ -80,5 +86,6 @@ extern LineStore sOutput;
 
 // The output hook of both text windows: joins pieces into lines of sOutput and echoes every
 // finished line to the redirect file. 1 when the piece was stored; 0 while busy or when memory
-// ran out (the piece is dropped and the store stays as it was).
+// ran out (the piece is dropped, the store stays as it was, and the first drop after a Clear
+// writes LINESTORE_DROPPED on standard error).
 int16_t CaptureOutput(LPCSTR text, WORD length, WORD kind);

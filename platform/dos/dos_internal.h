@@ -1,19 +1,28 @@
-// Shared by the DOS services: a DOS path resolved against the drive table.
+// Shared by the DOS services: DOS paths resolved against the drive table, and the rule that
+// decides whether a name is a host name as written or a DOS path.
 #pragma once
 
 #include <string>
-#include <vector>
 
 namespace dos {
 
 struct ResolvedPath {
-    int drive = 0;                    // 1 = A:
-    std::vector<std::string> parts;   // below the drive's root, "." and ".." already applied
-    std::string host;                 // the host path
+    int drive = 0;     // 1 = A:
+    std::string host;  // the host path; ".." stays in it for the file system to resolve
 };
 
-// Resolves `dosPath` ("C:\a\b", "a/b", "\a", "D:x"); an empty path (or a bare "D:") is the
-// current directory of its drive. False for a drive that no folder is mapped to.
+// Reads `dosPath` ("C:\a\b", "a/b", "\a", "D:x") as a DOS path; an empty path (or a bare
+// "D:") is the current directory of its drive. A ".." that would climb above the drive's
+// root is dropped, as DOS does; every other ".." is kept. False for a drive that no folder
+// is mapped to.
 bool Resolve(const std::string& dosPath, ResolvedPath* out);
+
+// A name that only a DOS path can mean: it holds a backslash or begins with a drive letter.
+bool HasDosSyntax(const std::string& name);
+// Something (a file, a folder, a link) has this name on the host, read as written.
+bool ExistsAsWritten(const std::string& name);
+bool IsDirectory(const std::string& host);
+// The folder `host` (as the file system resolves it) is the root folder of a drive.
+bool IsDriveRoot(const std::string& host);
 
 }  // namespace dos

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/dos/dos_internal.h"
 #include "platform/kernel/kernel_internal.h"
@@ -52,9 +53,34 @@ std::string HostPath(int drive, const std::vector<std::string>& parts) {
     return path;
 }
 
-bool IsDirectory(const std::string& host) {
-    struct stat st;
-    return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+// The drive whose folder holds the absolute, resolved host folder `real`, with the names
+// below that folder: `preferred` when it holds it, else the drive with the deepest folder
+// that does. 0 when no drive holds it.
+int DriveHolding(const DriveTable& table, const std::string& real, int preferred, std::vector<std::string>* parts) {
+    auto holds = [&](int d) {
+        const std::string& root = table.root[d];
+        if (root.empty() || real.empty()) return false;
+        return root == "/" || (real.compare(0, root.size(), root) == 0 &&
+                               (real.size() == root.size() || real[root.size()] == '/'));
+    };
+    int best = 0;
+    if (preferred >= 1 && preferred <= kDrives && holds(preferred)) {
+        best = preferred;
+    } else {
+        for (int d = 1; d <= kDrives; ++d)
+            if (holds(d) && (best == 0 || table.root[d].size() > table.root[best].size())) best = d;
+    }
+    if (!best) return 0;
+    parts->clear();
+    const std::string rest = real.substr(table.root[best] == "/" ? 1 : table.root[best].size());
+    size_t at = 0;
+    while (at < rest.size()) {
+        size_t slash = rest.find('/', at);
+        if (slash == std::string::npos) slash = rest.size();
+        if (slash > at) parts->push_back(rest.substr(at, slash - at));
+        at = slash + 1;
+    }
+    return best;
 }
 
 void Load() {
@@ -70,29 +96,12 @@ void Load() {
 
     // Start on the drive whose folder holds the working folder (the deepest such folder).
     char buf[PATH_MAX];
-    std::string here = getcwd(buf, sizeof buf) ? buf : "";
-    int best = 0;
-    size_t bestLength = 0;
-    for (int d = 1; d <= kDrives; ++d) {
-        const std::string& root = fresh.root[d];
-        if (root.empty() || here.empty()) continue;
-        const bool holds = root == "/" || (here.compare(0, root.size(), root) == 0 &&
-                                           (here.size() == root.size() || here[root.size()] == '/'));
-        if (holds && (best == 0 || root.size() > bestLength)) {
-            best = d;
-            bestLength = root.size();
-        }
-    }
+    const std::string here = getcwd(buf, sizeof buf) ? buf : "";
+    std::vector<std::string> parts;
+    const int best = DriveHolding(fresh, here, 0, &parts);
     if (best) {
         fresh.current = best;
-        std::string rest = here.substr(fresh.root[best] == "/" ? 1 : bestLength);
-        size_t at = 0;
-        while (at < rest.size()) {
-            size_t slash = rest.find('/', at);
-            if (slash == std::string::npos) slash = rest.size();
-            if (slash > at) fresh.cwd[best].push_back(rest.substr(at, slash - at));
-            at = slash + 1;
-        }
+        fresh.cwd[best] = std::move(parts);
     } else {
         // The working folder lies outside every drive: start at the root of the first drive.
         fresh.current = 0;
@@ -128,6 +137,8 @@ bool Resolve(const std::string& dosPath, ResolvedPath* out) {
     } else {
         parts = table.cwd[drive];
     }
+    // How deep below the drive's root the path is, as far as its text tells.
+    size_t depth = parts.size();
     while (at <= dosPath.size()) {
         size_t end = dosPath.find_first_of("\\/", at);
         if (end == std::string::npos) end = dosPath.size();
@@ -135,22 +146,25 @@ bool Resolve(const std::string& dosPath, ResolvedPath* out) {
         at = end + 1;
         if (part.empty() || part == ".") continue;
         if (part == "..") {
-            if (!parts.empty()) parts.pop_back();  // the root's parent is the root
-            continue;
+            if (depth == 0) continue;  // the root's parent is the root
+            --depth;
+        } else {
+            ++depth;
         }
         parts.push_back(std::move(part));
     }
     out->drive = drive;
     out->host = HostPath(drive, parts);
-    out->parts = std::move(parts);
     return true;
 }
 
-std::string ToHostPath(const char* dosPath) {
-    if (!dosPath || !*dosPath) return std::string();
-    ResolvedPath resolved;
-    if (!Resolve(dosPath, &resolved)) return std::string();
-    return resolved.host;
+bool IsDriveRoot(const std::string& host) {
+    char real[PATH_MAX];
+    if (!realpath(host.c_str(), real)) return false;
+    DriveTable& table = Table();
+    for (int d = 1; d <= kDrives; ++d)
+        if (!table.root[d].empty() && table.root[d] == real) return true;
+    return false;
 }
 
 int GetDrive() {
@@ -183,15 +197,26 @@ bool GetCurrentDirectory(int drive, std::string* out) {
     return true;
 }
 
-int ChangeDirectory(const char* dosPath) {
-    if (!dosPath || !*dosPath) return ERR_PATH_NOT_FOUND;
-    ResolvedPath resolved;
-    if (!Resolve(dosPath, &resolved)) return ERR_INVALID_DRIVE;
-    if (!IsDirectory(resolved.host)) return ERR_PATH_NOT_FOUND;
+int ChangeDirectory(const char* name) {
+    if (!name || !*name) return ERR_PATH_NOT_FOUND;
+    const std::string host = ToHostPath(name);
+    if (host.empty()) return ERR_INVALID_DRIVE;
+    char real[PATH_MAX];
+    if (!IsDirectory(host) || !realpath(host.c_str(), real)) return ERR_PATH_NOT_FOUND;
+    // The folder the file system reached becomes the current directory of the drive that
+    // holds it: the drive the name gives, else the current drive, else the deepest one.
     DriveTable& table = Table();
-    if (resolved.drive == table.current && chdir(resolved.host.c_str()) != 0)
+    const std::string text(name);
+    int preferred = table.current;
+    if (text.size() >= 2 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0])) &&
+        !ExistsAsWritten(text))
+        preferred = std::toupper(static_cast<unsigned char>(text[0])) - '@';
+    std::vector<std::string> parts;
+    const int drive = DriveHolding(table, real, preferred, &parts);
+    if (!drive) return ERR_PATH_NOT_FOUND;
+    if (drive == table.current && chdir(real) != 0)
         return errno == EACCES ? ERR_ACCESS_DENIED : ERR_PATH_NOT_FOUND;
-    table.cwd[resolved.drive] = std::move(resolved.parts);
+    table.cwd[drive] = std::move(parts);
     return ERR_NONE;
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 #include "platform/dos/dos_internal.h"
 #include "platform/win16/dos.h"
@@ -18,34 +19,51 @@ namespace {
 
 char Fold(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
-// `*` matches any run of characters, `?` any one character, over the whole name (dots are
-// ordinary characters); letters match without regard to case.
-bool Glob(const char* pattern, const char* name) {
-    const char* starPattern = nullptr;
-    const char* starName = nullptr;
-    while (*name) {
-        if (*pattern == '*') {
-            starPattern = ++pattern;
-            starName = name;
-        } else if (*pattern == '?' || (*pattern && Fold(*pattern) == Fold(*name))) {
-            ++pattern;
-            ++name;
-        } else if (starPattern) {
-            pattern = starPattern;
-            name = ++starName;
-        } else {
-            return false;
-        }
+// DOS wildcard rules over long names: `*` matches any run of characters, dots included; `?`
+// matches one character other than a dot, and a run of `?` that ends a part of the pattern
+// (before a dot or at its end) also matches fewer characters where the name's part ends
+// sooner, as the blank padding of a short DOS name would: "a?.c" matches "a.c". Letters match
+// without regard to case.
+bool Glob(const std::string& pattern, const char* name) {
+    const size_t p = pattern.size();
+    const size_t n = std::strlen(name);
+    // pads[i]: the `?` at i belongs to a run that ends a part of the pattern.
+    std::vector<char> pads(p, 0);
+    for (size_t i = p; i-- > 0;) {
+        if (pattern[i] != '?') continue;
+        pads[i] = i + 1 == p || pattern[i + 1] == '.' || (pattern[i + 1] == '?' && pads[i + 1]);
     }
-    while (*pattern == '*') ++pattern;
-    return *pattern == '\0';
+    // next[j] and here[j]: whether pattern[i+1..] and pattern[i..] match name[j..].
+    std::vector<char> next(n + 1, 0), here(n + 1, 0);
+    next[n] = 1;
+    for (size_t i = p; i-- > 0;) {
+        const char c = pattern[i];
+        for (size_t j = n + 1; j-- > 0;) {
+            const bool more = j < n;
+            bool m;
+            if (c == '*') {
+                m = next[j] || (more && here[j + 1]);
+            } else if (c == '?') {
+                m = (more && name[j] != '.' && next[j + 1]) || (pads[i] && (!more || name[j] == '.') && next[j]);
+            } else {
+                m = more && Fold(c) == Fold(name[j]) && next[j + 1];
+            }
+            here[j] = m;
+        }
+        std::swap(next, here);
+    }
+    return next[0] != 0;
 }
 
-// As DOS does, a final ".*" also admits names without a dot: "*.*" matches every name.
+// As DOS does, a final ".*" also admits names without a dot ("*.*" matches every name), and
+// a final "." admits only them ("*." matches the names without an extension).
 bool Matches(const std::string& pattern, const char* name) {
-    if (Glob(pattern.c_str(), name)) return true;
-    if (pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0 && !std::strchr(name, '.'))
-        return Glob(pattern.substr(0, pattern.size() - 2).c_str(), name);
+    if (Glob(pattern, name)) return true;
+    const bool dotless = !std::strchr(name, '.');
+    const size_t size = pattern.size();
+    if (dotless && size >= 2 && pattern.compare(size - 2, 2, ".*") == 0) return Glob(pattern.substr(0, size - 2), name);
+    if (dotless && size >= 2 && pattern[size - 1] == '.' && pattern[size - 2] != '.')
+        return Glob(pattern.substr(0, size - 1), name);
     return false;
 }
 
@@ -105,40 +123,27 @@ void Take(FindData* data, const FindData& entry) {
     data->wrDate = entry.wrDate;
     data->size = entry.size;
     data->name = entry.name;
+    data->folderLength = entry.folderLength;
 }
 
-}  // namespace
-
-int FindFirst(const char* pattern, unsigned attributes, FindData* out) {
-    if (!out) return ERR_FILE_NOT_FOUND;
-    out->pending.clear();
-    out->next = 0;
-    if (!pattern) return ERR_FILE_NOT_FOUND;
-    const std::string text(pattern);
-    const size_t cut = text.find_last_of("\\/:");
-    const std::string folderPart = cut == std::string::npos ? std::string() : text.substr(0, cut + 1);
-    const std::string namePart = cut == std::string::npos ? text : text.substr(cut + 1);
-
-    ResolvedPath folder;
-    if (!Resolve(folderPart, &folder)) return ERR_PATH_NOT_FOUND;
-    DIR* dir = opendir(folder.host.c_str());
+// Reads `folder` for the entries that match `namePart` and the mask, sorted.
+int Search(const std::string& folder, const std::string& namePart, unsigned attributes, std::vector<FindData>* found) {
+    DIR* dir = opendir(folder.c_str());
     if (!dir) return ERR_PATH_NOT_FOUND;
     if (namePart.empty()) {
         closedir(dir);
         return ERR_NO_MORE_FILES;
     }
-
     // Hidden, system and directory entries need their bit in the mask; labels never come.
     const unsigned excluded = (ATTR_HIDDEN | ATTR_SYSTEM | ATTR_SUBDIR) & ~attributes;
-    std::vector<FindData> found;
     auto consider = [&](const char* name) {
         if (!Matches(namePart, name)) return;
         FindData entry;
-        if (!Describe(folder.host, name, &entry) || (entry.attrib & excluded)) return;
-        found.push_back(std::move(entry));
+        if (!Describe(folder, name, &entry) || (entry.attrib & excluded)) return;
+        found->push_back(std::move(entry));
     };
     // Every folder but a drive's root lists itself and its parent.
-    if (!folder.parts.empty()) {
+    if (!IsDriveRoot(folder)) {
         consider(".");
         consider("..");
     }
@@ -147,12 +152,49 @@ int FindFirst(const char* pattern, unsigned attributes, FindData* out) {
         consider(d->d_name);
     }
     closedir(dir);
-    if (found.empty()) return ERR_NO_MORE_FILES;
-    std::sort(found.begin(), found.end(), [](const FindData& a, const FindData& b) {
+    if (found->empty()) return ERR_NO_MORE_FILES;
+    std::sort(found->begin(), found->end(), [](const FindData& a, const FindData& b) {
         const int ra = Rank(a.name), rb = Rank(b.name);
         if (ra != rb) return ra < rb;
         return std::strcmp(a.name.c_str(), b.name.c_str()) < 0;
     });
+    return ERR_NONE;
+}
+
+// The pattern split at its last separator into a folder and a name pattern.
+void Split(const std::string& text, const char* separators, std::string* folder, std::string* namePart) {
+    const size_t cut = text.find_last_of(separators);
+    *folder = cut == std::string::npos ? std::string() : text.substr(0, cut + 1);
+    *namePart = cut == std::string::npos ? text : text.substr(cut + 1);
+}
+
+}  // namespace
+
+// The pattern follows the rule of every name: read as written on Linux (only '/' separates,
+// the folder must exist as written), that reading is taken when it finds something or when
+// only it can be meant; otherwise the pattern is a DOS path.
+int FindFirst(const char* pattern, unsigned attributes, FindData* out) {
+    if (!out) return ERR_FILE_NOT_FOUND;
+    out->pending.clear();
+    out->next = 0;
+    if (!pattern) return ERR_FILE_NOT_FOUND;
+    const std::string text(pattern);
+    std::vector<FindData> found;
+    int rc = ERR_PATH_NOT_FOUND;
+
+    std::string folder, namePart;
+    Split(text, "/", &folder, &namePart);
+    const std::string hostFolder = folder.empty() ? std::string(".") : folder;
+    const bool written = IsDirectory(hostFolder);
+    if (written) rc = Search(hostFolder, namePart, attributes, &found);
+    if (rc != ERR_NONE && (HasDosSyntax(text) || !written)) {
+        Split(text, "\\/:", &folder, &namePart);
+        ResolvedPath resolved;
+        found.clear();
+        rc = Resolve(folder, &resolved) ? Search(resolved.host, namePart, attributes, &found) : ERR_PATH_NOT_FOUND;
+    }
+    if (rc != ERR_NONE) return rc;
+    for (FindData& entry : found) entry.folderLength = folder.size();
     Take(out, found[0]);
     out->pending = std::move(found);
     out->next = 1;

@@ -1,4 +1,4 @@
-// fopen for DOS-style and host paths. Directories are refused, as DOS does.
+// fopen for host names and DOS paths, by the file services' one rule for names. Directories are refused, as DOS does.
 #include "platform/rtl.h"
 
 #include "platform/win16/dos.h"
@@ -15,9 +15,9 @@ std::FILE* fopen(const char* path, const char* mode) {
         errno = ENOENT;
         return nullptr;
     }
-    // A path from the root of the file system is a host path as it stands; anything else
-    // is a DOS path: a drive letter, backslashes, relative to the drive's current folder.
-    const std::string host = path[0] == '/' ? std::string(path) : dos::ToHostPath(path);
+    // A name that is a host name as written is that file; otherwise it is a DOS path (a drive
+    // letter, backslashes, relative to the drive's current folder).
+    const std::string host = dos::ToHostPath(path);
     if (host.empty()) {
         errno = ENOENT;  // a drive that names no folder
         return nullptr;

@@ -19,6 +19,17 @@ std::FILE* sOwnStderr = nullptr;
 std::FILE* sHookStdout = nullptr;
 std::FILE* sHookStderr = nullptr;
 
+// The buffers of our two streams, and the request each stream is handing to the hook now.
+// A hook that prints to the stream whose request it handles makes the stream flush again
+// from its buffer, which still starts with the request in hand: that part is skipped, so
+// the hook gets the outer text once and then only what it printed itself.
+char sStdoutBuffer[BUFSIZ];
+struct InFlight {
+    const char* data = nullptr;
+    size_t size = 0;
+};
+InFlight sInFlight[3];  // by handle
+
 int HandleOf(void* cookie) { return static_cast<int>(reinterpret_cast<intptr_t>(cookie)); }
 
 // Hands `size` bytes to the hook as one request, CR LF for LF. Returns `size` when the hook
@@ -30,6 +41,16 @@ ssize_t HookWrite(void* cookie, const char* data, size_t size) {
         errno = EBADF;
         return -1;
     }
+    const int handle = HandleOf(cookie);
+    InFlight& flight = sInFlight[handle == 1 ? 1 : 2];
+    size_t skip = 0;
+    if (flight.data && data == flight.data && data == sStdoutBuffer && size >= flight.size) skip = flight.size;
+    struct Restore {
+        InFlight& flight;
+        InFlight outer;
+        ~Restore() { flight = outer; }
+    } restore{flight, flight};
+    flight = {data, size};
     // The translated text is built in a buffer kept between requests; stretches without a
     // line feed are copied whole.
     // A hook may print while it handles a request; such a nested request gets its own buffer.
@@ -47,7 +68,7 @@ ssize_t HookWrite(void* cookie, const char* data, size_t size) {
     } release{useKept};
     text.clear();
     text.reserve(size + size / 8 + 8);
-    const char* p = data;
+    const char* p = data + skip;
     const char* end = data + size;
     while (p < end) {
         const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
@@ -64,7 +85,7 @@ ssize_t HookWrite(void* cookie, const char* data, size_t size) {
     while (done < text.size()) {
         size_t piece = text.size() - done;
         if (piece > 0x7FFFFFFF) piece = 0x7FFFFFFF;
-        const int n = hook(DOS_WRITE, HandleOf(cookie), text.data() + done, static_cast<unsigned>(piece));
+        const int n = hook(DOS_WRITE, handle, text.data() + done, static_cast<unsigned>(piece));
         if (n <= 0) {
             errno = EIO;
             return -1;
@@ -79,12 +100,12 @@ ssize_t NoRead(void*, char*, size_t) {
     return -1;
 }
 
-std::FILE* OpenHookStream(int handle, int mode) {
+std::FILE* OpenHookStream(int handle, int mode, char* buffer) {
     cookie_io_functions_t io{};
     io.read = NoRead;
     io.write = HookWrite;
     std::FILE* f = fopencookie(reinterpret_cast<void*>(static_cast<intptr_t>(handle)), "w", io);
-    if (f) std::setvbuf(f, nullptr, mode, mode == _IONBF ? 0 : BUFSIZ);
+    if (f) std::setvbuf(f, buffer, mode, mode == _IONBF ? 0 : BUFSIZ);
     return f;
 }
 
@@ -107,8 +128,8 @@ void setIoHook(IoHook hook) {
     if (hook && !sIoHook) {
         std::fflush(stdout);
         std::fflush(stderr);
-        std::FILE* out = OpenHookStream(1, _IOLBF);
-        std::FILE* err = OpenHookStream(2, _IONBF);
+        std::FILE* out = OpenHookStream(1, _IOLBF, sStdoutBuffer);
+        std::FILE* err = OpenHookStream(2, _IONBF, nullptr);
         if (!out || !err) {
             // Without both streams the process keeps its own; output is not lost.
             if (out) std::fclose(out);

@@ -32,11 +32,17 @@ struct FindData {
     uint16_t wrDate = 0;  // DOS date: (year - 1980) << 9 | month << 5 | day
     uint32_t size = 0;
     std::string name;  // as the file system stores it
+    // How much of the pattern is its folder in the reading that found the entries (the text
+    // up to its last '/' read as written, or up to its last '\', '/' or ':' read as a DOS
+    // path): that text followed by `name` names the entry.
+    size_t folderLength = 0;
     // Search state.
     std::vector<FindData> pending;
     size_t next = 0;
 };
 
+// The pattern's folder follows ToHostPath's rule: read as written, when that folder exists
+// and finds a match (or no DOS path can be meant), else as a DOS path.
 // 0 on success (the first match in `out`), else a DOS error code: ERR_NO_MORE_FILES when
 // nothing matches, ERR_PATH_NOT_FOUND for a missing folder or a drive with no folder.
 // Mask 0 finds normal files (read-only ones included); ATTR_HIDDEN, ATTR_SYSTEM and
@@ -49,15 +55,22 @@ int GetDrive();
 void SetDrive(int drive);  // an invalid drive leaves the current one
 // The current directory of `drive` (0 = current) as "C:\dir\sub"; false for an invalid drive.
 bool GetCurrentDirectory(int drive, std::string* out);
-// 0, ERR_PATH_NOT_FOUND or ERR_INVALID_DRIVE. Changes the directory of the path's drive; on
-// the current drive the process's working folder follows.
-int ChangeDirectory(const char* dosPath);
+// 0, ERR_PATH_NOT_FOUND or ERR_INVALID_DRIVE. The folder the name reaches (see ToHostPath)
+// becomes the current directory of the drive holding it: the drive the name gives, else the
+// current drive, else the drive with the deepest folder. On the current drive the process's
+// working folder follows.
+int ChangeDirectory(const char* name);
 // Free bytes on `drive` (0 = current), or -1 for an invalid drive.
 int64_t DiskFree(int drive);
 
-// Translates a DOS path ("C:\dir\file", "dir\file", "/home/x") to an absolute host path;
-// "." and ".." are applied by name and stop at the drive's root. Empty for an empty path or
-// a drive that no folder is mapped to.
-std::string ToHostPath(const char* dosPath);
+// The absolute host path of a name given to the file services; fopen, FindFirst and
+// ChangeDirectory all go through it. A name that names something on the host as written is
+// that thing (backslashes and colons are legal in host names; a relative name is taken from
+// the working folder). Otherwise the name is read as a DOS path ("C:\dir\file", "dir\file",
+// "c:notes" in drive C's current directory); ".." stays in the host path for the file system
+// to resolve through symbolic links, and only stops at a drive's root. A name of nothing yet
+// stays as written unless only a DOS path can mean it (a backslash, a drive letter). Empty
+// for an empty name or a drive that no folder is mapped to.
+std::string ToHostPath(const char* name);
 
 }  // namespace dos

@@ -273,3 +273,37 @@ TEST_F(IoHookTest, StandardStreamsReachTheHookThroughTheRunTimeLibrary) {
 }
 
 }  // namespace
+
+namespace {
+
+// A standard output hook that reports on standard error while it handles its first piece, as
+// the line store does when its memory runs out.
+bool sReported = false;
+int16_t ReportingStdoutHook(LPCSTR text, WORD length, WORD kind) {
+    Record(1, text, length, kind);
+    if (!sReported && kind == PIECE_TEXT && length) {
+        sReported = true;
+        ConsoleIoHook(rtl::DOS_WRITE, 2, const_cast<char*>("!!"), 2);
+    }
+    return 1;
+}
+
+// The report is drawn where the standard output had got to, not over its line.
+TEST_F(IoHookTest, ReportOnStderrFromInsideAStdoutWriteContinuesAtTheCursor) {
+    AttachBoth();
+    Hook(1, "ab\r\n");
+    TextWindowSetHook(&sStdoutWindow, ReportingStdoutHook);
+    sReported = false;
+    Hook(1, "cd\r\nef");
+    const int lh = sStdoutWindow.lineHeight;
+    HWND ref = MakeWindow(598, 374);
+    TextWindow refTw{};
+    TextWindowAttach(&refTw, ref);
+    TextWindowWrite(&refTw, "ab\r\ncd!!\r\nef", 12);
+    EXPECT_EQ(Block(wnd, 0, 0, 598, 3 * lh), Block(ref, 0, 0, 598, 3 * lh));
+    EXPECT_EQ(sStdoutWindow.y, refTw.y);
+    TextWindowRelease(&refTw);
+    DestroyWindow(ref);
+}
+
+}  // namespace

@@ -290,3 +290,52 @@ TEST_F(TextWindowTest, HookThatWritesToTheConsoleDoesNotBreakTheOuterWrite) {
 }
 
 }  // namespace
+
+namespace {
+
+// Line feeds that each come in a request of their own, as a program writing "\n" through an
+// unbuffered stream hands them over, on the last whole line: each scrolls the window, the
+// cursor stays on the last line and the text after them is seen there.
+TEST_F(TextWindowTest, BareLineFeedsOnTheLastLineScroll) {
+    TextWindow& tw = sStdoutWindow;
+    const int lh = tw.lineHeight, cw = tw.charWidth, limit = tw.bottomLimit;
+    tw.y = static_cast<WORD>(limit - lh);
+    for (const char* piece : {"\n", "\n", "\n", "Q"}) Write(&tw, piece);
+    EXPECT_EQ(tw.y, limit - lh);
+    EXPECT_TRUE(HasInk(wnd, 0, limit - lh, cw, limit));
+    // The CR that ended the last request still counts for an LF that opens the next one.
+    gPieces.clear();
+    Write(&tw, "\r");
+    Write(&tw, "\n");
+    EXPECT_EQ(gPieces, (std::vector<Piece>{{1, "", 0, 0, PIECE_TEXT}, {1, "", 1, 0, PIECE_NEWLINE}}));
+}
+
+// A run longer than the 16-bit cursor can count: nothing more of its line is drawn past the
+// right edge, and text after it on the same line is not drawn over its start.
+TEST_F(TextWindowTest, LongRunsStopAtTheRightEdge) {
+    TextWindow& tw = sStdoutWindow;
+    const int lh = tw.lineHeight;
+    HWND ref = MakeWindow(598, 374);
+    TextWindow refTw{};
+    TextWindowAttach(&refTw, ref);
+    const std::string fill(600 / tw.charWidth + 1, 'B');
+    TextWindowWrite(&refTw, fill.data(), static_cast<WORD>(fill.size()));
+    const std::vector<uint32_t> expected = Block(ref, 0, 0, 598, lh);
+    TextWindowRelease(&refTw);
+    DestroyWindow(ref);
+
+    for (int length : {100, 4100, 8200, 65000}) {
+        SCOPED_TRACE(length);
+        TextWindowClear(&tw);
+        Write(&tw, std::string(length, 'B'));
+        EXPECT_GE(tw.x, tw.clientRect.right);
+        Write(&tw, "ZZ\tZ");
+        EXPECT_GE(tw.x, tw.clientRect.right);
+        EXPECT_EQ(Block(wnd, 0, 0, 598, lh), expected);
+        Write(&tw, "\r\nQ");
+        EXPECT_EQ(tw.x, tw.charWidth);
+        EXPECT_EQ(tw.y, lh);
+    }
+}
+
+}  // namespace

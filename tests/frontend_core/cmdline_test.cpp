@@ -182,6 +182,21 @@ TEST_F(CoreTest, WildcardsRelativeToTheCurrentDirectory) {
     dos::ChangeDirectory(before.c_str());
 }
 
+// A word that matches host names as written expands to them; only otherwise is it a DOS path.
+TEST_F(CoreTest, WildcardsMatchHostNamesAsWrittenFirst) {
+    ScratchDir dir;
+    dir.File("back\\one.c");
+    dir.File("back/two.c");
+    std::string before;
+    ASSERT_TRUE(dos::GetCurrentDirectory(0, &before));
+    ASSERT_EQ(dos::ChangeDirectory(dir.path.c_str()), 0);
+    sNameWordSkipped = 1;
+    EXPECT_EQ(Parsed("back\\*.c").args(), (Args{"VORK", "back\\one.c"}));
+    EXPECT_EQ(Parsed("back\\t*.c").args(), (Args{"VORK", "back\\two.c"}));
+    EXPECT_EQ(Parsed("back/*.c").args(), (Args{"VORK", "back/two.c"}));
+    dos::ChangeDirectory(before.c_str());
+}
+
 TEST_F(CoreTest, LongDirectoryPartExpandsLikeAnyOther) {
     ScratchDir dir;
     const std::string deep = std::string(40, 'd') + "/" + std::string(50, 'e');
@@ -192,6 +207,40 @@ TEST_F(CoreTest, LongDirectoryPartExpandsLikeAnyOther) {
     Parsed p(word.c_str());
     ASSERT_TRUE(p.ok);
     EXPECT_EQ(p.args(), (Args{"VORK", dir.path.string() + "/" + deep + "/one.c"}));
+}
+
+// Neither a wildcard that matches thousands of files nor a line of 64 KB or more is held to
+// one 64 KB block.
+TEST_F(CoreTest, ManyNamesAndLongLinesParse) {
+    ScratchDir dir;
+    constexpr int kFiles = 10000;
+    for (int i = 0; i < kFiles; ++i) {
+        std::FILE* f = std::fopen((dir.path / ("f" + std::to_string(i))).c_str(), "w");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
+    sNameWordSkipped = 1;
+    {
+        Parsed p((dir.path.string() + "/* last").c_str());
+        ASSERT_TRUE(p.ok);
+        ASSERT_EQ(p.cl.argc, kFiles + 2);
+        EXPECT_EQ(p.cl.expandedCount, static_cast<uint32_t>(kFiles));
+        EXPECT_EQ(std::string(p.cl.argv[1]), dir.path.string() + "/f0");
+        EXPECT_STREQ(p.cl.argv[kFiles + 1], "last");
+        EXPECT_EQ(p.cl.argv[p.cl.argc], nullptr);
+    }
+    {
+        std::string line;
+        for (int i = 0; i < 40000; ++i) line += "w ";
+        line += "end";
+        ASSERT_GT(line.size(), 65536u);
+        Parsed p(line.c_str());
+        ASSERT_TRUE(p.ok);
+        ASSERT_EQ(p.cl.argc, 40002);
+        EXPECT_STREQ(p.cl.argv[40000], "w");
+        EXPECT_STREQ(p.cl.argv[40001], "end");
+    }
+    EXPECT_TRUE(headless::MessageBoxes().empty());
 }
 
 // Fails the n-th allocation of one parse for n = 1, 2, ... until the parse succeeds; each

@@ -102,21 +102,26 @@ TEST_F(CoreTest, OutputPastSixtyFiveThousandLinesIsKeptWhole) {
     EXPECT_EQ(sOutput.TotalLength(), expected);
 }
 
-TEST_F(CoreTest, LineStopsGrowingWhereTheLocalHeapEndsButStillEnds) {
-    const std::string big(LINESTORE_MAX_BLOCK - 2, 'a');  // with its NUL, one byte short
-    EXPECT_EQ(CaptureOutput(big.data(), static_cast<WORD>(big.size()), T), 1);
-    EXPECT_EQ(CaptureOutput("b", 1, T), 0);
-    EXPECT_EQ(CaptureOutput("", 0, TAB), 0);
-    EXPECT_EQ(CaptureOutput("", 0, NL), 1);  // the line feed always fits
-    EXPECT_EQ(CaptureOutput("c", 1, T), 1);
+// A line is kept whole past the largest local block, whether it grows there piece by piece or
+// arrives as one piece; a line of 65535 bytes or more compares by size and content, so that a
+// failure does not print it.
+TEST_F(CoreTest, LinesOfAnyLengthAreKeptWhole) {
+    const std::string big(LINESTORE_MAX_BLOCK - 2, 'a');
+    Feed({{big, T}, {"b", T}, {"", TAB}, {big, T}, {"", NL}, {"c", T}});
+    const std::string first = big + "b\t" + big + "\n";
     ASSERT_EQ(sOutput.count, 2u);
-    EXPECT_EQ(std::string(sOutput.lines[0]), big + "\n");
+    EXPECT_EQ(std::strlen(sOutput.lines[0]), first.size());
+    EXPECT_TRUE(first == sOutput.lines[0]);
     EXPECT_STREQ(sOutput.lines[1], "c");
-    // A single piece too long for a block of its own is dropped.
-    const std::string huge(LINESTORE_MAX_BLOCK - 1, 'z');
-    EXPECT_EQ(CaptureOutput("", 0, NL), 1);
-    EXPECT_EQ(CaptureOutput(huge.data(), static_cast<WORD>(huge.size()), T), 0);
-    EXPECT_EQ(sOutput.count, 2u);
+    EXPECT_EQ(sOutput.TotalLength(), first.size() + 1 + 2);
+
+    const std::string huge(LINESTORE_MAX_BLOCK, 'z');
+    Feed({{"", NL}, {huge, T}, {"", NL}});
+    ASSERT_EQ(sOutput.count, 3u);
+    EXPECT_TRUE("c\n" == std::string(sOutput.lines[1]));
+    EXPECT_TRUE(huge + "\n" == sOutput.lines[2]);
+    sOutput.Clear();  // long lines are freed like any other
+    EXPECT_EQ(sOutput.count, 0u);
 }
 
 TEST_F(CoreTest, TotalLengthCountsEveryLinePlusOne) {
@@ -284,6 +289,10 @@ TEST_F(CoreTest, SetTopLineMovesTheThumb) {
         // A product past 32 bits still gives the right thumb.
         {200000, 32767, 200000, 200000, 32767},
         {200000, 32767, 100000, 100000, 16383},
+        // Either side of where position x span first passes 2^32 (131077 x 32767): a 32-bit
+        // product would give 0 for the second.
+        {131077, 32767, 131076, 131076, 32766},
+        {131077, 32767, 131077, 131077, 32767},
     };
     for (const TopLineCase& c : cases) {
         sOutput.topLine = 7;
@@ -393,6 +402,27 @@ TEST_F(CoreTest, OutOfMemoryDropsThePieceAndKeepsTheStore) {
     Feed({{"next", T}});
     EXPECT_EQ(StoredLines(), (Lines{"first\n", "next"}));
     EXPECT_TRUE(headless::MessageBoxes().empty());
+    // A line moving past the largest local block, and a long line growing: one allocation.
+    coretest::ResetStore();
+    const std::string big(LINESTORE_MAX_BLOCK - 10, 'a');
+    Feed({{big, T}});
+    CaptureUnderFailures({"0123456789", T}, {big}, {big + "0123456789"}, 2);
+    CaptureUnderFailures({"!", NL}, {big + "0123456789"}, {big + "0123456789!\n"}, 2);
+}
+
+// Dropped output is said once on standard error, and again after the next Clear.
+TEST_F(CoreTest, DroppedOutputIsReportedOnceOnStandardError) {
+    OutputCapture out;
+    kernel::FailAllocationAfter(1, true);
+    EXPECT_EQ(CaptureOutput("a", 1, T), 0);
+    EXPECT_EQ(CaptureOutput("", 0, NL), 0);
+    sOutput.Clear();
+    EXPECT_EQ(CaptureOutput("b", 1, T), 0);
+    kernel::FailAllocationAfter(0);
+    EXPECT_EQ(CaptureOutput("c", 1, T), 1);
+    const std::string printed = out.Stop();
+    EXPECT_EQ(printed, std::string(LINESTORE_DROPPED) + LINESTORE_DROPPED);
+    EXPECT_EQ(StoredLines(), (Lines{"c"}));
 }
 
 }  // namespace
@@ -419,6 +449,38 @@ TEST_F(CoreTest, PrintfThroughTheConsoleLayerIsStoredAsLines) {
     TextWindowRelease(&sStdoutWindow);
     DestroyWindow(pane);
     EXPECT_EQ(StoredLines(), (Lines{"ab\tc\n", "\n", "de\n"}));
+}
+
+// A line longer than the console layer hands over in one piece reaches the store and the
+// redirect file whole.
+TEST_F(CoreTest, PrintfOfALongLineIsStoredAndRedirectedWhole) {
+    ScratchDir dir;
+    const std::string file = dir.path.string() + "/out.txt";
+    const HWND pane = MakePane();
+    ASSERT_NE(pane, 0);
+    TextWindowAttach(&sStdoutWindow, pane);
+    TextWindowSetHook(&sStdoutWindow, CaptureOutput);
+    sOutput.redirectMode = REDIRECT_WRITE;
+    sOutput.redirectName = LocalCopy(file);
+    sOutput.OpenRedirect();
+    ASSERT_NE(sOutput.redirectFile, nullptr);
+    rtl::setIoHook(ConsoleIoHook);
+    std::string text(70000, 'x');
+    text[0] = 'A';
+    text[65534] = 'B';
+    text[65535] = 'C';
+    std::printf("%s\n", text.c_str());
+    std::fflush(stdout);
+    rtl::setIoHook(nullptr);
+    sOutput.CloseRedirect();
+    TextWindowRelease(&sStdoutWindow);
+    DestroyWindow(pane);
+    ASSERT_EQ(sOutput.count, 1u);
+    EXPECT_EQ(std::strlen(sOutput.lines[0]), text.size() + 1);
+    EXPECT_TRUE(text + "\n" == sOutput.lines[0]);
+    const std::string written = ReadFile(file);
+    EXPECT_EQ(written.size(), text.size() + 1);
+    EXPECT_TRUE(written == text + "\n");
 }
 
 }  // namespace

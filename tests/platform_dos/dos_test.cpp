@@ -12,6 +12,7 @@
 #include <utime.h>
 #include <vector>
 
+#include "platform/rtl.h"
 #include "platform/win16.h"
 
 namespace {
@@ -90,8 +91,8 @@ TEST_F(Dos, FindFirstNextPatternsAndMasks) {
         {"*.*", dos::ATTR_HIDDEN, {".hidden", "Beta.TXT", "a1.c", "a22.c", "alpha.txt", "gamma", "ro.txt"}},
         {"*.txt", 0, {"Beta.TXT", "alpha.txt", "ro.txt"}},
         {"A?.C", 0, {"a1.c"}},
-        {"a??.c", 0, {"a22.c"}},
-        {"?????", 0, {"a22.c", "gamma"}},
+        {"a??.c", 0, {"a1.c", "a22.c"}},
+        {"?????", 0, {"gamma"}},
         {"gamma.*", 0, {"gamma"}},
         {"GAMMA", 0, {"gamma"}},
         {"sub", 0, {}},
@@ -111,6 +112,37 @@ TEST_F(Dos, FindFirstNextPatternsAndMasks) {
         if (c.expected.empty()) {
             EXPECT_TRUE(error == dos::ERR_NO_MORE_FILES || error == dos::ERR_PATH_NOT_FOUND);
         }
+    }
+}
+
+// The rules a DOS search follows over names of its own 8.3 form: "*." takes the names without
+// an extension, and a `?` at the end of a name part also matches the padding of a shorter
+// part; `?` never matches the dot.
+TEST_F(Dos, WildcardsFollowDosRules) {
+    mkdir((fixture_ + "/wild").c_str(), 0755);
+    for (const char* name : {"a", "ab", "abc", "a.c", "ab.c", "abc.c", "ab.cpp", "a.b.c", "x.txt", "noext"})
+        File(std::string("wild/") + name, "");
+    struct Case {
+        const char* pattern;
+        Names expected;
+    } cases[] = {
+        {"*.", {"a", "ab", "abc", "noext"}},
+        {"a*.", {"a", "ab", "abc"}},
+        {"a?.c", {"a.c", "ab.c"}},
+        {"a??.c", {"a.c", "ab.c", "abc.c"}},
+        {"a?", {"a", "ab"}},
+        {"a?.", {"a", "ab"}},
+        {"a?.*", {"a", "a.b.c", "a.c", "ab", "ab.c", "ab.cpp"}},
+        {"ab.c??", {"ab.c", "ab.cpp"}},
+        {"a?c", {"abc"}},
+        {"a?b.c", {}},
+        {"?", {"a"}},
+        {"*.c", {"a.b.c", "a.c", "ab.c", "abc.c"}},
+        {"*.*", {"a", "a.b.c", "a.c", "ab", "ab.c", "ab.cpp", "abc", "abc.c", "noext", "x.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pattern);
+        EXPECT_EQ(Find("D:\\wild\\" + std::string(c.pattern), 0), c.expected);
     }
 }
 
@@ -180,7 +212,7 @@ TEST_F(Dos, PathsFollowDrivesAndCurrentDirectories) {
         {"D:\\sub\\inner.c", fixture_ + "/sub/inner.c"},
         {"d:/sub/inner.c", fixture_ + "/sub/inner.c"},
         {"inner.c", fixture_ + "/sub/inner.c"},
-        {"deeper\\..\\x.c", fixture_ + "/sub/x.c"},
+        {"deeper\\..\\x.c", fixture_ + "/sub/deeper/../x.c"},  // the file system resolves ".."
         {"\\alpha.txt", fixture_ + "/alpha.txt"},
         {"/alpha.txt", fixture_ + "/alpha.txt"},
         {"D:x.c", fixture_ + "/sub/x.c"},
@@ -192,6 +224,77 @@ TEST_F(Dos, PathsFollowDrivesAndCurrentDirectories) {
     };
     for (const Case& c : cases) EXPECT_EQ(dos::ToHostPath(c.dos), c.host) << c.dos;
     // The current drive's directory is the working folder, so host-relative paths agree.
+    EXPECT_EQ(Cwd(), fixture_ + "/sub");
+}
+
+std::string ReadAll(const std::string& name) {
+    std::FILE* f = rtl::fopen(name.c_str(), "rb");
+    if (!f) return "<none>";
+    std::string text;
+    for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
+    std::fclose(f);
+    return text;
+}
+
+// One rule for every name, in fopen, find first/next and cd alike: a name that names something
+// on the host as written is that; otherwise it is a DOS path, and ".." is resolved by the file
+// system (through symbolic links).
+TEST_F(Dos, NamesAsWrittenComeBeforeDosPaths) {
+    dos::SetDrive(D);
+    File("back\\slash.txt", "as written");
+    mkdir((fixture_ + "/back").c_str(), 0755);
+    File("back/slash.txt", "dos");
+    File("back/other.txt", "other");
+    ASSERT_EQ(symlink("sub/deeper", (fixture_ + "/lnk").c_str()), 0);
+    std::ofstream(root_ + "/notes") << "C notes";
+    std::string rootDos = "C:" + root_;
+    for (char& ch : rootDos)
+        if (ch == '/') ch = '\\';
+    ASSERT_EQ(dos::ChangeDirectory(rootDos.c_str()), 0);  // C:'s directory; D: stays current
+
+    struct Case {
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {"back\\slash.txt", "as written"},
+        {"back/slash.txt", "dos"},
+        {"back\\other.txt", "other"},
+        {"lnk/../inner.c", "int x;\n"},
+        {"lnk\\..\\inner.c", "int x;\n"},
+        {"D:lnk\\..\\inner.c", "int x;\n"},
+        {"c:notes", "C notes"},
+        {"notes", "<none>"},
+        {"/alpha.txt", "12345"},  // no /alpha.txt on the host: D:\alpha.txt
+    };
+    for (const Case& c : cases) EXPECT_EQ(ReadAll(c.name), c.text) << c.name;
+    File("c:notes", "D's own");
+    EXPECT_EQ(ReadAll("c:notes"), "D's own");
+
+    // A file to be made: a DOS path when only DOS can mean it, else as written.
+    for (const char* name : {"c:made.txt", "back\\made.txt", "plain.txt"}) {
+        std::FILE* f = rtl::fopen(name, "w");
+        ASSERT_NE(f, nullptr) << name;
+        std::fclose(f);
+    }
+    struct stat st;
+    EXPECT_EQ(stat((root_ + "/made.txt").c_str(), &st), 0);
+    EXPECT_EQ(stat((fixture_ + "/back/made.txt").c_str(), &st), 0);
+    EXPECT_EQ(stat((fixture_ + "/plain.txt").c_str(), &st), 0);
+
+    EXPECT_EQ(Find("back\\*.txt", 0), (Names{"back\\slash.txt"}));
+    EXPECT_EQ(Find("back\\o*.txt", 0), (Names{"other.txt"}));
+    EXPECT_EQ(Find("lnk/../*.c", 0), (Names{"inner.c", "x.c"}));
+    EXPECT_EQ(Find("lnk\\..\\*.c", 0), (Names{"inner.c", "x.c"}));
+    dos::FindData data;
+    ASSERT_EQ(dos::FindFirst("back\\*.txt", 0, &data), 0);
+    EXPECT_EQ(data.folderLength, 0u);
+    ASSERT_EQ(dos::FindFirst("back\\o*.txt", 0, &data), 0);
+    EXPECT_EQ(data.folderLength, 5u);
+
+    ASSERT_EQ(dos::ChangeDirectory("lnk\\.."), 0);
+    std::string text;
+    ASSERT_TRUE(dos::GetCurrentDirectory(0, &text));
+    EXPECT_EQ(text, "D:\\sub");
     EXPECT_EQ(Cwd(), fixture_ + "/sub");
 }
 
