@@ -92,7 +92,10 @@ TEST_F(TessarinOptions, TableOfRuns) {
         {{"A", "B", "-B11", "-E1ff"}, 0, false, "\nComparing from: 11 thru 1FF.\n" + Report(0x11, 0x1FF) + kThanks},
         {{"A", "B", "-b100", "-e100"}, 0, false, "\nComparing from: 100 thru 100.\n" + Report(0x100, 0x100) + kThanks},
         {{"A", "B", "-b1FF", "-e100"}, 0, false, "\nComparing from: 1FF thru 100.\n" + Report(0x1FF, 0x1FF) + kThanks},
-        {{"A", "B", "-b10", "-e80000000"}, 0, false, "\nComparing from: 10 thru 80000000.\n" + Report(0x10, 0x10) + kThanks},
+        // -e is the unsigned offset it names; a -c bound with the top bit set stays negative.
+        {{"A", "B", "-b10", "-e80000000"}, 0, false, "\nComparing from: 10 thru 80000000.\n" + Report(0x10, 0xFFFF) + kThanks},
+        {{"A", "B", "-eFFFFFFFF"}, 0, false, all + kThanks},
+        {{"A", "B", "-b10", "-c2147483632"}, 0, false, "\nComparing from: 10 thru 80000000.\n" + Report(0x10, 0x10) + kThanks},
         {{"A", "B", "-b123456789"}, 0, false, "\nStarting compare at: 23456789.\n" + std::string(kThanks)},
         {{"A", "B", "-b300"}, 0, false, "\nStarting compare at: 300.\n" + std::string(kThanks)},
         {{"A", "B", "-bxyz"}, 1, true, "Error for -b value.\n" + usage},

@@ -209,8 +209,8 @@ TEST(TessarinReport, AgreesWithByteAtATimeComparison) {
 
 class TessarinLargeFiles : public ::testing::Test {
 protected:
-    // Sparse files of `size` bytes of zeros, the check file with 0x5A at `diff`.
-    bool Make(std::uint64_t size, std::uint64_t diff) {
+    // Sparse files of `size` bytes of zeros, the check file with 0x5A at each of `diffs`.
+    bool Make(std::uint64_t size, std::initializer_list<std::uint64_t> diffs) {
         master = (dir.path / "big_m").string();
         check = (dir.path / "big_c").string();
         std::error_code ec;
@@ -223,7 +223,9 @@ protected:
         }
         std::FILE* f = std::fopen(check.c_str(), "r+b");
         if (!f) return false;
-        const bool ok = std::fseek(f, static_cast<long>(diff), SEEK_SET) == 0 && std::fputc(0x5A, f) == 0x5A;
+        bool ok = true;
+        for (const std::uint64_t diff : diffs)
+            ok = ok && std::fseek(f, static_cast<long>(diff), SEEK_SET) == 0 && std::fputc(0x5A, f) == 0x5A;
         std::fclose(f);
         return ok;
     }
@@ -232,14 +234,15 @@ protected:
 };
 
 TEST_F(TessarinLargeFiles, PositionsPastFourGiB) {
-    if (!Make(0x100000020ull, 0x100000005ull)) GTEST_SKIP() << "no sparse files here";
+    if (!Make(0x100000020ull, {0x80000005ull, 0x100000005ull})) GTEST_SKIP() << "no sparse files here";
     tessarin::lineCount = 0;
     harness::Run run = RunCommand({master, check, "-bFFFFFFF0"});
     EXPECT_EQ(run.out, std::string("\nStarting compare at: FFFFFFF0.\n") + kHeader +
                            " 100000005     0     5A       5A     90\n" + kThanks);
-    // Past 2 GiB: a start with the top bit set is the unsigned offset it names.
+    // Past 2 GiB: a start and an end with the top bit set are the unsigned offsets they name.
     run = RunCommand({master, check, "-b80000000", "-e80000010"});
-    EXPECT_EQ(run.out, std::string("\nComparing from: 80000000 thru 80000010.\n") + kThanks);
+    EXPECT_EQ(run.out, std::string("\nComparing from: 80000000 thru 80000010.\n") + kHeader +
+                           " 80000005     0     5A       5A     90\n" + kThanks);
     // The -c sum is 32-bit: FFFFFFF0 + 0x20 wraps to 0x10, a bound below the start, so one byte.
     run = RunCommand({master, check, "-bFFFFFFF0", "-c32"});
     EXPECT_EQ(run.out, std::string("\nComparing from: FFFFFFF0 thru 10.\n") + kThanks);
