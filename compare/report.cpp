@@ -104,7 +104,11 @@ bool Report::Lines(std::uint64_t base, const Difference* differences, std::size_
         differences += batch;
         n -= batch;
         if (lineCount > kPageLines) {
-            if (!Flush()) return false;
+            // No prompt after a failed write: the report ends there.
+            if (!Flush() || std::fflush(stdout) != 0) {
+                writeFailed = true;
+                return false;
+            }
             pauseForKey();
             if (std::ferror(stdout)) writeFailed = true;
         }

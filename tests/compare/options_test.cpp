@@ -183,4 +183,25 @@ TEST_F(TessarinOptions, ReadErrorsAreReported) {
     EXPECT_EQ(run.out, "Read error in check file /proc/self/mem.\n");
 }
 
+// In a host, standard output fails when what receives it does (a redirect file on a full
+// disk): the run fails, says so on standard error, and a paged report stops at once.
+TEST_F(TessarinOptions, WriteErrorOnStandardOutputFailsTheRun) {
+    std::string many;
+    for (int i = 0; i < 100; ++i) many.push_back(static_cast<char>(i));
+    const std::string zeros = dir.Write("zeros", std::string(100, '\0'));
+    const std::string counting = dir.Write("counting", many);
+    const std::vector<std::vector<std::string>> runs = {
+        {"A", "B"}, {"A", "A"}, {"A", "MISSING"}, {"A"}, {counting, zeros},
+    };
+    harness::RunOptions failing;
+    failing.stdoutFails = true;
+    for (const auto& args : runs) {
+        SCOPED_TRACE(args.size() > 1 ? args[1] : "usage");
+        const harness::Run run = RunCommand(Args(args), failing);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, std::string(kBanner) + "Write error on standard output.\n");
+        EXPECT_EQ(run.keysRead, 0);
+    }
+}
+
 }  // namespace
