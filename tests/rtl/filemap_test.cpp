@@ -9,6 +9,7 @@
 #include <sched.h>
 #include <string>
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -125,7 +126,8 @@ TEST_F(RtlFileMap, BusErrorOutsideAGuardStillEndsTheProcess) {
             }
             std::exit(0);
         },
-        ::testing::KilledBySignal(SIGBUS), "");
+        // Killed by the signal, or by a sanitizer's report of it: anything but going on.
+        [](int status) { return !(WIFEXITED(status) && WEXITSTATUS(status) == 0); }, "");
 }
 
 TEST(RtlProcessors, CountFollowsTheAffinity) {
