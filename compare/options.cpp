@@ -41,6 +41,21 @@ struct OpenFiles {
     }
 };
 
+// The run's status, once what it wrote has reached standard output: a write that failed
+// there (a full disk, a closed pipe) makes the run a failure, said on standard error.
+int WriteFailed() {
+    stackCheck();
+    std::fputs("Write error on standard output.\n", stderr);
+    std::clearerr(stdout);
+    return 1;
+}
+
+int Finish(int status) {
+    stackCheck();
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) return WriteFailed();
+    return status;
+}
+
 }  // namespace
 
 std::uint32_t parseHex(const char* text) {
@@ -69,11 +84,14 @@ void printUsage() {
     std::fputs(" -cdec Compare only dec xxxx bytes.\n", stdout);
     std::fputs(" An example for -b: Tessarin junk.exe junkold.exe -bFE30A\n", stdout);
     std::fputs(" An example for -e: Tessarin junk.exe junkold.exe -bca34 -eCA99\n", stdout);
-    exit(1);
+    exit(Finish(1));
 }
 
 int main(int argc, char** argv) {
     stackCheck();
+    // A host that runs the command many times keeps one standard output: a failure of an
+    // earlier run is not this one's.
+    std::clearerr(stdout);
     std::fprintf(stderr, "\nTessarin %s (%s)%s\n", kVersion, kBuildDate, kNotice);
     if (argc < 3 || argc > 5) printUsage();
     ++lineCount;
@@ -116,31 +134,34 @@ int main(int argc, char** argv) {
     files.master = fopen(argv[1], "rb");
     if (!files.master) {
         std::printf("Master file %s not found.\n", argv[1]);
-        return 1;
+        return Finish(1);
     }
     files.check = fopen(argv[2], "rb");
     if (!files.check) {
         std::printf("Check file %s not found.\n", argv[2]);
-        return 1;
+        return Finish(1);
     }
 
-    // The -c sum wraps as a 32-bit number and a bound with the top bit set is negative; the
-    // start is the unsigned offset it names, since a negative start cannot be meant.
-    if (count != 0) end = end + start + static_cast<std::uint32_t>(count);
-    const std::int64_t endBound = static_cast<std::int32_t>(end);
+    // -b and -e are the unsigned 32-bit offsets they name. The -c sum wraps as a 32-bit
+    // number, and a bound made with it that has the top bit set counts as negative: then only
+    // the byte at the start is compared.
+    std::int64_t endBound = end;
+    if (count != 0) endBound = static_cast<std::int32_t>(end + start + static_cast<std::uint32_t>(count));
 
     switch (compareFiles(files.master, files.check, start, endBound)) {
         case COMPARE_MASTER_READ_ERROR:
             std::printf("Read error in master file %s.\n", argv[1]);
-            return 1;
+            return Finish(1);
         case COMPARE_CHECK_READ_ERROR:
             std::printf("Read error in check file %s.\n", argv[2]);
-            return 1;
+            return Finish(1);
+        case COMPARE_WRITE_ERROR:
+            return WriteFailed();
         case COMPARE_DONE:
             break;
     }
     std::fputs("Thanks for using Tessarin.", stdout);
-    return 0;
+    return Finish(0);
 }
 
 }  // namespace tessarin

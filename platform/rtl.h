@@ -47,6 +47,38 @@ void setupConsoleStreams();
 // refuses directories (null, errno EISDIR). Streams are opened close-on-exec.
 std::FILE* fopen(const char* path, const char* mode);
 
+// ---- Mapped windows of regular files ---------------------------------------------------------
+// A regular file can be read through windows of its pages mapped read-only with sequential
+// advice. Each window is released when done with, so memory stays flat on a file of any size.
+struct FileWindow {
+    const unsigned char* data = nullptr;  // the first byte asked for
+    std::size_t length = 0;               // bytes readable from `data`
+    void* base = nullptr;                 // the mapping itself, from a page boundary
+    std::size_t mapped = 0;
+};
+// The size of the file open in `stream` when it is a regular file whose pages can be mapped;
+// -1 for a pipe, a device, an empty file or one whose system does not map it (a file of
+// /proc or /sys: its size is not its content).
+std::int64_t mappableSize(std::FILE* stream);
+// Maps `length` bytes from `offset` of the file in `stream`; false when the system refuses.
+bool mapWindow(std::FILE* stream, std::uint64_t offset, std::size_t length, FileWindow* window);
+// Releases a window (one that was never mapped too) and empties it.
+void unmapWindow(FileWindow* window);
+// The size the file in `stream` has now; -1 when it cannot be told.
+std::int64_t currentSize(std::FILE* stream);
+
+// Runs fn(arg) on the calling thread and returns true. When fn reads a page of a mapped window
+// that its file no longer has (the file shrank while mapped), the bus error ends fn at once,
+// *faultAddress is the address it read and the result is false. Every thread has its own jump
+// target, so any number of threads may run guarded at once. Since fn is left as by longjmp,
+// it must hold no object with a destructor at any read of mapped memory. A bus error outside a
+// guarded call takes the course it would have taken without this.
+bool runGuarded(void (*fn)(void*), void* arg, const void** faultAddress);
+
+// ---- Processors --------------------------------------------------------------------------
+// The processors this process may run on (its affinity mask), at least 1.
+int processorCount();
+
 // ---- Low-level I/O hook -------------------------------------------------------------------
 constexpr int DOS_READ = 0x3F;
 constexpr int DOS_WRITE = 0x40;

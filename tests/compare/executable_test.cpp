@@ -28,9 +28,17 @@ std::string ReadAll(const std::string& path) {
     return s.str();
 }
 
-Result Start(const harness::TempDir& dir, std::vector<std::string> args) {
+// Where the program's standard output goes: a file of its own, the file of standard error
+// (one stream, in the order written), or a path given.
+struct Output {
+    bool shared = false;
+    std::string path;
+};
+
+Result Start(const harness::TempDir& dir, std::vector<std::string> args, const Output& to = {}) {
     const std::string exe = std::string(VORK_BINARY_DIR) + "/tessarin";
-    const std::string out = (dir.path / "stdout").string(), err = (dir.path / "stderr").string();
+    const std::string out = to.path.empty() ? (dir.path / "stdout").string() : to.path;
+    const std::string err = (dir.path / "stderr").string();
     args.insert(args.begin(), exe);
     const pid_t pid = fork();
     if (pid == 0) {
@@ -38,7 +46,7 @@ Result Start(const harness::TempDir& dir, std::vector<std::string> args) {
         const int in = open("/dev/null", O_RDONLY);
         const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(in, 0), dup2(o, 1), dup2(e, 2);
+        dup2(in, 0), dup2(to.shared ? e : o, 1), dup2(e, 2);
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -57,7 +65,7 @@ Result Start(const harness::TempDir& dir, std::vector<std::string> args) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    r.out = ReadAll(out);
+    r.out = to.path.empty() ? ReadAll(out) : "";
     r.err = ReadAll(err);
     return r;
 }
@@ -80,6 +88,38 @@ TEST(TessarinExecutable, PagedReportWithoutTerminalDoesNotWait) {
     // 100 lines, a blank line after each pause, and the closing message at the very end.
     EXPECT_NE(r.out.find("      63    61     62        3      3\nThanks for using Tessarin."), std::string::npos);
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2 + 100 + 4);
+}
+
+// A report written to a pipe or a file is fully buffered: the lines before each prompt must
+// be out before it, or the prompt waits with them unseen.
+TEST(TessarinExecutable, LinesBeforeEachPromptAreWrittenBeforeIt) {
+    harness::TempDir dir;
+    const std::string m = dir.Write("m", std::string(50, 'a'));
+    const std::string c = dir.Write("c", std::string(50, 'b'));
+    const Result r = Start(dir, {m, c}, Output{true, ""});
+    ASSERT_EQ(r.status, 0);
+    std::vector<int> linesBeforePrompt;
+    int lines = 0;
+    for (std::size_t i = 0; i < r.err.size(); ++i) {
+        if (r.err.compare(i, 13, "61     62    ") == 0) ++lines;
+        if (r.err.compare(i, 10, "-- more --") == 0) linesBeforePrompt.push_back(lines);
+    }
+    EXPECT_EQ(linesBeforePrompt, (std::vector<int>{18, 39}));
+}
+
+// A write error on standard output (a full disk) makes the run a failure and is said on
+// standard error, whatever the run had to say.
+TEST(TessarinExecutable, WriteErrorOnStandardOutputFails) {
+    harness::TempDir dir;
+    const std::string m = dir.Write("m", std::string(5000, 'a'));
+    const std::string c = dir.Write("c", std::string(5000, 'b'));
+    for (const auto& args : std::vector<std::vector<std::string>>{{m, c}, {m, m}, {m}, {m, "missing"}}) {
+        SCOPED_TRACE(args.size() > 1 ? args[1] : "usage");
+        const Result r = Start(dir, args, Output{false, "/dev/full"});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(harness::WithoutBanner(r.err).substr(0, 31), "Write error on standard output.");
+        EXPECT_EQ(r.err.find("Write error on standard output.\n"), r.err.size() - 32);
+    }
 }
 
 }  // namespace

@@ -19,6 +19,7 @@ const char kBanner[] = "\nTessarin 1.01 (Apr  7 1993) - byte comparison of two f
 namespace {
 
 Run* sRun = nullptr;
+const RunOptions* sOptions = nullptr;
 
 struct ExitCalled {
     int status;
@@ -38,6 +39,7 @@ std::string FromText(const char* data, unsigned count, bool* bare) {
 
 int Capture(int function, int handle, void* buffer, unsigned count) {
     if (function != rtl::DOS_WRITE) return rtl::dosCall(function, handle, buffer, count);
+    if (handle == 1 && sOptions->stdoutFails) return -1;
     const std::string text = FromText(static_cast<const char*>(buffer), count, &sRun->bareLineFeed);
     if (handle == 2) {
         sRun->err += text;
@@ -52,15 +54,17 @@ int Capture(int function, int handle, void* buffer, unsigned count) {
 int KeyWaiting() { return 1; }
 int ReadKey() {
     ++sRun->keysRead;
+    if (sOptions->onKey) sOptions->onKey(sRun->keysRead);
     return 'k';
 }
 const rtl::KeySource kKeys{KeyWaiting, ReadKey};
 
 }  // namespace
 
-Run RunCommand(const std::vector<std::string>& args) {
+Run RunCommand(const std::vector<std::string>& args, const RunOptions& options) {
     Run run;
     sRun = &run;
+    sOptions = &options;
     std::vector<std::string> words{"tessarin"};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -81,7 +85,14 @@ Run RunCommand(const std::vector<std::string>& args) {
     rtl::setExitHook(nullptr);
     rtl::setIoHook(nullptr);
     sRun = nullptr;
+    sOptions = nullptr;
     return run;
+}
+
+int ThreadCount() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/task")) ++n;
+    return n;
 }
 
 TempDir::TempDir() {

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,8 +23,23 @@ struct Run {
     bool bareLineFeed = false;  // some LF reached the hook without its CR
 };
 
+struct RunOptions {
+    bool stdoutFails = false;            // every write to standard output fails, as on a full disk
+    std::function<void(int)> onKey;      // called with the number of each key read (1, 2, ...)
+};
+
 // Runs tessarin::main with "tessarin" and `args` as its arguments.
-Run RunCommand(const std::vector<std::string>& args);
+Run RunCommand(const std::vector<std::string>& args, const RunOptions& options = {});
+
+// Sets the comparison's geometry for the life of the object.
+struct GeometryScope {
+    explicit GeometryScope(const tessarin::ScanGeometry& g) : saved(tessarin::scanGeometry()) { tessarin::scanGeometry() = g; }
+    ~GeometryScope() { tessarin::scanGeometry() = saved; }
+    tessarin::ScanGeometry saved;
+};
+
+// Threads of this process now.
+int ThreadCount();
 
 // A folder of its own below the system's temporary folder, removed at the end.
 struct TempDir {

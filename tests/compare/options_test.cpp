@@ -92,7 +92,10 @@ TEST_F(TessarinOptions, TableOfRuns) {
         {{"A", "B", "-B11", "-E1ff"}, 0, false, "\nComparing from: 11 thru 1FF.\n" + Report(0x11, 0x1FF) + kThanks},
         {{"A", "B", "-b100", "-e100"}, 0, false, "\nComparing from: 100 thru 100.\n" + Report(0x100, 0x100) + kThanks},
         {{"A", "B", "-b1FF", "-e100"}, 0, false, "\nComparing from: 1FF thru 100.\n" + Report(0x1FF, 0x1FF) + kThanks},
-        {{"A", "B", "-b10", "-e80000000"}, 0, false, "\nComparing from: 10 thru 80000000.\n" + Report(0x10, 0x10) + kThanks},
+        // -e is the unsigned offset it names; a -c bound with the top bit set stays negative.
+        {{"A", "B", "-b10", "-e80000000"}, 0, false, "\nComparing from: 10 thru 80000000.\n" + Report(0x10, 0xFFFF) + kThanks},
+        {{"A", "B", "-eFFFFFFFF"}, 0, false, all + kThanks},
+        {{"A", "B", "-b10", "-c2147483632"}, 0, false, "\nComparing from: 10 thru 80000000.\n" + Report(0x10, 0x10) + kThanks},
         {{"A", "B", "-b123456789"}, 0, false, "\nStarting compare at: 23456789.\n" + std::string(kThanks)},
         {{"A", "B", "-b300"}, 0, false, "\nStarting compare at: 300.\n" + std::string(kThanks)},
         {{"A", "B", "-bxyz"}, 1, true, "Error for -b value.\n" + usage},
@@ -178,6 +181,27 @@ TEST_F(TessarinOptions, ReadErrorsAreReported) {
     run = RunCommand({master, "/proc/self/mem"});
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.out, "Read error in check file /proc/self/mem.\n");
+}
+
+// In a host, standard output fails when what receives it does (a redirect file on a full
+// disk): the run fails, says so on standard error, and a paged report stops at once.
+TEST_F(TessarinOptions, WriteErrorOnStandardOutputFailsTheRun) {
+    std::string many;
+    for (int i = 0; i < 100; ++i) many.push_back(static_cast<char>(i));
+    const std::string zeros = dir.Write("zeros", std::string(100, '\0'));
+    const std::string counting = dir.Write("counting", many);
+    const std::vector<std::vector<std::string>> runs = {
+        {"A", "B"}, {"A", "A"}, {"A", "MISSING"}, {"A"}, {counting, zeros},
+    };
+    harness::RunOptions failing;
+    failing.stdoutFails = true;
+    for (const auto& args : runs) {
+        SCOPED_TRACE(args.size() > 1 ? args[1] : "usage");
+        const harness::Run run = RunCommand(Args(args), failing);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, std::string(kBanner) + "Write error on standard output.\n");
+        EXPECT_EQ(run.keysRead, 0);
+    }
 }
 
 }  // namespace

@@ -106,111 +106,12 @@ TEST(TessarinPager, CountCarriesAcrossRunsWithoutReports) {
     EXPECT_EQ(tessarin::lineCount, 7);
 }
 
-// --- Agreement with the byte-at-a-time comparison ---------------------------------------
-
-// The comparison as one byte of each file at a time: the output it writes, in the harness's
-// log form, and the line count it leaves.
-std::string ByteAtATime(const std::string& m, const std::string& c, std::int64_t start, std::int64_t end,
-                        std::int16_t& count) {
-    std::string log;
-    char text[96];
-    if (start != 0) {
-        if (end == 0)
-            std::snprintf(text, sizeof text, "\nStarting compare at: %llX.\n", static_cast<unsigned long long>(start));
-        else
-            std::snprintf(text, sizeof text, "\nComparing from: %llX thru %X.\n", static_cast<unsigned long long>(start),
-                          static_cast<unsigned>(end));
-        log += text;
-        ++count;
-    }
-    const bool bounded = end != 0;
-    bool header = false;
-    for (std::int64_t pos = start;;) {
-        if (pos >= static_cast<std::int64_t>(m.size())) break;
-        if (pos >= static_cast<std::int64_t>(c.size())) break;
-        const unsigned a = static_cast<unsigned char>(m[pos]), b = static_cast<unsigned char>(c[pos]);
-        if (a != b) {
-            if (!header) {
-                log += kHeader;
-                count += 2;
-                header = true;
-            }
-            std::snprintf(text, sizeof text, " %7llX    %2X     %2X %8X   %4d\n", static_cast<unsigned long long>(pos), a, b,
-                          a ^ b, a ^ b);
-            log += text;
-            if (++count > 20) {
-                log += "[[-- more --]]\n";
-                count = 0;
-            }
-        }
-        ++pos;
-        if (bounded && pos > end) break;
-    }
-    return log;
-}
-
-TEST(TessarinReport, AgreesWithByteAtATimeComparison) {
-    harness::TempDir dir;
-    std::mt19937_64 rng(12345);
-    // Sizes around the block size, so that differences fall on and near block edges.
-    const std::size_t block = 1 << 20;
-    const std::size_t sizes[] = {0, 1, 7, 33, 4096, block - 1, block, block + 9, 2 * block + 100};
-    for (int round = 0; round < 60; ++round) {
-        const std::size_t size = sizes[rng() % std::size(sizes)];
-        std::string m(size, '\0');
-        for (auto& ch : m) ch = static_cast<char>(rng());
-        std::string c = m;
-        // Differences: single bytes, runs, and some at block edges.
-        const int density = static_cast<int>(rng() % 4);
-        if (size) {
-            const int n = density == 0 ? 3 : density == 1 ? 40 : density == 2 ? 200 : 0;
-            for (int k = 0; k < n; ++k) c[rng() % size] ^= static_cast<char>(1 + rng() % 255);
-            if (density == 3) {
-                const std::size_t from = rng() % size, len = std::min<std::size_t>(size - from, rng() % 300);
-                for (std::size_t i = from; i < from + len; ++i) c[i] = static_cast<char>(~m[i]);
-            }
-            for (std::size_t edge = block - 2; edge < size && edge < block + 2; ++edge) c[edge] ^= 0x5A;
-        }
-        // One file may be shorter.
-        if (size && rng() % 3 == 0) c.resize(rng() % size);
-        std::vector<std::string> options;
-        std::int64_t start = 0, end = 0;
-        if (size && rng() % 2) {
-            start = static_cast<std::int64_t>(1 + rng() % size);
-            char text[32];
-            std::snprintf(text, sizeof text, "-b%llX", static_cast<unsigned long long>(start));
-            options.push_back(text);
-        }
-        if (size && rng() % 2) {
-            end = static_cast<std::int64_t>(1 + rng() % (size + 10));
-            char text[32];
-            std::snprintf(text, sizeof text, "-e%llX", static_cast<unsigned long long>(end));
-            options.push_back(text);
-        }
-        SCOPED_TRACE("round " + std::to_string(round) + " size " + std::to_string(size));
-        const std::string mp = dir.Write("m", m), cp = dir.Write("c", c);
-        std::vector<std::string> args{mp, cp};
-        args.insert(args.end(), options.begin(), options.end());
-
-        const std::int16_t before = static_cast<std::int16_t>(rng() % 21);
-        std::int16_t expectedCount = static_cast<std::int16_t>(before + 1);
-        const std::string expected = ByteAtATime(m, c, start, end, expectedCount) + kThanks;
-        tessarin::lineCount = before;
-        const harness::Run run = RunCommand(args);
-        ASSERT_EQ(run.status, 0);
-        const std::size_t banner = run.log.find("]]");
-        ASSERT_NE(banner, std::string::npos);
-        EXPECT_EQ(run.log.substr(banner + 2), expected);
-        EXPECT_EQ(tessarin::lineCount, expectedCount);
-    }
-}
-
 // --- Positions past 2 GiB and 4 GiB ------------------------------------------------------
 
 class TessarinLargeFiles : public ::testing::Test {
 protected:
-    // Sparse files of `size` bytes of zeros, the check file with 0x5A at `diff`.
-    bool Make(std::uint64_t size, std::uint64_t diff) {
+    // Sparse files of `size` bytes of zeros, the check file with 0x5A at each of `diffs`.
+    bool Make(std::uint64_t size, std::initializer_list<std::uint64_t> diffs) {
         master = (dir.path / "big_m").string();
         check = (dir.path / "big_c").string();
         std::error_code ec;
@@ -223,7 +124,9 @@ protected:
         }
         std::FILE* f = std::fopen(check.c_str(), "r+b");
         if (!f) return false;
-        const bool ok = std::fseek(f, static_cast<long>(diff), SEEK_SET) == 0 && std::fputc(0x5A, f) == 0x5A;
+        bool ok = true;
+        for (const std::uint64_t diff : diffs)
+            ok = ok && std::fseek(f, static_cast<long>(diff), SEEK_SET) == 0 && std::fputc(0x5A, f) == 0x5A;
         std::fclose(f);
         return ok;
     }
@@ -232,14 +135,15 @@ protected:
 };
 
 TEST_F(TessarinLargeFiles, PositionsPastFourGiB) {
-    if (!Make(0x100000020ull, 0x100000005ull)) GTEST_SKIP() << "no sparse files here";
+    if (!Make(0x100000020ull, {0x80000005ull, 0x100000005ull})) GTEST_SKIP() << "no sparse files here";
     tessarin::lineCount = 0;
     harness::Run run = RunCommand({master, check, "-bFFFFFFF0"});
     EXPECT_EQ(run.out, std::string("\nStarting compare at: FFFFFFF0.\n") + kHeader +
                            " 100000005     0     5A       5A     90\n" + kThanks);
-    // Past 2 GiB: a start with the top bit set is the unsigned offset it names.
+    // Past 2 GiB: a start and an end with the top bit set are the unsigned offsets they name.
     run = RunCommand({master, check, "-b80000000", "-e80000010"});
-    EXPECT_EQ(run.out, std::string("\nComparing from: 80000000 thru 80000010.\n") + kThanks);
+    EXPECT_EQ(run.out, std::string("\nComparing from: 80000000 thru 80000010.\n") + kHeader +
+                           " 80000005     0     5A       5A     90\n" + kThanks);
     // The -c sum is 32-bit: FFFFFFF0 + 0x20 wraps to 0x10, a bound below the start, so one byte.
     run = RunCommand({master, check, "-bFFFFFFF0", "-c32"});
     EXPECT_EQ(run.out, std::string("\nComparing from: FFFFFFF0 thru 10.\n") + kThanks);

@@ -1,0 +1,85 @@
+// The report of the limit programs: the same bytes the command writes for a run without
+// options (banner, header, lines, pauses without a terminal, closing message), through plain
+// writes of a large buffer. Standard output is written out before each prompt, as the
+// command does, since that is part of what the report costs.
+#pragma once
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <unistd.h>
+
+namespace limit {
+
+inline void WriteAll(int fd, const char* data, std::size_t n) {
+    while (n) {
+        const ssize_t k = write(fd, data, n);
+        if (k <= 0) return;
+        data += k;
+        n -= static_cast<std::size_t>(k);
+    }
+}
+
+struct Report {
+    static constexpr std::size_t kSize = 1 << 16;
+    char text[kSize];
+    std::size_t used = 0;
+    int lineCount = 1;  // the run's own line
+    bool header = false;
+    char columns[256][30];  // "    %2X" for the master byte is put together per line below
+
+    Report() {
+        static const char hex[] = "0123456789ABCDEF";
+        for (unsigned v = 0; v < 256; ++v) {
+            char* d = columns[v];
+            std::memcpy(d, "         ", 7);
+            d[7] = v >= 16 ? hex[v >> 4] : ' ';
+            d[8] = hex[v & 15];
+            std::memcpy(d + 9, "    ", 4);
+            d[13] = v >= 100 ? static_cast<char>('0' + v / 100) : ' ';
+            d[14] = v >= 10 ? static_cast<char>('0' + v / 10 % 10) : ' ';
+            d[15] = static_cast<char>('0' + v % 10);
+            d[16] = '\n';
+        }
+        WriteAll(2, "\nTessarin 1.01 (Apr  7 1993) - byte comparison of two files\n", 60);
+    }
+    void Flush() {
+        WriteAll(1, text, used);
+        used = 0;
+    }
+    void Line(std::uint64_t position, unsigned m, unsigned c) {
+        static const char hex[] = "0123456789ABCDEF";
+        if (used + 128 > kSize) Flush();
+        if (!header) {
+            std::memcpy(text + used, "\nLocation   Mstr   Comp     DifH   DifD\n", 40);
+            used += 40;
+            lineCount += 2;
+            header = true;
+        }
+        char* out = text + used;
+        const int digits = position ? (std::bit_width(position) + 3) / 4 : 1;
+        *out++ = ' ';
+        for (int j = digits > 7 ? digits - 1 : 6; j >= 0; --j) *out++ = j < digits ? hex[(position >> (4 * j)) & 15] : ' ';
+        std::memcpy(out, "      ", 6);
+        out[4] = m >= 16 ? hex[m >> 4] : ' ';
+        out[5] = hex[m & 15];
+        std::memcpy(out + 6, "       ", 7);
+        out[11] = c >= 16 ? hex[c >> 4] : ' ';
+        out[12] = hex[c & 15];
+        std::memcpy(out + 13, columns[m ^ c], 17);
+        used = static_cast<std::size_t>(out + 30 - text);
+        if (++lineCount > 20) {
+            Flush();
+            WriteAll(2, "-- more --", 10);
+            text[used++] = '\n';
+            lineCount = 0;
+        }
+    }
+    void End() {
+        std::memcpy(text + used, "Thanks for using Tessarin.", 26);
+        used += 26;
+        Flush();
+    }
+};
+
+}  // namespace limit

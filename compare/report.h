@@ -1,0 +1,28 @@
+// The difference report: header, lines, and the pauses between pages, on the caller's thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "compare/scan.h"
+
+namespace tessarin {
+
+constexpr std::size_t kReportBufferSize = 1 << 16;
+
+// Report text waiting for standard output. It goes out whole before every pause and at the
+// end, so the output keeps the order of one write per line.
+struct Report {
+    char text[kReportBufferSize];
+    std::size_t used = 0;
+    bool header = false;       // the header has been written in this comparison
+    bool writeFailed = false;  // standard output reported an error
+
+    // Writes the lines of `n` differences, found at `base` plus their offsets, pausing after
+    // every page. False when standard output failed (nothing more is written then).
+    bool Lines(std::uint64_t base, const Difference* differences, std::size_t n);
+    // Hands the waiting text to standard output; false when it failed.
+    bool Flush();
+};
+
+}  // namespace tessarin

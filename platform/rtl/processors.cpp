@@ -1,0 +1,16 @@
+// The processors this process may run on.
+#include "platform/rtl.h"
+
+#include <sched.h>
+
+namespace rtl {
+
+int processorCount() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+    const int n = CPU_COUNT(&set);
+    return n > 0 ? n : 1;
+}
+
+}  // namespace rtl

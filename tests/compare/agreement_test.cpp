@@ -1,0 +1,224 @@
+// Agreement with a comparison that reads one byte of each file at a time, over every way the
+// command reads its files: mapped windows scanned ahead by workers, windows scanned on the
+// caller, and block reads; with edges of windows and blocks among the differences, start
+// offsets, ranges, files of different lengths, and a file cut short while it is compared.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <thread>
+#include <unistd.h>
+
+#include "harness.h"
+
+namespace {
+
+using harness::RunCommand;
+
+const char kThanks[] = "Thanks for using Tessarin.";
+const char kHeader[] = "\nLocation   Mstr   Comp     DifH   DifD\n";
+
+// The comparison as one byte of each file at a time: the output it writes, in the harness's
+// log form, and the line count it leaves.
+std::string ByteAtATime(const std::string& m, const std::string& c, std::int64_t start, std::int64_t end,
+                        std::int16_t& count) {
+    std::string log;
+    char text[96];
+    if (start != 0) {
+        if (end == 0)
+            std::snprintf(text, sizeof text, "\nStarting compare at: %llX.\n", static_cast<unsigned long long>(start));
+        else
+            std::snprintf(text, sizeof text, "\nComparing from: %llX thru %X.\n", static_cast<unsigned long long>(start),
+                          static_cast<unsigned>(end));
+        log += text;
+        ++count;
+    }
+    const bool bounded = end != 0;
+    bool header = false;
+    for (std::int64_t pos = start;;) {
+        if (pos >= static_cast<std::int64_t>(m.size())) break;
+        if (pos >= static_cast<std::int64_t>(c.size())) break;
+        const unsigned a = static_cast<unsigned char>(m[pos]), b = static_cast<unsigned char>(c[pos]);
+        if (a != b) {
+            if (!header) {
+                log += kHeader;
+                count += 2;
+                header = true;
+            }
+            std::snprintf(text, sizeof text, " %7llX    %2X     %2X %8X   %4d\n", static_cast<unsigned long long>(pos), a, b,
+                          a ^ b, a ^ b);
+            log += text;
+            if (++count > 20) {
+                log += "[[-- more --]]\n";
+                count = 0;
+            }
+        }
+        ++pos;
+        if (bounded && pos > end) break;
+    }
+    return log;
+}
+
+// What the command wrote after its banner.
+std::string AfterBanner(const harness::Run& run) {
+    const std::size_t banner = run.log.find("]]");
+    return banner == std::string::npos ? "(no banner)" : run.log.substr(banner + 2);
+}
+
+struct Way {
+    const char* name;
+    tessarin::ScanGeometry geometry;
+};
+
+// {mapFiles, windowBytes, blockBytes, piece, workers}
+const Way kWays[] = {
+    {"the command's own", {}},
+    {"small windows, three workers", {true, 12305, 0, 5, 3}},
+    {"one worker", {true, 8192, 0, 2, 1}},
+    {"windows on the caller's thread", {true, 65536, 0, 1000, -1}},
+    {"block reads", {false, 0, 8191, 3, 0}},
+    {"block reads of the command's own size", {false, 0, 0, 0, 0}},
+};
+
+// The lengths at which windows and blocks of the ways above meet.
+const std::size_t kEdges[] = {1 << 20, 2 << 20, 4 << 20, 12305, 65536, 8192, 4096};
+
+TEST(TessarinAgreement, EveryWayOfReadingAgreesWithByteAtATime) {
+    harness::TempDir dir;
+    std::mt19937_64 rng(12345);
+    const std::size_t block = 1 << 20;
+    const std::size_t sizes[] = {0,     1,         7,     33,        4096,          12305,        12306,
+                                 65539, block - 1, block, block + 9, 2 * block + 100, 9 * block + 77};
+    for (int round = 0; round < 48; ++round) {
+        const std::size_t size = round < 13 ? sizes[round] : sizes[rng() % std::size(sizes)];
+        std::string m(size, '\0');
+        for (auto& ch : m) ch = static_cast<char>(rng());
+        std::string c = m;
+        // Differences: single bytes, runs, and some on both sides of every edge.
+        const int density = static_cast<int>(rng() % 4);
+        if (size) {
+            const int n = density == 0 ? 3 : density == 1 ? 40 : density == 2 ? 200 : 0;
+            for (int k = 0; k < n; ++k) c[rng() % size] ^= static_cast<char>(1 + rng() % 255);
+            if (density == 3) {
+                const std::size_t from = rng() % size, len = std::min<std::size_t>(size - from, rng() % 20000);
+                for (std::size_t i = from; i < from + len; ++i) c[i] = static_cast<char>(~m[i]);
+            }
+            for (const std::size_t edge : kEdges)
+                for (std::size_t at = edge; at <= size && at <= 3 * edge; at += edge) {
+                    c[at - 1] ^= 0x5A;
+                    if (at < size) c[at] ^= 0x3C;
+                }
+        }
+        // One file may be shorter.
+        const bool masterShorter = rng() % 2;
+        if (size && rng() % 3 == 0) (masterShorter ? m : c).resize(rng() % size);
+        std::vector<std::string> options;
+        std::int64_t start = 0, end = 0;
+        if (size && rng() % 2) {
+            start = static_cast<std::int64_t>(1 + rng() % size);
+            char text[32];
+            std::snprintf(text, sizeof text, "-b%llX", static_cast<unsigned long long>(start));
+            options.push_back(text);
+        }
+        if (size && rng() % 2) {
+            end = static_cast<std::int64_t>(1 + rng() % (size + 10));
+            char text[32];
+            std::snprintf(text, sizeof text, "-e%llX", static_cast<unsigned long long>(end));
+            options.push_back(text);
+        }
+        const std::string mp = dir.Write("m", m), cp = dir.Write("c", c);
+        std::vector<std::string> args{mp, cp};
+        args.insert(args.end(), options.begin(), options.end());
+        const std::int16_t before = static_cast<std::int16_t>(rng() % 21);
+        std::int16_t expectedCount = static_cast<std::int16_t>(before + 1);
+        const std::string expected = ByteAtATime(m, c, start, end, expectedCount) + kThanks;
+
+        for (const Way& way : kWays) {
+            SCOPED_TRACE("round " + std::to_string(round) + ", size " + std::to_string(size) + ", " + way.name);
+            harness::GeometryScope scope(way.geometry);
+            tessarin::lineCount = before;
+            const harness::Run run = RunCommand(args);
+            ASSERT_EQ(run.status, 0);
+            ASSERT_EQ(AfterBanner(run), expected);
+            EXPECT_EQ(tessarin::lineCount, expectedCount);
+        }
+    }
+}
+
+// A file cut short while the report waits at its first pause: what was read before is
+// reported, and the comparison ends with a read error of that file where it now ends,
+// whether the cut falls inside a page (its tail reads as zeros) or on a page edge (the next
+// read is a bus error), on a worker or on the caller's thread.
+TEST(TessarinAgreement, FileCutShortWhileComparedIsAReadError) {
+    struct Case {
+        const char* name;
+        tessarin::ScanGeometry geometry;
+        bool cutMaster;
+        std::size_t cut;
+    };
+    // The workers run at most two windows each ahead of the report, far from the cut.
+    const Case cases[] = {
+        {"check file, inside a page, two workers", {true, 65536, 0, 50, 2}, false, 700001},
+        {"master file, on a page edge, two workers", {true, 65536, 0, 50, 2}, true, 720896},
+        {"check file, on a page edge, caller's thread", {true, 65536, 0, 20, -1}, false, 720896},
+        {"master file, inside a page, caller's thread", {true, 65536, 0, 20, -1}, true, 699999},
+    };
+    harness::TempDir dir;
+    std::mt19937_64 rng(99);
+    const std::size_t size = (1 << 20) + 5;
+    std::string m(size, '\0');
+    for (auto& ch : m) ch = static_cast<char>(rng());
+    std::string c = m;
+    for (std::size_t i = 0; i < 40; ++i) c[i] = static_cast<char>(~m[i]);  // the first pause comes early
+    for (std::size_t i = 40; i < size; i += 4099) c[i] ^= 0x11;
+
+    for (const Case& t : cases) {
+        SCOPED_TRACE(t.name);
+        const std::string mp = dir.Write("m", m), cp = dir.Write("c", c);
+        harness::GeometryScope scope(t.geometry);
+        harness::RunOptions options;
+        options.onKey = [&](int key) {
+            if (key == 1) {
+                ASSERT_EQ(truncate((t.cutMaster ? mp : cp).c_str(), static_cast<off_t>(t.cut)), 0);
+            }
+        };
+        tessarin::lineCount = 0;
+        std::int16_t count = 1;
+        const std::string expected =
+            ByteAtATime(t.cutMaster ? m.substr(0, t.cut) : m, t.cutMaster ? c : c.substr(0, t.cut), 0, 0, count) +
+            (t.cutMaster ? "Read error in master file " + mp : "Read error in check file " + cp) + ".\n";
+        const harness::Run run = RunCommand({mp, cp}, options);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(AfterBanner(run), expected);
+    }
+}
+
+// An exit from the pager, which the host turns into an exception, leaves no worker behind.
+TEST(TessarinAgreement, ExitFromThePagerJoinsTheWorkers) {
+    harness::TempDir dir;
+    const std::string m = dir.Write("m", std::string(3 << 20, 'a'));
+    std::string cb(3 << 20, 'a');
+    for (std::size_t i = 0; i < cb.size(); i += 997) cb[i] = 'b';
+    const std::string c = dir.Write("c", cb);
+    harness::GeometryScope scope({true, 65536, 0, 8, 4});
+    const int threadsBefore = harness::ThreadCount();
+    harness::RunOptions options;
+    options.onKey = [](int key) {
+        if (key == 3) rtl::exit(7);
+    };
+    tessarin::lineCount = 0;
+    const harness::Run run = RunCommand({m, c}, options);
+    EXPECT_EQ(run.status, 7);
+    EXPECT_TRUE(run.exited);
+    EXPECT_EQ(run.keysRead, 3);
+    // A joined thread may linger in the task list for a moment after it is gone.
+    int threads = harness::ThreadCount();
+    for (int i = 0; i < 100 && threads != threadsBefore; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        threads = harness::ThreadCount();
+    }
+    EXPECT_EQ(threads, threadsBefore);
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+// Mapped windows of regular files, the bus-error guard, and the processor count.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <cstdio>
+#include <fcntl.h>
+#include <filesystem>
+#include <sched.h>
+#include <string>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+#include "platform/rtl.h"
+
+namespace {
+
+class RtlFileMap : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir = std::filesystem::temp_directory_path() / ("rtl-filemap-" + std::to_string(getpid()));
+        std::filesystem::create_directories(dir);
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+    std::string Write(const std::string& name, const std::string& bytes) {
+        const std::string p = (dir / name).string();
+        std::FILE* f = std::fopen(p.c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+        return p;
+    }
+    std::filesystem::path dir;
+};
+
+TEST_F(RtlFileMap, OnlyRegularFilesWithContentAreMappable) {
+    std::FILE* regular = std::fopen(Write("r", "0123456789").c_str(), "rb");
+    std::FILE* empty = std::fopen(Write("e", "").c_str(), "rb");
+    std::FILE* proc = std::fopen("/proc/self/status", "rb");
+    std::FILE* device = std::fopen("/dev/zero", "rb");
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::FILE* pipeEnd = fdopen(fds[0], "rb");
+    EXPECT_EQ(rtl::mappableSize(regular), 10);
+    EXPECT_EQ(rtl::mappableSize(empty), -1);
+    EXPECT_EQ(rtl::mappableSize(proc), -1);
+    EXPECT_EQ(rtl::mappableSize(device), -1);
+    EXPECT_EQ(rtl::mappableSize(pipeEnd), -1);
+    for (std::FILE* f : {regular, empty, proc, device, pipeEnd}) std::fclose(f);
+    close(fds[1]);
+}
+
+TEST_F(RtlFileMap, WindowAtAnyOffset) {
+    std::string bytes(3 * 4096 + 100, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31 + i / 4096);
+    std::FILE* f = std::fopen(Write("w", bytes).c_str(), "rb");
+    for (const std::size_t offset : {std::size_t{0}, std::size_t{1}, std::size_t{4095}, std::size_t{4096}, std::size_t{8193}}) {
+        rtl::FileWindow w;
+        ASSERT_TRUE(rtl::mapWindow(f, offset, 3000, &w)) << offset;
+        EXPECT_EQ(w.length, 3000u);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(w.data), 3000), bytes.substr(offset, 3000)) << offset;
+        rtl::unmapWindow(&w);
+        EXPECT_EQ(w.data, nullptr);
+    }
+    rtl::FileWindow never;
+    rtl::unmapWindow(&never);  // a window never mapped is released too
+    EXPECT_EQ(rtl::currentSize(f), static_cast<std::int64_t>(bytes.size()));
+    std::fclose(f);
+}
+
+// A read of a page the file does not have, as after the file shrank under its mapping.
+struct PastTheEnd {
+    const volatile unsigned char* page;
+    int sum = 0;
+};
+void ReadPage(void* arg) {
+    auto* p = static_cast<PastTheEnd*>(arg);
+    p->sum += p->page[0];
+}
+
+const std::size_t kPage = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+
+TEST_F(RtlFileMap, BusErrorEndsTheGuardedCallOnEachThreadAlone) {
+    const std::string path = Write("short", std::string(kPage, 'x'));
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    rtl::FileWindow w;
+    ASSERT_TRUE(rtl::mapWindow(f, 0, 2 * kPage, &w));  // the second page lies past the end
+
+    PastTheEnd inside{w.data};
+    const void* fault = nullptr;
+    EXPECT_TRUE(rtl::runGuarded(ReadPage, &inside, &fault));
+    EXPECT_EQ(inside.sum, 'x');
+
+    std::atomic<int> cutShort{0}, rightAddress{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 200; ++i) {
+                PastTheEnd past{w.data + kPage};
+                const void* at = nullptr;
+                if (!rtl::runGuarded(ReadPage, &past, &at)) ++cutShort;
+                if (at == w.data + kPage) ++rightAddress;
+            }
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(cutShort, 800);
+    EXPECT_EQ(rightAddress, 800);
+    rtl::unmapWindow(&w);
+    std::fclose(f);
+}
+
+TEST_F(RtlFileMap, BusErrorOutsideAGuardStillEndsTheProcess) {
+    const std::string path = Write("short", std::string(10, 'x'));
+    // The guard's handler is in place once any guarded call has run.
+    PastTheEnd nothing{reinterpret_cast<const unsigned char*>("y")};
+    rtl::runGuarded(ReadPage, &nothing, nullptr);
+    EXPECT_EXIT(
+        {
+            std::FILE* f = std::fopen(path.c_str(), "rb");
+            rtl::FileWindow w;
+            if (rtl::mapWindow(f, 0, 2 * kPage, &w)) {
+                PastTheEnd past{w.data + kPage};
+                ReadPage(&past);
+            }
+            std::exit(0);
+        },
+        // Killed by the signal, or by a sanitizer's report of it: anything but going on.
+        [](int status) { return !(WIFEXITED(status) && WEXITSTATUS(status) == 0); }, "");
+}
+
+TEST(RtlProcessors, CountFollowsTheAffinity) {
+    cpu_set_t saved;
+    ASSERT_EQ(sched_getaffinity(0, sizeof saved, &saved), 0);
+    EXPECT_EQ(rtl::processorCount(), CPU_COUNT(&saved));
+    int first = 0;
+    while (!CPU_ISSET(first, &saved)) ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    EXPECT_EQ(rtl::processorCount(), 1);
+    sched_setaffinity(0, sizeof saved, &saved);
+}
+
+}  // namespace
