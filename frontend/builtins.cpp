@@ -176,7 +176,11 @@ void DirectoryCommand(char* line) {
     dos::FindData found;
     int rc = dos::FindFirst(pattern, kDirAttributes, &found);
     if (rc == 0 && (found.attrib & dos::ATTR_SUBDIR) && SameName(found.name, last)) {
-        // The argument named a directory: list what is in it.
+        // The argument named a directory: list what is in it. The name is taken as the file
+        // system spells it, which a case-sensitive file system needs to find the folder again.
+        const std::size_t n = std::strlen(pattern), m = found.name.size();
+        if (n >= m && SameLetters(pattern + n - m, found.name.data(), m))
+            std::memcpy(pattern + n - m, found.name.data(), m);
         std::strcat(pattern, "\\*.*");
         rc = dos::FindFirst(pattern, kDirAttributes, &found);
     }
