@@ -36,6 +36,17 @@ bool Dark(uint32_t pixel) {
 
 std::string sStartup;
 
+// While the window is up, standard output and error are drawn into the pane; failures are
+// written to the process's own standard error as well, so that they are seen.
+class FailureEcho : public ::testing::EmptyTestEventListener {
+    void OnTestPartResult(const ::testing::TestPartResult& result) override {
+        if (!result.failed()) return;
+        std::string text = std::string(result.file_name() ? result.file_name() : "?") + ":" +
+                           std::to_string(result.line_number()) + ": " + result.message() + "\n";
+        rtl::dosCall(rtl::DOS_WRITE, 2, text.data(), static_cast<unsigned>(text.size()));
+    }
+};
+
 }  // namespace
 
 std::vector<std::string>& Runs() {
@@ -55,6 +66,7 @@ void WindowTest::SetUpTestSuite() {
     sOutput.busy = 1;
     rtl::setIoHook(ConsoleIoHook);
     static bool registered = false;
+    if (!registered) ::testing::UnitTest::GetInstance()->listeners().Append(new FailureEcho);
     if (!registered) registered = RegisterWindowClasses(kInstance) != 0;
     ASSERT_TRUE(registered);
 }
@@ -194,6 +206,35 @@ std::vector<std::string> WindowTest::InvertedCells(int rows, int cols) const {
         for (int col = 0; col < cols; ++col)
             if (CellInverted(col, row)) out.push_back(std::to_string(row) + ":" + std::to_string(col));
     return out;
+}
+
+namespace {
+LRESULT ScratchProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) { return DefWindowProc(wnd, msg, wParam, lParam); }
+}  // namespace
+
+bool WindowTest::RowShows(int row, const std::string& text) const {
+    static HWND scratch = 0;
+    if (!scratch) {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = ScratchProc;
+        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+        wc.lpszClassName = "PaneRowScratch";
+        RegisterClass(&wc);
+        scratch = CreateWindow("PaneRowScratch", "", WS_POPUP, 0, 0, 1200, 64, 0, 0, 0, nullptr);
+    }
+    const plat::Surface* pane = headless::ClientSurface(sPaneWnd);
+    const plat::Surface* ref = headless::ClientSurface(scratch);
+    const HDC dc = GetDC(scratch);
+    RECT all{0, 0, 1200, 64};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SelectObject(dc, sStdoutWindow.font);
+    TextOut(dc, 0, 0, text.data(), static_cast<int>(text.size()));
+    ReleaseDC(scratch, dc);
+    const int top = row * LineHeight();
+    for (int y = 0; y < LineHeight(); ++y)
+        for (int x = 0; x < pane->width; ++x)
+            if (pane->at(x, top + y) != ref->at(x, y)) return false;
+    return true;
 }
 
 std::string WindowTest::ClipboardText() const {

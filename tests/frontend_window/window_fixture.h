@@ -52,6 +52,9 @@ protected:
     bool CellInverted(int col, int row) const;
     // The cells of pane rows [row0, row1] that are inverted, as "row:col" strings.
     std::vector<std::string> InvertedCells(int rows, int cols) const;
+    // Pane row `row` shows exactly `text` (drawn with the pane's font from the left edge, the
+    // rest of the row blank).
+    bool RowShows(int row, const std::string& text) const;
     // The clipboard's CF_OEMTEXT bytes ("" when there is none).
     std::string ClipboardText() const;
     UINT MenuState(HMENU menu, UINT id) const { return GetMenuState(menu, id, MF_BYCOMMAND); }
