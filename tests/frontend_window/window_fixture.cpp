@@ -17,7 +17,7 @@ namespace {
 
 constexpr HINSTANCE kInstance = 1;
 
-// "lines N" prints N numbered lines; anything else prints nothing. Every run is recorded.
+// "lines N" prints N numbered lines, "high" the line kHighBytes; anything else prints nothing. Every run is recorded.
 int StandInCommand(int argc, char** argv) {
     std::string joined;
     for (int i = 1; i < argc; ++i) joined += (i > 1 ? " " : "") + std::string(argv[i]);
@@ -26,6 +26,7 @@ int StandInCommand(int argc, char** argv) {
         const long n = std::atol(argv[2]);
         for (long i = 0; i < n; ++i) std::printf("%s\n", LineText(i).c_str());
     }
+    if (argc == 2 && std::strcmp(argv[1], "high") == 0) std::printf("%s\n", kHighBytes);
     return 0;
 }
 

@@ -14,6 +14,9 @@
 
 namespace wintest {
 
+// Bytes that OEM and ANSI fonts draw differently.
+constexpr const char* kHighBytes = "\xB0\xB1\xB2\xDB\xC9\xCD\xBB";
+
 // The command lines the stand-in command was run with (its arguments joined by blanks).
 std::vector<std::string>& Runs();
 
@@ -21,7 +24,7 @@ std::vector<std::string>& Runs();
 std::string LineText(long i);
 
 class WindowTest : public ::testing::Test {
-protected:
+public:
     static void SetUpTestSuite();
     void SetUp() override;
     void TearDown() override;
