@@ -17,7 +17,8 @@ namespace {
 
 constexpr HINSTANCE kInstance = 1;
 
-// "lines N" prints N numbered lines, "high" the line kHighBytes; anything else prints nothing. Every run is recorded.
+// "lines N" prints N numbered lines, "high" the line kHighBytes, "ragged" kRaggedLines;
+// anything else prints nothing. Every run is recorded.
 int StandInCommand(int argc, char** argv) {
     std::string joined;
     for (int i = 1; i < argc; ++i) joined += (i > 1 ? " " : "") + std::string(argv[i]);
@@ -27,6 +28,8 @@ int StandInCommand(int argc, char** argv) {
         for (long i = 0; i < n; ++i) std::printf("%s\n", LineText(i).c_str());
     }
     if (argc == 2 && std::strcmp(argv[1], "high") == 0) std::printf("%s\n", kHighBytes);
+    if (argc == 2 && std::strcmp(argv[1], "ragged") == 0)
+        for (const char* line : kRaggedLines) std::printf("%s\n", line);
     return 0;
 }
 

@@ -17,6 +17,9 @@ namespace wintest {
 // Bytes that OEM and ANSI fonts draw differently.
 constexpr const char* kHighBytes = "\xB0\xB1\xB2\xDB\xC9\xCD\xBB";
 
+// Lines of different lengths, an empty one and one with a TAB among them.
+constexpr const char* kRaggedLines[] = {"short", "", "a considerably longer line", "mid\tlength", "xy"};
+
 // The command lines the stand-in command was run with (its arguments joined by blanks).
 std::vector<std::string>& Runs();
 
