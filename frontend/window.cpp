@@ -112,6 +112,7 @@ LRESULT OnCommand(HWND wnd, WPARAM wParam, LPARAM lParam) {
 BOOL RegisterWindowClasses(HINSTANCE instance) {
     if (VORKFrontEndVersion != 0) return TRUE;
     RegisterAboutBox();
+    RegisterVorkIcon();
 
     WNDCLASS wc{};
     wc.style = CS_BYTEALIGNCLIENT;

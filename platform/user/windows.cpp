@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "platform/internal/bridge.h"
+#include "platform/user/icons.h"
 #include "platform/user/user_internal.h"
 #include "platform/win16/gdi.h"
 #include "platform/win16/user.h"
@@ -314,6 +315,8 @@ HWND CreateWindow(LPCSTR className, LPCSTR title, DWORD style, int x, int y, int
             CollectGarbage();
             return 0;
         }
+        if (const IconImage* icon = IconImageOf(cls->wc.hIcon); icon && Display().setIcon)
+            Display().setIcon(self->nativeId, icon->width, icon->height, icon->argb.data());
     }
     Invalidate(*self, nullptr, true);
 

@@ -57,6 +57,20 @@ TEST_F(MainWindowTest, CreatesTheTitledWindowWithItsThreeChildren) {
     EXPECT_EQ(GetFocus(), sEditWnd);
 }
 
+TEST_F(MainWindowTest, TheClassIconIsDrawnInCodeAndSetOnTheNativeWindow) {
+    Open();
+    EXPECT_NE(LoadIcon(1, "VorkIcon"), 0);
+    EXPECT_NE(LoadIcon(1, "VorkIcon"), LoadIcon(0, IDI_APPLICATION));
+    int width = 0, height = 0;
+    const std::vector<uint32_t> icon = headless::WindowIcon(sMainWnd, &width, &height);
+    ASSERT_EQ(width, 32);
+    ASSERT_EQ(height, 32);
+    ASSERT_EQ(icon.size(), 32u * 32u);
+    EXPECT_EQ(icon[0] >> 24, 0u);                 // the corner is clear
+    EXPECT_EQ(icon[4 * 32 + 10], 0xFF000080u);    // the title bar
+    EXPECT_EQ(icon[12 * 32 + 26], 0xFFFFFFFFu);   // the pane
+}
+
 TEST_F(MainWindowTest, RelayoutPlacesTheChildrenWithTheFloor) {
     struct Case {
         const char* name;
