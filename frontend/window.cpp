@@ -3,6 +3,8 @@
 // command line runs once when the message loop starts.
 #include "frontend/window.h"
 
+#include <cstring>
+
 #include "console/console.h"
 #include "frontend/menus.h"
 #include "frontend/pane.h"
@@ -70,6 +72,22 @@ void RunEditLine() {
     LocalFree(line);
 }
 
+// The runner may change the line it is given (trailing blanks go, a built-in's line becomes OEM
+// text), while the start-up line must stay as it was for every relayout to put back: the runner
+// gets a copy.
+void RunStartupLine() {
+    const char* startup = slpCmdLine ? slpCmdLine : "";
+    const std::size_t length = std::strlen(startup);
+    char* line = static_cast<char*>(LocalAlloc(LPTR, static_cast<UINT>(length + 1)));
+    if (!line) {
+        MessageFatalError("Out of memory.");
+        return;
+    }
+    std::memcpy(line, startup, length + 1);
+    RunCommandLine(line);
+    LocalFree(line);
+}
+
 using CommandHandler = LRESULT (*)(HWND wnd, LPARAM lParam);
 
 LRESULT EditLineCommand(HWND, LPARAM lParam) {
@@ -103,7 +121,7 @@ static_assert(sizeof kCommandTable / sizeof kCommandTable[0] == IDM_COURIER - ID
 LRESULT OnCommand(HWND wnd, WPARAM wParam, LPARAM lParam) {
     if (wParam >= ID_EDIT && wParam <= IDM_COURIER) return kCommandTable[wParam - ID_EDIT](wnd, lParam);
     // The start-up run, posted to itself from WM_CREATE.
-    if (wParam == wnd && HIWORD(static_cast<DWORD>(lParam)) == NOTIFY_RUN_STARTUP) RunCommandLine(slpCmdLine);
+    if (wParam == wnd && HIWORD(static_cast<DWORD>(lParam)) == NOTIFY_RUN_STARTUP) RunStartupLine();
     return 0;
 }
 

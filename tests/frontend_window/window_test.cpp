@@ -124,6 +124,16 @@ TEST_F(MainWindowTest, TheStartupLineShowsAndRunsOnceThenEnterAndTabRunTheEditLi
     EXPECT_EQ(Runs().size(), 4u);
 }
 
+TEST_F(MainWindowTest, TheStartupLineStaysAsTypedAfterABuiltInRanIt) {
+    // A built-in trims the line it is given and converts it to OEM text; the start-up line that
+    // each relayout puts back keeps its ANSI text.
+    Open("type caf\xE9.txt  ");
+    EXPECT_STREQ(slpCmdLine, "type caf\xE9.txt  ");
+    headless::Maximize(sMainWnd);
+    Pump();
+    EXPECT_EQ(TextOf(sEditWnd), "type caf\xE9.txt  ");
+}
+
 TEST_F(MainWindowTest, AnEmptyStartupLineStillRunsOnce) {
     Open("");
     EXPECT_EQ(Runs(), (std::vector<std::string>{""}));
