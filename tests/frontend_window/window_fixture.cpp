@@ -8,9 +8,6 @@
 #include "platform/user/scrollbar_internal.h"
 #include "compare/tessarin.h"
 
-// Start-up owns the start-up command line; until its definition is linked in, this one stands.
-__attribute__((weak)) LPSTR slpCmdLine = nullptr;
-
 namespace wintest {
 
 namespace {
