@@ -31,3 +31,37 @@ constexpr WORD IDM_COURIER = 110;
 constexpr WORD NOTIFY_RUN_STARTUP = 12344;
 constexpr WORD NOTIFY_RUN_LINE = 12345;
 constexpr WORD NOTIFY_HANDOFF_OUTPUT = 12346;
+
+// ---- The console window (main window, pane, menus) -------------------------------------------
+
+// The child windows of the main window, and the instance the main window was created for. In
+// headless mode start-up points sPaneWnd and sMainWnd at the parent front end's windows.
+extern HWND sPaneWnd;
+extern HWND sEditWnd;
+extern HWND sLabelWnd;
+extern HINSTANCE sInstance;
+// The pane's placement in the main window's client area, written at creation and by every
+// relayout; the edit line's origin as placed at creation (the mouse offsets of its procedure).
+extern int16_t sPaneX;
+extern int16_t sPaneY;
+extern int16_t sPaneWidth;
+extern int16_t sPaneHeight;
+extern int16_t sEditX;
+extern int16_t sEditY;
+// The pane's outer size rounded down to whole characters and whole lines.
+extern WORD sPaneUsableWidth;
+extern WORD sPaneUsableHeight;
+
+// The menus, built once by CreateMainWindow and destroyed with the main window.
+extern HMENU sFileMenu;
+extern HMENU sEditMenu;
+extern HMENU sDisplayMenu;
+extern HMENU sMenuBar;
+// File > Redirect to Clipboard: while nonzero every command's output goes to the clipboard.
+extern WORD sRedirectToClipboard;
+
+// ---- Start-up ---------------------------------------------------------------------------------
+
+// The front end's copy of the start-up command line, the hand-off option removed; kept for the
+// whole run of the program (the edit line shows it).
+extern LPSTR slpCmdLine;

@@ -47,6 +47,9 @@ void Activate(HWND topLevel, bool gained);            // the native window gains
 int PresentCount(HWND topLevel);
 const plat::Surface* PresentedImage(HWND topLevel);
 
+// The icon given to a top-level window's native window (0xAARRGGBB pixels; empty for none).
+std::vector<uint32_t> WindowIcon(HWND topLevel, int* width, int* height);
+
 // The host clipboard of the headless display (UTF-8).
 void SetHostClipboard(const std::string& utf8);
 std::string HostClipboard();

@@ -64,6 +64,8 @@ struct Backend {
     // A modal message box; returns IDOK, IDCANCEL, ... as the user answered.
     int (*messageBox)(int ownerId, const char* textUtf8, const char* captionUtf8, unsigned type);
     void (*beep)();
+    // The native window's icon: width x height pixels, 0xAARRGGBB, row by row.
+    void (*setIcon)(int id, int width, int height, const uint32_t* argb);
 };
 
 const Backend& HeadlessBackend();

@@ -127,10 +127,18 @@ int MessageBoxHeadless(int, const char* text, const char* caption, unsigned type
 
 void Beep() { ++S().beeps; }
 
+void SetIcon(int id, int width, int height, const uint32_t* argb) {
+    auto it = S().windows.find(id);
+    if (it == S().windows.end()) return;
+    it->second.iconWidth = width;
+    it->second.iconHeight = height;
+    it->second.icon.assign(argb, argb + static_cast<size_t>(width) * static_cast<size_t>(height));
+}
+
 const Backend kBackend = {
     "headless", Available,  Start,        CreateNative, DestroyNative, SetTitle,
     SetSize,    Show,       Present,      WaitEvent,    Wake,          SetClipboard,
-    GetClipboard, MessageBoxHeadless, Beep,
+    GetClipboard, MessageBoxHeadless, Beep, SetIcon,
 };
 
 }  // namespace

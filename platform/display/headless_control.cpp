@@ -190,6 +190,14 @@ const plat::Surface* PresentedImage(HWND topLevel) {
     return it == windows.end() ? nullptr : &it->second.image;
 }
 
+std::vector<uint32_t> WindowIcon(HWND topLevel, int* width, int* height) {
+    auto& windows = hd::S().windows;
+    auto it = windows.find(NativeOf(topLevel));
+    *width = it == windows.end() ? 0 : it->second.iconWidth;
+    *height = it == windows.end() ? 0 : it->second.iconHeight;
+    return it == windows.end() ? std::vector<uint32_t>{} : it->second.icon;
+}
+
 void SetHostClipboard(const std::string& utf8) { hd::S().clipboard = utf8; }
 std::string HostClipboard() { return hd::S().clipboard; }
 

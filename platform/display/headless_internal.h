@@ -19,6 +19,8 @@ struct NativeWindow {
     bool visible = false;
     int presents = 0;
     Surface image;
+    int iconWidth = 0, iconHeight = 0;
+    std::vector<uint32_t> icon;
 };
 
 struct State {

@@ -175,6 +175,16 @@ void destroyWindow(int id) {
     std::erase_if(s.pending, [id](const NativeEvent& e) { return e.window == id; });
 }
 
+void setIcon(int id, int width, int height, const uint32_t* argb) {
+    Window* w = find(id);
+    if (!w || width <= 0 || height <= 0 || !argb) return;
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(argb), width, height, 32, width * 4,
+                                                           SDL_PIXELFORMAT_ARGB8888);
+    if (!icon) return;
+    SDL_SetWindowIcon(w->window, icon);
+    SDL_FreeSurface(icon);
+}
+
 void setTitle(int id, const char* titleUtf8) {
     if (Window* w = find(id)) SDL_SetWindowTitle(w->window, titleUtf8 ? titleUtf8 : "");
 }
@@ -287,7 +297,7 @@ std::string getClipboard() {
 const Backend kBackend = {
     "sdl",       available,   start,          createWindow, destroyWindow, setTitle,
     setSize,     show,        present,        sdl::waitEvent, sdl::wake,   setClipboard,
-    getClipboard, sdl::messageBox, sdl::beep,
+    getClipboard, sdl::messageBox, sdl::beep, setIcon,
 };
 
 }  // namespace

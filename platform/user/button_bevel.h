@@ -22,6 +22,8 @@ constexpr uint32_t SELECTED_TEXT = 0xFFFFFF;
 inline void FillBox(Surface& s, int x, int y, int w, int h, uint32_t pixel) {
     const int left = std::max(x, 0), top = std::max(y, 0);
     const int right = std::min(x + w, s.width), bottom = std::min(y + h, s.height);
+    // A box wholly off the surface (a menu bar item beyond a narrow window's edge) draws nothing.
+    if (left >= right) return;
     for (int row = top; row < bottom; ++row) std::fill(s.row(row) + left, s.row(row) + right, pixel);
 }
 

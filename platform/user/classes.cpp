@@ -4,6 +4,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/user/icons.h"
 #include "platform/user/user_internal.h"
 #include "platform/win16/user.h"
 
@@ -55,7 +56,10 @@ HANDLE StockResource(HINSTANCE instance, LPCSTR name, HANDLE base) {
 HCURSOR sCursor = 0;
 }  // namespace
 
-HICON LoadIcon(HINSTANCE instance, LPCSTR name) { return StockResource(instance, name, 0x7E00); }
+HICON LoadIcon(HINSTANCE instance, LPCSTR name) {
+    if (const HICON own = plat::user::FindIconByName(name)) return own;
+    return StockResource(instance, name, 0x7E00);
+}
 HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name) { return StockResource(instance, name, 0x7F00); }
 
 HCURSOR SetCursor(HCURSOR cursor) {

@@ -7,6 +7,7 @@
 
 #include "platform/internal/bridge.h"
 #include "platform/internal/coord16.h"
+#include "platform/user/icons.h"
 #include "platform/user/user_internal.h"
 #include "platform/win16/gdi.h"
 #include "platform/win16/user.h"
@@ -320,6 +321,8 @@ HWND CreateWindow(LPCSTR className, LPCSTR title, DWORD style, int x, int y, int
             CollectGarbage();
             return 0;
         }
+        if (const IconImage* icon = IconImageOf(cls->wc.hIcon); icon && Display().setIcon)
+            Display().setIcon(self->nativeId, icon->width, icon->height, icon->argb.data());
     }
     Invalidate(*self, nullptr, true);
 

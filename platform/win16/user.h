@@ -75,6 +75,10 @@ DWORD GetTickCount();
 
 // Icons and cursors: stock ids (IDI_*, IDC_*) with instance 0, or names of the program's own.
 HICON LoadIcon(HINSTANCE instance, LPCSTR name);
+// An icon the program draws: `argb` is width x height pixels (at most 256 x 256), row by row,
+// 0xAARRGGBB. LoadIcon finds it by name; a top-level window whose class holds it shows it as
+// its native window's icon. FALSE for a bad name or size.
+BOOL RegisterIcon(LPCSTR name, int width, int height, const uint32_t* argb);
 HCURSOR LoadCursor(HINSTANCE instance, LPCSTR name);
 HCURSOR SetCursor(HCURSOR cursor);
 

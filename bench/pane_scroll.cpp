@@ -1,0 +1,136 @@
+// The output pane with 1,000,000 stored lines on the headless display: page down, page up and a
+// thumb release (each redraws every visible line), a one-line scroll (moves the picture and
+// draws one line), and a drag step along one line (inverts one changed rectangle).
+// Each figure is the time of the window procedure's handling, and the same with the frame
+// composed and presented afterwards. Usage: VORK_DISPLAY=headless bench_pane_scroll [lines]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/headless.h"
+#include "frontend/vork.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+struct Figure {
+    std::string name;
+    std::vector<double> handled;    // ms
+    std::vector<double> presented;  // ms, handling plus compose and present
+};
+
+double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+double P99(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() * 99 / 100];
+}
+double Worst(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
+
+// Stores `lines` numbered lines the way the capture does, without drawing them.
+void StoreLines(long lines) {
+    char text[64];
+    for (long i = 0; i < lines; ++i) {
+        const int n = std::snprintf(text, sizeof text, "%08lx: 41 42  03 65  line %ld of the output\n",
+                                    static_cast<unsigned long>(i * 16), i);
+        char* line = static_cast<char*>(LocalAlloc(LPTR, static_cast<UINT>(n + 1)));
+        std::memcpy(line, text, static_cast<size_t>(n + 1));
+        if (!sOutput.Append(4096, line)) {
+            LocalFree(line);
+            break;
+        }
+    }
+}
+
+void Measure(Figure& f, int rounds, const std::function<void(int)>& step) {
+    for (int i = 0; i < rounds; ++i) {
+        const auto t0 = Clock::now();
+        step(i);
+        const auto t1 = Clock::now();
+        headless::Pump();
+        const auto t2 = Clock::now();
+        f.handled.push_back(Ms(t0, t1));
+        f.presented.push_back(Ms(t0, t2));
+    }
+}
+
+void VScroll(WPARAM code, int position = 0) {
+    SendMessage(sPaneWnd, WM_VSCROLL, code, MAKELONG(static_cast<WORD>(position), sPaneWnd));
+}
+
+}  // namespace
+
+
+int main(int argc, char** argv) {
+    const long lines = argc > 1 ? std::atol(argv[1]) : 1000000;
+    if (!headless::Active()) {
+        std::fprintf(stderr, "run with VORK_DISPLAY=headless\n");
+        return 2;
+    }
+    // The window as start-up makes it: capture off outside runs, console output into the pane.
+    static char startup[] = "cls";
+    slpCmdLine = startup;
+    sOutput.busy = 1;
+    rtl::setIoHook(ConsoleIoHook);
+    if (!RegisterWindowClasses(1) || !CreateMainWindow(1, SW_SHOWNORMAL)) return 1;
+    MouseEnable();
+    MouseSetHandler(7, SelectionMouseHandler);
+    headless::Pump();
+
+    --sOutput.busy;  // the store takes lines only while capture is on
+    StoreLines(lines);
+    ++sOutput.busy;
+    UpdateMaxTopLine();
+    sOutput.SetTopLine(0);
+    RepaintPane();
+    headless::Pump();
+    const uint32_t v = sStdoutWindow.bottomLimit / sStdoutWindow.lineHeight;
+
+    std::vector<Figure> figures(5);
+    figures[0].name = "page down";
+    Measure(figures[0], 400, [](int) { VScroll(SB_PAGEDOWN); });
+    figures[1].name = "page up";
+    Measure(figures[1], 400, [](int) { VScroll(SB_PAGEUP); });
+    figures[2].name = "thumb release";
+    Measure(figures[2], 200, [](int i) { VScroll(SB_THUMBPOSITION, (i * 37) % 101); });
+    sOutput.SetTopLine(lines / 2);
+    RepaintPane();
+    figures[3].name = "one-line scroll";
+    Measure(figures[3], 2000, [](int i) { VScroll(i % 2 ? SB_LINEUP : SB_LINEDOWN); });
+
+    // A stream selection along one row: every step moves its end by one cell, so one rectangle
+    // changes. The steps are mouse moves with the left button held, as the pane receives them.
+    const int cw = sStdoutWindow.charWidth, lh = sStdoutWindow.lineHeight;
+    const int row = 5 * lh + 2;
+    SendMessage(sPaneWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(static_cast<WORD>(2 * cw + 1), static_cast<WORD>(row)));
+    figures[4].name = "drag step (one rectangle)";
+    Measure(figures[4], 2000, [cw, row](int i) {
+        const int col = 3 + i % 40;
+        SendMessage(sPaneWnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELONG(static_cast<WORD>(col * cw + 1), static_cast<WORD>(row)));
+    });
+    SendMessage(sPaneWnd, WM_LBUTTONUP, 0, MAKELONG(static_cast<WORD>(cw + 1), static_cast<WORD>(row)));
+
+    const uint32_t stored = sOutput.count;
+    DestroyWindow(sMainWnd);
+    headless::Pump();
+    MouseDisable();
+    rtl::setIoHook(nullptr);
+
+    std::printf("%u stored lines, %u visible lines, pane %d x %d\n", stored, v, sPaneWidth, sPaneHeight);
+    std::printf("%-28s %10s %10s %10s %14s %14s\n", "", "median ms", "p99 ms", "worst ms", "+present med",
+                "+present p99");
+    for (const Figure& f : figures)
+        std::printf("%-28s %10.4f %10.4f %10.4f %14.4f %14.4f\n", f.name.c_str(), Median(f.handled), P99(f.handled),
+                    Worst(f.handled), Median(f.presented), P99(f.presented));
+    return 0;
+}

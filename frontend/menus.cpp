@@ -1,0 +1,102 @@
+// The menus, built at run time from four tables: File, Edit and Display, then the bar that
+// holds them and the About! command. The two toggles swap their labels on every use; the three
+// character-set commands move the check mark and change the pane's fonts.
+#include "frontend/menus.h"
+
+#include "frontend/charset.h"
+#include "frontend/selection.h"
+#include "frontend/state.h"
+#include "frontend/assert.h"
+
+const MenuItemRow sFileMenuRows[] = {
+    {0, IDM_REDIRECT, "&Redirect to Clipboard  On ", nullptr},
+    {0, 0, nullptr, nullptr},
+};
+
+const MenuItemRow sEditMenuRows[] = {
+    {0, IDM_COPY, "&Copy", nullptr},
+    {MF_SEPARATOR, 0, nullptr, nullptr},
+    {0, IDM_BLOCKMODE, "&Block Mode  On ", nullptr},
+    {0, 0, nullptr, nullptr},
+};
+
+const MenuItemRow sDisplayMenuRows[] = {
+    {0, IDM_ANSI, "&ANSI Character Set", nullptr},
+    {0, IDM_OEM, "&OEM Character Set", nullptr},
+    {0, IDM_COURIER, "&Courier (ANSI Set)", nullptr},
+    {0, 0, nullptr, nullptr},
+};
+
+const MenuItemRow sMenuBarRows[] = {
+    {MF_POPUP, 0, "&File", &sFileMenu},
+    {MF_POPUP, 0, "&Edit", &sEditMenu},
+    {MF_POPUP, 0, "&Display", &sDisplayMenu},
+    {0, IDM_ABOUT, "&About!", nullptr},
+    {0, 0, nullptr, nullptr},
+};
+
+HMENU BuildMenu(const MenuItemRow* rows) {
+    const HMENU menu = CreateMenu();
+    if (!menu) return 0;
+    for (const MenuItemRow* row = rows; row->flags != 0 || row->label != nullptr; ++row) {
+        // A popup's handle is read from its variable now, so the popups are built first.
+        const UINT item = row->id ? row->id : row->popup ? *row->popup : 0;
+        AppendMenu(menu, row->flags, item, row->label);
+    }
+    return menu;
+}
+
+void BuildMenus() {
+    sFileMenu = BuildMenu(sFileMenuRows);
+    sEditMenu = BuildMenu(sEditMenuRows);
+    sDisplayMenu = BuildMenu(sDisplayMenuRows);
+    EnableMenuItem(sEditMenu, IDM_COPY, MF_DISABLED | MF_GRAYED | MF_BYCOMMAND);
+    CheckMenuItem(sDisplayMenu, IDM_OEM, MF_CHECKED | MF_BYCOMMAND);
+    sMenuBar = BuildMenu(sMenuBarRows);
+}
+
+void SwapMenuLabel(HMENU menu, WORD id, LPCSTR label) {
+    DeleteMenu(menu, id, MF_BYCOMMAND);
+    AppendMenu(menu, 0, id, label);
+}
+
+LRESULT RedirectCommand() {
+    sRedirectToClipboard = sRedirectToClipboard ? 0 : 1;
+    // The label names what the next use switches to.
+    SwapMenuLabel(sFileMenu, IDM_REDIRECT,
+                  sRedirectToClipboard ? "&Redirect to Clipboard  Off" : "&Redirect to Clipboard  On ");
+    return 0;
+}
+
+LRESULT CharacterSetCommand(WORD id) {
+    if (sCharSetMode == id) return 0;
+    struct Marks {
+        WORD first, firstState, second, secondState, third, thirdState;
+    };
+    const Marks marks = id == IDM_ANSI  ? Marks{IDM_ANSI, MF_CHECKED, IDM_OEM, MF_UNCHECKED, IDM_COURIER, MF_UNCHECKED}
+                        : id == IDM_OEM ? Marks{IDM_OEM, MF_CHECKED, IDM_ANSI, MF_UNCHECKED, IDM_COURIER, MF_UNCHECKED}
+                                        : Marks{IDM_ANSI, MF_UNCHECKED, IDM_OEM, MF_UNCHECKED, IDM_COURIER, MF_CHECKED};
+    CheckMenuItem(sDisplayMenu, marks.first, marks.firstState | MF_BYCOMMAND);
+    CheckMenuItem(sDisplayMenu, marks.second, marks.secondState | MF_BYCOMMAND);
+    CheckMenuItem(sDisplayMenu, marks.third, marks.thirdState | MF_BYCOMMAND);
+    // The pane is not repainted: the lines shown keep their glyphs until the next redraw.
+    SetCharacterSetMode(id);
+    return 0;
+}
+
+LRESULT AboutCommand() {
+    const FARPROC proc = MakeProcInstance(reinterpret_cast<FARPROC>(ABOUTDLGPROC), sInstance);
+    DialogBox(sInstance, "AboutBox", sMainWnd, reinterpret_cast<DLGPROC>(proc));
+    FreeProcInstance(proc);
+    return 0;
+}
+
+BOOL ABOUTDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+    assertAtLine(VORKFrontEndVersion == 0, 2550);
+    if (message == WM_INITDIALOG) return TRUE;
+    if (message == WM_COMMAND && (wParam == IDOK || wParam == IDCANCEL)) {
+        EndDialog(dialog, TRUE);
+        return TRUE;
+    }
+    return FALSE;
+}

@@ -1,0 +1,232 @@
+// The output pane: the two text windows attached to it, the redraw of the visible stored lines,
+// and scrolling through sOutput with the pane's scroll bar. A one-line scroll moves the picture
+// and draws the one new line; pages, thumb releases, paints and relayouts draw every line.
+#include "frontend/pane.h"
+
+#include <cstdio>
+
+#include "console/console.h"
+#include "frontend/charset.h"
+#include "frontend/linestore.h"
+#include "frontend/selection.h"
+#include "frontend/state.h"
+#include "frontend/assert.h"
+
+namespace {
+
+// The line height, the usable height U and the visible line count V of the pane's text window.
+WORD LineHeight() { return sStdoutWindow.lineHeight; }
+WORD UsableHeight() { return sStdoutWindow.bottomLimit; }
+uint32_t VisibleLines() { return LineHeight() ? UsableHeight() / LineHeight() : 0; }
+
+bool SelectionMarked() { return markLastX != -1; }
+
+// Output still waiting in standard output's buffer goes out first, where it was headed; the
+// stored lines are then printed with capture held off. The flush before the capture is lowered
+// again puts out a last line without a line feed, which the stream would otherwise hold back.
+void PrintStored(uint32_t from, uint32_t too, bool oneLine) {
+    std::fflush(stdout);
+    ++sOutput.busy;
+    if (oneLine)
+        sOutput.PrintLine(from);
+    else
+        sOutput.PrintRange(from, too);
+    std::fflush(stdout);
+    --sOutput.busy;
+}
+
+// Prints the V lines from the top line down (moved back when they run past the last line).
+void PrintVisibleLines() {
+    const uint32_t v = VisibleLines();
+    if (v == 0) return;
+    PrintStored(sOutput.topLine, sOutput.topLine + v - 1, false);
+}
+
+void PageRedraw() {
+    ClearPane();
+    PrintVisibleLines();
+    RedrawSelection();
+}
+
+// The marked block's highlight comes off before the pixels move.
+void HideSelection() {
+    if (!SelectionMarked()) return;
+    EraseSelection();
+    ForgetShownRects();
+}
+
+void FillAndValidate(const RECT& band) {
+    const HDC dc = GetDC(sPaneWnd);
+    FillRect(dc, &band, sStdoutWindow.bkBrush);
+    ReleaseDC(sPaneWnd, dc);
+    ValidateRgn(sPaneWnd, 0);
+}
+
+// thumb -> top line: ((thumb - minimum) x largest) / span, widened so that a store of many
+// millions of lines cannot overflow the product.
+uint32_t TopLineForThumb(int thumb) {
+    if (sOutput.scrollSpan <= 0) return 0;
+    const int64_t top = (static_cast<int64_t>(thumb) - sOutput.scrollMin) * static_cast<int64_t>(sOutput.maxTopLine) /
+                        sOutput.scrollSpan;
+    return top < 0 ? 0 : static_cast<uint32_t>(top);
+}
+
+void OnVScroll(WPARAM code, LPARAM lParam) {
+    const uint32_t v = VisibleLines();
+    const uint32_t count = sOutput.count;
+    const uint32_t top = sOutput.topLine;
+    switch (code) {
+        case SB_LINEUP:
+            ScrollPaneLineUp(FALSE);
+            break;
+        case SB_LINEDOWN:
+            ScrollPaneLineDown(FALSE);
+            break;
+        case SB_PAGEUP:
+            if (top == 0) break;
+            sOutput.SetTopLine(top > v ? top - v : 0);
+            PageRedraw();
+            break;
+        case SB_PAGEDOWN:
+            if (static_cast<uint64_t>(top) + v >= count) break;
+            sOutput.SetTopLine(static_cast<uint64_t>(top) + 2ull * v < count ? top + v : count - v);
+            PageRedraw();
+            break;
+        case SB_THUMBPOSITION: {
+            const int thumb = LOWORD(static_cast<DWORD>(lParam));
+            SetScrollPos(sPaneWnd, SB_VERT, thumb, TRUE);
+            sOutput.SetTopLine(TopLineForThumb(thumb));
+            if (sOutput.topLine != top) PageRedraw();
+            break;
+        }
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+void SetUpPane(BOOL repaint) {
+    TextWindowAttach(&sStdoutWindow, sPaneWnd);
+    TextWindowAttach(&sStderrWindow, sPaneWnd);
+    TextWindowSetHook(&sStdoutWindow, CaptureOutput);
+    TextWindowSetHook(&sStderrWindow, CaptureOutput);
+
+    int minimum = 0, maximum = 0;
+    GetScrollRange(sPaneWnd, SB_VERT, &minimum, &maximum);
+    sOutput.paneWnd = sPaneWnd;
+    sOutput.scrollMin = minimum;
+    sOutput.scrollSpan = maximum - minimum;
+
+    if (VORKFrontEndVersion != 0 || sCharSetMode == 0) {
+        if (VORKFrontEndVersion == 0) sCharSetMode = CHARSET_MODE_INITIAL;
+        const HFONT oem = static_cast<HFONT>(GetStockObject(OEM_FIXED_FONT));
+        TextWindowSetFont(&sStdoutWindow, oem);
+        TextWindowSetFont(&sStderrWindow, oem);
+    } else {
+        SetCharacterSetMode(sCharSetMode);
+    }
+
+    if (repaint) RepaintPane();
+
+    const WORD lineHeight = LineHeight();
+    const WORD charWidth = sStdoutWindow.charWidth;
+    const WORD height = static_cast<WORD>(sPaneHeight);
+    const WORD width = static_cast<WORD>(sPaneWidth);
+    sPaneUsableHeight = lineHeight ? static_cast<WORD>(height - height % lineHeight) : height;
+    sPaneUsableWidth = charWidth ? static_cast<WORD>(width - width % charWidth) : width;
+}
+
+void PaintWindow(HWND wnd) {
+    PAINTSTRUCT paint;
+    BeginPaint(wnd, &paint);
+    RepaintPane();
+    RedrawSelection();
+    EndPaint(wnd, &paint);
+}
+
+void RepaintPane() {
+    if (sOutput.count == 0) return;
+    ClearPane();
+    UpdateMaxTopLine();
+    PrintVisibleLines();
+    sOutput.SetTopLine(sOutput.topLine);
+}
+
+void ClearPane() {
+    TextWindowClear(&sStdoutWindow);
+    const HWND errWnd = sStderrWindow.hwnd;
+    if (errWnd != 0 && errWnd != TEXTWINDOW_DETACHED && errWnd != sStdoutWindow.hwnd) TextWindowClear(&sStderrWindow);
+    ForgetShownRects();
+}
+
+void UpdateMaxTopLine() {
+    const uint32_t v = VisibleLines();
+    sOutput.maxTopLine = v < sOutput.count ? sOutput.count - v : 0;
+}
+
+BOOL ScrollPaneLineDown(BOOL keepHidden) {
+    const uint32_t v = VisibleLines();
+    const uint32_t top = sOutput.topLine;
+    if (static_cast<uint64_t>(top) + v >= sOutput.count) return FALSE;
+    HideSelection();
+
+    const int16_t lineHeight = static_cast<int16_t>(LineHeight());
+    const int16_t usable = static_cast<int16_t>(UsableHeight());
+    ScrollWindow(sPaneWnd, 0, -lineHeight, nullptr, nullptr);
+    RECT client;
+    GetClientRect(sPaneWnd, &client);
+    RECT strip = client;
+    strip.top = static_cast<int16_t>(usable - lineHeight);
+    FillAndValidate(strip);
+
+    sOutput.SetTopLine(top + 1);
+    sStdoutWindow.x = 0;
+    sStdoutWindow.y = static_cast<WORD>(usable - lineHeight);
+    PrintStored(top + v, top + v, true);
+
+    if (SelectionMarked() && !keepHidden) RedrawSelection();
+    return TRUE;
+}
+
+BOOL ScrollPaneLineUp(BOOL keepHidden) {
+    const uint32_t top = sOutput.topLine;
+    if (top == 0) return FALSE;
+    HideSelection();
+
+    const int16_t lineHeight = static_cast<int16_t>(LineHeight());
+    RECT client;
+    GetClientRect(sPaneWnd, &client);
+    // Only the whole rows move down; the partial row below them stays as it is.
+    RECT clip = client;
+    clip.bottom = static_cast<int16_t>(UsableHeight());
+    ScrollWindow(sPaneWnd, 0, lineHeight, nullptr, &clip);
+    RECT band = client;
+    band.bottom = lineHeight;
+    FillAndValidate(band);
+
+    sOutput.SetTopLine(top - 1);
+    sStdoutWindow.x = 0;
+    sStdoutWindow.y = 0;
+    PrintStored(top - 1, top - 1, true);
+
+    if (SelectionMarked() && !keepHidden) RedrawSelection();
+    return TRUE;
+}
+
+LRESULT INSETWNDPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    assertAtLine(VORKFrontEndVersion == 0, 2429);
+    if (ConsolePreFilter(wnd, message, wParam, lParam, 0, 0)) return 0;
+    switch (message) {
+        case WM_VSCROLL:
+            if (VisibleLines() >= sOutput.count) return DefWindowProc(wnd, message, wParam, lParam);
+            if (wParam >= SB_THUMBTRACK && wParam <= SB_ENDSCROLL) return DefWindowProc(wnd, message, wParam, lParam);
+            OnVScroll(wParam, lParam);
+            return 0;
+        case WM_PAINT:
+            PaintWindow(wnd);
+            return 0;
+        default:
+            return DefWindowProc(wnd, message, wParam, lParam);
+    }
+}

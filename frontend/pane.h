@@ -1,0 +1,24 @@
+// The output pane: its window procedure, the redraw of the stored lines and scrolling through
+// them by line, page and thumb.
+#pragma once
+
+#include "platform/win16.h"
+
+LRESULT INSETWNDPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// Attaches both text windows to sPaneWnd with the output hook, reads the scroll range, gives
+// them the fonts of the current display mode, repaints when asked, and computes
+// sPaneUsableWidth and sPaneUsableHeight.
+void SetUpPane(BOOL repaint);
+// WM_PAINT of the main window and of the pane: the visible lines and the highlight again.
+void PaintWindow(HWND wnd);
+// Redraws the visible stored lines and places the thumb; nothing when no line is stored.
+void RepaintPane();
+// Blanks the pane (the highlight's pixels go with it; the selection stays set).
+void ClearPane();
+// sOutput.maxTopLine := count - V when more lines are stored than fit, else 0.
+void UpdateMaxTopLine();
+// One line down or up: the picture moves and one line is drawn. TRUE if the view moved.
+// With keepHidden nonzero a marked block's highlight is left off afterwards.
+BOOL ScrollPaneLineDown(BOOL keepHidden);
+BOOL ScrollPaneLineUp(BOOL keepHidden);

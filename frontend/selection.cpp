@@ -1,0 +1,272 @@
+// The selection in the output pane. Its two points are kept in document pixels (32-bit, so long
+// outputs keep their order), its highlight is up to three inverted rectangles of which only the
+// changed ones are touched, and Edit > Copy puts the marked text on the clipboard.
+#include "frontend/selection.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "console/console.h"
+#include "frontend/linestore.h"
+#include "frontend/menus.h"
+#include "frontend/state.h"
+#include "frontend/assert.h"
+
+int16_t markFirstX = 0;
+int32_t markFirstY = 0;
+int16_t markLastX = -1;
+int32_t markLastY = -1;
+WORD mouseButtons = 0;
+int16_t mouseX = 0;
+int32_t mouseY = 0;
+WORD prevButtons = 0;
+int16_t prevX = 0;
+int32_t prevY = 0;
+WORD blockMode = 0;
+WORD markBlockMode = 0;
+RECT shownRects[3] = {};
+RECT newRects[3] = {};
+BOOL rectChanged[3] = {};
+
+namespace {
+
+constexpr int FIRST = 0, MIDDLE = 1, LAST = 2;
+
+int32_t LineHeight() { return sStdoutWindow.lineHeight; }
+int32_t CharWidth() { return sStdoutWindow.charWidth; }
+
+// The document y of the pane's first row.
+int32_t ViewTop() { return static_cast<int32_t>(static_cast<int64_t>(LineHeight()) * sOutput.topLine); }
+
+// A document y in pane coordinates. Rows far outside the pane are pinned just beyond its edges,
+// where they still compare as they should and draw nothing.
+int16_t PaneY(int32_t documentY, int32_t viewTop) {
+    const int64_t y = static_cast<int64_t>(documentY) - viewTop;
+    const int64_t limit = static_cast<int64_t>(sPaneHeight) + LineHeight() + 1;
+    return static_cast<int16_t>(std::clamp<int64_t>(y, -1, limit));
+}
+
+RECT MakeRect(int left, int32_t top, int right, int32_t bottom, int32_t viewTop) {
+    RECT r;
+    r.left = static_cast<int16_t>(left);
+    r.right = static_cast<int16_t>(right);
+    r.top = PaneY(top, viewTop);
+    r.bottom = PaneY(bottom, viewTop);
+    return r;
+}
+
+// The right edge of the main window's client area: beyond the pane, clipped there.
+int RightEdge() {
+    RECT client;
+    GetClientRect(sMainWnd, &client);
+    return client.right;
+}
+
+void ComputeNewRects() {
+    const int32_t lineHeight = LineHeight();
+    const int32_t viewTop = ViewTop();
+    const int16_t ax = markFirstX;
+    const int32_t ay = markFirstY;
+    const int16_t px = mouseX;
+    const int32_t py = mouseY;
+    for (RECT& r : newRects) SetRectEmpty(&r);
+
+    if (markBlockMode) {
+        const int left = std::min(ax, px), right = std::max(ax, px);
+        // With the pointer above the anchor the anchor's own line is left out.
+        if (ay <= py)
+            newRects[MIDDLE] = MakeRect(left, ay, right, py + lineHeight, viewTop);
+        else
+            newRects[MIDDLE] = MakeRect(left, py, right, ay, viewTop);
+        return;
+    }
+
+    if (ay == py) {
+        newRects[MIDDLE] = MakeRect(std::min(ax, px), ay, std::max(ax, px), ay + lineHeight, viewTop);
+    } else {
+        const bool anchorFirst = ay < py;
+        const int x1 = anchorFirst ? ax : px, x2 = anchorFirst ? px : ax;
+        const int32_t y1 = anchorFirst ? ay : py, y2 = anchorFirst ? py : ay;
+        const int right = RightEdge();
+        newRects[FIRST] = MakeRect(x1, y1, right, y1 + lineHeight, viewTop);
+        newRects[LAST] = MakeRect(0, y2, x2, y2 + lineHeight, viewTop);
+        newRects[MIDDLE] = MakeRect(0, y1 + lineHeight, right, y2, viewTop);
+    }
+    for (int i = 0; i < 3; ++i) rectChanged[i] = !EqualRect(&newRects[i], &shownRects[i]);
+}
+
+// The indices a selection of the current drawing mode uses.
+int FirstIndex() { return markBlockMode ? MIDDLE : FIRST; }
+int EndIndex() { return markBlockMode ? MIDDLE : LAST; }
+
+void InvertShownRects(HDC dc) {
+    for (int i = FirstIndex(); i <= EndIndex(); ++i)
+        if (rectChanged[i]) InvertRect(dc, &shownRects[i]);
+}
+
+void SetAllChanged() {
+    for (BOOL& changed : rectChanged) changed = TRUE;
+}
+
+// The text of a stored line without its line feed.
+const char* LineText(uint32_t index, std::size_t* length) {
+    const char* text = sOutput.lines[index];
+    std::size_t n = std::strlen(text);
+    if (n > 0 && text[n - 1] == '\n') --n;
+    *length = n;
+    return text;
+}
+
+// The pieces of a copy, each followed by CR LF: `Measure` adds up their sizes, `Write` fills.
+struct Pieces {
+    char* out = nullptr;  // null while measuring
+    uint64_t size = 0;
+
+    void Add(const char* text, std::size_t length) {
+        if (out) {
+            std::memcpy(out, text, length);
+            out += length;
+            *out++ = '\r';
+            *out++ = '\n';
+        }
+        size += length + 2;
+    }
+    // Columns [from, to) of a line, as far as the line reaches.
+    void AddColumns(uint32_t line, uint32_t from, uint64_t to) {
+        std::size_t length = 0;
+        const char* text = LineText(line, &length);
+        const uint64_t end = std::min<uint64_t>(to, length);
+        if (from >= end)
+            Add(text, 0);
+        else
+            Add(text + from, static_cast<std::size_t>(end - from));
+    }
+};
+
+// Walks the marked text; false when there is nothing to copy.
+bool WalkCopy(Pieces& pieces) {
+    const uint32_t lineHeight = static_cast<uint32_t>(LineHeight());
+    const uint32_t charWidth = static_cast<uint32_t>(CharWidth());
+    if (lineHeight == 0 || charWidth == 0) return false;
+    const int64_t anchorLine = static_cast<uint32_t>(markFirstY) / lineHeight;
+    const int64_t endLine = static_cast<uint32_t>(markLastY) / lineHeight;
+    const uint32_t anchorCol = static_cast<WORD>(markFirstX) / charWidth;
+    const uint32_t endCol = static_cast<WORD>(markLastX) / charWidth;
+    const int64_t count = sOutput.count;
+
+    if (anchorLine != endLine && !blockMode) {
+        const bool anchorFirst = anchorLine < endLine;
+        const int64_t firstLine = anchorFirst ? anchorLine : endLine;
+        int64_t lastLine = anchorFirst ? endLine : anchorLine;
+        const uint32_t firstCol = anchorFirst ? anchorCol : endCol;
+        uint64_t lastCol = anchorFirst ? endCol : anchorCol;
+        if (lastLine >= count) {
+            lastLine = count - 1;
+            lastCol = UINT64_MAX;  // taken whole
+        }
+        if (lastLine < 0 || firstLine > lastLine) return false;
+        pieces.AddColumns(static_cast<uint32_t>(firstLine), firstCol, UINT64_MAX);
+        if (lastLine == firstLine) return true;
+        for (int64_t line = firstLine + 1; line < lastLine; ++line) pieces.AddColumns(static_cast<uint32_t>(line), 0, UINT64_MAX);
+        pieces.AddColumns(static_cast<uint32_t>(lastLine), 0, lastCol);
+        return true;
+    }
+
+    const int64_t topLine = std::min(anchorLine, endLine);
+    int64_t bottomLine = std::max(anchorLine, endLine);
+    const uint32_t leftCol = std::min(anchorCol, endCol), rightCol = std::max(anchorCol, endCol);
+    if (bottomLine >= count) bottomLine = count - 1;
+    if (bottomLine < 0 || bottomLine < topLine) return false;
+    // A line that ends inside the columns gives the characters it has; none beyond its end.
+    for (int64_t line = topLine; line <= bottomLine; ++line) pieces.AddColumns(static_cast<uint32_t>(line), leftCol, rightCol);
+    return true;
+}
+
+void PutCopyOnClipboard() {
+    Pieces measure;
+    if (!WalkCopy(measure)) return;
+    const uint64_t bytes = measure.size + 1;
+    if (bytes > UINT32_MAX) return;
+    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<DWORD>(bytes));
+    if (!block) return;
+    // A block that will not lock goes over empty (it is zero-filled).
+    if (char* text = static_cast<char*>(GlobalLock(block))) {
+        Pieces fill;
+        fill.out = text;
+        WalkCopy(fill);
+        GlobalUnlock(block);
+    }
+    LineStore::SetClipboardText(block);
+}
+
+}  // namespace
+
+void EmptySelectionRects() {
+    for (int i = 0; i < 3; ++i) {
+        SetRectEmpty(&shownRects[i]);
+        SetRectEmpty(&newRects[i]);
+    }
+}
+
+void UpdateSelection(BOOL eraseFirst) {
+    assertAtLine(VORKFrontEndVersion == 0, 1523);
+    SetAllChanged();
+    const HDC dc = GetDC(sPaneWnd);
+    ComputeNewRects();
+    if (eraseFirst) InvertShownRects(dc);
+    markLastX = mouseX;
+    markLastY = mouseY;
+    for (int i = FirstIndex(); i <= EndIndex(); ++i) {
+        if (!rectChanged[i]) continue;
+        InvertRect(dc, &newRects[i]);
+        shownRects[i] = newRects[i];
+    }
+    ReleaseDC(sPaneWnd, dc);
+    ValidateRgn(sPaneWnd, 0);
+}
+
+void EraseSelection() {
+    SetAllChanged();
+    const HDC dc = GetDC(sPaneWnd);
+    InvertShownRects(dc);
+    ReleaseDC(sPaneWnd, dc);
+    ValidateRgn(sPaneWnd, 0);
+}
+
+void ForgetShownRects() {
+    for (RECT& r : shownRects) SetRectEmpty(&r);
+}
+
+void RedrawSelection() {
+    if (markLastX == -1) return;
+    ForgetShownRects();
+    mouseX = markLastX;
+    mouseY = markLastY;
+    UpdateSelection(FALSE);
+}
+
+LRESULT BlockModeCommand() {
+    blockMode = blockMode ? 0 : 1;
+    SwapMenuLabel(sEditMenu, IDM_BLOCKMODE, blockMode ? "&Block Mode  Off" : "&Block Mode  On ");
+    if (markLastX != -1) {
+        EraseSelection();
+        ForgetShownRects();
+        markBlockMode = blockMode;
+        mouseX = markLastX;
+        mouseY = markLastY;
+        UpdateSelection(TRUE);
+    }
+    return 0;
+}
+
+LRESULT CopyCommand() {
+    assertAtLine(markLastX != -1, 2141);
+    PutCopyOnClipboard();
+    EraseSelection();
+    markLastX = -1;
+    markLastY = -1;
+    markFirstX = 0;
+    markFirstY = 0;
+    EnableMenuItem(sEditMenu, IDM_COPY, MF_DISABLED | MF_GRAYED);
+    return 0;
+}

@@ -1,0 +1,141 @@
+// Start-up: WinMain prepares the front end, reads the hand-off option, makes the main window and
+// runs the message loop. The start-up command line itself runs from the main window as soon as
+// the loop starts (the window posts that run to itself when it is created).
+#include "frontend/startup.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/console.h"
+#include "frontend/charset.h"
+#include "frontend/fatal.h"
+#include "frontend/linestore.h"
+#include "frontend/mouse_select.h"
+#include "frontend/state.h"
+#include "frontend/window.h"
+#include "frontend/assert.h"
+
+LPSTR slpCmdLine = nullptr;
+HWND hwndParentPane = 0;
+HWND hwndParentMain = 0;
+
+namespace {
+
+constexpr char kHandOffName[] = "VORK";
+constexpr std::size_t kNameLength = 4;
+// Columns of the option's fields.
+constexpr std::size_t kVersionColumn = 5;
+constexpr std::size_t kPaneColumn = 9;
+constexpr std::size_t kMainColumn = 15;
+constexpr std::size_t kModeColumn = 21;
+
+HGLOBAL sCmdLineBlock = 0;
+
+// atoi's reading (white space, a sign, decimal digits) without its overflow: the value is
+// taken as the 16-bit field it fills.
+int16_t ReadField(const char* text) {
+    return static_cast<int16_t>(std::strtol(text, nullptr, 10));
+}
+
+// The copy of the start-up command line; global memory, so that a line of any length fits.
+LPSTR CopyStartupLine(LPCSTR line) {
+    if (!line) line = "";
+    const DWORD size = static_cast<DWORD>(std::strlen(line)) + 1;
+    sCmdLineBlock = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
+    if (!sCmdLineBlock) return nullptr;
+    char* copy = static_cast<char*>(GlobalLock(sCmdLineBlock));
+    if (copy) std::memcpy(copy, line, size);
+    return copy;
+}
+
+void FreeStartupLine() {
+    if (!sCmdLineBlock) return;
+    GlobalUnlock(sCmdLineBlock);
+    GlobalFree(sCmdLineBlock);
+    sCmdLineBlock = 0;
+    slpCmdLine = nullptr;
+}
+
+// The message loop of normal mode; the quit message's wParam is the result.
+int RunMessageLoop() {
+    MouseEnable();
+    MouseSetHandler(MOUSE_MOVED | MOUSE_LEFT_RELEASED | MOUSE_LEFT_PRESSED, SelectionMouseHandler);
+    // A command that waits for a key ("-- more --") reads it from the window.
+    rtl::setKeySource(plat::WindowKeySource());
+    MSG msg{};
+    while (GetMessage(&msg, 0, 0, 0)) {
+        TranslateMessage(&msg);
+        DispatchMessage(&msg);
+    }
+    rtl::setKeySource(nullptr);
+    MouseDisable();
+    return static_cast<int16_t>(msg.wParam);
+}
+
+// Headless mode: the command runs for the parent front end, whose windows the option named.
+// That needs windows shared between processes, which this build does not have yet, so the
+// user is told and the run fails.
+int RunForParent() {
+    static const char message[] =
+        "vork: the hand-off from another front end is not available in this version\n";
+    // Straight to the process's standard error: there is no window to show it in.
+    rtl::dosCall(rtl::DOS_WRITE, 2, const_cast<char*>(message), sizeof message - 1);
+    return 1;
+}
+
+}  // namespace
+
+void parseHandOffOption(LPSTR line) {
+    if (!line) return;
+    bool wordStart = true;
+    for (char* p = line; *p; ++p) {
+        const char c = *p;
+        if ((c == '-' || c == '/') && wordStart && std::strncmp(p + 1, kHandOffName, kNameLength) == 0 &&
+            std::strlen(p) >= HANDOFF_OPTION_LENGTH) {
+            VORKFrontEndVersion = static_cast<WORD>(ReadField(p + kVersionColumn));
+            hwndParentPane = static_cast<HWND>(ReadField(p + kPaneColumn));
+            hwndParentMain = static_cast<HWND>(ReadField(p + kMainColumn));
+            sRedirectToClipboard = p[kModeColumn] == 'C' ? 1 : 0;
+            char* rest = p + HANDOFF_OPTION_LENGTH;
+            std::memmove(p, rest, std::strlen(rest) + 1);
+            return;
+        }
+        wordStart = c == ' ' || c == '\t';
+    }
+}
+
+LPCSTR formatHandOffOption() {
+    static char option[HANDOFF_OPTION_LENGTH + 8];
+    std::snprintf(option, sizeof option, "-VORK%3d,%5d,%5d,%c", HANDOFF_VERSION, static_cast<int>(sPaneWnd),
+                  static_cast<int>(sMainWnd), sRedirectToClipboard ? 'C' : 'S');
+    return option;
+}
+
+int WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, int showCommand) {
+    // Nothing written outside a command's run is captured.
+    ++sOutput.busy;
+    rtl::setIoHook(ConsoleIoHook);
+    InstallFatalErrorHook();
+
+    slpCmdLine = CopyStartupLine(commandLine);
+    assert(slpCmdLine);
+    parseHandOffOption(slpCmdLine);
+    // The start-up line keeps a first word "VORK" as an argument.
+    sNameWordSkipped = 1;
+
+    int result = 0;
+    if (!previousInstance && !RegisterWindowClasses(instance)) return result;
+    if (!CreateMainWindow(instance, showCommand)) return result;
+
+    if (VORKFrontEndVersion == 0)
+        result = RunMessageLoop();
+    else
+        result = RunForParent();
+
+    TextWindowRelease(&sStdoutWindow);
+    TextWindowRelease(&sStderrWindow);
+    FreeCharacterSetFonts();
+    FreeStartupLine();
+    return result;
+}

@@ -1,0 +1,28 @@
+// Start-up: the application's entry point and the hand-off option by which one front end hands
+// a command to another instance.
+#pragma once
+
+#include "platform/win16.h"
+
+// The parent front end's pane and main window, read from the hand-off option.
+extern HWND hwndParentPane;
+extern HWND hwndParentMain;
+
+// Prepares the front end (capture off, the console I/O hook, slpCmdLine with the hand-off option
+// removed), registers the classes, creates the main window and runs the message loop until the
+// quit message; returns its wParam as the program's status. Returns 0 when the classes or the
+// main window cannot be made. A hand-off option puts the front end in headless mode.
+int WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, int showCommand);
+
+// Finds the first hand-off option of `line` ("-VORK" or "/VORK" at a word start, with all of its
+// 22 characters), reads it into VORKFrontEndVersion, hwndParentPane, hwndParentMain and
+// sRedirectToClipboard and removes it in place. A line without one is left as it is.
+void parseHandOffOption(LPSTR line);
+
+// The option that hands a command to a child instance: "-VORK%3d,%5d,%5d,%c" with version 300,
+// sPaneWnd, sMainWnd and C (Redirect to Clipboard on) or S. The text is static.
+LPCSTR formatHandOffOption();
+
+// The option's length and the version an option made here carries.
+constexpr std::size_t HANDOFF_OPTION_LENGTH = 22;
+constexpr int HANDOFF_VERSION = 300;

@@ -1,0 +1,187 @@
+#!/usr/bin/env bash
+# Selection and copy in the real vork window under Xvfb with the sdl back end, driven with
+# xdotool: a stream selection dragged with the mouse and copied with Edit > Copy, then Block Mode
+# and a block selection copied the same way; the host clipboard read with xclip (UTF-8, LF).
+# Also scrolls the pane with the scroll bar, opens the menus and the About box. Screenshots of
+# each stay in <build-dir>/e2e-shots/vork_selection/.
+#   usage: vork_selection.sh <build-dir> <source-dir>
+set -u
+
+. "$(dirname "$0")/lib/xvfb.sh"
+
+if [ "${1:-}" != --inner ]; then
+    build=${1:?usage: vork_selection.sh <build-dir> <source-dir>}
+    for tool in xdotool xclip import cc timeout; do
+        command -v "$tool" >/dev/null 2>&1 || fail "$tool is not installed"
+    done
+    vork=$build/vork
+    [ -x "$vork" ] || fail "$vork is not built"
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    cc -o "$work/send_close" "$(dirname "$0")/lib/send_close.c" -lX11 || fail "send_close does not build"
+    shots=$build/e2e-shots/vork_selection
+    rm -rf "$shots"
+    mkdir -p "$shots"
+    run_inside_xvfb 180 "$0" "$vork" "$work" "$shots"
+    status=$?
+    [ $status -eq 77 ] && exit 0
+    exit $status
+fi
+
+# ---- Inside Xvfb ---------------------------------------------------------------------------
+vork=$2
+work=$3
+shots=$4
+unset VORK_DISPLAY
+xdotool getmouselocation >/dev/null 2>&1 || exit 75
+
+cd "$work"
+# 200 numbered lines; the window shows the last of them after the start-up run.
+for i in $(seq 1 200); do printf 'line %04d abcdefghijklmnopqrstuvwxyz\n' "$i"; done >lines.txt
+line() { sed -n "${1}p" lines.txt; }
+
+failures=0
+ok() { echo "ok: $*"; }
+bad() { echo "FAIL: $*"; failures=$((failures + 1)); }
+xdo() { timeout 10 xdotool "$@"; }
+shot() { import -window root "$shots/$1.png"; }
+clip_to() { timeout 2 xclip -selection clipboard -o >"$1" 2>/dev/null; }
+
+# Waits up to 5 s until the host clipboard holds exactly the bytes of file $1.
+expect_clip() {
+    local what=$1 want=$2
+    for _ in $(seq 50); do
+        clip_to got.txt
+        cmp -s got.txt "$want" && { ok "$what"; return 0; }
+        sleep 0.1
+    done
+    bad "$what: the clipboard holds:"
+    od -c got.txt | head -8
+    echo "wanted:"
+    od -c "$want" | head -8
+}
+
+"$vork" type lines.txt >"$work/log" 2>&1 &
+pid=$!
+wid=
+for _ in $(seq 100); do
+    wid=$(xdotool search --onlyvisible --name '^VORK 3.0B$' 2>/dev/null | head -1)
+    [ -n "$wid" ] && break
+    sleep 0.1
+done
+[ -n "$wid" ] || { cat "$work/log"; fail "the window did not appear"; }
+eval "$(xdotool getwindowgeometry --shell "$wid")"
+echo "window $WINDOW at $X,$Y, ${WIDTH}x$HEIGHT"
+xdo windowfocus --sync "$wid"
+xdo mousemove $((X + 300)) $((Y + 200))
+sleep 1
+
+# The icon drawn in code is on the native window.
+if command -v xprop >/dev/null 2>&1; then
+    xprop -id "$wid" _NET_WM_ICON 2>/dev/null | grep -q 'Icon (32 x 32)' && ok "the window carries the 32 x 32 VorkIcon" ||
+        bad "no 32 x 32 icon on the window: $(xprop -id "$wid" _NET_WM_ICON 2>&1 | head -c 200)"
+fi
+
+# Geometry of the default window: a 640 x 440 client area below the menu bar, the pane at
+# (21, 13) with a one-pixel border, 8 x 16 character cells, 23 whole rows showing lines 178-200.
+bar=$((HEIGHT - 440))
+cw=8
+lh=16
+paneX=$((X + 22))
+paneY=$((Y + bar + 14))
+cellX() { echo $((paneX + $1 * cw + 2)); }
+cellY() { echo $((paneY + $1 * lh + 4)); }
+top=178  # the stored line (counted from 1) on the first row
+
+drag() {  # col0 row0 col1 row1
+    xdo mousemove "$(cellX "$1")" "$(cellY "$2")"
+    sleep 0.1
+    xdo mousedown 1
+    xdo mousemove "$(cellX $((($1 + $3) / 2)))" "$(cellY $((($2 + $4) / 2)))"
+    sleep 0.1
+    xdo mousemove "$(cellX "$3")" "$(cellY "$4")"
+    sleep 0.1
+    xdo mouseup 1
+    sleep 0.3
+}
+
+# Edit > Copy: the Edit title on the bar by mouse, its first item by mouse.
+edit_copy() {
+    xdo mousemove $((X + 68)) $((Y + bar / 2))
+    xdo click 1
+    sleep 0.4
+    shot "$1"
+    xdo mousemove $((X + 90)) $((Y + bar + bar / 2 + 2))
+    xdo click 1
+    sleep 0.3
+}
+
+# ---- A stream selection: line 180 column 5 to line 182 column 10 ---------------------------
+drag 5 2 10 4
+shot stream-highlight
+edit_copy edit-menu-open
+{ line $((top + 2)) | cut -c6-; line $((top + 3)); line $((top + 4)) | cut -c1-10; } >want-stream.txt
+expect_clip "a dragged stream selection copied with Edit > Copy" want-stream.txt
+
+# ---- Block Mode by keyboard, then a block: columns 3 to 8 of lines 184 to 187 ---------------
+xdo key alt+e
+sleep 0.3
+xdo key b
+sleep 0.3
+drag 3 6 9 9
+shot block-highlight
+edit_copy edit-menu-block
+for n in 184 185 186 187; do line $n | cut -c4-9; done >want-block.txt
+expect_clip "a dragged block selection copied with Edit > Copy" want-block.txt
+
+# ---- The scroll bar: three clicks on the up arrow, one on the track above the thumb --------
+barX=$((X + 21 + 598 - 1 - 8))
+for _ in 1 2 3; do
+    xdo mousemove "$barX" $((paneY + 6)) click 1
+    sleep 0.15
+done
+sleep 0.3
+shot scrolled-three-lines
+# Copy the first row again: it now holds line 175.
+xdo key alt+e
+sleep 0.3
+xdo key b
+sleep 0.3
+drag 0 0 9 0
+edit_copy edit-menu-scrolled
+line 175 | cut -c1-9 >want-row.txt
+expect_clip "after three line scrolls the first row shows line 175" want-row.txt
+
+# ---- The Display menu and the About box -----------------------------------------------------
+xdo key alt+d
+sleep 0.4
+shot display-menu-open
+xdo key Escape Escape
+sleep 0.2
+xdo key alt+a
+sleep 0.6
+shot about-box
+about=$(xdotool search --onlyvisible --name '^About VORK$' 2>/dev/null | head -1)
+[ -n "$about" ] && ok "About! opens the About box" || bad "no About box"
+xdo key Return
+sleep 0.4
+about=$(xdotool search --onlyvisible --name '^About VORK$' 2>/dev/null | head -1)
+[ -z "$about" ] && ok "Enter closes the About box" || bad "the About box stayed open"
+
+# ---- Closing the window ends the program with status 0 --------------------------------------
+"$work/send_close" "$wid"
+for _ in $(seq 50); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+if kill -0 "$pid" 2>/dev/null; then
+    bad "closing the window did not end vork"
+    kill "$pid"
+else
+    wait "$pid"
+    status=$?
+    [ $status -eq 0 ] && ok "closing the window ends vork with status 0" || bad "vork ended with status $status"
+fi
+
+[ $failures -eq 0 ] || { cat "$work/log"; exit 1; }
+echo "all checks passed"

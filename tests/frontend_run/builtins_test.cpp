@@ -1,0 +1,276 @@
+// The built-in commands on a fixture folder: the command word, cd, dir (hidden files, a folder
+// named like a pattern, long names, a file past 4 GiB, the date orders), type, the drive command
+// and the character-set conversion.
+#include "run_fixture.h"
+
+namespace {
+
+using namespace runtest;
+namespace fs = std::filesystem;
+
+const std::string kTime = "  03-05-23  10:20:30\n";
+const std::string kOldTime = "  03-05-93  08:09:10\n";
+
+// D:\work with files of every kind the listing treats differently.
+struct Fixture : ScratchDrive {
+    explicit Fixture(const std::string& shortDate = "MM/dd/yy") : ScratchDrive(shortDate) {
+        WriteFile(work / "Alpha.TXT", "hello");
+        WriteFile(work / "beta.c", "x\n");
+        WriteFile(work / ".hidden", "h");
+        WriteFile(work / "Sub" / "inner.txt", "in");
+        WriteFile(work / "d*" / "inside.txt", "");
+        WriteFile(work / "d1.txt", "1");
+        WriteFile(work / "long_file_name_with_more_than_24_chars.txt", "");
+        WriteFile(work / "old.txt", "old");
+        // Sparse: 5 GiB of nothing.
+        WriteFile(work / "big.bin", "");
+        fs::resize_file(work / "big.bin", 5ull << 30);
+        for (const char* name : {"Alpha.TXT", "beta.c", ".hidden", "Sub/inner.txt", "d*/inside.txt", "d1.txt",
+                                 "long_file_name_with_more_than_24_chars.txt", "big.bin", "Sub", "d*"})
+            SetTime(work / name, 2023, 3, 5, 10, 20, 30);
+        SetTime(work / "old.txt", 1993, 3, 5, 8, 9, 10);
+        SetTime(work, 2023, 3, 5, 10, 20, 30);
+        SetTime(root, 2023, 3, 5, 10, 20, 30);
+    }
+};
+
+// A command that records its arguments.
+std::vector<std::string> sArguments;
+int RecordArguments(int argc, char** argv) {
+    sArguments.assign(argv, argv + argc);
+    return 0;
+}
+
+TEST_F(RunTest, CommandWordFindsTheBuiltin) {
+    const struct {
+        const char* line;
+        int16_t result;
+    } cases[] = {
+        {"cd", BUILTIN_CD},   {"CD", BUILTIN_CD},       {"Cd x", BUILTIN_CD},       {"cd\tx", BUILTIN_CD},
+        {"dir", BUILTIN_DIR}, {"DIR *.c", BUILTIN_DIR}, {"cls", BUILTIN_CLS},       {"type a", BUILTIN_TYPE},
+        {"cdx", 0},           {"directory", 0},         {" cd", 0},                 {"cd\\temp", 0},
+        {"", 0},              {"c", 0},                 {"types", 0},               {"vork", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FindBuiltin(c.line), c.result) << c.line;
+    EXPECT_EQ(FindBuiltin(nullptr), 0);
+}
+
+TEST_F(RunTest, DirListsTheFolder) {
+    Fixture f;
+    const Lines head = {
+        "Directory of *.*\n",
+        ".                           <DIR>" + kTime,
+        "..                          <DIR>" + kTime,
+        "Alpha.TXT                       5" + kTime,
+        "Sub                         <DIR>" + kTime,
+        "beta.c                          2" + kTime,
+        "big.bin                  5368709120" + kTime,
+        "d*                          <DIR>" + kTime,
+        "d1.txt                          1" + kTime,
+        "long_file_name_with_more_than_24_chars.txt        0" + kTime,
+        "old.txt                         3" + kOldTime,
+        "\n",
+    };
+    EXPECT_EQ(RunLine("dir"), 0);
+    Lines lines = StoredLines();
+    ASSERT_EQ(lines.size(), head.size() + 1) << StoredText();
+    const std::string totals = lines.back();
+    lines.pop_back();
+    EXPECT_EQ(lines, head);
+    // The free space is the drive's own; everything else is fixed.
+    const std::string prefix = "6 Files, 5368709131 Bytes total, ";
+    EXPECT_EQ(totals.compare(0, prefix.size(), prefix), 0) << totals;
+    const long long freeBytes = std::atoll(totals.c_str() + prefix.size());
+    EXPECT_GT(freeBytes, 0) << totals;
+    EXPECT_EQ(totals.substr(totals.size() - 12), " Bytes free\n") << totals;
+}
+
+TEST_F(RunTest, DirPatterns) {
+    Fixture f;
+    const std::string dots = ".                           <DIR>" + kTime + "..                          <DIR>" + kTime;
+    const std::string none = "  No matching files found.\n\n";
+    const struct {
+        std::string line;
+        std::string listing;  // everything before the totals
+    } cases[] = {
+        {"dir *.c", "Directory of *.c\nbeta.c                          2" + kTime},
+        // A folder is listed inside, found without regard to case and shown as it is spelt.
+        {"dir sub", "Directory of Sub\\*.*\n" + dots + "inner.txt                       2" + kTime},
+        {"dir Sub\\", "Directory of Sub\\*.*\n" + dots + "inner.txt                       2" + kTime},
+        // A folder whose name is a pattern is that folder when it comes first.
+        {"dir d*", "Directory of d*\\*.*\n" + dots + "inside.txt                      0" + kTime},
+        {"dir d?.txt", "Directory of d?.txt\nd1.txt                          1" + kTime},
+        {"dir ..", "Directory of ..\\*.*\nwin.ini"},
+        {"dir d:old.txt", "Directory of d:old.txt\nold.txt                         3" + kOldTime},
+        {"dir .hidden", "Directory of .hidden\n" + none},
+        {"dir nothing*.xyz", "Directory of nothing*.xyz\n" + none},
+        // Two spaces: the pattern begins with a space.
+        {"dir  *.c", "Directory of  *.c\n" + none},
+        {"dir " + std::string(3000, 'x'), "Directory of " + std::string(3000, 'x') + "\n" + none},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RunLine(c.line), 0) << c.line;
+        const std::string text = StoredText();
+        EXPECT_EQ(text.compare(0, c.listing.size(), c.listing), 0) << c.line << "\n" << text;
+    }
+}
+
+TEST_F(RunTest, DirDateFollowsTheShortDateSetting) {
+    Fixture f;
+    const struct {
+        const char* setting;
+        const char* old;
+        const char* recent;
+    } cases[] = {
+        {"MM/dd/yy", "03-05-93", "03-05-23"},
+        {"dd.MM.yy", "05-03-93", "05-03-23"},
+        {"yyyy-MM-dd", "93-03-05", "23-03-05"},
+        {"M/d/yyyy", "03-05-93", "03-05-23"},
+    };
+    for (const auto& c : cases) {
+        f.SetShortDate(c.setting);
+        RunLine("dir old.txt");
+        EXPECT_EQ(StoredLines().at(1), std::string("old.txt                         3  ") + c.old + "  08:09:10\n")
+            << c.setting;
+        RunLine("dir beta.c");
+        EXPECT_EQ(StoredLines().at(1), std::string("beta.c                          2  ") + c.recent + "  10:20:30\n")
+            << c.setting;
+    }
+    // The order is read once and kept.
+    f.SetShortDate("dd.MM.yy");
+    EXPECT_STREQ(FormatFileDate(5, 3, 103), "05-03-03");
+    f.SetShortDate("yy.MM.dd");
+    sOutput.busy = 1;
+    EXPECT_STREQ(FormatFileDate(5, 3, 93), "93-03-05");
+    EXPECT_STREQ(FormatFileDate(31, 12, 199), "99-12-31");
+}
+
+TEST_F(RunTest, ChangeDirectory) {
+    Fixture f;
+    WriteFile(f.root / "other" / "x", "");
+    const std::string work = "D:\\work";
+    const struct {
+        std::string line;
+        Lines lines;
+    } cases[] = {
+        {"cd", {"Current directory is " + work + "\n", "\n"}},
+        {"CD Sub", {"Directory changed to " + work + "\\Sub\n", "\n"}},
+        {"Cd", {"Current directory is " + work + "\\Sub\n", "\n"}},
+        {"cd ..", {"Directory changed to " + work + "\n", "\n"}},
+        {"cd   \\work\\Sub  ", {"Directory changed to " + work + "\\Sub\n", "\n"}},
+        {"cd d:\\work", {"Directory changed to " + work + "\n", "\n"}},
+        {"cd nowhere", {"No such directory: nowhere \n", "\n"}},
+        {"cd " + std::string(3000, 'y'), {"No such directory: " + std::string(3000, 'y') + " \n", "\n"}},
+        {"cd \\other", {"Directory changed to D:\\other\n", "\n"}},
+        {"cd \\work", {"Directory changed to " + work + "\n", "\n"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RunLine(c.line), 0) << c.line;
+        EXPECT_EQ(StoredLines(), c.lines) << c.line;
+    }
+    EXPECT_EQ(fs::current_path(), f.work);
+}
+
+TEST_F(RunTest, ChangeDirectoryOnAnotherDriveSelectsItEvenWhenItFails) {
+    Fixture f;
+    fs::create_directories(f.root / "e");
+    WriteFile(f.root / "win.ini", "[drives]\nD=" + f.root.string() + "\nE=" + (f.root / "e").string() + "\n");
+    kernel::SetProfilePath((f.root / "win.ini").c_str());
+    RunLine("cd e:\\temp");
+    EXPECT_EQ(StoredLines(), (Lines{"No such directory: e:\\temp \n", "\n"}));
+    EXPECT_EQ(dos::GetDrive(), 5);
+    RunLine("d:");
+    EXPECT_EQ(StoredLines(), Lines{"Current drive is D:\n"});
+}
+
+TEST_F(RunTest, LinesThatAreNotBuiltinsReachTheCommand) {
+    Fixture f;
+    sCommandMain = RecordArguments;
+    const struct {
+        const char* line;
+        std::vector<std::string> args;
+    } cases[] = {
+        {"cd\\temp", {"VORK", "cd\\temp"}},
+        {" cd x", {"VORK", "cd", "x"}},
+        {"cdx", {"VORK", "cdx"}},
+        {"directory", {"VORK", "directory"}},
+        {"ab:", {"VORK", "ab:"}},
+    };
+    for (const auto& c : cases) {
+        sArguments.clear();
+        EXPECT_EQ(RunLine(c.line), 0) << c.line;
+        EXPECT_EQ(sArguments, c.args) << c.line;
+    }
+}
+
+TEST_F(RunTest, TypePrintsTheFile) {
+    Fixture f;
+    const std::string longLine(600, 'a');
+    WriteFile(f.work / "long.txt", longLine + "\nend\n");
+    WriteFile(f.work / "crlf.txt", "a\r\nb\r\n");
+    const struct {
+        const char* line;
+        Lines lines;
+    } cases[] = {
+        {"type Alpha.TXT", {"hello"}},
+        {"TYPE beta.c   ", {"x\n"}},
+        {"type long.txt", {longLine + "\n", "end\n"}},
+        {"type crlf.txt", {"a\n", "b\n"}},
+        {"type Sub\\inner.txt", {"in"}},
+        {"type", {"Invalid number of parameters\n"}},
+        {"type   ", {"Invalid number of parameters\n"}},
+        {"type\tbeta.c", {"Invalid number of parameters\n"}},
+        {"type Sub", {"Cannot open file: Sub\n"}},
+        {"type missing.txt", {"Cannot open file: missing.txt\n"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RunLine(c.line), 0) << c.line;
+        EXPECT_EQ(StoredLines(), c.lines) << c.line;
+    }
+}
+
+TEST_F(RunTest, DriveCommandAndCls) {
+    Fixture f;
+    const struct {
+        const char* line;
+        Lines lines;
+    } cases[] = {
+        {"d:", {"Current drive is D:\n"}},
+        {"c:", {"Current drive is C:\n"}},
+        {"q:", {"Current drive is C:\n"}},  // no such drive: the current one stays
+        {"D:  ", {"Current drive is D:\n"}},
+        {"cls", {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RunLine(c.line), 0) << c.line;
+        EXPECT_EQ(StoredLines(), c.lines) << c.line;
+    }
+    char line[] = "cls";
+    ConsoleOn console;
+    EXPECT_EQ(RunBuiltin(line), BUILTIN_CLS);
+    char drive[] = "d:";
+    EXPECT_EQ(RunBuiltin(drive), BUILTIN_DRIVE);
+    char other[] = "tessarin a b";
+    EXPECT_EQ(RunBuiltin(other), BUILTIN_NONE);
+}
+
+TEST_F(RunTest, ConvertCharSetOnlyInTheAnsiModes) {
+    const WORD saved = sCharSetMode;
+    const struct {
+        WORD mode;
+        const char* shown;
+    } cases[] = {
+        {0, "\x82"}, {CHARSET_MODE_INITIAL, "\x82"}, {IDM_OEM, "\x82"}, {IDM_ANSI, "\xE9"}, {IDM_COURIER, "\xE9"},
+    };
+    for (const auto& c : cases) {
+        sCharSetMode = c.mode;
+        char oem[] = "\x82";
+        EXPECT_STREQ(ConvertCharSet(FALSE, oem), c.shown) << c.mode;
+        char ansi[] = "\xE9";
+        EXPECT_STREQ(ConvertCharSet(TRUE, ansi), "\x82") << c.mode;
+    }
+    EXPECT_EQ(ConvertCharSet(FALSE, nullptr), nullptr);
+    sCharSetMode = saved;
+}
+
+}  // namespace

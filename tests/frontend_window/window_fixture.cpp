@@ -1,0 +1,260 @@
+#include "window_fixture.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/user/menu_internal.h"
+#include "platform/user/scrollbar_internal.h"
+#include "compare/tessarin.h"
+
+namespace wintest {
+
+namespace {
+
+constexpr HINSTANCE kInstance = 1;
+
+// "lines N" prints N numbered lines, "high" the line kHighBytes, "ragged" kRaggedLines;
+// anything else prints nothing. Every run is recorded.
+int StandInCommand(int argc, char** argv) {
+    std::string joined;
+    for (int i = 1; i < argc; ++i) joined += (i > 1 ? " " : "") + std::string(argv[i]);
+    Runs().push_back(joined);
+    if (argc == 3 && std::strcmp(argv[1], "lines") == 0) {
+        const long n = std::atol(argv[2]);
+        for (long i = 0; i < n; ++i) std::printf("%s\n", LineText(i).c_str());
+    }
+    if (argc == 2 && std::strcmp(argv[1], "high") == 0) std::printf("%s\n", kHighBytes);
+    if (argc == 2 && std::strcmp(argv[1], "ragged") == 0)
+        for (const char* line : kRaggedLines) std::printf("%s\n", line);
+    return 0;
+}
+
+bool Dark(uint32_t pixel) {
+    const int r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+    return r + g + b < 3 * 0x80;
+}
+
+std::string sStartup;
+
+// While the window is up, standard output and error are drawn into the pane; failures are
+// written to the process's own standard error as well, so that they are seen.
+class FailureEcho : public ::testing::EmptyTestEventListener {
+    void OnTestPartResult(const ::testing::TestPartResult& result) override {
+        if (!result.failed()) return;
+        std::string text = std::string(result.file_name() ? result.file_name() : "?") + ":" +
+                           std::to_string(result.line_number()) + ": " + result.message() + "\n";
+        rtl::dosCall(rtl::DOS_WRITE, 2, text.data(), static_cast<unsigned>(text.size()));
+    }
+};
+
+}  // namespace
+
+std::vector<std::string>& Runs() {
+    static std::vector<std::string> runs;
+    return runs;
+}
+
+std::string LineText(long i) {
+    char text[64];
+    std::snprintf(text, sizeof text, "line %07ld abcdefghijklmnopqrstuvwxyz", i);
+    return text;
+}
+
+void WindowTest::SetUpTestSuite() {
+    ASSERT_TRUE(headless::Active()) << "run with VORK_DISPLAY=headless";
+    // What start-up does before the window exists.
+    sOutput.busy = 1;
+    rtl::setIoHook(ConsoleIoHook);
+    static bool registered = false;
+    if (!registered) ::testing::UnitTest::GetInstance()->listeners().Append(new FailureEcho);
+    if (!registered) registered = RegisterWindowClasses(kInstance) != 0;
+    ASSERT_TRUE(registered);
+}
+
+void WindowTest::SetUp() {
+    Runs().clear();
+    sCommandMain = StandInCommand;
+    MouseEnable();
+    MouseSetHandler(7, SelectionMouseHandler);
+}
+
+void WindowTest::TearDown() {
+    StopScrollTimer();
+    if (sMainWnd && IsWindow(sMainWnd)) DestroyWindow(sMainWnd);
+    Pump();
+    MSG m;
+    while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
+    }
+    MouseDisable();
+    TextWindowRelease(&sStdoutWindow);
+    TextWindowRelease(&sStderrWindow);
+    FreeCharacterSetFonts();
+    sCharSetMode = 0;
+    sOutput.Clear();
+    sOutput.maxTopLine = 0;
+    markFirstX = 0;
+    markFirstY = 0;
+    markLastX = -1;
+    markLastY = -1;
+    mouseButtons = prevButtons = 0;
+    mouseX = prevX = 0;
+    mouseY = prevY = 0;
+    blockMode = markBlockMode = 0;
+    EmptySelectionRects();
+    sRedirectToClipboard = 0;
+    lastUpStep = lastDownStep = 0;
+    sStepClock = RunTimeClock;
+    sMainWnd = sPaneWnd = sEditWnd = sLabelWnd = 0;
+    headless::ClearMessageBoxes();
+    sCommandMain = tessarin::main;
+}
+
+void WindowTest::Open(const char* startup) {
+    sStartup = startup;
+    slpCmdLine = sStartup.data();
+    ASSERT_TRUE(CreateMainWindow(kInstance, SW_SHOWNORMAL));
+    Pump();
+}
+
+void WindowTest::Key(unsigned vk, int mods, int text) {
+    headless::KeyPress(vk, mods, text);
+    Pump();
+}
+
+void WindowTest::RunLine(const std::string& text) {
+    SetWindowText(sEditWnd, text.c_str());
+    SetFocus(sEditWnd);
+    Key(VK_RETURN, headless::MOD_NONE, '\r');
+}
+
+void WindowTest::Lines(long n) { RunLine("lines " + std::to_string(n)); }
+
+int WindowTest::CharWidth() const { return sStdoutWindow.charWidth; }
+int WindowTest::LineHeight() const { return sStdoutWindow.lineHeight; }
+int WindowTest::VisibleLines() const { return sStdoutWindow.bottomLimit / sStdoutWindow.lineHeight; }
+
+void WindowTest::Press(int col, int row) {
+    headless::MouseDown(sPaneWnd, col * CharWidth() + 1, row * LineHeight() + 1);
+    Pump();
+}
+void WindowTest::DragTo(int col, int row) {
+    headless::MouseMove(sPaneWnd, col * CharWidth() + 1, row * LineHeight() + 1);
+    Pump();
+}
+void WindowTest::Release(int col, int row) {
+    headless::MouseUp(sPaneWnd, col * CharWidth() + 1, row * LineHeight() + 1);
+    Pump();
+}
+void WindowTest::Drag(int col0, int row0, int col1, int row1) {
+    Press(col0, row0);
+    DragTo(col1, row1);
+    Release(col1, row1);
+}
+
+void WindowTest::ClickScrollArrow(bool down) {
+    RECT r;
+    GetClientRect(sPaneWnd, &r);
+    const int x = r.right + 8, y = down ? r.bottom - 4 : 4;
+    headless::MouseDown(sPaneWnd, x, y);
+    headless::MouseUp(sPaneWnd, x, y);
+    Pump();
+}
+
+void WindowTest::ClickTrack(bool below) {
+    RECT r;
+    GetClientRect(sPaneWnd, &r);
+    const int room = r.bottom - 3 * 16;
+    const int pos = plat::scrollbar::Get(sPaneWnd).position;
+    const int thumbTop = 16 + room * pos / 100;
+    const int y = below ? thumbTop + 16 + 2 : thumbTop - 2;
+    headless::MouseDown(sPaneWnd, r.right + 8, y);
+    headless::MouseUp(sPaneWnd, r.right + 8, y);
+    Pump();
+}
+
+void WindowTest::DragThumbTo(int position) {
+    RECT r;
+    GetClientRect(sPaneWnd, &r);
+    const int room = r.bottom - 3 * 16;
+    const int from = 16 + room * plat::scrollbar::Get(sPaneWnd).position / 100 + 8;
+    // The middle of the thumb at `position`, rounded so that the bar maps it back exactly.
+    const int to = 16 + (room * position + 99) / 100 + 8;
+    headless::MouseDown(sPaneWnd, r.right + 8, from);
+    Pump();
+    headless::MouseMove(sPaneWnd, r.right + 8, (from + to) / 2);
+    Pump();
+    headless::MouseMove(sPaneWnd, r.right + 8, to);
+    Pump();
+    headless::MouseUp(sPaneWnd, r.right + 8, to);
+    Pump();
+}
+
+bool WindowTest::CellInverted(int col, int row) const {
+    const plat::Surface* s = headless::ClientSurface(sPaneWnd);
+    int dark = 0, all = 0;
+    for (int y = row * LineHeight(); y < (row + 1) * LineHeight() && y < s->height; ++y)
+        for (int x = col * CharWidth(); x < (col + 1) * CharWidth() && x < s->width; ++x) {
+            dark += Dark(s->at(x, y));
+            ++all;
+        }
+    return all > 0 && dark * 2 > all;
+}
+
+std::vector<std::string> WindowTest::InvertedCells(int rows, int cols) const {
+    std::vector<std::string> out;
+    for (int row = 0; row < rows; ++row)
+        for (int col = 0; col < cols; ++col)
+            if (CellInverted(col, row)) out.push_back(std::to_string(row) + ":" + std::to_string(col));
+    return out;
+}
+
+namespace {
+LRESULT ScratchProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) { return DefWindowProc(wnd, msg, wParam, lParam); }
+}  // namespace
+
+bool WindowTest::RowShows(int row, const std::string& text) const {
+    static HWND scratch = 0;
+    if (!scratch) {
+        WNDCLASS wc{};
+        wc.lpfnWndProc = ScratchProc;
+        wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+        wc.lpszClassName = "PaneRowScratch";
+        RegisterClass(&wc);
+        scratch = CreateWindow("PaneRowScratch", "", WS_POPUP, 0, 0, 1200, 64, 0, 0, 0, nullptr);
+    }
+    const plat::Surface* pane = headless::ClientSurface(sPaneWnd);
+    const plat::Surface* ref = headless::ClientSurface(scratch);
+    const HDC dc = GetDC(scratch);
+    RECT all{0, 0, 1200, 64};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    SelectObject(dc, sStdoutWindow.font);
+    TextOut(dc, 0, 0, text.data(), static_cast<int>(text.size()));
+    ReleaseDC(scratch, dc);
+    const int top = row * LineHeight();
+    for (int y = 0; y < LineHeight(); ++y)
+        for (int x = 0; x < pane->width; ++x)
+            if (pane->at(x, top + y) != ref->at(x, y)) return false;
+    return true;
+}
+
+std::string WindowTest::ClipboardText() const {
+    std::string out;
+    if (!OpenClipboard(sMainWnd)) return out;
+    if (const HANDLE h = GetClipboardData(CF_OEMTEXT)) {
+        if (const char* p = static_cast<const char*>(GlobalLock(h))) {
+            out = p;
+            GlobalUnlock(h);
+        }
+    }
+    CloseClipboard();
+    return out;
+}
+
+std::string WindowTest::MenuLabel(HMENU menu, int position) const {
+    const plat::menu::Menu* m = plat::menu::Find(menu);
+    if (!m || position < 0 || position >= static_cast<int>(m->items.size())) return "";
+    return m->items[static_cast<size_t>(position)].text;
+}
+
+}  // namespace wintest

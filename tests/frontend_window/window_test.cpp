@@ -1,0 +1,215 @@
+// The main window: classes, creation, the children's placement and relayout, running the
+// start-up line and the edit line, and the focus.
+#include "window_fixture.h"
+
+#include "platform/user/nonclient.h"
+
+using namespace wintest;
+
+namespace {
+
+class MainWindowTest : public WindowTest {};
+
+struct Placement {
+    int x, y, width, height;
+    bool operator==(const Placement&) const = default;
+};
+
+// Where a child stands in the main window's client area.
+Placement PlacementOf(HWND child) {
+    RECT r, parent;
+    GetWindowRect(child, &r);
+    GetWindowRect(sMainWnd, &parent);
+    const POINT origin = plat::nc::ClientToImage(sMainWnd, POINT{0, 0});
+    return Placement{r.left - parent.left - origin.x, r.top - parent.top - origin.y, r.right - r.left, r.bottom - r.top};
+}
+
+std::string TextOf(HWND wnd) {
+    char text[256] = {};
+    GetWindowText(wnd, text, sizeof text);
+    return text;
+}
+
+TEST_F(MainWindowTest, CreatesTheTitledWindowWithItsThreeChildren) {
+    Open();
+    ASSERT_NE(sMainWnd, 0);
+    EXPECT_EQ(TextOf(sMainWnd), "VORK 3.0B");
+    EXPECT_EQ(GetMenu(sMainWnd), sMenuBar);
+    EXPECT_EQ(GetParent(sPaneWnd), sMainWnd);
+    EXPECT_EQ(GetWindowWord(sPaneWnd, GWW_ID), ID_PANE);
+    EXPECT_EQ(GetWindowWord(sLabelWnd, GWW_ID), ID_LABEL);
+    EXPECT_EQ(GetWindowWord(sEditWnd, GWW_ID), ID_EDIT);
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLong(sPaneWnd, GWL_STYLE)) & 0xFFFF0000u, 0x50A00000u);
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLong(sEditWnd, GWL_STYLE)), 0x50800080u);
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLong(sLabelWnd, GWL_STYLE)), 0x50800001u);
+    EXPECT_EQ(TextOf(sLabelWnd), "Enter Command:");
+    // The 640 x 440 default client area: pane at (21, 13), 598 x 374.
+    EXPECT_EQ(PlacementOf(sPaneWnd), (Placement{21, 13, 598, 374}));
+    EXPECT_EQ(sPaneX, 21);
+    EXPECT_EQ(sPaneY, 13);
+    // The first WM_SIZE gave the label and the edit line their font-derived heights.
+    const int h = (3 * sEditFontHeight) / 2;
+    EXPECT_EQ(PlacementOf(sLabelWnd), (Placement{21, 440 - 38, 138, h - 4}));
+    EXPECT_EQ(PlacementOf(sEditWnd), (Placement{161, 440 - 40, 598 - 140, h}));
+    // The edit line's mouse offsets stay those of its creation.
+    EXPECT_EQ(sEditX, 161);
+    EXPECT_EQ(sEditY, 440 - 37);
+    EXPECT_EQ(GetFocus(), sEditWnd);
+}
+
+TEST_F(MainWindowTest, TheClassIconIsDrawnInCodeAndSetOnTheNativeWindow) {
+    Open();
+    EXPECT_NE(LoadIcon(1, "VorkIcon"), 0);
+    EXPECT_NE(LoadIcon(1, "VorkIcon"), LoadIcon(0, IDI_APPLICATION));
+    int width = 0, height = 0;
+    const std::vector<uint32_t> icon = headless::WindowIcon(sMainWnd, &width, &height);
+    ASSERT_EQ(width, 32);
+    ASSERT_EQ(height, 32);
+    ASSERT_EQ(icon.size(), 32u * 32u);
+    EXPECT_EQ(icon[0] >> 24, 0u);                 // the corner is clear
+    EXPECT_EQ(icon[4 * 32 + 10], 0xFF000080u);    // the title bar
+    EXPECT_EQ(icon[12 * 32 + 26], 0xFFFFFFFFu);   // the pane
+}
+
+TEST_F(MainWindowTest, RelayoutPlacesTheChildrenWithTheFloor) {
+    struct Case {
+        const char* name;
+        int width, height;  // client area
+        Placement pane, label, edit;
+    };
+    Open();
+    const int h = (3 * sEditFontHeight) / 2;
+    const Case cases[] = {
+        {"120 x 150 is laid out as 200 x 200", 120, 150, {6, 5, 188, 150}, {6, 162, 138, h - 4}, {146, 160, 48, h}},
+        {"200 x 200", 200, 200, {6, 5, 188, 150}, {6, 162, 138, h - 4}, {146, 160, 48, h}},
+        {"only the width below the floor", 150, 440, {6, 13, 188, 374}, {6, 402, 138, h - 4}, {146, 400, 48, h}},
+        {"800 x 600", 800, 600, {26, 18, 748, 524}, {26, 562, 138, h - 4}, {166, 560, 608, h}},
+        {"a client area wider than 3276 pixels", 4000, 600, {133, 18, 3734, 524}, {133, 562, 138, h - 4}, {273, 560, 3594, h}},
+    };
+    RECT outer, client;
+    for (const Case& c : cases) {
+        GetWindowRect(sMainWnd, &outer);
+        GetClientRect(sMainWnd, &client);
+        const int extraW = (outer.right - outer.left) - client.right, extraH = (outer.bottom - outer.top) - client.bottom;
+        headless::Resize(sMainWnd, c.width + extraW, c.height + extraH);
+        Pump();
+        EXPECT_EQ(PlacementOf(sPaneWnd), c.pane) << c.name;
+        EXPECT_EQ(PlacementOf(sLabelWnd), c.label) << c.name;
+        EXPECT_EQ(PlacementOf(sEditWnd), c.edit) << c.name;
+    }
+    // The system font's 16-pixel cell gives the label 20 and the edit line 24.
+    if (sEditFontHeight == 16) {
+        EXPECT_EQ(h, 24);
+    }
+}
+
+TEST_F(MainWindowTest, TheStartupLineShowsAndRunsOnceThenEnterAndTabRunTheEditLine) {
+    Open("lines 3");
+    EXPECT_EQ(Runs(), (std::vector<std::string>{"lines 3"}));
+    EXPECT_EQ(TextOf(sEditWnd), "lines 3");
+    EXPECT_EQ(sOutput.count, 3u);
+    // Enter runs it again: the edit line keeps its text.
+    Key(VK_RETURN, headless::MOD_NONE, '\r');
+    EXPECT_EQ(Runs().size(), 2u);
+    EXPECT_EQ(TextOf(sEditWnd), "lines 3");
+    // Tab acts as Enter; neither reaches the edit control.
+    SetWindowText(sEditWnd, "lines 2");
+    Key(VK_END);
+    Key(VK_TAB, headless::MOD_NONE, '\t');
+    EXPECT_EQ(Runs().back(), "lines 2");
+    EXPECT_EQ(TextOf(sEditWnd), "lines 2");
+    headless::TypeText("0");
+    Key(VK_RETURN, headless::MOD_NONE, '\r');
+    EXPECT_EQ(Runs().back(), "lines 20");
+    EXPECT_EQ(Runs().size(), 4u);
+}
+
+TEST_F(MainWindowTest, TheStartupLineStaysAsTypedAfterABuiltInRanIt) {
+    // A built-in trims the line it is given and converts it to OEM text; the start-up line that
+    // each relayout puts back keeps its ANSI text.
+    Open("type caf\xE9.txt  ");
+    EXPECT_STREQ(slpCmdLine, "type caf\xE9.txt  ");
+    headless::Maximize(sMainWnd);
+    Pump();
+    EXPECT_EQ(TextOf(sEditWnd), "type caf\xE9.txt  ");
+}
+
+TEST_F(MainWindowTest, AnEmptyStartupLineStillRunsOnce) {
+    Open("");
+    EXPECT_EQ(Runs(), (std::vector<std::string>{""}));
+}
+
+TEST_F(MainWindowTest, OnlyTheRunLineNotificationRunsAndOnlyTheOwnHandleStartsUp) {
+    Open("lines 1");
+    Runs().clear();
+    struct Case {
+        const char* name;
+        WPARAM wParam;
+        LPARAM lParam;
+        bool runs;
+    };
+    const Case cases[] = {
+        {"101 with NOTIFY_RUN_LINE", ID_EDIT, MAKELONG(sEditWnd, NOTIFY_RUN_LINE), true},
+        {"101 with the edit control's own notification", ID_EDIT, MAKELONG(sEditWnd, EN_CHANGE), false},
+        {"101 with NOTIFY_RUN_STARTUP", ID_EDIT, MAKELONG(sEditWnd, NOTIFY_RUN_STARTUP), false},
+        {"the own handle with NOTIFY_RUN_STARTUP", sMainWnd, MAKELONG(sMainWnd, NOTIFY_RUN_STARTUP), true},
+        {"the own handle with another code", sMainWnd, MAKELONG(sMainWnd, NOTIFY_RUN_LINE), false},
+        {"another handle with NOTIFY_RUN_STARTUP", sPaneWnd, MAKELONG(sPaneWnd, NOTIFY_RUN_STARTUP), false},
+        {"102", ID_PANE, MAKELONG(sPaneWnd, NOTIFY_RUN_LINE), false},
+        {"103", ID_LABEL, MAKELONG(sLabelWnd, NOTIFY_RUN_LINE), false},
+    };
+    for (const Case& c : cases) {
+        Runs().clear();
+        EXPECT_EQ(SendMessage(sMainWnd, WM_COMMAND, c.wParam, c.lParam), 0) << c.name;
+        EXPECT_EQ(!Runs().empty(), c.runs) << c.name;
+    }
+}
+
+TEST_F(MainWindowTest, ResizingPutsTheStartupLineBackMinimizingDoesNot) {
+    Open("lines 1");
+    SetWindowText(sEditWnd, "typed");
+    headless::Minimize(sMainWnd);
+    Pump();
+    EXPECT_EQ(TextOf(sEditWnd), "typed");
+    headless::Restore(sMainWnd);
+    Pump();
+    EXPECT_EQ(TextOf(sEditWnd), "lines 1");
+    SetWindowText(sEditWnd, "typed");
+    headless::Maximize(sMainWnd);
+    Pump();
+    EXPECT_EQ(TextOf(sEditWnd), "lines 1");
+}
+
+TEST_F(MainWindowTest, TheFocusGoesOnToTheEditLine) {
+    Open();
+    SetFocus(sMainWnd);
+    EXPECT_EQ(GetFocus(), sEditWnd);
+    headless::Activate(sMainWnd, false);
+    headless::Activate(sMainWnd, true);
+    Pump();
+    EXPECT_EQ(GetFocus(), sEditWnd);
+}
+
+TEST_F(MainWindowTest, ClosingTheWindowPostsQuitWithZero) {
+    Open();
+    headless::Close(sMainWnd);
+    Pump();
+    EXPECT_FALSE(IsWindow(sMainWnd));
+    MSG m;
+    ASSERT_FALSE(GetMessage(&m, 0, 0, 0));
+    EXPECT_EQ(m.wParam, 0);
+}
+
+TEST_F(MainWindowTest, OutOfMemoryForTheEditTextIsReportedAndTheLineSkipped) {
+    Open("lines 1");
+    Runs().clear();
+    kernel::FailAllocationAfter(1);
+    SendMessage(sMainWnd, WM_COMMAND, ID_EDIT, MAKELONG(sEditWnd, NOTIFY_RUN_LINE));
+    kernel::FailAllocationAfter(0);
+    EXPECT_TRUE(Runs().empty());
+    ASSERT_FALSE(headless::MessageBoxes().empty());
+    EXPECT_EQ(headless::MessageBoxes().back().text, "Out of memory.");
+    EXPECT_EQ(headless::MessageBoxes().back().caption, "RUNTIME ERROR");
+}
+
+}  // namespace
