@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/gdi/gdi_internal.h"
+#include "platform/remote/remote.h"
 #include "platform/win16/gdi.h"
 
 namespace plat::gdi {
@@ -152,6 +153,7 @@ using namespace plat::gdi;
 
 BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int length) {
     DeviceContext* d = LookupDC(dc);
+    if (d && d->remote) return plat::remote::TextOut(*d, x, y, text, length);
     if (!d || !d->surface || length < 0 || (length > 0 && !text)) return FALSE;
     if (length == 0) return TRUE;
     plat::Surface& s = *d->surface;
@@ -179,6 +181,7 @@ BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int length) {
 DWORD GetTextExtent(HDC dc, LPCSTR text, int length) {
     DeviceContext* d = LookupDC(dc);
     if (!d) return 0;
+    if (d->remote) return plat::remote::GetTextExtent(*d, text, length);
     RealFont& f = DCFont(*d);
     int width = length > 0 && text ? Extent(f, reinterpret_cast<const uint8_t*>(text), length) : 0;
     return static_cast<DWORD>(MAKELONG(static_cast<WORD>(std::min(width, 0xFFFF)), static_cast<WORD>(f.height)));
@@ -186,6 +189,7 @@ DWORD GetTextExtent(HDC dc, LPCSTR text, int length) {
 
 BOOL GetTextMetrics(HDC dc, TEXTMETRIC* tm) {
     DeviceContext* d = LookupDC(dc);
+    if (d && d->remote) return plat::remote::GetTextMetrics(*d, tm);
     if (!d || !tm) return FALSE;
     RealFont& f = DCFont(*d);
     Object* font = Lookup(d->font, Kind::FONT);

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "platform/internal/bridge.h"
+#include "platform/remote/remote.h"
 #include "platform/user/user_internal.h"
 #include "platform/win16/gdi.h"
 #include "platform/win16/user.h"
@@ -30,6 +31,8 @@ Table& T() {
 
 HWND NewHandle() {
     Table& t = T();
+    // Handles unique in the user's session, so that other processes can reach the window.
+    if (HWND h = plat::remote::NewWindowHandle([](HWND h) { return T().live.count(h) != 0; })) return h;
     for (int tries = 0; tries < 0x10000; ++tries) {
         HWND h = t.next;
         t.next = static_cast<HWND>(t.next + 1);
@@ -433,7 +436,7 @@ void UpdateWindow(HWND wnd) {
     if (w && w->invalid && IsShowing(*w)) SendMessage(wnd, WM_PAINT, 0, 0);
 }
 
-BOOL IsWindow(HWND wnd) { return Find(wnd) != nullptr; }
+BOOL IsWindow(HWND wnd) { return Find(wnd) ? TRUE : plat::remote::IsWindow(wnd); }
 
 BOOL IsWindowVisible(HWND wnd) {
     Window* w = Find(wnd);
@@ -471,6 +474,8 @@ void GetClientRect(HWND wnd, RECT* rect) {
     if (Window* w = Find(wnd)) {
         rect->right = static_cast<int16_t>(w->surface.width);
         rect->bottom = static_cast<int16_t>(w->surface.height);
+    } else {
+        plat::remote::GetClientRect(wnd, rect);
     }
 }
 
