@@ -114,8 +114,11 @@ Link* LinkFor(HWND wnd) {
     return links.byBlock[block] = links.all.back().get();
 }
 
-void TakeNotices(Link& link) {
+void TakeNotices(Link& link, bool now) {
     if (link.dead) return;
+    const int64_t ms = NowMs();
+    if (!now && ms == link.noticesTaken) return;
+    link.noticesTaken = ms;
     std::vector<uint8_t> bytes;
     for (;;) {
         int fd;
@@ -143,7 +146,7 @@ void Flush(Link& link) {
 
 bool CallOwner(Link& link, const Writer& call, std::vector<uint8_t>* reply, int fd) {
     if (link.dead) return false;
-    TakeNotices(link);
+    TakeNotices(link, true);
     if (link.dead) return false;
     // A record holds the batch and the call; a batch too large to share one is sent ahead.
     if (link.batch.size() + call.size() + 16 > kMaxRecord) Flush(link);

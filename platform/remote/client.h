@@ -35,12 +35,14 @@ struct Link {
     std::map<std::string, uint16_t> fontIndex; // font description -> index defined with OP_FONT
     std::map<uint16_t, FontInfo> fontInfo;     // measurements the owner gave
     std::map<uint32_t, std::vector<uint8_t>> stashed;  // replies for outer waits
+    int64_t noticesTaken = 0;  // when TakeNotices last looked (steady ms)
 };
 
 // The link to the owner of `wnd`; null when no other live process owns its block.
 Link* LinkFor(HWND wnd);
-// Takes the owner's unasked notices (windows gone) and notices a closed connection.
-void TakeNotices(Link& link);
+// Takes the owner's unasked notices (windows gone) and notices a closed connection; looks
+// at most once a millisecond unless `now`.
+void TakeNotices(Link& link, bool now = false);
 // Sends the pending drawing.
 void Flush(Link& link);
 // Sends the pending drawing and `call`, and waits for the answer; false when the owner is

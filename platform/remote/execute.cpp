@@ -64,6 +64,17 @@ void NoticeGone(int socket, Caller& caller, HWND wnd) {
     SendRecord(socket, record.bytes().data(), record.size(), -1, 0);
 }
 
+// A solid brush of a colour, kept for the next fill of the same colour (a few colours at most).
+HBRUSH BrushOf(uint32_t color) {
+    static std::map<uint32_t, HBRUSH> brushes;
+    if (auto it = brushes.find(color); it != brushes.end()) return it->second;
+    if (brushes.size() >= 32) {
+        for (auto& [c, brush] : brushes) DeleteObject(brush);
+        brushes.clear();
+    }
+    return brushes[color] = CreateSolidBrush(color);
+}
+
 // The device context that drawing on one window goes through, kept while consecutive
 // operations name the same window.
 struct Target {
@@ -147,9 +158,7 @@ bool ExecuteOps(Reader& r, int socket, Caller& caller) {
                 uint32_t color;
                 if (!GetRect(r, &rect) || !r.get(&color)) return false;
                 if (gone(wnd)) break;
-                const HBRUSH brush = CreateSolidBrush(color);
-                ::FillRect(target.on(wnd), &rect, brush);
-                DeleteObject(brush);
+                ::FillRect(target.on(wnd), &rect, BrushOf(color));
                 target.drew = true;
                 break;
             }

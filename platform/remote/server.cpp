@@ -58,14 +58,19 @@ Server& S() {
     return s;
 }
 
+// Wakes the main thread only when the queue stops being empty: the main thread serves until
+// the queue is empty again, and looks at Pending() before it waits.
 void Push(Incoming in) {
     Server& s = S();
+    bool wasEmpty;
     {
         std::lock_guard<std::mutex> lock(s.mutex);
+        wasEmpty = s.queue.empty();
         s.queuedBytes += in.bytes.size();
         s.queue.push_back(std::move(in));
         ++s.pending;
     }
+    if (!wasEmpty) return;
     const uint64_t one = 1;
     if (write(s.notifyFd, &one, sizeof one) < 0) {
         // The counter is already non-zero: the wait will wake anyway.
@@ -220,11 +225,14 @@ void Serve() {
     if (read(s.notifyFd, &count, sizeof count) < 0) {
         // Nothing was signalled since the last read.
     }
-    // Records that arrive while these are executed are left for the next round, so the loop
-    // gets to its own messages in between.
-    size_t budget = s.pending.load();
+    // Until the queue is empty, or for a while at most, so that the loop gets to its own
+    // messages in between; what is left keeps Pending() true.
+    const int64_t until = NowMs() + 20;
     Incoming in;
-    while (budget-- > 0 && TakeIncoming(&in)) Execute(in);
+    while (TakeIncoming(&in)) {
+        Execute(in);
+        if (NowMs() >= until) break;
+    }
 }
 
 bool Pending() { return IncomingPending(); }

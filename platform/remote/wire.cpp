@@ -55,8 +55,9 @@ IoResult SendRecord(int socket, const void* data, size_t length, int fd, int tim
 
 IoResult ReceiveRecord(int socket, std::vector<uint8_t>* out, int* fd) {
     *fd = -1;
-    out->resize(kMaxRecord);
-    iovec iov{out->data(), out->size()};
+    // Each thread reads into a buffer of its own and copies out only what came.
+    thread_local std::vector<uint8_t> buffer(kMaxRecord);
+    iovec iov{buffer.data(), buffer.size()};
     alignas(cmsghdr) char control[CMSG_SPACE(sizeof(int) * 4)] = {};
     msghdr msg{};
     msg.msg_iov = &iov;
@@ -88,7 +89,7 @@ IoResult ReceiveRecord(int socket, std::vector<uint8_t>* out, int* fd) {
         out->clear();
         return IoResult::CLOSED;
     }
-    out->resize(static_cast<size_t>(n));
+    out->assign(buffer.begin(), buffer.begin() + n);
     return IoResult::OK;
 }
 
