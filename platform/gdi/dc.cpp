@@ -90,8 +90,8 @@ DWORD MoveTo(HDC dc, int x, int y) {
     DeviceContext* d = LookupDC(dc);
     if (!d) return 0;
     DWORD old = static_cast<DWORD>(MAKELONG(static_cast<WORD>(d->posX), static_cast<WORD>(d->posY)));
-    d->posX = static_cast<int16_t>(x);
-    d->posY = static_cast<int16_t>(y);
+    d->posX = Coord16(x);
+    d->posY = Coord16(y);
     return old;
 }
 
@@ -101,8 +101,8 @@ BOOL LineTo(HDC dc, int x, int y) {
     Object* pen = Lookup(d->pen, Kind::PEN);
     plat::Surface& s = *d->surface;
     int x0 = d->posX, y0 = d->posY;
-    x = static_cast<int16_t>(x);
-    y = static_cast<int16_t>(y);
+    x = Coord16(x);
+    y = Coord16(y);
     if (!pen || !pen->hollow) {
         // One-pixel line from the current position up to, not including, the end point.
         uint32_t px = ToPixel(pen ? pen->color : RGB(0, 0, 0));

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/internal/coord16.h"
 #include "platform/internal/surface.h"
 #include "platform/win16/constants.h"
 #include "platform/win16/types.h"
@@ -146,6 +147,7 @@ uint32_t BlendPixel(uint32_t fg, uint32_t bg, unsigned coverage);
 LOGFONT StockLogFont(int id);
 
 // ---- Drawing helpers (rects.cpp) -----------------------------------------------------------
+using plat::Coord16;
 
 inline uint32_t ToPixel(COLORREF c) {
     return (static_cast<uint32_t>(GetRValue(c)) << 16) | (static_cast<uint32_t>(GetGValue(c)) << 8) |

@@ -70,6 +70,10 @@ BOOL InvertRect(HDC dc, const RECT* rect) {
 BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {
     DeviceContext* d = LookupDC(dc);
     if (!d || !d->surface) return FALSE;
+    x = Coord16(x);
+    y = Coord16(y);
+    width = Coord16(width);
+    height = Coord16(height);
     // A negative extent counts back from the given corner.
     int left = width < 0 ? x + width : x, right = width < 0 ? x : x + width;
     int top = height < 0 ? y + height : y, bottom = height < 0 ? y : y + height;
@@ -143,11 +147,15 @@ BOOL UnionRect(RECT* out, const RECT* a, const RECT* b) {
 
 void OffsetRect(RECT* rect, int dx, int dy) {
     if (!rect) return;
+    dx = Coord16(dx);
+    dy = Coord16(dy);
     SetRect(rect, rect->left + dx, rect->top + dy, rect->right + dx, rect->bottom + dy);
 }
 
 void InflateRect(RECT* rect, int dx, int dy) {
     if (!rect) return;
+    dx = Coord16(dx);
+    dy = Coord16(dy);
     SetRect(rect, rect->left - dx, rect->top - dy, rect->right + dx, rect->bottom + dy);
 }
 

@@ -138,9 +138,10 @@ void DrawOpaque(Surface& s, RealFont& f, const uint8_t* text, int length, int x,
         }
 }
 
-int Extent(RealFont& f, const uint8_t* text, int length) {
-    if (f.fixed) return f.aveCharWidth * length;
-    int width = 0;
+// Wider than int: a long enough run of wide cells passes INT_MAX.
+int64_t Extent(RealFont& f, const uint8_t* text, int length) {
+    if (f.fixed) return static_cast<int64_t>(f.aveCharWidth) * length;
+    int64_t width = 0;
     for (int i = 0; i < length; ++i) width += f.glyph(text[i]).advance;
     return width;
 }
@@ -156,6 +157,8 @@ BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int length) {
     if (d && d->remote) return plat::remote::TextOut(*d, x, y, text, length);
     if (!d || !d->surface || length < 0 || (length > 0 && !text)) return FALSE;
     if (length == 0) return TRUE;
+    x = plat::Coord16(x);
+    y = plat::Coord16(y);
     plat::Surface& s = *d->surface;
     RealFont& f = DCFont(*d);
     const auto* bytes = reinterpret_cast<const uint8_t*>(text);
@@ -171,7 +174,7 @@ BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int length) {
         }
     }
     if (f.underline || f.strikeOut) {
-        int right = x + Extent(f, bytes, length);
+        const int right = static_cast<int>(std::min<int64_t>(x + Extent(f, bytes, length), s.width));
         if (f.underline) Rule(s, x, right, y + std::min(f.ascent + 1, f.height - 1), fg);
         if (f.strikeOut) Rule(s, x, right, y + f.ascent - std::max(1, f.ascent / 3), fg);
     }
@@ -183,8 +186,9 @@ DWORD GetTextExtent(HDC dc, LPCSTR text, int length) {
     if (!d) return 0;
     if (d->remote) return plat::remote::GetTextExtent(*d, text, length);
     RealFont& f = DCFont(*d);
-    int width = length > 0 && text ? Extent(f, reinterpret_cast<const uint8_t*>(text), length) : 0;
-    return static_cast<DWORD>(MAKELONG(static_cast<WORD>(std::min(width, 0xFFFF)), static_cast<WORD>(f.height)));
+    const int64_t width = length > 0 && text ? Extent(f, reinterpret_cast<const uint8_t*>(text), length) : 0;
+    return static_cast<DWORD>(
+        MAKELONG(static_cast<WORD>(std::min<int64_t>(width, 0xFFFF)), static_cast<WORD>(f.height)));
 }
 
 BOOL GetTextMetrics(HDC dc, TEXTMETRIC* tm) {

@@ -13,6 +13,9 @@ namespace plat {
 Surface* WindowSurface(HWND wnd);
 // Called by ReleaseDC/EndPaint: the window's pixels changed; presents at most every 16 ms.
 void NoteDrawn(HWND wnd);
+// Called by ScrollWindow over the whole client: the pending update area and the child windows
+// move with the pixels by (dx, dy).
+void ScrollWindowContents(HWND wnd, int dx, int dy);
 
 // ---- Provided by gdi/ for user/ -----------------------------------------------------------
 // A fresh device context on a window's client surface: SYSTEM_FONT, black text on white,

@@ -5,6 +5,10 @@
 // heap allocation, so tools such as AddressSanitizer see overruns of it. Local blocks are
 // plain heap blocks addressed by pointer; the live ones are remembered so that a stray
 // pointer given to LocalFree, LocalReAlloc or LocalSize fails instead of corrupting the heap.
+// Those still live when the program ends are freed with that table, where no leak checker
+// sees them; test programs switch on a report of them instead (FailOnLocalLeaks).
+#include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -21,6 +25,7 @@ unsigned sFailAt = 0;  // countdown to the failing allocation; 0 = off
 bool sSticky = false;
 bool sFailing = false;  // sticky failure in force
 unsigned long sCount = 0;
+bool sFailOnLocalLeaks = false;
 
 struct GlobalBlock {
     void* data = nullptr;
@@ -76,9 +81,31 @@ HGLOBAL NewHandle() {
     return 0;  // every 16-bit handle is in use
 }
 
-// The live local blocks; those still held when the program ends go with the map.
+// Says which local blocks are still held, largest first, and ends the process with status 1.
+[[noreturn]] void FailWithLocalLeaks(const std::unordered_map<void*, UINT>& blocks) {
+    std::vector<UINT> sizes;
+    unsigned long total = 0;
+    for (const auto& entry : blocks) {
+        sizes.push_back(entry.second);
+        total += entry.second;
+    }
+    std::sort(sizes.rbegin(), sizes.rend());
+    std::fflush(stdout);
+    std::fprintf(stderr, "Local memory leak: %zu block%s (%lu bytes) still held at exit; sizes:", sizes.size(),
+                 sizes.size() == 1 ? "" : "s", total);
+    constexpr size_t kListed = 32;
+    for (size_t i = 0; i < sizes.size() && i < kListed; ++i) std::fprintf(stderr, " %u", sizes[i]);
+    if (sizes.size() > kListed) std::fprintf(stderr, " ...");
+    std::fprintf(stderr, "\n");
+    std::_Exit(1);
+}
+
+// The live local blocks. The table is made before anything that holds blocks in a static
+// object (those reach the heap once first), so it goes after them when the program ends:
+// what it still holds then was never freed.
 struct LocalTable : std::unordered_map<void*, UINT> {
     ~LocalTable() {
+        if (sFailOnLocalLeaks && !empty()) FailWithLocalLeaks(*this);
         for (auto& entry : *this) std::free(entry.first);
     }
 };
@@ -106,6 +133,8 @@ void FailAllocationAfter(unsigned n, bool sticky) {
 }
 
 unsigned long AllocationCount() { return sCount; }
+
+void FailOnLocalLeaks(bool on) { sFailOnLocalLeaks = on; }
 
 bool GlobalValid(unsigned short mem) { return FindGlobal(mem) != nullptr; }
 

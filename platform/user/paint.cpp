@@ -15,6 +15,32 @@ RECT ClientRect(const Window& w) {
     return RECT{0, 0, static_cast<int16_t>(w.surface.width), static_cast<int16_t>(w.surface.height)};
 }
 bool Empty(const RECT& r) { return r.right <= r.left || r.bottom <= r.top; }
+
+// What is left of `area` once `cut` is taken away, as one rectangle: its bounding rectangle.
+// That is smaller than `area` only where the cut spans a whole side of it (the rest is then a
+// rectangle); a corner, a hole or a band through the middle leaves all of `area`.
+RECT Remainder(RECT area, const RECT& cut) {
+    RECT overlap;
+    if (!IntersectRect(&overlap, &area, &cut)) return area;
+    const bool acrossWidth = overlap.left == area.left && overlap.right == area.right;
+    const bool acrossHeight = overlap.top == area.top && overlap.bottom == area.bottom;
+    if (acrossWidth && acrossHeight) return RECT{};
+    if (acrossWidth) {
+        if (overlap.top == area.top) area.top = overlap.bottom;
+        else if (overlap.bottom == area.bottom) area.bottom = overlap.top;
+    } else if (acrossHeight) {
+        if (overlap.left == area.left) area.left = overlap.right;
+        else if (overlap.right == area.right) area.right = overlap.left;
+    }
+    return area;
+}
+
+void MarkValid(Window& w) {
+    w.invalid = false;
+    w.erase = false;
+    w.update = RECT{};
+}
+
 }  // namespace
 
 void Invalidate(Window& w, const RECT* rect, bool erase) {
@@ -59,14 +85,14 @@ void InvalidateRect(HWND wnd, const RECT* rect, BOOL erase) {
 void ValidateRect(HWND wnd, const RECT* rect) {
     Window* w = Find(wnd);
     if (!w || !w->invalid) return;
-    // The region is kept as one rectangle: validating part of it keeps the whole pending.
     if (rect) {
-        RECT covered;
-        if (!IntersectRect(&covered, rect, &w->update) || !EqualRect(&covered, &w->update)) return;
+        const RECT rest = Remainder(w->update, *rect);
+        if (!Empty(rest)) {
+            w->update = rest;
+            return;
+        }
     }
-    w->invalid = false;
-    w->erase = false;
-    w->update = RECT{};
+    MarkValid(*w);
 }
 
 void ValidateRgn(HWND wnd, HRGN region) {
@@ -94,9 +120,7 @@ HDC BeginPaint(HWND wnd, PAINTSTRUCT* paint) {
     *paint = PAINTSTRUCT{};
     const bool erase = w->erase;
     paint->rcPaint = w->invalid ? w->update : RECT{};
-    w->invalid = false;
-    w->erase = false;
-    w->update = RECT{};
+    MarkValid(*w);
     const HDC dc = plat::CreateWindowDC(wnd);
     paint->hdc = dc;
     if (erase && dc) paint->fErase = SendMessage(wnd, WM_ERASEBKGND, dc, 0) == 0 ? TRUE : FALSE;
@@ -121,6 +145,33 @@ int ReleaseDC(HWND wnd, HDC dc) {
 }
 
 namespace plat {
+
+void ScrollWindowContents(HWND wnd, int dx, int dy) {
+    user::Window* w = user::Find(wnd);
+    if (!w) return;
+    if (w->invalid) {
+        // Offset in full int width, then clipped to the client, so nothing wraps.
+        const RECT client = user::ClientRect(*w);
+        const int left = std::max<int>(w->update.left + dx, client.left);
+        const int top = std::max<int>(w->update.top + dy, client.top);
+        const int right = std::min<int>(w->update.right + dx, client.right);
+        const int bottom = std::min<int>(w->update.bottom + dy, client.bottom);
+        if (left < right && top < bottom) {
+            w->update = RECT{static_cast<int16_t>(left), static_cast<int16_t>(top), static_cast<int16_t>(right),
+                             static_cast<int16_t>(bottom)};
+        } else {
+            user::MarkValid(*w);  // it moved out with the pixels
+        }
+    }
+    // The children ride along, each told of its move; the list is copied, since a child may
+    // go away while it is told.
+    const std::vector<HWND> children = w->children;
+    for (HWND h : children) {
+        user::Window* c = user::Find(h);
+        if (!c || c->destroying) continue;
+        MoveWindow(h, c->rect.left + dx, c->rect.top + dy, user::Width(*c), user::Height(*c), FALSE);
+    }
+}
 
 Surface* WindowSurface(HWND wnd) {
     user::Window* w = user::Find(wnd);

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "platform/internal/bridge.h"
+#include "platform/internal/coord16.h"
 #include "platform/remote/remote.h"
 #include "platform/user/user_internal.h"
 #include "platform/win16/gdi.h"
@@ -68,9 +69,10 @@ int sProcDepth = 0;
 
 WNDPROC ResolveProc(WNDPROC proc) {
     const uintptr_t value = reinterpret_cast<uintptr_t>(proc);
-    if (value >= static_cast<uintptr_t>(PROC_TOKEN_BASE) && value < static_cast<uintptr_t>(PROC_TOKEN_BASE) + 0x10000000u) {
-        if (WNDPROC real = TokenToProc(static_cast<LONG>(value))) return real;
-    }
+    // A value in the token range is a token: the procedure it names, or none at all when it
+    // names none (it is no address to call).
+    if (value >= static_cast<uintptr_t>(PROC_TOKEN_BASE) && value < static_cast<uintptr_t>(PROC_TOKEN_BASE) + 0x10000000u)
+        return TokenToProc(static_cast<LONG>(value));
     return proc;
 }
 
@@ -254,6 +256,10 @@ using plat::nc::CurrentHooks;
 HWND CreateWindow(LPCSTR className, LPCSTR title, DWORD style, int x, int y, int width, int height,
                   HWND parent, HMENU menu, HINSTANCE instance, void* /*param*/) {
     EnsureStarted();
+    x = plat::Coord16(x);
+    y = plat::Coord16(y);
+    width = plat::Coord16(width);
+    height = plat::Coord16(height);
     const WindowClass* cls = FindClass(className);
     if (!cls) return 0;
     const bool child = (style & WS_CHILD) != 0;
@@ -409,8 +415,10 @@ BOOL ShowWindow(HWND wnd, int command) {
 void MoveWindow(HWND wnd, int x, int y, int width, int height, BOOL /*repaint*/) {
     Window* w = Find(wnd);
     if (!w || w->destroying) return;
-    width = std::max(width, 0);
-    height = std::max(height, 0);
+    x = plat::Coord16(x);
+    y = plat::Coord16(y);
+    width = std::max(plat::Coord16(width), 0);
+    height = std::max(plat::Coord16(height), 0);
     const bool moved = x != w->rect.left || y != w->rect.top;
     const bool resized = width != Width(*w) || height != Height(*w);
     if (moved) {

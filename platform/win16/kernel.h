@@ -29,6 +29,10 @@ UINT LocalSize(void* block);
 namespace kernel {
 void FailAllocationAfter(unsigned n, bool sticky = false);
 unsigned long AllocationCount();
+// Leak check for test programs: when on, local blocks still held when the program ends are
+// reported on standard error (their count and sizes) and the process ends with status 1.
+// Off, they are freed silently with the kernel's tables.
+void FailOnLocalLeaks(bool on);
 }  // namespace kernel
 
 // Procedure instances: plain function pointers here.

@@ -1,4 +1,6 @@
 // Rectangle filling and inversion, pattern blits, lines and the rectangle helpers.
+#include <climits>
+
 #include "gdi_fixture.h"
 
 namespace gditest {
@@ -73,6 +75,33 @@ TEST(GdiRects, PatBltOperations) {
     EXPECT_TRUE(PatBlt(c.dc, 6, 6, 1, 1, BLACKNESS));
     EXPECT_EQ(c.at(6, 6), kBlack);
     EXPECT_FALSE(PatBlt(c.dc, 0, 0, 1, 1, 0x12345678));
+}
+
+// Positions and extents are 16-bit values, read as their low 16 bits like LineTo's: no sum
+// of them overflows, and each draws what its 16-bit value draws.
+TEST(GdiRects, PatBltTakesSixteenBitValues) {
+    struct Case {
+        int x, y, width, height;
+    } cases[] = {{2, 3, INT_MAX, INT_MAX},          {INT_MAX, INT_MAX, INT_MAX, INT_MAX},
+                 {INT_MIN, INT_MIN, INT_MIN, INT_MIN}, {5, 5, INT_MIN + 3, INT_MIN + 2},
+                 {1 + 0x10000, 2, 4 + 0x30000, 3},   {-32768, -32768, 32767, 32767},
+                 {32767, 32767, 32767, 32767},       {4, 4, -32768, -32768}};
+    for (DWORD rop : {PATCOPY, PATINVERT, DSTINVERT, WHITENESS}) {
+        for (const Case& k : cases) {
+            SCOPED_TRACE(testing::Message() << rop << ": " << k.x << "," << k.y << " " << k.width << "x" << k.height);
+            Canvas wide(10, 10, 0x123456), narrow(10, 10, 0x123456);
+            SelectObject(wide.dc, GetStockObject(BLACK_BRUSH));
+            SelectObject(narrow.dc, GetStockObject(BLACK_BRUSH));
+            EXPECT_TRUE(PatBlt(wide.dc, k.x, k.y, k.width, k.height, rop));
+            PatBlt(narrow.dc, static_cast<int16_t>(k.x), static_cast<int16_t>(k.y), static_cast<int16_t>(k.width),
+                   static_cast<int16_t>(k.height), rop);
+            EXPECT_EQ(wide.Image(), narrow.Image());
+        }
+    }
+    // The whole surface from a corner far outside it.
+    Canvas c(10, 10, 0x123456);
+    EXPECT_TRUE(PatBlt(c.dc, -30000, -30000, 32767, 32767, WHITENESS));
+    EXPECT_EQ(c.CountNot(0, 0, 10, 10, kWhite), 0);
 }
 
 TEST(GdiRects, LineToDrawsUpToTheEndPoint) {

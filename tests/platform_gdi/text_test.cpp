@@ -1,5 +1,7 @@
 // Text output: extents against the cell width, glyph ink inside cells, every code page 437
 // glyph inking, opaque and transparent drawing, clipping at the surface edges.
+#include <climits>
+
 #include "gdi_fixture.h"
 
 namespace gditest {
@@ -223,6 +225,36 @@ TEST(GdiText, LargeAndOversizedFonts) {
         SelectObject(c.dc, GetStockObject(SYSTEM_FONT));
         DeleteObject(big);
     }
+}
+
+// Coordinates are 16-bit values: whatever wider value a caller passes is read as its low 16
+// bits, as the drawing calls take them, and draws exactly what that position draws.
+TEST(GdiText, CoordinatesAreReadAsSixteenBitValues) {
+    LOGFONT lf = FontOf(GetStockObject(SYSTEM_FIXED_FONT));
+    lf.lfUnderline = 1;
+    lf.lfStrikeOut = 1;
+    HFONT ruled = CreateFontIndirect(&lf);
+    struct Case {
+        int x, y;
+    } cases[] = {{INT_MIN, INT_MIN}, {INT_MAX, INT_MAX}, {INT_MIN + 3, 5}, {3 + 0x10000, 5 - 0x20000},
+                 {-32768, -32768},   {32767, 32767},     {-20 - 0x70000, 0x7FFF0004}};
+    const char* text = "Wrap|jyg_";
+    const int n = static_cast<int>(std::strlen(text));
+    for (HFONT font : {static_cast<HFONT>(GetStockObject(SYSTEM_FIXED_FONT)),
+                       static_cast<HFONT>(GetStockObject(SYSTEM_FONT)), ruled})
+        for (int mode : {OPAQUE, TRANSPARENT})
+            for (const Case& k : cases) {
+                SCOPED_TRACE(testing::Message() << font << " mode " << mode << " at " << k.x << "," << k.y);
+                Canvas wide(100, 40, kRed), narrow(100, 40, kRed);
+                for (Canvas* c : {&wide, &narrow}) {
+                    SelectObject(c->dc, font);
+                    SetBkMode(c->dc, mode);
+                }
+                EXPECT_TRUE(TextOut(wide.dc, k.x, k.y, text, n));
+                TextOut(narrow.dc, static_cast<int16_t>(k.x), static_cast<int16_t>(k.y), text, n);
+                EXPECT_EQ(wide.Image(), narrow.Image());
+            }
+    DeleteObject(ruled);
 }
 
 TEST(GdiText, BadArguments) {

@@ -1,4 +1,6 @@
 // Device contexts of windows and ScrollWindow on a window's client surface.
+#include <climits>
+
 #include "gdi_fixture.h"
 
 namespace gditest {
@@ -87,6 +89,37 @@ TEST_F(WindowFixture, ScrollWindowWithAClipRectangleMovesOnlyInside) {
     EXPECT_TRUE(EqualRect(&update, &(const RECT&)RECT{2, 55, 50, 60}));
     // A bad window handle is ignored.
     ScrollWindow(0, 0, 16, nullptr, nullptr);
+}
+
+// Distances are 16-bit values, read as their low 16 bits: the extremes of a wider int move
+// what their 16-bit value moves and never overflow.
+TEST_F(WindowFixture, ScrollWindowTakesSixteenBitDistances) {
+    HWND other = MakeWindow(120, 100);
+    struct Case {
+        int dx, dy;
+    } cases[] = {{INT_MIN, 0},       {0, INT_MIN},      {INT_MIN, INT_MIN},      {INT_MAX, 0},
+                 {0, INT_MAX},       {-32768, 0},       {0, -32768},             {3 + 0x10000, -5 - 0x10000},
+                 {INT_MIN + 2, -1}};
+    RECT part{10, 10, 60, 50};
+    for (const RECT* rect : {static_cast<const RECT*>(nullptr), static_cast<const RECT*>(&part)})
+        for (const Case& k : cases) {
+            SCOPED_TRACE(testing::Message() << k.dx << "," << k.dy << (rect ? " in a rectangle" : ""));
+            for (HWND h : {wnd, other}) {
+                plat::Surface& s = *plat::WindowSurface(h);
+                for (int y = 0; y < s.height; ++y)
+                    for (int x = 0; x < s.width; ++x) s.row(y)[x] = static_cast<uint32_t>((y << 12) | x);
+                ValidateRgn(h, 0);
+            }
+            ScrollWindow(wnd, k.dx, k.dy, rect, rect);
+            ScrollWindow(other, static_cast<int16_t>(k.dx), static_cast<int16_t>(k.dy), rect, rect);
+            plat::Surface &a = surface(), &b = *plat::WindowSurface(other);
+            for (int y = 0; y < a.height; ++y)
+                ASSERT_EQ(std::memcmp(a.row(y), b.row(y), static_cast<size_t>(a.width) * 4), 0) << y;
+            RECT ua{}, ub{};
+            EXPECT_EQ(GetUpdateRect(wnd, &ua, FALSE), GetUpdateRect(other, &ub, FALSE));
+            EXPECT_TRUE(EqualRect(&ua, &ub));
+        }
+    DestroyWindow(other);
 }
 
 }  // namespace

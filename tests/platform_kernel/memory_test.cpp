@@ -2,6 +2,7 @@
 // every allocation path.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -171,6 +172,33 @@ TEST_F(Memory, LocalFreeRefusesWhatIsNotALiveBlock) {
     EXPECT_EQ(LocalFree(p), p);  // a second free fails instead of corrupting the heap
     EXPECT_EQ(LocalSize(p), 0);
     EXPECT_EQ(LocalReAlloc(p, 16, LMEM_MOVEABLE), nullptr);
+}
+
+// Local blocks still held when a test program ends fail it, with their count and sizes; blocks
+// freed in time, and global ones, do not.
+TEST(MemoryLeaks, LocalBlocksHeldAtExitFailTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            LocalAlloc(LMEM_FIXED, 24);
+            LocalAlloc(LPTR, 7);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(1), "Local memory leak: 2 blocks \\(31 bytes\\) still held at exit; sizes: 24 7\n");
+    EXPECT_EXIT(
+        {
+            void* grown = LocalReAlloc(LocalAlloc(LMEM_FIXED, 1), 300, LMEM_MOVEABLE);
+            (void)grown;
+            std::exit(3);
+        },
+        testing::ExitedWithCode(1), "1 block \\(300 bytes\\).*sizes: 300\n");
+    EXPECT_EXIT(
+        {
+            LocalFree(LocalAlloc(LMEM_FIXED, 24));
+            GlobalAlloc(GMEM_MOVEABLE, 10);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "^$");
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 // Message order of creation, showing, resizing and closing; queue order; SendMessage;
 // subclassing; window words and text.
+#include <algorithm>
+#include <climits>
+
 #include "tests/platform_user/user_fixture.h"
 
 namespace usertest {
@@ -101,6 +104,32 @@ TEST_F(MessagesTest, DefaultSizeGivesTheStandardClientArea) {
     EXPECT_EQ(r.bottom, 440);
 }
 
+// Positions and sizes are 16-bit values, read as their low 16 bits as the drawing calls read
+// theirs: the extremes of a wider int place a window where their 16-bit values do.
+TEST_F(MessagesTest, PositionsAndSizesAreReadAsSixteenBitValues) {
+    struct Case {
+        int x, y, width, height;
+    } cases[] = {{INT_MAX, INT_MAX, 100, 50}, {INT_MIN, INT_MIN, 100, 50}, {10, 20, INT_MAX, INT_MAX},
+                 {3 + 0x10000, 4 - 0x10000, 30 + 0x20000, 40}, {32767, 32767, 32767, 32767}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(testing::Message() << k.x << "," << k.y << " " << k.width << "x" << k.height);
+        const int16_t x = static_cast<int16_t>(k.x), y = static_cast<int16_t>(k.y);
+        const int width = std::max<int>(static_cast<int16_t>(k.width), 0);
+        const int height = std::max<int>(static_cast<int16_t>(k.height), 0);
+        const RECT expected{x, y, static_cast<int16_t>(x + width), static_cast<int16_t>(y + height)};
+        HWND w = CreateWindow("RecClass", "", WS_POPUP, k.x, k.y, k.width, k.height, 0, 0, 0, nullptr);
+        ASSERT_NE(w, 0);
+        created_.push_back(w);
+        RECT r{};
+        GetWindowRect(w, &r);
+        EXPECT_TRUE(EqualRect(&r, &expected));
+        MoveWindow(w, 0, 0, 10, 10, FALSE);
+        MoveWindow(w, k.x, k.y, k.width, k.height, FALSE);
+        GetWindowRect(w, &r);
+        EXPECT_TRUE(EqualRect(&r, &expected));
+    }
+}
+
 TEST_F(MessagesTest, QueueOrderPostedInputPaintTimer) {
     HWND w = TopLevel();
     ShowWindow(w, SW_SHOW);
@@ -180,6 +209,26 @@ TEST_F(MessagesTest, SubclassingSeesEverythingFirst) {
     sSubclassSaw.clear();
     SendMessage(w, WM_USER + 1, 0, 0);
     EXPECT_TRUE(sSubclassSaw.empty());
+}
+
+// A value in the range of procedure tokens that names no procedure is refused, whether it
+// comes as a LONG or cast to a procedure: nothing is called and the answer is 0.
+TEST_F(MessagesTest, CallWindowProcRefusesUnknownTokens) {
+    HWND w = TopLevel();
+    const LONG token = GetWindowLong(w, GWL_WNDPROC);
+    ASSERT_NE(token, 0);
+    for (LONG unknown : {token + 0x10000, 0x4FFFFFFF, 0x40FFFFFF}) {
+        SCOPED_TRACE(unknown);
+        Log().clear();
+        EXPECT_EQ(CallWindowProc(unknown, w, WM_USER + 5, 0, 0), 0);
+        EXPECT_EQ(CallWindowProc(reinterpret_cast<WNDPROC>(static_cast<intptr_t>(unknown)), w, WM_USER + 5, 0, 0), 0);
+        EXPECT_EQ(SetWindowLong(w, GWL_WNDPROC, reinterpret_cast<WNDPROC>(static_cast<intptr_t>(unknown))), 0);
+        EXPECT_TRUE(MessagesFor(w).empty());
+    }
+    // The window's own procedure is still in place.
+    Log().clear();
+    SendMessage(w, WM_USER + 6, 0, 0);
+    EXPECT_EQ(MessagesFor(w), (Order{WM_USER + 6}));
 }
 
 TEST_F(MessagesTest, WindowWordsAndText) {
