@@ -8,6 +8,8 @@
 //   --vork PATH  the front end to start (default: vork in the folder above this program's,
 //                as in the build tree, else vork on PATH)
 //   --run        start the given command line at once
+// What the child hands back is also written to standard output ("received <count>", then
+// "line <text>" for each line) and its end as "status <exit status>".
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -67,6 +69,10 @@ void TakeHandOff(HGLOBAL block) {
         GlobalUnlock(block);
     }
     InvalidateRect(sList, nullptr, TRUE);
+    // The same on standard output, for scripts.
+    std::printf("received %zu\n", sReceived.size());
+    for (const std::string& line : sReceived) std::printf("line %s%s", line.c_str(), line.empty() || line.back() != '\n' ? "\n" : "");
+    std::fflush(stdout);
 }
 
 void ClearPane() {
@@ -116,6 +122,8 @@ void CheckChild() {
     else
         std::snprintf(text, sizeof text, "The front end was ended by signal %d.", WTERMSIG(status));
     SetStatus(text);
+    std::printf("status %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+    std::fflush(stdout);
 }
 
 void PaintList(HWND wnd) {
