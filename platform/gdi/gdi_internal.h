@@ -25,6 +25,7 @@ enum class Kind : uint8_t { NONE, FONT, BRUSH, PEN, DC };
 struct DeviceContext {
     Surface* surface = nullptr;
     HWND wnd = 0;
+    bool remote = false;  // the window belongs to another process (platform/remote)
     HFONT font = 0;
     HBRUSH brush = 0;
     HPEN pen = 0;

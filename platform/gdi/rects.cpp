@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/gdi/gdi_internal.h"
+#include "platform/remote/remote.h"
 #include "platform/win16/gdi.h"
 
 namespace plat::gdi {
@@ -50,6 +51,7 @@ using namespace plat::gdi;
 
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
     DeviceContext* d = LookupDC(dc);
+    if (d && d->remote) return plat::remote::FillRect(*d, rect, brush);
     if (!d || !d->surface || !rect) return 0;
     COLORREF color;
     if (!BrushColor(brush, &color)) return 1;  // a hollow brush paints nothing
@@ -59,6 +61,7 @@ int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
 
 BOOL InvertRect(HDC dc, const RECT* rect) {
     DeviceContext* d = LookupDC(dc);
+    if (d && d->remote) return plat::remote::InvertRect(*d, rect);
     if (!d || !d->surface || !rect) return FALSE;
     InvertPixels(*d->surface, rect->left, rect->top, rect->right, rect->bottom);
     return TRUE;

@@ -2,14 +2,15 @@
 // children) and invalidates the band they uncover.
 #include "platform/gdi/gdi_internal.h"
 #include "platform/internal/bridge.h"
+#include "platform/remote/remote.h"
 #include "platform/win16/gdi.h"
 #include "platform/win16/user.h"
 
 void ScrollWindow(HWND wnd, int dx, int dy, const RECT* scroll, const RECT* clip) {
     plat::Surface* s = plat::WindowSurface(wnd);
-    if (!s) return;
     dx = plat::Coord16(dx);
     dy = plat::Coord16(dy);
+    if (!s) return plat::remote::ScrollWindow(wnd, dx, dy, scroll, clip);
     // The pixels that move are those of the scroll rectangle (or the client area) within the
     // clip rectangle; nothing outside both changes.
     RECT area{0, 0, static_cast<int16_t>(s->width), static_cast<int16_t>(s->height)};

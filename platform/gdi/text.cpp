@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "platform/gdi/gdi_internal.h"
+#include "platform/remote/remote.h"
 #include "platform/win16/gdi.h"
 
 namespace plat::gdi {
@@ -153,6 +154,7 @@ using namespace plat::gdi;
 
 BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int length) {
     DeviceContext* d = LookupDC(dc);
+    if (d && d->remote) return plat::remote::TextOut(*d, x, y, text, length);
     if (!d || !d->surface || length < 0 || (length > 0 && !text)) return FALSE;
     if (length == 0) return TRUE;
     x = plat::Coord16(x);
@@ -182,6 +184,7 @@ BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int length) {
 DWORD GetTextExtent(HDC dc, LPCSTR text, int length) {
     DeviceContext* d = LookupDC(dc);
     if (!d) return 0;
+    if (d->remote) return plat::remote::GetTextExtent(*d, text, length);
     RealFont& f = DCFont(*d);
     const int64_t width = length > 0 && text ? Extent(f, reinterpret_cast<const uint8_t*>(text), length) : 0;
     return static_cast<DWORD>(
@@ -190,6 +193,7 @@ DWORD GetTextExtent(HDC dc, LPCSTR text, int length) {
 
 BOOL GetTextMetrics(HDC dc, TEXTMETRIC* tm) {
     DeviceContext* d = LookupDC(dc);
+    if (d && d->remote) return plat::remote::GetTextMetrics(*d, tm);
     if (!d || !tm) return FALSE;
     RealFont& f = DCFont(*d);
     Object* font = Lookup(d->font, Kind::FONT);

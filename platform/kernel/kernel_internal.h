@@ -17,6 +17,26 @@ bool GlobalValid(unsigned short mem);
 // Frees a global block whatever its lock count (the clipboard releasing what it owns).
 void GlobalDiscard(unsigned short mem);
 
+// Shared memory for GMEM_DDESHARE blocks (shared_memory.cpp): a memory file mapped shared.
+struct SharedStorage {
+    void* data = nullptr;
+    size_t mapped = 0;  // bytes mapped: the block's size rounded up to whole pages
+    int fd = -1;
+};
+bool SharedCreate(size_t bytes, SharedStorage* out);  // zero-filled
+bool SharedResize(SharedStorage* storage, size_t bytes, bool mayMove);
+void SharedDestroy(SharedStorage* storage);
+// Maps another process's block from its descriptor (taken over; closed on failure).
+bool SharedAttach(int fd, size_t bytes, SharedStorage* out);
+
+// The memory file of a live GMEM_DDESHARE block and its size, to lend it to another process.
+bool GlobalSharedFd(unsigned short mem, int* fd, uint32_t* size);
+// A handle of this process's own for a block lent by another process (`fd` is taken over);
+// 0 when it cannot be mapped.
+unsigned short GlobalAdoptShared(int fd, uint32_t size);
+// Ends the loan: the block goes, unless its handle has meanwhile been given to another block.
+void GlobalEndLoan(unsigned short mem, int fd);
+
 // ---- Profile --------------------------------------------------------------------------------
 // The entries of one win.ini section (name compared without case), in file order, keys and
 // values trimmed. Empty when the file or the section is missing.

@@ -33,7 +33,13 @@ struct GlobalBlock {
     UINT flags = 0;
     unsigned locks = 0;
     bool used = false;
+    SharedStorage shared;  // GMEM_DDESHARE blocks: their memory file (fd -1 for heap blocks)
 };
+
+void FreeStorage(GlobalBlock& block) {
+    if (block.shared.fd >= 0) SharedDestroy(&block.shared);
+    else std::free(block.data);
+}
 
 struct GlobalTable {
     std::vector<GlobalBlock> blocks = std::vector<GlobalBlock>(1);  // handle 0 means failure
@@ -42,7 +48,7 @@ struct GlobalTable {
     // Blocks still held when the program ends (the clipboard's, say) go with the table.
     ~GlobalTable() {
         for (GlobalBlock& block : blocks)
-            if (block.used) std::free(block.data);
+            if (block.used) FreeStorage(block);
     }
 };
 
@@ -145,15 +151,21 @@ using kernel::GlobalBlock;
 
 HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) {
     if (!kernel::AllocationAllowed()) return 0;
-    void* data = (flags & GMEM_ZEROINIT) ? std::calloc(bytes ? bytes : 1, 1)
-                                         : std::malloc(bytes ? bytes : 1);
+    // Blocks that may be lent to another process live in shared memory (zero-filled); a
+    // system that offers none gets them from the heap, and they are not lent.
+    kernel::SharedStorage shared;
+    void* data = nullptr;
+    if ((flags & GMEM_DDESHARE) && kernel::SharedCreate(bytes, &shared)) data = shared.data;
+    else data = (flags & GMEM_ZEROINIT) ? std::calloc(bytes ? bytes : 1, 1) : std::malloc(bytes ? bytes : 1);
     if (!data) return 0;
     HGLOBAL h = kernel::NewHandle();
     if (!h) {
-        std::free(data);
+        if (shared.fd >= 0) kernel::SharedDestroy(&shared);
+        else std::free(data);
         return 0;
     }
     GlobalBlock& block = kernel::Globals().blocks[h];
+    block.shared = shared;
     block.data = data;
     block.size = bytes;
     block.flags = flags & (GMEM_MOVEABLE | GMEM_DISCARDABLE | GMEM_DDESHARE);
@@ -178,7 +190,13 @@ HGLOBAL GlobalReAlloc(HGLOBAL mem, DWORD bytes, UINT flags) {
         block->size = bytes;
         return mem;
     }
-    void* data = std::realloc(block->data, bytes ? bytes : 1);
+    void* data;
+    if (block->shared.fd >= 0) {
+        if (!kernel::SharedResize(&block->shared, bytes, block->locks == 0 || (flags & GMEM_MOVEABLE))) return 0;
+        data = block->shared.data;
+    } else {
+        data = std::realloc(block->data, bytes ? bytes : 1);
+    }
     if (!data) return 0;
     if ((flags & GMEM_ZEROINIT) && bytes > block->size)
         std::memset(static_cast<char*>(data) + block->size, 0, bytes - block->size);
@@ -204,7 +222,7 @@ BOOL GlobalUnlock(HGLOBAL mem) {
 HGLOBAL GlobalFree(HGLOBAL mem) {
     GlobalBlock* block = kernel::FindGlobal(mem);
     if (!block || block->locks > 0) return mem;  // a bad or still locked block stays
-    std::free(block->data);
+    kernel::FreeStorage(*block);
     *block = GlobalBlock{};
     kernel::Globals().freeHandles.push_back(mem);
     return 0;
@@ -268,3 +286,38 @@ UINT LocalSize(void* block) {
 FARPROC MakeProcInstance(FARPROC proc, HINSTANCE) { return proc; }
 
 void FreeProcInstance(FARPROC) {}
+
+namespace kernel {
+
+bool GlobalSharedFd(unsigned short mem, int* fd, uint32_t* size) {
+    GlobalBlock* block = FindGlobal(mem);
+    if (!block || !(block->flags & GMEM_DDESHARE) || block->shared.fd < 0) return false;
+    *fd = block->shared.fd;
+    *size = block->size;
+    return true;
+}
+
+unsigned short GlobalAdoptShared(int fd, uint32_t size) {
+    SharedStorage shared;
+    if (!SharedAttach(fd, size, &shared)) return 0;
+    const HGLOBAL h = NewHandle();
+    if (!h) {
+        SharedDestroy(&shared);
+        return 0;
+    }
+    GlobalBlock& block = Globals().blocks[h];
+    block.shared = shared;
+    block.data = shared.data;
+    block.size = size;
+    block.flags = GMEM_MOVEABLE | GMEM_DDESHARE;
+    block.locks = 0;
+    block.used = true;
+    return h;
+}
+
+void GlobalEndLoan(unsigned short mem, int fd) {
+    GlobalBlock* block = FindGlobal(mem);
+    if (block && block->shared.fd == fd) GlobalDiscard(mem);
+}
+
+}  // namespace kernel

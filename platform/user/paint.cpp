@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "platform/internal/bridge.h"
+#include "platform/remote/remote.h"
 #include "platform/user/user_internal.h"
 #include "platform/win16/gdi.h"
 #include "platform/win16/user.h"
@@ -78,6 +79,7 @@ using namespace plat::user;
 
 void InvalidateRect(HWND wnd, const RECT* rect, BOOL erase) {
     if (Window* w = Find(wnd)) Invalidate(*w, rect, erase != 0);
+    else plat::remote::InvalidateRect(wnd, rect, erase);
 }
 
 void ValidateRect(HWND wnd, const RECT* rect) {
@@ -95,7 +97,8 @@ void ValidateRect(HWND wnd, const RECT* rect) {
 
 void ValidateRgn(HWND wnd, HRGN region) {
     // Regions are not kept as objects; only the whole client (region 0) is validated.
-    if (region == 0) ValidateRect(wnd, nullptr);
+    if (region == 0 && !Find(wnd)) plat::remote::ValidateRgn(wnd, region);
+    else if (region == 0) ValidateRect(wnd, nullptr);
 }
 
 BOOL GetUpdateRect(HWND wnd, RECT* rect, BOOL erase) {
@@ -130,7 +133,7 @@ void EndPaint(HWND wnd, const PAINTSTRUCT* paint) {
 }
 
 HDC GetDC(HWND wnd) {
-    if (!Find(wnd)) return 0;
+    if (!Find(wnd)) return plat::remote::GetDC(wnd);
     return plat::CreateWindowDC(wnd);
 }
 
@@ -177,7 +180,10 @@ Surface* WindowSurface(HWND wnd) {
 
 void NoteDrawn(HWND wnd) {
     user::Window* w = user::Find(wnd);
-    if (!w) return;
+    if (!w) {
+        remote::Drawn(wnd);
+        return;
+    }
     user::MarkPresent(*w);
     // During long synchronous work the loop does not wait, so present from here, at most
     // every 16 ms, and answer the display's exposures meanwhile.

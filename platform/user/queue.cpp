@@ -4,6 +4,7 @@
 #include <deque>
 
 #include "platform/internal/bridge.h"
+#include "platform/remote/remote.h"
 #include "platform/user/user_internal.h"
 #include "platform/win16/user.h"
 
@@ -47,6 +48,7 @@ bool Fetch(MSG* out, HWND filter, UINT first, UINT last, bool remove, bool wait)
     for (;;) {
         CollectGarbage();
         DrainNative();
+        plat::remote::Serve();
         for (auto it = sPosted.begin(); it != sPosted.end(); ++it) {
             if (!Matches(*it, filter, first, last)) continue;
             *out = *it;
@@ -116,7 +118,7 @@ bool Fetch(MSG* out, HWND filter, UINT first, UINT last, bool remove, bool wait)
         if (!wait) return false;
         PresentAll();
         NativeEvent e;
-        if (Display().waitEvent(NextTimerDelay(), &e)) HandleNative(e);
+        if (Display().waitEvent(plat::remote::Pending() ? 0 : NextTimerDelay(), &e)) HandleNative(e);
     }
 }
 
@@ -175,7 +177,7 @@ LRESULT DispatchMessage(const MSG* msg) {
 
 LRESULT SendMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     Window* w = Find(wnd);
-    if (!w) return 0;
+    if (!w) return plat::remote::SendMessage(wnd, msg, wParam, lParam);
     return CallProc(w->proc, wnd, msg, wParam, lParam);
 }
 

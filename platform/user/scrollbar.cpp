@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "platform/remote/remote.h"
 #include "platform/user/button_bevel.h"
 #include "platform/user/nonclient.h"
 #include "platform/user/scrollbar_internal.h"
@@ -238,7 +239,8 @@ void Mouse(HWND wnd, UINT message, int x, int y, WPARAM keys) {
 using plat::scrollbar::State;
 
 int SetScrollPos(HWND wnd, int bar, int position, BOOL redraw) {
-    if (bar != SB_VERT || !plat::user::Find(wnd)) return 0;
+    if (!plat::user::Find(wnd)) return plat::remote::SetScrollPos(wnd, bar, position, redraw);
+    if (bar != SB_VERT) return 0;
     State& s = plat::scrollbar::States()[wnd];
     const int previous = s.position;
     s.position = plat::scrollbar::Clamp(s, position);
@@ -252,7 +254,8 @@ int GetScrollPos(HWND wnd, int bar) {
 }
 
 void SetScrollRange(HWND wnd, int bar, int minimum, int maximum, BOOL redraw) {
-    if (bar != SB_VERT || !plat::user::Find(wnd)) return;
+    if (!plat::user::Find(wnd)) return plat::remote::SetScrollRange(wnd, bar, minimum, maximum, redraw);
+    if (bar != SB_VERT) return;
     State& s = plat::scrollbar::States()[wnd];
     s.minimum = minimum;
     s.maximum = maximum;
@@ -262,6 +265,7 @@ void SetScrollRange(HWND wnd, int bar, int minimum, int maximum, BOOL redraw) {
 
 void GetScrollRange(HWND wnd, int bar, int* minimum, int* maximum) {
     State s;
+    if (!plat::user::Find(wnd) && plat::remote::GetScrollRange(wnd, bar, minimum, maximum)) return;
     if (bar == SB_VERT && plat::user::Find(wnd)) s = plat::scrollbar::Get(wnd);
     else s.minimum = s.maximum = 0;
     if (minimum) *minimum = s.minimum;

@@ -7,6 +7,7 @@
 
 #include "platform/internal/bridge.h"
 #include "platform/internal/coord16.h"
+#include "platform/remote/remote.h"
 #include "platform/user/icons.h"
 #include "platform/user/user_internal.h"
 #include "platform/win16/gdi.h"
@@ -32,6 +33,8 @@ Table& T() {
 
 HWND NewHandle() {
     Table& t = T();
+    // Handles unique in the user's session, so that other processes can reach the window.
+    if (HWND h = plat::remote::NewWindowHandle([](HWND h) { return T().live.count(h) != 0; })) return h;
     for (int tries = 0; tries < 0x10000; ++tries) {
         HWND h = t.next;
         t.next = static_cast<HWND>(t.next + 1);
@@ -444,7 +447,7 @@ void UpdateWindow(HWND wnd) {
     if (w && w->invalid && IsShowing(*w)) SendMessage(wnd, WM_PAINT, 0, 0);
 }
 
-BOOL IsWindow(HWND wnd) { return Find(wnd) != nullptr; }
+BOOL IsWindow(HWND wnd) { return Find(wnd) ? TRUE : plat::remote::IsWindow(wnd); }
 
 BOOL IsWindowVisible(HWND wnd) {
     Window* w = Find(wnd);
@@ -482,6 +485,8 @@ void GetClientRect(HWND wnd, RECT* rect) {
     if (Window* w = Find(wnd)) {
         rect->right = static_cast<int16_t>(w->surface.width);
         rect->bottom = static_cast<int16_t>(w->surface.height);
+    } else {
+        plat::remote::GetClientRect(wnd, rect);
     }
 }
 

@@ -1,0 +1,53 @@
+// Connections to the owners of other processes' windows: one link per owner process, with
+// the drawing batch waiting to be sent, the windows known to be alive and the fonts defined.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <sys/types.h>
+#include <vector>
+
+#include "platform/remote/wire.h"
+#include "platform/win16/types.h"
+
+namespace plat::remote {
+
+// How long a caller waits for an owner's answer (an owner that dies is noticed at once).
+constexpr int kCallTimeoutMs = 30000;
+// The batch is sent once it holds this much, whether or not a context is released.
+constexpr size_t kBatchLimit = 64 * 1024;
+
+struct FontInfo {
+    TEXTMETRIC metrics{};
+    std::array<int16_t, 256> advances{};
+};
+
+struct Link {
+    pid_t pid = 0;
+    int fd = -1;
+    bool dead = false;
+    uint32_t nextSeq = 1;
+    Writer batch;
+    std::set<HWND> known;                      // windows the owner said are alive
+    std::map<std::string, uint16_t> fontIndex; // font description -> index defined with OP_FONT
+    std::map<uint16_t, FontInfo> fontInfo;     // measurements the owner gave
+    std::map<uint32_t, std::vector<uint8_t>> stashed;  // replies for outer waits
+    int64_t noticesTaken = 0;  // when TakeNotices last looked (steady ms)
+};
+
+// The link to the owner of `wnd`; null when no other live process owns its block.
+Link* LinkFor(HWND wnd);
+// Takes the owner's unasked notices (windows gone) and notices a closed connection; looks
+// at most once a millisecond unless `now`.
+void TakeNotices(Link& link, bool now = false);
+// Sends the pending drawing.
+void Flush(Link& link);
+// Sends the pending drawing and `call`, and waits for the answer; false when the owner is
+// gone or did not answer in time. Requests to this process are served meanwhile.
+bool CallOwner(Link& link, const Writer& call, std::vector<uint8_t>* reply, int fd = -1);
+void MarkDead(Link& link);
+
+}  // namespace plat::remote

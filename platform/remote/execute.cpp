@@ -1,0 +1,350 @@
+// The owner's side: executing the drawing and the calls that other processes send, in the
+// main thread, on this process's own windows.
+#include <unistd.h>
+
+#include <map>
+#include <set>
+
+#include "platform/internal/bridge.h"
+#include "platform/kernel/kernel_internal.h"
+#include "platform/remote/protocol.h"
+#include "platform/remote/remote.h"
+#include "platform/remote/server.h"
+#include "platform/remote/wire.h"
+#include "platform/win16/constants.h"
+#include "platform/win16/gdi.h"
+#include "platform/win16/user.h"
+
+namespace plat::remote {
+
+namespace {
+
+constexpr int kReplyTimeoutMs = 5000;
+
+struct Caller {
+    std::map<uint16_t, HFONT> fonts;  // fonts the caller defined; created ones are deleted
+    std::set<HWND> goneSent;
+};
+
+// Keyed by connection number, which (unlike a socket's descriptor) is never used again.
+std::map<uint32_t, Caller>& Callers() {
+    static std::map<uint32_t, Caller> callers;
+    return callers;
+}
+
+void ForgetCaller(uint32_t connection) {
+    auto& callers = Callers();
+    auto it = callers.find(connection);
+    if (it == callers.end()) return;
+    for (auto& [index, font] : it->second.fonts) DeleteObject(font);  // stock fonts stay
+    callers.erase(it);
+}
+
+bool GetRect(Reader& r, RECT* rect) {
+    return r.get(&rect->left) && r.get(&rect->top) && r.get(&rect->right) && r.get(&rect->bottom);
+}
+
+void Reply(int socket, uint32_t seq, const Writer& payload) {
+    Writer record;
+    record.put<uint8_t>(REC_REPLY);
+    record.put(seq);
+    record.putBytes(payload.bytes().data(), payload.size());
+    if (SendRecord(socket, record.bytes().data(), record.size(), -1, kReplyTimeoutMs) != IoResult::OK)
+        DropConnection(socket);
+}
+
+// Tells the caller, once, that a window it draws into is gone. Never waits: a caller that
+// does not read its notices just misses them.
+void NoticeGone(int socket, Caller& caller, HWND wnd) {
+    if (!caller.goneSent.insert(wnd).second) return;
+    Writer record;
+    record.put<uint8_t>(REC_GONE);
+    record.put<uint32_t>(0);
+    record.put(wnd);
+    SendRecord(socket, record.bytes().data(), record.size(), -1, 0);
+}
+
+// A solid brush of a colour, kept for the next fill of the same colour (a few colours at most).
+HBRUSH BrushOf(uint32_t color) {
+    static std::map<uint32_t, HBRUSH> brushes;
+    if (auto it = brushes.find(color); it != brushes.end()) return it->second;
+    if (brushes.size() >= 32) {
+        for (auto& [c, brush] : brushes) DeleteObject(brush);
+        brushes.clear();
+    }
+    return brushes[color] = CreateSolidBrush(color);
+}
+
+// The device context that drawing on one window goes through, kept while consecutive
+// operations name the same window.
+struct Target {
+    HWND wnd = 0;
+    HDC dc = 0;
+    bool drew = false;
+    void end() {
+        if (dc) DestroyDC(dc);
+        if (drew) NoteDrawn(wnd);
+        *this = Target{};
+    }
+    HDC on(HWND w) {
+        if (w != wnd) {
+            end();
+            wnd = w;
+            dc = CreateWindowDC(w);
+        }
+        return dc;
+    }
+};
+
+// Executes a sequence of drawing operations; false when they are malformed.
+bool ExecuteOps(Reader& r, int socket, Caller& caller) {
+    Target target;
+    auto gone = [&](HWND wnd) {
+        if (!WindowSurface(wnd)) {
+            NoticeGone(socket, caller, wnd);
+            return true;
+        }
+        return false;
+    };
+    while (r.ok() && !r.atEnd()) {
+        uint8_t op;
+        HWND wnd = 0;
+        if (!r.get(&op)) break;
+        if (op == OP_FONT) {
+            uint16_t index;
+            uint8_t stock;
+            if (!r.get(&index) || !r.get(&stock)) break;
+            HFONT font = 0;
+            if (stock) {
+                int16_t id;
+                if (!r.get(&id)) break;
+                font = GetStockObject(id);
+                if (!font) font = GetStockObject(SYSTEM_FONT);
+            } else {
+                LOGFONT lf;
+                if (!r.get(&lf)) break;
+                font = CreateFontIndirect(&lf);
+            }
+            HFONT& slot = caller.fonts[index];
+            if (slot) DeleteObject(slot);
+            slot = font;
+            continue;
+        }
+        if (!r.get(&wnd)) break;
+        switch (op) {
+            case OP_TEXT: {
+                int16_t x, y;
+                uint16_t font, length;
+                uint32_t fg, bg;
+                uint8_t transparent;
+                if (!r.get(&x) || !r.get(&y) || !r.get(&font) || !r.get(&fg) || !r.get(&bg) ||
+                    !r.get(&transparent) || !r.get(&length))
+                    return false;
+                const uint8_t* text = r.getBytes(length);
+                if (!text) return false;
+                if (gone(wnd)) break;
+                const HDC dc = target.on(wnd);
+                auto f = caller.fonts.find(font);
+                SelectObject(dc, f != caller.fonts.end() ? f->second : GetStockObject(SYSTEM_FONT));
+                SetTextColor(dc, fg);
+                SetBkColor(dc, bg);
+                SetBkMode(dc, transparent ? TRANSPARENT : OPAQUE);
+                ::TextOut(dc, x, y, reinterpret_cast<const char*>(text), length);
+                target.drew = true;
+                break;
+            }
+            case OP_FILL: {
+                RECT rect;
+                uint32_t color;
+                if (!GetRect(r, &rect) || !r.get(&color)) return false;
+                if (gone(wnd)) break;
+                ::FillRect(target.on(wnd), &rect, BrushOf(color));
+                target.drew = true;
+                break;
+            }
+            case OP_INVERT: {
+                RECT rect;
+                if (!GetRect(r, &rect)) return false;
+                if (gone(wnd)) break;
+                ::InvertRect(target.on(wnd), &rect);
+                target.drew = true;
+                break;
+            }
+            case OP_SCROLL: {
+                int16_t dx, dy;
+                uint8_t flags;
+                RECT scroll, clip;
+                if (!r.get(&dx) || !r.get(&dy) || !r.get(&flags) || !GetRect(r, &scroll) || !GetRect(r, &clip))
+                    return false;
+                if (gone(wnd)) break;
+                ::ScrollWindow(wnd, dx, dy, (flags & 1) ? &scroll : nullptr, (flags & 2) ? &clip : nullptr);
+                target.drew = target.drew || target.wnd == wnd;
+                if (target.wnd != wnd) NoteDrawn(wnd);
+                break;
+            }
+            case OP_VALIDATE:
+                if (!gone(wnd)) ::ValidateRgn(wnd, 0);
+                break;
+            case OP_INVALIDATE: {
+                uint8_t hasRect, erase;
+                RECT rect;
+                if (!r.get(&hasRect) || !GetRect(r, &rect) || !r.get(&erase)) return false;
+                if (!gone(wnd)) ::InvalidateRect(wnd, hasRect ? &rect : nullptr, erase);
+                break;
+            }
+            case OP_SCROLLRANGE: {
+                int16_t bar, minimum, maximum;
+                uint8_t redraw;
+                if (!r.get(&bar) || !r.get(&minimum) || !r.get(&maximum) || !r.get(&redraw)) return false;
+                if (!gone(wnd)) ::SetScrollRange(wnd, bar, minimum, maximum, redraw);
+                break;
+            }
+            default:
+                return false;
+        }
+    }
+    target.end();
+    return r.ok();
+}
+
+// Measurements of a caller's font: the metrics and every byte's advance.
+void FontInfoReply(Caller& caller, uint16_t index, Writer& out) {
+    auto f = caller.fonts.find(index);
+    Surface scratch;
+    scratch.resize(1, 1);
+    const HDC dc = CreateSurfaceDC(&scratch);
+    SelectObject(dc, f != caller.fonts.end() ? f->second : GetStockObject(SYSTEM_FONT));
+    TEXTMETRIC tm{};
+    const bool ok = dc && ::GetTextMetrics(dc, &tm);
+    out.put<int32_t>(ok ? 1 : 0);
+    out.put(tm);
+    for (int b = 0; b < 256; ++b) {
+        const char c = static_cast<char>(b);
+        out.put(static_cast<int16_t>(LOWORD(::GetTextExtent(dc, &c, 1))));
+    }
+    DestroyDC(dc);
+}
+
+// Executes one call and writes its answer; false when it is malformed.
+bool ExecuteCall(Reader& r, Caller& caller, int fd, Writer& out) {
+    uint8_t call;
+    if (!r.get(&call)) return false;
+    if (call != CALL_SENDMESSAGE && fd >= 0) {
+        close(fd);
+        fd = -1;
+    }
+    if (call == CALL_FONTINFO) {
+        uint16_t index;
+        if (!r.get(&index)) return false;
+        FontInfoReply(caller, index, out);
+        return true;
+    }
+    HWND wnd;
+    if (!r.get(&wnd)) return false;
+    const bool found = WindowSurface(wnd) != nullptr;
+    switch (call) {
+        case CALL_ISWINDOW:
+            out.put<int32_t>(found ? 1 : 0);
+            return true;
+        case CALL_CLIENTRECT: {
+            RECT rect{};
+            if (found) ::GetClientRect(wnd, &rect);
+            out.put<int32_t>(found ? 1 : 0);
+            out.put(rect);
+            return true;
+        }
+        case CALL_SCROLLRANGE: {
+            int16_t bar;
+            if (!r.get(&bar)) return false;
+            int minimum = 0, maximum = 0;
+            if (found) ::GetScrollRange(wnd, bar, &minimum, &maximum);
+            out.put<int32_t>(found ? 1 : 0);
+            out.put<int32_t>(minimum);
+            out.put<int32_t>(maximum);
+            return true;
+        }
+        case CALL_SETSCROLLPOS: {
+            int16_t bar, position;
+            uint8_t redraw;
+            if (!r.get(&bar) || !r.get(&position) || !r.get(&redraw)) return false;
+            const int previous = found ? ::SetScrollPos(wnd, bar, position, redraw) : 0;
+            out.put<int32_t>(found ? 1 : 0);
+            out.put<int32_t>(previous);
+            return true;
+        }
+        case CALL_SENDMESSAGE: {
+            UINT msg;
+            WPARAM wParam;
+            LPARAM lParam;
+            uint32_t blockSize;
+            if (!r.get(&msg) || !r.get(&wParam) || !r.get(&lParam) || !r.get(&blockSize)) {
+                if (fd >= 0) close(fd);
+                return false;
+            }
+            if (!found) {
+                if (fd >= 0) close(fd);
+                out.put<int32_t>(0);
+                out.put<int32_t>(0);
+                return true;
+            }
+            // The lent block becomes a handle of this process's own, for this message only.
+            HGLOBAL loan = 0;
+            int loanFd = -1;
+            if (fd >= 0 && blockSize > 0) {
+                loanFd = fd;
+                loan = kernel::GlobalAdoptShared(fd, blockSize);
+                if (loan) lParam = MAKELONG(loan, HIWORD(static_cast<DWORD>(lParam)));
+                else lParam = MAKELONG(0, HIWORD(static_cast<DWORD>(lParam)));
+            } else if (fd >= 0) {
+                close(fd);
+            }
+            const LRESULT result = ::SendMessage(wnd, msg, wParam, lParam);
+            if (loan) kernel::GlobalEndLoan(loan, loanFd);
+            out.put<int32_t>(1);
+            out.put<int32_t>(result);
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+}  // namespace
+
+void Execute(Incoming& in) {
+    if (in.closed) {
+        ForgetCaller(in.connection);
+        CloseConnection(in.socket);
+        return;
+    }
+    Caller& caller = Callers()[in.connection];
+    int fd = in.fd;
+    in.fd = -1;
+    Reader r(in.bytes.data(), in.bytes.size());
+    uint8_t kind;
+    uint32_t seq;
+    bool ok = r.get(&kind) && r.get(&seq);
+    if (ok && kind == REC_BATCH) {
+        ok = ExecuteOps(r, in.socket, caller);
+    } else if (ok && kind == REC_CALL) {
+        uint32_t opsLength;
+        const uint8_t* ops = r.get(&opsLength) ? r.getBytes(opsLength) : nullptr;
+        Reader opsReader(ops, ops ? opsLength : 0);
+        ok = ops && ExecuteOps(opsReader, in.socket, caller);
+        Writer out;
+        if (ok) {
+            ok = ExecuteCall(r, caller, fd, out);
+            fd = -1;  // the call took it
+        }
+        // A caller may have gone while its message was handled: its entry is gone then, and
+        // its socket may already serve another caller.
+        if (!Callers().count(in.connection)) return;
+        if (ok) Reply(in.socket, seq, out);
+    } else {
+        ok = false;
+    }
+    if (fd >= 0) close(fd);
+    if (!ok) DropConnection(in.socket);
+}
+
+}  // namespace plat::remote

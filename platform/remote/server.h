@@ -1,0 +1,37 @@
+// This process's server: the listening socket in the session folder, the thread that accepts
+// callers and reads their records, and the queue of records the main thread executes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace plat::remote {
+
+// Opens the socket and starts the reading thread (once); false when it cannot.
+bool StartServer();
+// The socket's file name in the session folder.
+const std::string& ServerSocketName();
+
+// A record from a caller, or the end of a caller's connection (`closed`).
+struct Incoming {
+    uint32_t connection = 0;
+    int socket = -1;
+    std::vector<uint8_t> bytes;
+    int fd = -1;  // a descriptor that came with the record
+    bool closed = false;
+};
+// Takes the oldest queued record; false when there is none.
+bool TakeIncoming(Incoming* out);
+// Readable while records are queued (for waits that must serve them); -1 without a server.
+int IncomingNotifyFd();
+bool IncomingPending();
+// Ends a caller's connection (a malformed record, a reply it does not take).
+void DropConnection(int socket);
+// Closes a connection's socket once its end has been taken from the queue.
+void CloseConnection(int socket);
+
+// Executes one record in the main thread (execute.cpp).
+void Execute(Incoming& in);
+
+}  // namespace plat::remote

@@ -1,0 +1,153 @@
+// Window calls on windows of other processes: those that answer nothing are queued with the
+// drawing; those that answer are asked of the owner.
+#include "platform/kernel/kernel_internal.h"
+#include "platform/remote/client.h"
+#include "platform/remote/protocol.h"
+#include "platform/remote/remote.h"
+#include "platform/win16/constants.h"
+
+namespace plat::remote {
+
+namespace {
+
+constexpr UINT WM_DDE_FIRST = 0x03E0;
+constexpr UINT WM_DDE_LAST = 0x03E8;
+
+void PutRect(Writer& w, const RECT& r) {
+    w.put(r.left);
+    w.put(r.top);
+    w.put(r.right);
+    w.put(r.bottom);
+}
+
+Link* LiveLink(HWND wnd) {
+    Link* link = LinkFor(wnd);
+    return link && !link->dead ? link : nullptr;
+}
+
+// Asks the owner. The reply's first field says whether the window was there; what follows
+// it is left in *fields.
+bool Ask(HWND wnd, const Writer& call, std::vector<uint8_t>* fields, int fd = -1) {
+    Link* link = LiveLink(wnd);
+    if (!link) return false;
+    std::vector<uint8_t> reply;
+    if (!CallOwner(*link, call, &reply, fd)) return false;
+    Reader r(reply.data(), reply.size());
+    int32_t found = 0;
+    if (!r.get(&found) || !found) {
+        link->known.erase(wnd);
+        return false;
+    }
+    link->known.insert(wnd);
+    fields->assign(reply.begin() + 4, reply.end());
+    return true;
+}
+
+// One call whose answer holds `count` 32-bit fields after the found flag.
+bool AskFields(HWND wnd, const Writer& call, int32_t* fields, int count, int fd = -1) {
+    std::vector<uint8_t> reply;
+    if (!Ask(wnd, call, &reply, fd)) return false;
+    Reader r(reply.data(), reply.size());
+    for (int i = 0; i < count; ++i) r.get(&fields[i]);
+    return r.ok();
+}
+
+Writer CallOn(Call call, HWND wnd) {
+    Writer w;
+    w.put<uint8_t>(call);
+    w.put(wnd);
+    return w;
+}
+
+void Queue(HWND wnd, Op op, const Writer& fields) {
+    Link* link = LiveLink(wnd);
+    if (!link) return;
+    link->batch.put<uint8_t>(op);
+    link->batch.put(wnd);
+    link->batch.putBytes(fields.bytes().data(), fields.size());
+    if (link->batch.size() >= kBatchLimit) Flush(*link);
+}
+
+}  // namespace
+
+BOOL IsWindow(HWND wnd) {
+    int32_t none;
+    return AskFields(wnd, CallOn(CALL_ISWINDOW, wnd), &none, 0) ? TRUE : FALSE;
+}
+
+bool GetClientRect(HWND wnd, RECT* rect) {
+    std::vector<uint8_t> reply;
+    if (!Ask(wnd, CallOn(CALL_CLIENTRECT, wnd), &reply)) return false;
+    Reader r(reply.data(), reply.size());
+    RECT got{};
+    if (!r.get(&got)) return false;
+    if (rect) *rect = got;
+    return true;
+}
+
+void InvalidateRect(HWND wnd, const RECT* rect, BOOL erase) {
+    Writer w;
+    w.put<uint8_t>(rect ? 1 : 0);
+    PutRect(w, rect ? *rect : RECT{});
+    w.put<uint8_t>(erase ? 1 : 0);
+    Queue(wnd, OP_INVALIDATE, w);
+}
+
+void ValidateRgn(HWND wnd, HRGN region) {
+    // Regions are not kept as objects; only the whole client (region 0) is validated.
+    if (region == 0) Queue(wnd, OP_VALIDATE, Writer());
+}
+
+void ScrollWindow(HWND wnd, int dx, int dy, const RECT* scroll, const RECT* clip) {
+    Writer w;
+    w.put(static_cast<int16_t>(dx));
+    w.put(static_cast<int16_t>(dy));
+    w.put<uint8_t>((scroll ? 1 : 0) | (clip ? 2 : 0));
+    PutRect(w, scroll ? *scroll : RECT{});
+    PutRect(w, clip ? *clip : RECT{});
+    Queue(wnd, OP_SCROLL, w);
+}
+
+int SetScrollPos(HWND wnd, int bar, int position, BOOL redraw) {
+    Writer call = CallOn(CALL_SETSCROLLPOS, wnd);
+    call.put(static_cast<int16_t>(bar));
+    call.put(static_cast<int16_t>(position));
+    call.put<uint8_t>(redraw ? 1 : 0);
+    int32_t previous = 0;
+    return AskFields(wnd, call, &previous, 1) ? previous : 0;
+}
+
+void SetScrollRange(HWND wnd, int bar, int minimum, int maximum, BOOL redraw) {
+    Writer w;
+    w.put(static_cast<int16_t>(bar));
+    w.put(static_cast<int16_t>(minimum));
+    w.put(static_cast<int16_t>(maximum));
+    w.put<uint8_t>(redraw ? 1 : 0);
+    Queue(wnd, OP_SCROLLRANGE, w);
+}
+
+bool GetScrollRange(HWND wnd, int bar, int* minimum, int* maximum) {
+    Writer call = CallOn(CALL_SCROLLRANGE, wnd);
+    call.put(static_cast<int16_t>(bar));
+    int32_t fields[2] = {0, 0};
+    if (!AskFields(wnd, call, fields, 2)) return false;
+    if (minimum) *minimum = fields[0];
+    if (maximum) *maximum = fields[1];
+    return true;
+}
+
+LRESULT SendMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    int fd = -1;
+    DWORD size = 0;
+    const bool carries = msg == WM_COMMAND || (msg >= WM_DDE_FIRST && msg <= WM_DDE_LAST);
+    if (carries && !kernel::GlobalSharedFd(LOWORD(static_cast<DWORD>(lParam)), &fd, &size)) fd = -1;
+    Writer call = CallOn(CALL_SENDMESSAGE, wnd);
+    call.put(msg);
+    call.put(wParam);
+    call.put(lParam);
+    call.put<uint32_t>(fd >= 0 ? size : 0);
+    int32_t result = 0;
+    return AskFields(wnd, call, &result, 1, fd) ? result : 0;
+}
+
+}  // namespace plat::remote

@@ -1,0 +1,121 @@
+// The peer side: when this program is started with VORK_REMOTE_PEER set, it runs that role
+// before the tests' main and ends. Results are printed as "key value" lines.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/platform_remote/remote_fixture.h"
+
+namespace remotetest {
+
+namespace {
+
+std::vector<long> Args() {
+    std::vector<long> out;
+    std::istringstream s(std::getenv("VORK_REMOTE_ARGS") ? std::getenv("VORK_REMOTE_ARGS") : "");
+    long v;
+    while (s >> v) out.push_back(v);
+    return out;
+}
+
+void Print(const char* key, long value) {
+    std::printf("%s %ld\n", key, value);
+    std::fflush(stdout);
+}
+
+long MsSince(std::chrono::steady_clock::time_point start) {
+    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now() - start).count());
+}
+
+// Draws the scene into the other process's pane and prints what the calls answered.
+int Draw(const std::vector<long>& a) {
+    const SceneAnswers answers = DrawScene(static_cast<HWND>(a.at(0)));
+    std::printf("scene %s\n", answers.Format().c_str());
+    return 0;
+}
+
+// Sends WM_COMMAND 12346 with a DDESHARE block holding the bytes given as numbers.
+int Send(const std::vector<long>& a) {
+    const HWND target = static_cast<HWND>(a.at(0));
+    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, static_cast<DWORD>(a.size() - 1));
+    if (!block) return 2;
+    auto* bytes = static_cast<uint8_t*>(GlobalLock(block));
+    for (size_t i = 1; i < a.size(); ++i) bytes[i - 1] = static_cast<uint8_t>(a[i]);
+    GlobalUnlock(block);
+    Print("block", block);
+    Print("result", SendMessage(target, WM_COMMAND, NOTIFY_HANDOFF,
+                                MAKELONG(block, static_cast<WORD>(NOTIFY_HANDOFF))));
+    // What the receiver wrote into the block is seen here: the bytes are shared.
+    bytes = static_cast<uint8_t*>(GlobalLock(block));
+    Print("first", bytes[0]);
+    GlobalUnlock(block);
+    GlobalFree(block);
+    return 0;
+}
+
+// Calls on a handle that must fail, each timed.
+int Probe(const std::vector<long>& a) {
+    const HWND target = static_cast<HWND>(a.at(0));
+    const auto start = std::chrono::steady_clock::now();
+    Print("iswindow", IsWindow(target));
+    Print("send", SendMessage(target, WM_FORBIDDEN, 1, 2));
+    Print("getdc", GetDC(target));
+    RECT r{1, 1, 1, 1};
+    GetClientRect(target, &r);
+    Print("client", r.right + r.bottom);
+    Print("ms", MsSince(start));
+    return 0;
+}
+
+LRESULT CALLBACK ServeProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+        case WM_DOUBLE: return static_cast<LRESULT>(wParam) * 2;
+        case WM_CALL_BACK: return SendMessage(static_cast<HWND>(wParam), WM_ANSWER, 0, 0) + 10;
+        case WM_CLOSE: PostQuitMessage(0); return 0;
+        default: return DefWindowProc(wnd, msg, wParam, lParam);
+    }
+}
+
+// Owns windows of its own and serves them until it is told to close (or killed).
+int Serve(const std::vector<long>&) {
+    WNDCLASS wc{};
+    wc.lpfnWndProc = ServeProc;
+    wc.lpszClassName = "PeerClass";
+    RegisterClass(&wc);
+    const HWND wnd = CreateWindow("PeerClass", "peer", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, 0, 0, 0, nullptr);
+    const HWND doomed = CreateWindow("PeerClass", "gone", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, 0, 0, 0, nullptr);
+    DestroyWindow(doomed);
+    Print("destroyed", doomed);
+    Print("window", wnd);
+    MSG m;
+    while (GetMessage(&m, 0, 0, 0)) DispatchMessage(&m);
+    return 0;
+}
+
+int RunPeer() {
+    const char* role = std::getenv("VORK_REMOTE_PEER");
+    const std::vector<long> args = Args();
+    if (!std::strcmp(role, "draw")) return Draw(args);
+    if (!std::strcmp(role, "send")) return Send(args);
+    if (!std::strcmp(role, "probe")) return Probe(args);
+    if (!std::strcmp(role, "serve")) return Serve(args);
+    return 126;
+}
+
+struct PeerEntry {
+    PeerEntry() {
+        if (std::getenv("VORK_REMOTE_PEER")) std::exit(RunPeer());
+    }
+};
+PeerEntry sPeerEntry;
+
+}  // namespace
+
+}  // namespace remotetest
