@@ -38,6 +38,18 @@ void ShareCursor(const TextWindow* from, TextWindow* to) {
     }
 }
 
+// The record being written, while its write lasts (a hook may start a write of the other).
+const TextWindow* sWriting = nullptr;
+
+void WriteSharingCursor(TextWindow* tw, TextWindow* other, const char* text, unsigned count) {
+    if (sWriting == other) ShareCursor(other, tw);
+    const TextWindow* outer = sWriting;
+    sWriting = tw;
+    Write(tw, text, count);
+    sWriting = outer;
+    ShareCursor(tw, other);
+}
+
 }  // namespace
 
 int ConsoleIoHook(int function, int handle, void* buffer, unsigned count) {
@@ -46,18 +58,15 @@ int ConsoleIoHook(int function, int handle, void* buffer, unsigned count) {
     if (count == 0) return 0;
     const char* text = static_cast<const char*>(buffer);
 
-    // The records of one window keep one cursor. Taking it over before the write matters for
-    // a hook that reports on one stream while the other is being written.
+    // The records of one window keep one cursor: after a write the other record takes it
+    // over. A write that starts while the other record is still writing (its hook reports on
+    // this stream) first takes over the other's cursor, which has moved since.
     if (handle == 2 && HasWindow(&sStderrWindow)) {
-        ShareCursor(&sStdoutWindow, &sStderrWindow);
-        Write(&sStderrWindow, text, count);
-        ShareCursor(&sStderrWindow, &sStdoutWindow);
+        WriteSharingCursor(&sStderrWindow, &sStdoutWindow, text, count);
         return static_cast<int>(count);
     }
     if (HasWindow(&sStdoutWindow)) {
-        ShareCursor(&sStderrWindow, &sStdoutWindow);
-        Write(&sStdoutWindow, text, count);
-        ShareCursor(&sStdoutWindow, &sStderrWindow);
+        WriteSharingCursor(&sStdoutWindow, &sStderrWindow, text, count);
         return static_cast<int>(count);
     }
 
