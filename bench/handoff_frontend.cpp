@@ -94,7 +94,8 @@ char sLastPane[32] = {};  // the size of the pane it drew into
 double sHandling = 0;
 
 LRESULT CALLBACK ParentProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_COMMAND && wParam == NOTIFY_HANDOFF_OUTPUT && HIWORD(static_cast<DWORD>(lParam)) == NOTIFY_HANDOFF_OUTPUT) {
+    if (msg == WM_COMMAND && wParam == NOTIFY_HANDOFF_OUTPUT &&
+        HIWORD(static_cast<DWORD>(lParam)) == NOTIFY_HANDOFF_OUTPUT) {
         // Copies the lines out of the block, as a parent showing them would.
         const auto start = Clock::now();
         const HGLOBAL block = LOWORD(static_cast<DWORD>(lParam));
@@ -104,7 +105,8 @@ LRESULT CALLBACK ParentProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         sHandedLines = 0;
         if (bytes) {
             copy.assign(bytes, size);
-            for (DWORD at = 0; at < size && bytes[at]; at += static_cast<DWORD>(std::strlen(bytes + at)) + 1) ++sHandedLines;
+            for (DWORD at = 0; at < size && bytes[at]; at += static_cast<DWORD>(std::strlen(bytes + at)) + 1)
+                ++sHandedLines;
             GlobalUnlock(block);
         }
         sHandling = Seconds(start);

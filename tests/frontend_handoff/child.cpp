@@ -112,8 +112,8 @@ int Owner() {
     wc.lpszClassName = "HandOffOwnerClass";
     RegisterClass(&wc);
     const HWND main = CreateWindow("HandOffOwnerClass", "owner", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, 0, 0, 0, nullptr);
-    const HWND pane =
-        CreateWindow("HandOffOwnerClass", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 0, 0, 200, 100, main, 102, 0, nullptr);
+    const HWND pane = CreateWindow("HandOffOwnerClass", "", WS_CHILD | WS_VISIBLE | WS_VSCROLL, 0, 0, 200, 100, main,
+                                   102, 0, nullptr);
     Report("main", std::to_string(main));
     Report("pane", std::to_string(pane));
     MSG msg;

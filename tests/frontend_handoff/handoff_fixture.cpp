@@ -79,6 +79,10 @@ Child StartChild(const std::string& role, const std::map<std::string, std::strin
         dup2(nothing, 0);
         dup2(nothing, 1);
         setenv("VORK_HANDOFF_CHILD", role.c_str(), 1);
+        // In a sanitizer build, the leak checker's list of the suppressions it used would
+        // otherwise end up in what the child writes on standard error.
+        const std::string lsan = std::getenv("LSAN_OPTIONS") ? std::getenv("LSAN_OPTIONS") : "";
+        setenv("LSAN_OPTIONS", (lsan + (lsan.empty() ? "" : ":") + "print_suppressions=0").c_str(), 1);
         for (const auto& [key, value] : env) setenv(key.c_str(), value.c_str(), 1);
         if (!cwd.empty() && chdir(cwd.c_str()) != 0) _exit(125);
         execl("/proc/self/exe", "handoff-child", static_cast<char*>(nullptr));
