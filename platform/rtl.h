@@ -112,6 +112,8 @@ struct KeySource {
     int (*getch)();
 };
 void setKeySource(const KeySource* source);  // null restores the terminal
+// Called whenever kbhit or getch may wait: the platform sends what it holds back for batching.
+void setWaitHook(void (*hook)());
 // True when kbhit may wait for a real key: a key source that tests for keys is set, or the
 // process has its controlling terminal in the foreground.
 bool keyWaits();

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <deque>
 #include <memory>
 
@@ -15,6 +16,7 @@
 #include "platform/remote/registry.h"
 #include "platform/remote/remote.h"
 #include "platform/remote/server.h"
+#include "platform/rtl.h"
 
 namespace plat::remote {
 
@@ -91,6 +93,7 @@ void MarkDead(Link& link) {
     link.dead = true;
     link.known.clear();
     link.batch.clear();
+    link.heldSince = -1;
     for (Link*& slot : L().byBlock)
         if (slot == &link) slot = nullptr;
 }
@@ -107,6 +110,13 @@ Link* LinkFor(HWND wnd) {
         if (!link->dead && link->pid == owner.pid) return links.byBlock[block] = link.get();
     const int fd = Connect(owner);
     if (fd < 0) return nullptr;
+    // Drawing held back for batching goes out before the process waits for a key or ends.
+    static const bool sendsHeld = [] {
+        rtl::setWaitHook(SendHeld);
+        std::atexit(SendHeld);
+        return true;
+    }();
+    (void)sendsHeld;
     auto link = std::make_unique<Link>();
     link->pid = owner.pid;
     link->fd = fd;
@@ -139,9 +149,15 @@ void Flush(Link& link) {
     BeginRecord(record, REC_BATCH, 0);
     record.putBytes(link.batch.bytes().data(), link.batch.size());
     link.batch.clear();
+    link.heldSince = -1;
     if (SendRecord(link.fd, record.bytes().data(), record.size(), -1, kCallTimeoutMs, ServeWhileBlocked) !=
         IoResult::OK)
         MarkDead(link);
+}
+
+void FlushAll() {
+    for (auto& link : L().all)
+        if (!link->dead && !link->batch.empty()) Flush(*link);
 }
 
 bool CallOwner(Link& link, const Writer& call, std::vector<uint8_t>* reply, int fd) {
@@ -158,6 +174,7 @@ bool CallOwner(Link& link, const Writer& call, std::vector<uint8_t>* reply, int 
     record.putBytes(link.batch.bytes().data(), link.batch.size());
     record.putBytes(call.bytes().data(), call.size());
     link.batch.clear();
+    link.heldSince = -1;
     if (SendRecord(link.fd, record.bytes().data(), record.size(), fd, kCallTimeoutMs, ServeWhileBlocked) !=
         IoResult::OK) {
         MarkDead(link);

@@ -19,6 +19,10 @@ namespace plat::remote {
 constexpr int kCallTimeoutMs = 30000;
 // The batch is sent once it holds this much, whether or not a context is released.
 constexpr size_t kBatchLimit = 64 * 1024;
+// Drawing of a released context is held back for batching while the batch is younger and
+// smaller than this (see Drawn).
+constexpr int kHoldMs = 20;
+constexpr size_t kHoldLimit = 16 * 1024;
 
 struct FontInfo {
     TEXTMETRIC metrics{};
@@ -31,6 +35,7 @@ struct Link {
     bool dead = false;
     uint32_t nextSeq = 1;
     Writer batch;
+    int64_t heldSince = -1;  // when a released context's drawing was first held (steady ms)
     std::set<HWND> known;                      // windows the owner said are alive
     std::map<std::string, uint16_t> fontIndex; // font description -> index defined with OP_FONT
     std::map<uint16_t, FontInfo> fontInfo;     // measurements the owner gave
@@ -45,6 +50,8 @@ Link* LinkFor(HWND wnd);
 void TakeNotices(Link& link, bool now = false);
 // Sends the pending drawing.
 void Flush(Link& link);
+// Sends the pending drawing of every link.
+void FlushAll();
 // Sends the pending drawing and `call`, and waits for the answer; false when the owner is
 // gone or did not answer in time. Requests to this process are served meanwhile.
 bool CallOwner(Link& link, const Writer& call, std::vector<uint8_t>* reply, int fd = -1);

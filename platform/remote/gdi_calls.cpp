@@ -88,9 +88,19 @@ HDC GetDC(HWND wnd) {
     return dc;
 }
 
+// A command that writes line by line releases a context for every line; sending each would
+// cost a send and a wake-up of the owner per line. So a young, small batch is held: it goes
+// with the next call that needs an answer, with a later release once it is kHoldMs old or
+// kHoldLimit large, and when the process looks for messages, waits for a key or ends.
 void Drawn(HWND wnd) {
-    if (Link* link = LinkFor(wnd)) Flush(*link);
+    Link* link = LinkFor(wnd);
+    if (!link || link->batch.empty()) return;
+    const int64_t now = NowMs();
+    if (link->heldSince < 0) link->heldSince = now;
+    if (link->batch.size() >= kHoldLimit || now - link->heldSince >= kHoldMs) Flush(*link);
 }
+
+void SendHeld() { FlushAll(); }
 
 BOOL TextOut(gdi::DeviceContext& dc, int x, int y, LPCSTR text, int length) {
     if (length < 0 || (length > 0 && !text)) return FALSE;

@@ -48,8 +48,10 @@ LRESULT SendMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // ---- Device contexts on windows of other processes (gdi_calls.cpp) -------------------------
 // A device context whose drawing goes to the owner of `wnd`; 0 when there is no such window.
 HDC GetDC(HWND wnd);
-// ReleaseDC and EndPaint of a window that is not this process's: the drawing is sent.
+// ReleaseDC and EndPaint of a window that is not this process's: the drawing is sent, or
+// held back briefly to go with more of it (SendHeld sends what is held).
 void Drawn(HWND wnd);
+void SendHeld();
 BOOL TextOut(gdi::DeviceContext& dc, int x, int y, LPCSTR text, int length);
 DWORD GetTextExtent(gdi::DeviceContext& dc, LPCSTR text, int length);
 BOOL GetTextMetrics(gdi::DeviceContext& dc, TEXTMETRIC* tm);

@@ -18,6 +18,7 @@ namespace rtl {
 namespace {
 
 const KeySource* sKeySource = nullptr;
+void (*sWaitHook)() = nullptr;
 
 int sTty = -2;  // -2 not opened yet, -1 none
 struct termios sSavedMode;
@@ -166,9 +167,12 @@ void DrainKey(int fd, int first) {
 
 void setKeySource(const KeySource* source) { sKeySource = source; }
 
+void setWaitHook(void (*hook)()) { sWaitHook = hook; }
+
 bool keyWaits() { return sKeySource ? sKeySource->kbhit != nullptr : Terminal() >= 0; }
 
 int kbhit() {
+    if (sWaitHook) sWaitHook();
     if (sKeySource) return sKeySource->kbhit ? sKeySource->kbhit() : 1;
     const int fd = Terminal();
     if (fd < 0) {
@@ -180,6 +184,7 @@ int kbhit() {
 }
 
 int getch() {
+    if (sWaitHook) sWaitHook();
     if (sKeySource) return sKeySource->getch ? sKeySource->getch() : '\r';
     const int fd = Terminal();
     if (fd < 0 || !EnterWaitMode(fd)) {

@@ -49,6 +49,7 @@ bool Fetch(MSG* out, HWND filter, UINT first, UINT last, bool remove, bool wait)
         CollectGarbage();
         DrainNative();
         plat::remote::Serve();
+        plat::remote::SendHeld();
         for (auto it = sPosted.begin(); it != sPosted.end(); ++it) {
             if (!Matches(*it, filter, first, last)) continue;
             *out = *it;

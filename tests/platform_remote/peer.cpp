@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl.h"
 #include "tests/platform_remote/remote_fixture.h"
 
 namespace remotetest {
@@ -99,6 +100,31 @@ int Serve(const std::vector<long>&) {
     return 0;
 }
 
+// Fills the other process's pane with the stock black brush through a released context, then
+// does what the mode says without any other call on that window: 0 looks for messages,
+// 1 tests for a key (from a key source, not the terminal), 2 ends the process. Modes 0 and 1
+// then sleep, so only the look or the key test can have sent the drawing.
+int Held(const std::vector<long>& a) {
+    const HWND pane = static_cast<HWND>(a.at(0));
+    RECT all{0, 0, 4000, 4000};
+    const HDC dc = GetDC(pane);
+    if (!dc) return 2;
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    ReleaseDC(pane, dc);
+    if (a.at(1) == 2) return 0;
+    if (a.at(1) == 0) {
+        MSG m;
+        PeekMessage(&m, 0, 0, 0, PM_NOREMOVE);
+    } else {
+        static const rtl::KeySource keys{[] { return 1; }, [] { return static_cast<int>('\r'); }};
+        rtl::setKeySource(&keys);
+        rtl::kbhit();
+    }
+    Print("looked", 1);
+    sleep(30);
+    return 0;
+}
+
 int RunPeer() {
     const char* role = std::getenv("VORK_REMOTE_PEER");
     const std::vector<long> args = Args();
@@ -106,6 +132,7 @@ int RunPeer() {
     if (!std::strcmp(role, "send")) return Send(args);
     if (!std::strcmp(role, "probe")) return Probe(args);
     if (!std::strcmp(role, "serve")) return Serve(args);
+    if (!std::strcmp(role, "held")) return Held(args);
     return 126;
 }
 

@@ -48,6 +48,28 @@ TEST_F(RemoteTest, AnotherProcessDrawsIntoThePaneAsThisOneWould) {
     EXPECT_EQ(GetScrollPos(pane_, SB_VERT), 9);
 }
 
+// A release's drawing may be held back to go with more, but not past the moment the drawing
+// process looks for messages, waits for a key or ends.
+TEST_F(RemoteTest, HeldDrawingArrivesWhenTheDrawerWaitsOrEnds) {
+    const RECT all{0, 0, 4000, 4000};
+    for (const long mode : {0L, 1L, 2L}) {
+        SCOPED_TRACE(mode == 0 ? "looks for messages" : mode == 1 ? "tests for a key" : "ends");
+        const HDC dc = GetDC(pane_);
+        FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        ReleaseDC(pane_, dc);
+        Peer peer = StartPeer("held", {Str(pane_), Str(mode)});
+        if (mode == 2) {
+            ASSERT_EQ(PumpUntilExit(peer), 0) << peer.text;
+        } else {
+            ASSERT_EQ(PumpUntilValue(peer, "looked"), "1") << peer.text;
+            PumpUntilValue(peer, "never", 300);  // serves what arrived meanwhile
+        }
+        const plat::Surface* s = headless::ClientSurface(pane_);
+        EXPECT_EQ(CountPixels(pane_, 0x000000), s->width * s->height);
+        Kill(peer);
+    }
+}
+
 struct BlockCase {
     const char* name;
     std::vector<long> bytes;
