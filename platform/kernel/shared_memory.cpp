@@ -18,6 +18,17 @@ size_t PageRound(size_t bytes) {
     return (bytes ? (bytes + page - 1) / page : 1) * page;
 }
 
+// Maps `mapped` bytes of `fd` into *out; the descriptor is closed when that fails.
+bool MapShared(int fd, size_t mapped, SharedStorage* out) {
+    void* data = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+    if (data == MAP_FAILED) {
+        close(fd);
+        return false;
+    }
+    *out = SharedStorage{data, mapped, fd};
+    return true;
+}
+
 }  // namespace
 
 bool SharedCreate(size_t bytes, SharedStorage* out) {
@@ -28,13 +39,7 @@ bool SharedCreate(size_t bytes, SharedStorage* out) {
         close(fd);
         return false;
     }
-    void* data = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (data == MAP_FAILED) {
-        close(fd);
-        return false;
-    }
-    *out = SharedStorage{data, mapped, fd};
-    return true;
+    return MapShared(fd, mapped, out);
 }
 
 bool SharedResize(SharedStorage* s, size_t bytes, bool mayMove) {
@@ -62,13 +67,7 @@ bool SharedAttach(int fd, size_t bytes, SharedStorage* out) {
         close(fd);
         return false;
     }
-    void* data = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-    if (data == MAP_FAILED) {
-        close(fd);
-        return false;
-    }
-    *out = SharedStorage{data, mapped, fd};
-    return true;
+    return MapShared(fd, mapped, out);
 }
 
 }  // namespace kernel
