@@ -156,7 +156,15 @@ void RepaintPane() {
 void ClearPane() {
     TextWindowClear(&sStdoutWindow);
     const HWND errWnd = sStderrWindow.hwnd;
-    if (errWnd != 0 && errWnd != TEXTWINDOW_DETACHED && errWnd != sStdoutWindow.hwnd) TextWindowClear(&sStderrWindow);
+    if (errWnd != 0 && errWnd != TEXTWINDOW_DETACHED && errWnd != sStdoutWindow.hwnd) {
+        TextWindowClear(&sStderrWindow);
+    } else if (errWnd == sStdoutWindow.hwnd) {
+        // Both records draw into the pane with one cursor: standard error starts at the top
+        // too, or a command that writes there first would begin where the last output ended.
+        sStderrWindow.x = sStdoutWindow.x;
+        sStderrWindow.y = sStdoutWindow.y;
+        sStderrWindow.lastWasCR = sStdoutWindow.lastWasCR;
+    }
     ForgetShownRects();
 }
 
