@@ -149,6 +149,9 @@ void RepaintPane() {
     if (sOutput.count == 0) return;
     ClearPane();
     UpdateMaxTopLine();
+    // A paint while a command is still writing (it waits for a key) shows the end of its
+    // output, so that the cursor ends where the command's next text goes.
+    if (sOutput.busy == 0) sOutput.SetTopLine(sOutput.maxTopLine);
     PrintVisibleLines();
     sOutput.SetTopLine(sOutput.topLine);
 }
