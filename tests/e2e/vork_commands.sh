@@ -166,6 +166,30 @@ menu() {
     return 1
 }
 
+# The same through Alt pressed and released alone (the bar's first title is selected), then the
+# title's letter $1 and the item's letter $2.
+menu_by_alt() {
+    local closed="$work/bar-closed.png" now="$work/bar-now.png" changed=0
+    refocus
+    bar_shot "$closed"
+    xdo key alt
+    for _ in $(seq 50); do
+        bar_shot "$now"
+        cmp -s "$now" "$closed" || { changed=1; break; }
+        sleep 0.1
+    done
+    [ $changed = 1 ] || { bad "Alt alone did not select the menu bar"; return 1; }
+    shot "$3"
+    xdo key "$1" "$2"
+    for _ in $(seq 50); do
+        bar_shot "$now"
+        cmp -s "$now" "$closed" && return 0
+        sleep 0.1
+    done
+    bad "the menu bar stayed selected after Alt, $1, $2"
+    return 1
+}
+
 # Replaces the edit line's text with $1 and checks that the edit line holds exactly that (it is
 # copied with Shift+Home and Ctrl+C and read from the host clipboard), so that no key went
 # astray; then a screenshot, the marker on the clipboard and the key $2 (Return by default).
@@ -307,10 +331,10 @@ close_vork "closing the window ends with status 0"
 # A fresh process: its first comparison of big.a and big.b pauses after the 18th difference.
 start_vork
 settle || bad "the usage text did not appear"
-menu f "" r
+menu_by_alt f r 07-alt-selects-the-bar
 type_line "big.a big.b"
 settle "$work/before.png" || bad "the paging run drew nothing"
-shot 07-more
+shot 07-more-waiting
 # The run is waiting: the picture stands still and nothing reached the clipboard.
 [ "$(clip)" = marker ] && kill -0 "$pid" 2>/dev/null && ok "the run waits at -- more --" || bad "the run did not wait"
 xdo key space
