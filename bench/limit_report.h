@@ -1,7 +1,8 @@
 // The report of the limit programs: the same bytes the command writes for a run without
 // options (banner, header, lines, pauses without a terminal, closing message), through plain
-// writes of a large buffer. Standard output is written out before each prompt, as the
-// command does, since that is part of what the report costs.
+// writes of large buffers. As the command does with standard output and standard error in
+// files of their own and no key to wait for, standard output is written out before the
+// first prompt only, and the prompts are collected into writes of their own buffer.
 #pragma once
 
 #include <bit>
@@ -43,9 +44,17 @@ struct Report {
         }
         WriteAll(2, "\nTessarin 1.01 (Apr  7 1993) - byte comparison of two files\n", 60);
     }
+    char prompts[4096];
+    std::size_t promptsUsed = 0;
+    bool paused = false;
+
     void Flush() {
         WriteAll(1, text, used);
         used = 0;
+    }
+    void FlushPrompts() {
+        WriteAll(2, prompts, promptsUsed);
+        promptsUsed = 0;
     }
     void Line(std::uint64_t position, unsigned m, unsigned c) {
         static const char hex[] = "0123456789ABCDEF";
@@ -69,8 +78,11 @@ struct Report {
         std::memcpy(out + 13, columns[m ^ c], 17);
         used = static_cast<std::size_t>(out + 30 - text);
         if (++lineCount > 20) {
-            Flush();
-            WriteAll(2, "-- more --", 10);
+            if (!paused) Flush();
+            paused = true;
+            if (promptsUsed + 10 > sizeof prompts) FlushPrompts();
+            std::memcpy(prompts + promptsUsed, "-- more --", 10);
+            promptsUsed += 10;
             text[used++] = '\n';
             lineCount = 0;
         }
@@ -79,6 +91,7 @@ struct Report {
         std::memcpy(text + used, "Thanks for using Tessarin.", 26);
         used += 26;
         Flush();
+        FlushPrompts();
     }
 };
 

@@ -43,9 +43,12 @@ Geometry CurrentGeometry() {
 
 void pauseForKey() {
     stackCheck();
-    // The lines before the prompt are seen before it waits, wherever standard output goes.
-    std::fflush(stdout);
+    // The lines before the prompt are seen before it waits, wherever standard output goes,
+    // and keep their place before it when both streams are unbuffered into one file.
+    const bool waits = rtl::keyWaits();
+    if (waits || !rtl::errorStreamBuffered()) std::fflush(stdout);
     std::fputs("-- more --", stderr);
+    if (waits) std::fflush(stderr);
     while (!kbhit()) {
     }
     getch();

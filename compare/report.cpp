@@ -53,6 +53,45 @@ ColumnTables MakeColumnTables() {
 
 const ColumnTables kColumns = MakeColumnTables();
 
+// The two hexadecimal digits of every byte value, as they lie in memory.
+struct HexPairs {
+    std::uint16_t pair[256];
+};
+
+HexPairs MakeHexPairs() {
+    HexPairs t;
+    for (unsigned v = 0; v < 256; ++v) {
+        const char digits[2] = {kHexDigits[v >> 4], kHexDigits[v & 15]};
+        std::memcpy(&t.pair[v], digits, 2);
+    }
+    return t;
+}
+
+const HexPairs kHexPairs = MakeHexPairs();
+
+// Writes " %7lX" for `position` and returns the end.
+char* PutLocation(char* out, std::uint64_t position) {
+    const int digits = position ? (std::bit_width(position) + 3) / 4 : 1;
+    if constexpr (std::endian::native == std::endian::little) {
+        if (digits <= 7) {
+            // The eight digits of the low 32 bits in one word; the leading zeros, at least
+            // the first digit, become blanks, which makes the line's own blank as well.
+            const auto p = static_cast<std::uint32_t>(position);
+            std::uint64_t word = static_cast<std::uint64_t>(kHexPairs.pair[p >> 24]) |
+                                 static_cast<std::uint64_t>(kHexPairs.pair[(p >> 16) & 255]) << 16 |
+                                 static_cast<std::uint64_t>(kHexPairs.pair[(p >> 8) & 255]) << 32 |
+                                 static_cast<std::uint64_t>(kHexPairs.pair[p & 255]) << 48;
+            const std::uint64_t blanks = ~std::uint64_t{0} >> (64 - 8 * (8 - digits));
+            word = (word & ~blanks) | (0x2020202020202020ull & blanks);
+            std::memcpy(out, &word, 8);
+            return out + 8;
+        }
+    }
+    *out++ = ' ';
+    for (int j = digits > 7 ? digits - 1 : 6; j >= 0; --j) *out++ = j < digits ? kHexDigits[(position >> (4 * j)) & 15] : ' ';
+    return out;
+}
+
 }  // namespace
 
 bool Report::Flush() {
@@ -89,11 +128,7 @@ bool Report::Lines(std::uint64_t base, const Difference* differences, std::size_
         char* out = text + used;
         for (std::size_t k = 0; k < batch; ++k) {
             const Difference& d = differences[k];
-            const std::uint64_t position = base + d.offset;
-            const int digits = position ? (std::bit_width(position) + 3) / 4 : 1;
-            *out++ = ' ';
-            for (int j = digits > 7 ? digits - 1 : 6; j >= 0; --j)
-                *out++ = j < digits ? kHexDigits[(position >> (4 * j)) & 15] : ' ';
+            out = PutLocation(out, base + d.offset);
             std::memcpy(out, kColumns.master[d.master], 6);
             std::memcpy(out + 6, kColumns.check[d.check], 7);
             std::memcpy(out + 13, kColumns.difference[d.master ^ d.check], 17);
@@ -104,11 +139,16 @@ bool Report::Lines(std::uint64_t base, const Difference* differences, std::size_
         differences += batch;
         n -= batch;
         if (lineCount > kPageLines) {
-            // No prompt after a failed write: the report ends there.
-            if (!Flush() || std::fflush(stdout) != 0) {
+            // No prompt after a failed write: the report ends there. The first pause writes
+            // standard output out, so that a report that cannot be written at all (a full
+            // disk, a closed pipe) ends before its prompts; later ones write it out where the
+            // prompt needs it (pauseForKey).
+            if (!Flush()) return false;
+            if (!paused && std::fflush(stdout) != 0) {
                 writeFailed = true;
                 return false;
             }
+            paused = true;
             pauseForKey();
             if (std::ferror(stdout)) writeFailed = true;
         }

@@ -10,13 +10,14 @@ namespace tessarin {
 
 constexpr std::size_t kReportBufferSize = 1 << 16;
 
-// Report text waiting for standard output. It goes out whole before every pause and at the
-// end, so the output keeps the order of one write per line.
+// Report text waiting for standard output. It is handed to the stream whole before every
+// pause and at the end, so the output keeps the order of one write per line.
 struct Report {
     char text[kReportBufferSize];
     std::size_t used = 0;
     bool header = false;       // the header has been written in this comparison
     bool writeFailed = false;  // standard output reported an error
+    bool paused = false;       // a pause has come in this comparison
 
     // Writes the lines of `n` differences, found at `base` plus their offsets, pausing after
     // every page. False when standard output failed (nothing more is written then).

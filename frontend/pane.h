@@ -8,7 +8,8 @@ LRESULT INSETWNDPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Attaches both text windows to sPaneWnd with the output hook, reads the scroll range, gives
 // them the fonts of the current display mode, repaints when asked, and computes
-// sPaneUsableWidth and sPaneUsableHeight.
+// sPaneUsableWidth and sPaneUsableHeight. In headless mode sPaneWnd is the parent front end's
+// pane, and both get the stock OEM fixed font whatever the display mode.
 void SetUpPane(BOOL repaint);
 // WM_PAINT of the main window and of the pane: the visible lines and the highlight again.
 void PaintWindow(HWND wnd);

@@ -1,6 +1,7 @@
-// Start-up: WinMain prepares the front end, reads the hand-off option, makes the main window and
-// runs the message loop. The start-up command line itself runs from the main window as soon as
-// the loop starts (the window posts that run to itself when it is created).
+// Start-up: WinMain prepares the front end, reads the hand-off option, and then either makes the
+// main window and runs the message loop (the start-up command line runs from the main window as
+// soon as the loop starts: the window posts that run to itself when it is created), or, in
+// headless mode, runs the start-up line once for the parent front end and hands its lines back.
 #include "frontend/startup.h"
 
 #include <cstdio>
@@ -12,6 +13,8 @@
 #include "frontend/fatal.h"
 #include "frontend/linestore.h"
 #include "frontend/mouse_select.h"
+#include "frontend/pane.h"
+#include "frontend/runner.h"
 #include "frontend/state.h"
 #include "frontend/window.h"
 #include "frontend/assert.h"
@@ -73,15 +76,75 @@ int RunMessageLoop() {
     return static_cast<int16_t>(msg.wParam);
 }
 
-// Headless mode: the command runs for the parent front end, whose windows the option named.
-// That needs windows shared between processes, which this build does not have yet, so the
-// user is told and the run fails.
+// Written straight to the process's standard error: in headless mode there is no window to
+// show it in, and handles 1 and 2 go to the console layer.
+void ReportUnreachableParent(HWND wnd) {
+    char message[64];
+    const int n = std::snprintf(message, sizeof message, "Cannot reach the parent front end (window %u).\n",
+                                static_cast<unsigned>(wnd));
+    if (n > 0) rtl::dosCall(rtl::DOS_WRITE, 2, message, static_cast<unsigned>(n));
+}
+
+// False, with the window in *gone, when one of the parent's windows does not answer: the
+// handle names no live window, its owner has ended, or the owner refuses this process.
+bool ParentReachable(HWND* gone) {
+    for (const HWND wnd : {hwndParentPane, hwndParentMain}) {
+        if (!IsWindow(wnd)) {
+            *gone = wnd;
+            return false;
+        }
+    }
+    return true;
+}
+
+// The hand-off block: every stored line as stored, each followed by one zero byte, and zeros
+// to the end (TotalLength + count + 1 bytes), shared with the receiver of a message. 0 when
+// there is no memory for it.
+HGLOBAL BuildHandOffBlock() {
+    const uint64_t size = static_cast<uint64_t>(sOutput.TotalLength()) + sOutput.count + 1;
+    if (size > 0xFFFFFFFFull) return 0;
+    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, static_cast<DWORD>(size));
+    if (!block) return 0;
+    char* at = static_cast<char*>(GlobalLock(block));
+    if (!at) {
+        GlobalFree(block);
+        return 0;
+    }
+    for (uint32_t i = 0; i < sOutput.count; ++i) {
+        const std::size_t length = std::strlen(sOutput.lines[i]);
+        std::memcpy(at, sOutput.lines[i], length);
+        at += length + 1;  // the zero byte is there already
+    }
+    GlobalUnlock(block);
+    return block;
+}
+
+// Headless mode: the command runs for the parent front end whose windows the option named.
+// Its output is drawn into the parent's pane while it runs; then all its lines go to the
+// parent's main window in one block lent for the duration of the message. A parent that
+// cannot be reached is reported and the command is not run (status 1); so is a parent that
+// went away while the command ran, which could no longer be handed the lines.
 int RunForParent() {
-    static const char message[] =
-        "vork: the hand-off from another front end is not available in this version\n";
-    // Straight to the process's standard error: there is no window to show it in.
-    rtl::dosCall(rtl::DOS_WRITE, 2, const_cast<char*>(message), sizeof message - 1);
-    return 1;
+    sPaneWnd = hwndParentPane;
+    sMainWnd = hwndParentMain;
+    HWND gone = 0;
+    if (!ParentReachable(&gone)) {
+        ReportUnreachableParent(gone);
+        return 1;
+    }
+    SetUpPane(FALSE);
+    RunCommandLine(slpCmdLine);
+
+    if (!IsWindow(hwndParentMain)) {
+        ReportUnreachableParent(hwndParentMain);
+        return 1;
+    }
+    if (const HGLOBAL block = BuildHandOffBlock()) {
+        SendMessage(hwndParentMain, WM_COMMAND, NOTIFY_HANDOFF_OUTPUT,
+                    MAKELONG(block, NOTIFY_HANDOFF_OUTPUT));
+        GlobalFree(block);
+    }
+    return 0;
 }
 
 }  // namespace

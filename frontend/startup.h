@@ -11,7 +11,12 @@ extern HWND hwndParentMain;
 // Prepares the front end (capture off, the console I/O hook, slpCmdLine with the hand-off option
 // removed), registers the classes, creates the main window and runs the message loop until the
 // quit message; returns its wParam as the program's status. Returns 0 when the classes or the
-// main window cannot be made. A hand-off option puts the front end in headless mode.
+// main window cannot be made.
+// A hand-off option puts the front end in headless mode: no window of its own; the start-up
+// line runs once with its output drawn into the parent's pane, and its lines then go to the
+// parent's main window in one GMEM_DDESHARE block (WM_COMMAND NOTIFY_HANDOFF_OUTPUT, the block
+// in lParam's low word) that is freed when the message returns; the status is 0. A parent
+// whose windows do not answer is reported on standard error and the status is 1.
 int WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, int showCommand);
 
 // Finds the first hand-off option of `line` ("-VORK" or "/VORK" at a word start, with all of its

@@ -39,8 +39,12 @@ ExitHook exitHook();
 // ---- Console program start-up ----------------------------------------------------------------
 // Called by a console program's main before any output: standard output to a file or pipe is
 // fully buffered in CONSOLE_OUTPUT_BUFFER bytes; on a terminal it stays line-buffered.
+// Standard error is buffered too when it is neither a terminal nor the file standard output
+// goes to (nothing then depends on when its bytes arrive relative to the report's).
 constexpr std::size_t CONSOLE_OUTPUT_BUFFER = 64 * 1024;
 void setupConsoleStreams();
+// True when setupConsoleStreams gave standard error a buffer.
+bool errorStreamBuffered();
 
 // ---- Files ------------------------------------------------------------------------------
 // fopen that takes DOS-style paths ("C:\dir\file", backslashes) as well as host paths and
@@ -108,6 +112,9 @@ struct KeySource {
     int (*getch)();
 };
 void setKeySource(const KeySource* source);  // null restores the terminal
+// True when kbhit may wait for a real key: a key source that tests for keys is set, or the
+// process has its controlling terminal in the foreground.
+bool keyWaits();
 
 // ---- Clock and stack ----------------------------------------------------------------------
 // Hundredths of a second since the process started.

@@ -166,6 +166,8 @@ void DrainKey(int fd, int first) {
 
 void setKeySource(const KeySource* source) { sKeySource = source; }
 
+bool keyWaits() { return sKeySource ? sKeySource->kbhit != nullptr : Terminal() >= 0; }
+
 int kbhit() {
     if (sKeySource) return sKeySource->kbhit ? sKeySource->kbhit() : 1;
     const int fd = Terminal();

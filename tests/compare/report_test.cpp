@@ -134,6 +134,21 @@ protected:
     std::string master, check;
 };
 
+TEST_F(TessarinLargeFiles, LocationsRightAlignedInSevenColumnsOrTheirWidth) {
+    if (!Make(0x10000002ull, {0x0, 0xF, 0x10, 0xFFFFFFFull, 0x10000000ull, 0x10000001ull}))
+        GTEST_SKIP() << "no sparse files here";
+    tessarin::lineCount = 0;
+    const harness::Run run = RunCommand({master, check});
+    EXPECT_EQ(Report(run.out), std::string(kHeader) +
+                                   "       0     0     5A       5A     90\n"
+                                   "       F     0     5A       5A     90\n"
+                                   "      10     0     5A       5A     90\n"
+                                   " FFFFFFF     0     5A       5A     90\n"
+                                   " 10000000     0     5A       5A     90\n"
+                                   " 10000001     0     5A       5A     90\n" +
+                                   kThanks);
+}
+
 TEST_F(TessarinLargeFiles, PositionsPastFourGiB) {
     if (!Make(0x100000020ull, {0x80000005ull, 0x100000005ull})) GTEST_SKIP() << "no sparse files here";
     tessarin::lineCount = 0;

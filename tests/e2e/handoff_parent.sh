@@ -2,7 +2,8 @@
 # The hand-off across processes on a real display: the parent program hands a comparison to a
 # child vork, which draws its report into the parent's pane and sends its lines back. The
 # lines received must be the report that tessarin prints for the same files; a screenshot of
-# the parent's window is left in the build folder (handoff_parent.png).
+# the parent's window is left in the build folder (handoff_parent.png). A child started for a
+# parent whose windows do not exist says so and ends with status 1.
 #   usage: handoff_parent.sh <build-dir> <source-dir>
 set -u
 
@@ -55,4 +56,11 @@ sed -n 's/^line //p' "$work/parent.log" | tr -d '\r' | grep -E "$report" >"$work
 "$build/tessarin" a.bin b.bin </dev/null 2>&1 | tr -d '\r' | grep -E "$report" >"$work/expected"
 [ -s "$work/expected" ] || fail "tessarin printed no report lines"
 diff "$work/expected" "$work/received" || fail "the lines handed back differ from tessarin's report"
+
+# A parent that is not there: said on standard error, status 1, at once.
+timeout 20 "$build/vork" "-VORK300,  123,  456,S" a.bin b.bin </dev/null >"$work/alone.out" 2>"$work/alone.err"
+status=$?
+[ $status -eq 1 ] || { cat "$work/alone.err"; fail "a start for a missing parent ended with status $status"; }
+printf 'Cannot reach the parent front end (window 123).\n' | cmp -s - "$work/alone.err" ||
+    { cat "$work/alone.err"; fail "a start for a missing parent did not say so"; }
 echo "ok: $(wc -l <"$work/received") report lines handed back; screenshot in $build/handoff_parent.png"

@@ -1,5 +1,6 @@
 // Start-up: the hand-off option found, read and removed; the option made for a child; and a
-// start with the option while the hand-off is not available.
+// start with the option for a parent whose windows are not there (the hand-off itself, with a
+// parent process, is tested in frontend_handoff).
 #include <fcntl.h>
 
 #include "run_fixture.h"
@@ -114,17 +115,33 @@ struct ProcessStderr {
     }
 };
 
-TEST_F(RunTest, StartWithTheHandOffOptionSaysItIsNotAvailable) {
+// A start with the option whose windows do not exist: said on the process's own standard
+// error (past the console layer), the command is not run, and start-up still cleans up.
+TEST_F(RunTest, StartForAParentThatIsNotThereReportsItAndRunsNothing) {
+    ASSERT_FALSE(IsWindow(123));
+    int runs = 0;
+    static int* sRuns;
+    sRuns = &runs;
+    sCommandMain = [](int, char**) {
+        ++*sRuns;
+        return 0;
+    };
     sOutput.busy = 0;
+    const HWND pane = sPaneWnd, main = sMainWnd;
     char line[] = "-VORK300,  123,  456,C a b";
     ProcessStderr err;
     const int status = WinMain(1, 0, line, SW_SHOWNORMAL);
     rtl::setIoHook(nullptr);
     const std::string text = err.Text();
+    const HandOffState read = Current();
+    sPaneWnd = pane;
+    sMainWnd = main;
+    VORKFrontEndVersion = 0;
     SetUpPane(FALSE);  // start-up released the text windows at its end
     EXPECT_EQ(status, 1);
-    EXPECT_EQ(text, "vork: the hand-off from another front end is not available in this version\n");
-    EXPECT_TRUE(Current() == (HandOffState{300, 123, 456, 1}));
+    EXPECT_EQ(text, "Cannot reach the parent front end (window 123).\n");
+    EXPECT_EQ(runs, 0);
+    EXPECT_TRUE(read == (HandOffState{300, 123, 456, 1}));
     EXPECT_EQ(sOutput.busy, 1);
     EXPECT_EQ(sNameWordSkipped, 1);
     EXPECT_EQ(slpCmdLine, nullptr);  // freed at the end

@@ -21,14 +21,14 @@
 #include <string>
 #include <vector>
 
+#include "frontend/startup.h"
+#include "frontend/state.h"
 #include "platform/win16.h"
 
 namespace {
 
-constexpr WORD ID_EDIT = 101;
-constexpr WORD ID_PANE = 102;
+// ID_EDIT, ID_PANE and NOTIFY_HANDOFF_OUTPUT are the front end's.
 constexpr WORD ID_RUN = 200;
-constexpr WORD NOTIFY_HANDOFF_OUTPUT = 12346;
 constexpr UINT CHECK_TIMER = 1;
 
 HWND sMain, sPane, sEdit, sLabel, sStatus, sList;
@@ -38,15 +38,13 @@ pid_t sChild = -1;
 std::vector<std::string> sReceived;  // the lines of the last hand-off block, as sent
 bool sHandedOff = false;
 
-// The hand-off option for a child front end: "-VORK%3d,%5d,%5d,%c" with the version 300,
-// this window's pane and main window, and "S" (no Redirect to Clipboard).
-// To be replaced by the front end's formatHandOffOption() (with sPaneWnd and sMainWnd set to
-// these windows) once it is part of the project.
+// The hand-off option for a child front end, as the front end makes it: version 300, this
+// window's pane and main window, and "S" (no Redirect to Clipboard).
 std::string FormatHandOffOption() {
-    char option[32];
-    std::snprintf(option, sizeof option, "-VORK%3d,%5d,%5d,%c", 300, static_cast<int>(sPane),
-                  static_cast<int>(sMain), 'S');
-    return option;
+    sPaneWnd = sPane;
+    sMainWnd = sMain;
+    sRedirectToClipboard = 0;
+    return formatHandOffOption();
 }
 
 void SetStatus(const std::string& text) { SetWindowText(sStatus, text.c_str()); }
@@ -99,6 +97,10 @@ void Run() {
     // The front end joins its arguments with blanks: the option, then the line as typed.
     const pid_t pid = fork();
     if (pid == 0) {
+        // Out of the terminal's foreground: a prompt of the child's command ("-- more --")
+        // then takes a key at once instead of waiting for one typed into this terminal,
+        // which nothing on the screen would point to.
+        setpgid(0, 0);
         execlp(sVork.c_str(), sVork.c_str(), option.c_str(), line, static_cast<char*>(nullptr));
         std::fprintf(stderr, "handoff_parent: cannot start %s: %s\n", sVork.c_str(), std::strerror(errno));
         _exit(127);
