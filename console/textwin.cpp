@@ -1,9 +1,17 @@
 // Text console windows: a window with a text cursor, a font and an output hook. The writer
 // handles CR, LF and TAB, draws every other byte as a glyph in runs, and scrolls the window up
 // one line when the cursor has passed the last whole line.
+//
+// Within one write the drawing is held back: the one-line scrolls are counted and the runs kept
+// with the place they will have once those scrolls are done; both are carried out together when
+// the write ends (before its device context is released, so before anything is presented),
+// before another write starts inside a hook, and when the count grows large. Lines that scroll
+// out of the window within one write are thus never drawn, and the picture at the end is the
+// one that drawing every run at once gives.
 #include "console/console.h"
 
 #include <algorithm>
+#include <vector>
 
 TextWindow sStdoutWindow;
 TextWindow sStderrWindow;
@@ -43,6 +51,84 @@ void CallHook(TextWindow* tw, LPCSTR text, WORD length, WORD kind) {
     tw->hdc = dc;
 }
 
+// ---- Held drawing ----
+
+// A part of a run, placed as it will stand once all counted scrolls are done plus `y` lines'
+// worth of pixels (y is counted before those scrolls).
+struct HeldRun {
+    int16_t x;
+    int32_t y;
+    LPCSTR text;
+    WORD length;
+};
+
+struct HeldDrawing {
+    TextWindow* tw = nullptr;  // the record whose drawing is held; null when none is
+    int32_t scrolls = 0;       // one-line scrolls counted and not yet done
+    std::vector<HeldRun> runs;
+};
+
+HeldDrawing sHeld;
+
+// Kept runs past which those already scrolled out are let go.
+constexpr std::size_t kRunsBeforeSweep = 4096;
+
+// The held drawing equals drawing at once only while the cursor stands on whole lines at or
+// above the bottom limit and a one-line scroll moves the pixels by exactly one line.
+bool CanHold(const TextWindow* tw) {
+    const int height = tw->lineHeight;
+    return height > 0 && tw->scrollPoint.y == -height && tw->y % height == 0 && tw->y <= tw->bottomLimit &&
+           tw->bottomBand.top + height == tw->bottomLimit;
+}
+
+// Does the counted scrolls as one (the pixels move by all of them together and the band that
+// successive scrolls would have cleared is cleared once), then draws the kept runs that are
+// still in the window, in the order they came.
+void FlushHeld() {
+    TextWindow* tw = sHeld.tw;
+    if (!tw) return;
+    sHeld.tw = nullptr;
+    const int32_t height = tw->lineHeight;
+    const int32_t shift = sHeld.scrolls * height;
+    if (sHeld.scrolls > 0) {
+        ScrollWindow(tw->hwnd, 0, static_cast<int>(-shift), nullptr, nullptr);
+        RECT band = tw->bottomBand;
+        const int32_t top = tw->bottomBand.top - shift + height;
+        band.top = static_cast<int16_t>(std::max<int32_t>(top, tw->clientRect.top));
+        FillRect(tw->hdc, &band, tw->bkBrush);
+        ValidateRgn(tw->hwnd, 0);
+    }
+    for (const HeldRun& r : sHeld.runs) {
+        const int32_t y = r.y - shift;
+        if (y + height <= 0) continue;
+        TextOut(tw->hdc, r.x, static_cast<int16_t>(y), r.text, r.length);
+    }
+    sHeld.runs.clear();
+    sHeld.scrolls = 0;
+}
+
+// Lets go of the kept runs that the counted scrolls have already moved out of the window.
+void SweepHeld() {
+    const int32_t shift = sHeld.scrolls * sHeld.tw->lineHeight;
+    const int32_t height = sHeld.tw->lineHeight;
+    auto& runs = sHeld.runs;
+    runs.erase(std::remove_if(runs.begin(), runs.end(), [&](const HeldRun& r) { return r.y - shift + height <= 0; }),
+               runs.end());
+}
+
+// ---- Drawing ----
+
+// Draws (or keeps, while held) one part of a run at the cursor's line.
+void PutText(TextWindow* tw, int x, LPCSTR text, WORD n) {
+    if (sHeld.tw == tw) {
+        const int32_t y = static_cast<int32_t>(tw->y) + sHeld.scrolls * static_cast<int32_t>(tw->lineHeight);
+        sHeld.runs.push_back(HeldRun{static_cast<int16_t>(x), y, text, n});
+        if (sHeld.runs.size() >= kRunsBeforeSweep && sHeld.runs.size() % kRunsBeforeSweep == 0) SweepHeld();
+        return;
+    }
+    TextOut(tw->hdc, static_cast<int16_t>(x), static_cast<int16_t>(tw->y), text, n);
+}
+
 // Draws the text of a run from the cursor towards the right edge and moves x by its width.
 // A long run is drawn in parts that reach just past the edge, so that no measured width
 // outgrows 16 bits; what lies beyond the edge is not drawn, and x stays at TEXTWINDOW_MAX_X.
@@ -54,7 +140,7 @@ void DrawRunText(TextWindow* tw, LPCSTR text, WORD length) {
     while (length && x < right) {
         const int fits = std::min((right - x) / cell + 1, most);
         const WORD n = static_cast<WORD>(std::min<int>(length, fits));
-        TextOut(tw->hdc, static_cast<int16_t>(x), static_cast<int16_t>(tw->y), text, n);
+        PutText(tw, x, text, n);
         x += LOWORD(GetTextExtent(tw->hdc, text, n));
         text += n;
         length = static_cast<WORD>(length - n);
@@ -65,10 +151,21 @@ void DrawRunText(TextWindow* tw, LPCSTR text, WORD length) {
 // Draws one run at the cursor, scrolling first when the cursor is below the last whole line,
 // and hands the run to the hook.
 void DrawRun(TextWindow* tw, LPCSTR text, WORD length, WORD kind) {
+    if (sHeld.tw && (sHeld.tw != tw || !CanHold(tw))) FlushHeld();
+    if (!sHeld.tw && CanHold(tw)) sHeld.tw = tw;
     if (tw->y >= tw->bottomLimit) {
-        ScrollWindow(tw->hwnd, 0, tw->scrollPoint.y, nullptr, nullptr);
-        FillRect(tw->hdc, &tw->bottomBand, tw->bkBrush);
-        ValidateRgn(tw->hwnd, 0);
+        if (sHeld.tw == tw) {
+            // Held scrolls are done together in one move of at most 16 bits of pixels.
+            if ((sHeld.scrolls + 1) * static_cast<int32_t>(tw->lineHeight) > 16000) {
+                FlushHeld();
+                sHeld.tw = tw;
+            }
+            ++sHeld.scrolls;
+        } else {
+            ScrollWindow(tw->hwnd, 0, tw->scrollPoint.y, nullptr, nullptr);
+            FillRect(tw->hdc, &tw->bottomBand, tw->bkBrush);
+            ValidateRgn(tw->hwnd, 0);
+        }
         tw->y = static_cast<WORD>(tw->y - tw->lineHeight);
     }
     if (length) DrawRunText(tw, text, length);
@@ -152,6 +249,8 @@ HWND TextWindowGetWindow(const TextWindow* tw) { return tw->hwnd; }
 
 void TextWindowWrite(TextWindow* tw, LPCSTR buffer, WORD count) {
     if (count == 0) return;
+    // A write from inside a hook draws over what the outer write has drawn so far.
+    FlushHeld();
     const HWND wnd = tw->hwnd;
     const HDC dc = GetDC(wnd);
     tw->hdc = dc;
@@ -189,6 +288,7 @@ void TextWindowWrite(TextWindow* tw, LPCSTR buffer, WORD count) {
     tw->lastWasCR = afterCR ? 1 : 0;
     const WORD rest = static_cast<WORD>(buffer + count - run);
     if (rest) DrawRun(tw, run, rest, PIECE_TEXT);
+    FlushHeld();
 
     ReleaseDC(wnd, dc);
     tw->hdc = 0;

@@ -3,6 +3,7 @@
 // command's; they never redirect and never copy to the clipboard.
 #include "frontend/builtins.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -34,6 +35,7 @@ constexpr std::size_t kMaxBlock = 0xFFFF;
 constexpr std::size_t kDirectoryBuffer = 128;
 // The line buffer of "type": pieces of at most 254 bytes.
 constexpr int kTypeBuffer = 255;
+constexpr std::size_t kTypeBlock = 4 * BUFSIZ;
 // Find attribute mask of "dir": everything but hidden entries.
 constexpr unsigned kDirAttributes = 0xFD;
 
@@ -222,8 +224,29 @@ void TypeCommand(char* line) {
         std::printf("Cannot open file: %s\n", ConvertCharSet(FALSE, name));
         return;
     }
+    // The pieces go out in whole blocks of many lines, the same bytes in the same order: a block
+    // a whole number of stream buffers long, after what the stream holds has gone out, is
+    // handed on in large writes instead of one for each line.
+    std::fflush(stdout);
+    static char block[kTypeBlock];
+    std::size_t used = 0;
     char piece[kTypeBuffer];
-    while (std::fgets(piece, kTypeBuffer, f)) std::printf("%s", piece);
+    while (std::fgets(piece, kTypeBuffer, f)) {
+        const char* p = piece;
+        std::size_t n = std::strlen(piece);
+        while (n) {
+            const std::size_t take = std::min(n, sizeof block - used);
+            std::memcpy(block + used, p, take);
+            used += take;
+            p += take;
+            n -= take;
+            if (used == sizeof block) {
+                std::fwrite(block, 1, used, stdout);
+                used = 0;
+            }
+        }
+    }
+    if (used) std::fwrite(block, 1, used, stdout);
     std::fclose(f);
 }
 

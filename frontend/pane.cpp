@@ -149,6 +149,9 @@ void RepaintPane() {
     if (sOutput.count == 0) return;
     ClearPane();
     UpdateMaxTopLine();
+    // A paint while a command is still writing (it waits for a key) shows the end of its
+    // output, so that the cursor ends where the command's next text goes.
+    if (sOutput.busy == 0) sOutput.SetTopLine(sOutput.maxTopLine);
     PrintVisibleLines();
     sOutput.SetTopLine(sOutput.topLine);
 }
@@ -156,7 +159,15 @@ void RepaintPane() {
 void ClearPane() {
     TextWindowClear(&sStdoutWindow);
     const HWND errWnd = sStderrWindow.hwnd;
-    if (errWnd != 0 && errWnd != TEXTWINDOW_DETACHED && errWnd != sStdoutWindow.hwnd) TextWindowClear(&sStderrWindow);
+    if (errWnd != 0 && errWnd != TEXTWINDOW_DETACHED && errWnd != sStdoutWindow.hwnd) {
+        TextWindowClear(&sStderrWindow);
+    } else if (errWnd == sStdoutWindow.hwnd) {
+        // Both records draw into the pane with one cursor: standard error starts at the top
+        // too, or a command that writes there first would begin where the last output ended.
+        sStderrWindow.x = sStdoutWindow.x;
+        sStderrWindow.y = sStdoutWindow.y;
+        sStderrWindow.lastWasCR = sStdoutWindow.lastWasCR;
+    }
     ForgetShownRects();
 }
 

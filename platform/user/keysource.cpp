@@ -1,6 +1,9 @@
 // The keyboard of the program's windows for a console command running inside the message
 // loop: keys go to the command, everything else waits in the backlog until the loop runs again.
+// While the command waits for a key the windows stay painted: windows with an update region get
+// their WM_PAINT, as the loop would give it.
 #include <deque>
+#include <vector>
 
 #include "platform/internal/bridge.h"
 #include "platform/rtl.h"
@@ -87,7 +90,20 @@ void Gather(int timeoutMs) {
     }
 }
 
+// Sends WM_PAINT to every window that needs one, each at most once a call (a procedure that
+// leaves its window invalid cannot hold the wait up).
+void PaintInvalidWindows() {
+    std::vector<HWND> painted;
+    while (const HWND h = NextPaintWindow(0)) {
+        for (const HWND done : painted)
+            if (done == h) return;
+        painted.push_back(h);
+        SendMessage(h, WM_PAINT, 0, 0);
+    }
+}
+
 int WindowKbhit() {
+    PaintInvalidWindows();
     PresentAll();
     Gather(0);
     // Nothing yet: a short sleep in the display, so a caller polling in a loop does not spin.
@@ -103,6 +119,7 @@ int WindowGetch() {
             return k;
         }
         if (Closing()) return 27;
+        PaintInvalidWindows();
         PresentAll();
         Gather(-1);
     }

@@ -339,3 +339,107 @@ TEST_F(TextWindowTest, LongRunsStopAtTheRightEdge) {
 }
 
 }  // namespace
+
+namespace {
+
+// A write of many lines at once leaves the same picture, cursor and pieces as the same bytes
+// written one at a time: the lines that scroll out within the write are not drawn, but nothing
+// that stays is drawn differently.
+struct OneWriteCase {
+    const char* name;
+    std::string bytes;
+    int startRow;      // the cursor's line before the write (-1: a place between lines)
+    int hookWritesAt;  // the hook writes "!" at the top left on this line feed (0: never)
+};
+
+void PrintTo(const OneWriteCase& c, std::ostream* os) { *os << c.name; }
+
+std::string Numbered(int from, int count, const char* suffix) {
+    std::string out;
+    for (int i = from; i < from + count; ++i) out += "line " + std::to_string(i) + suffix;
+    return out;
+}
+
+std::vector<OneWriteCase> OneWriteCases() {
+    const std::string wide(90, 'W');
+    return {
+        {"a few lines that fit", Numbered(0, 5, "\r\n"), 0, 0},
+        {"many more lines than the window holds", Numbered(0, 3000, "\r\n"), 0, 0},
+        {"lines that start on the last row", Numbered(0, 60, "\r\n"), 22, 0},
+        {"tabs, overdrawn text, empty and wide lines, bare line feeds",
+         "a\tb\tc\r\n" + Numbered(0, 30, "\r\n") + "abcdef\rXY\r\n\r\n\r\n" + wide + "\r\n" + "x\ny\nz\n" +
+             Numbered(30, 30, "\r\n") + "tail",
+         3, 0},
+        {"a cursor between lines", Numbered(0, 40, "\r\n"), -1, 0},
+        {"a hook that writes while the lines scroll", Numbered(0, 80, "\r\n"), 0, 50},
+    };
+}
+
+int sHookLineFeeds = 0;
+int sHookWritesAt = 0;
+int16_t CountingHook(LPCSTR text, WORD length, WORD kind) {
+    StdoutHook(text, length, kind);
+    if (kind == PIECE_NEWLINE && ++sHookLineFeeds == sHookWritesAt) {
+        sStderrWindow.x = 0;
+        sStderrWindow.y = 0;
+        TextWindowWrite(&sStderrWindow, "!", 1);
+    }
+    return 1;
+}
+
+class OneWriteTest : public TextWindowTest, public ::testing::WithParamInterface<OneWriteCase> {};
+
+TEST_P(OneWriteTest, DrawsWhatWritingEachByteDraws) {
+    const OneWriteCase& c = GetParam();
+    HWND ref = MakeWindow(598, 374);
+    struct Result {
+        std::vector<uint32_t> pixels;
+        int16_t x;
+        WORD y;
+        std::vector<std::string> pieces;
+    };
+    auto run = [&](HWND target, bool whole) {
+        TextWindow& tw = sStdoutWindow;
+        TextWindowAttach(&tw, target);
+        TextWindowAttach(&sStderrWindow, target);
+        TextWindowSetHook(&tw, CountingHook);
+        // Something on the screen before the write, which the scrolls move.
+        TextWindowWrite(&tw, "before\r\n", 8);
+        tw.x = 0;
+        tw.y = static_cast<WORD>(c.startRow >= 0 ? c.startRow * tw.lineHeight : tw.lineHeight / 2);
+        gPieces.clear();
+        sHookLineFeeds = 0;
+        sHookWritesAt = c.hookWritesAt;
+        if (whole) {
+            TextWindowWrite(&tw, c.bytes.data(), static_cast<WORD>(c.bytes.size()));
+        } else {
+            for (const char ch : c.bytes) TextWindowWrite(&tw, &ch, 1);
+        }
+        Result r{Block(target, 0, 0, 598, 374), tw.x, tw.y, {}};
+        // Byte by byte the pieces come cut up; joined by kind they must say the same.
+        std::string text;
+        for (const Piece& p : gPieces) {
+            text += p.text;
+            if (p.kind != PIECE_TEXT) {
+                r.pieces.push_back(text + (p.kind == PIECE_TAB ? "<tab>" : "<lf>"));
+                text.clear();
+            }
+        }
+        r.pieces.push_back(text);
+        TextWindowRelease(&sStderrWindow);
+        TextWindowRelease(&tw);
+        return r;
+    };
+    const Result whole = run(wnd, true);
+    const Result bytes = run(ref, false);
+    EXPECT_EQ(whole.x, bytes.x);
+    EXPECT_EQ(whole.y, bytes.y);
+    EXPECT_EQ(whole.pieces, bytes.pieces);
+    EXPECT_TRUE(whole.pixels == bytes.pixels) << "the pictures differ";
+    DestroyWindow(ref);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, OneWriteTest, ::testing::ValuesIn(OneWriteCases()),
+                         [](const auto& info) { return "Case" + std::to_string(info.index); });
+
+}  // namespace

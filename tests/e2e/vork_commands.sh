@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # vork end to end under Xvfb with the sdl back end, started as scripts/run.sh starts it (the
 # arguments are the start-up line), driven with xdotool: the start-up line runs once; typed lines
-# run on Enter and on Tab; a comparison that pages goes on with a key typed into the window; the
-# built-ins, a drive letter, a wildcard, > and >> files; Redirect to Clipboard chosen from the
-# File menu by keyboard reaches the host clipboard; the three display modes from the Display
-# menu; closing the window ends the program with status 0, also while a command waits at
-# "-- more --", and the redirect file keeps every finished line.
+# run on Enter and on Tab; the built-ins and a drive letter (read back from the pane with a drag
+# and Edit > Copy, since built-ins never copy to the clipboard themselves); Redirect to Clipboard
+# chosen from the File menu by keyboard puts a comparison's output on the host clipboard; a
+# wildcard, > and >> files; a comparison that pages waits until a key is typed into the window;
+# the three display modes from the Display menu; closing the window ends the program with
+# status 0, also while a command waits at "-- more --", and the redirect file keeps every
+# finished line.
 #   usage: vork_commands.sh <build-dir> <source-dir>
 # Screenshots stay in <build-dir>/e2e-shots/vork_commands/.
 set -u
@@ -14,7 +16,7 @@ set -u
 
 if [ "${1:-}" != --inner ]; then
     build=${1:?usage: vork_commands.sh <build-dir> <source-dir>}
-    for tool in xdotool xclip import cc timeout; do
+    for tool in xdotool xclip import convert cc timeout; do
         command -v "$tool" >/dev/null 2>&1 || fail "$tool is not installed"
     done
     vork=$build/vork
@@ -38,13 +40,15 @@ shots=$4
 unset VORK_DISPLAY
 xdotool getmouselocation >/dev/null 2>&1 || exit 75
 
-# The fixture: a small comparison, one that pages (30 differences), text files, a folder.
+# The fixture: a small comparison, one that pages (30 differences), text files, a folder, and
+# a line of bytes that the OEM and ANSI sets draw differently.
 cd "$work"
 printf 'abcdef\n' >a.bin
 printf 'abXdeY\n' >b.bin
 head -c 64 /dev/zero >big.a
 awk 'BEGIN { for (i = 0; i < 64; i++) printf "%c", (i % 2 == 0 && i < 60) ? 1 : 0 }' >big.b
 printf 'hello world\nsecond line\n' >hello.txt
+printf 'box \260\261\262\333\311\315\273 \344\366\374 text\n' >chars.txt
 mkdir sub
 printf 'inside\n' >sub/inner.txt
 
@@ -58,14 +62,22 @@ set_clip() { printf '%s' "$1" | timeout 2 xclip -selection clipboard -i; }
 
 # Waits up to 10 s until the host clipboard holds $1 (a grep pattern) and not the marker.
 wait_clip() {
-    local pattern=$1
+    local pattern=$1 got
     for _ in $(seq 100); do
-        local got
         got=$(clip)
         if [ "$got" != marker ] && printf '%s' "$got" | grep -q -- "$pattern"; then return 0; fi
         sleep 0.1
     done
     echo "clipboard holds: $(clip | head -5)"
+    return 1
+}
+
+# Waits up to 10 s until file $1 has $2 lines that match $3.
+wait_lines() {
+    for _ in $(seq 100); do
+        [ "$(grep -c -- "$3" "$1" 2>/dev/null)" = "$2" ] && return 0
+        sleep 0.1
+    done
     return 1
 }
 
@@ -80,6 +92,11 @@ start_vork() {
     done
     [ -n "$wid" ] || { cat "$work/log"; fail "the window did not appear"; }
     eval "$(xdotool getwindowgeometry --shell "$wid")"
+    # The default window: a 640 x 440 client area below the menu bar; the pane at (21, 13),
+    # 598 x 374 with a one-pixel border, 8 x 16 character cells (74 columns, 23 rows).
+    bar=$((HEIGHT - 440))
+    paneX=$((X + 22))
+    paneY=$((Y + bar + 14))
     refocus
 }
 
@@ -87,7 +104,6 @@ start_vork() {
 # that SDL notices.
 refocus() {
     if [ "$(xdotool getwindowfocus 2>/dev/null)" != "$wid" ]; then
-        echo "(focus was on $(xdotool getwindowfocus 2>/dev/null))"
         xdo windowfocus --sync "$wid"
         xdo mousemove $((X + 300)) $((Y + 200))
         sleep 0.3
@@ -95,17 +111,135 @@ refocus() {
     xdo mousemove $((X + 301)) $((Y + 201))
 }
 
-# Replaces the edit line's text with $1 and presses $2 (Return by default); a screenshot of
-# the typed line before the key.
+# Pictures of parts of the screen, without the edit line's blinking caret: the pane's text
+# area, and the menu bar (a title is highlighted while its popup is open).
+pane_shot() { import -window root -crop "580x368+$paneX+$paneY" "$1"; }
+bar_shot() { import -window root -crop "${WIDTH}x$bar+$X+$Y" "$1"; }
+
+# Waits up to 10 s until the pane differs from picture $1 (with no picture: until the pane shows
+# any ink) and then stays the same for three looks 0.2 s apart: the command has drawn its output
+# and is either done or waiting for a key.
+has_ink() { [ "$(convert "$1" -format '%[fx:minima.intensity<0.5]' info: 2>/dev/null)" = 1 ]; }
+settle() {
+    local before=${1:-} changed=0 same=0 last="$work/settle-last.png" now="$work/settle-now.png"
+    rm -f "$last"
+    [ -n "$before" ] && cp "$before" "$last"
+    for _ in $(seq 50); do
+        sleep 0.2
+        pane_shot "$now"
+        if [ -z "$before" ] && [ $changed = 0 ]; then
+            has_ink "$now" && changed=1
+        elif cmp -s "$now" "$last"; then
+            [ $changed = 1 ] && same=$((same + 1))
+            [ $same -ge 2 ] && return 0
+        else
+            changed=1
+            same=0
+        fi
+        cp "$now" "$last"
+    done
+    return 1
+}
+
+# Opens the menu with Alt+$1, waits for its popup, screenshots it as $2 (if given) and chooses
+# the item with mnemonic $3; waits until the popup has closed again.
+menu() {
+    local key=$1 name=$2 item=$3 closed="$work/bar-closed.png" now="$work/bar-now.png"
+    refocus
+    bar_shot "$closed"
+    xdo key "alt+$key"
+    local open=0
+    for _ in $(seq 50); do
+        bar_shot "$now"
+        cmp -s "$now" "$closed" || { open=1; break; }
+        sleep 0.1
+    done
+    [ $open = 1 ] || { bad "Alt+$key did not open its menu"; return 1; }
+    [ -n "$name" ] && shot "$name"
+    xdo key "$item"
+    for _ in $(seq 50); do
+        bar_shot "$now"
+        cmp -s "$now" "$closed" && return 0
+        sleep 0.1
+    done
+    bad "the menu of Alt+$key did not close after $item"
+    return 1
+}
+
+# The same through Alt pressed and released alone (the bar's first title is selected), then the
+# title's letter $1 and the item's letter $2.
+menu_by_alt() {
+    local closed="$work/bar-closed.png" now="$work/bar-now.png" changed=0
+    refocus
+    bar_shot "$closed"
+    xdo key alt
+    for _ in $(seq 50); do
+        bar_shot "$now"
+        cmp -s "$now" "$closed" || { changed=1; break; }
+        sleep 0.1
+    done
+    [ $changed = 1 ] || { bad "Alt alone did not select the menu bar"; return 1; }
+    shot "$3"
+    xdo key "$1" "$2"
+    for _ in $(seq 50); do
+        bar_shot "$now"
+        cmp -s "$now" "$closed" && return 0
+        sleep 0.1
+    done
+    bad "the menu bar stayed selected after Alt, $1, $2"
+    return 1
+}
+
+# Replaces the edit line's text with $1 and checks that the edit line holds exactly that (it is
+# copied with Shift+Home and Ctrl+C and read from the host clipboard), so that no key went
+# astray; then a screenshot, the marker on the clipboard and the key $2 (Return by default).
+# The picture of the pane before the key is in $work/before.png, for settle.
 step=0
 type_line() {
+    local line=$1 key=${2:-Return} got=
     refocus
     xdo key Home shift+End BackSpace
-    xdo type --delay 15 -- "$1"
+    xdo type --delay 15 -- "$line"
+    set_clip marker
+    xdo key shift+Home ctrl+c End
+    for _ in $(seq 50); do
+        got=$(clip)
+        [ "$got" = "$line" ] && break
+        sleep 0.1
+    done
+    [ "$got" = "$line" ] || bad "the edit line holds \"$got\", not \"$line\""
     step=$((step + 1))
-    sleep 0.2
     shot "$(printf 'line-%02d' $step)"
-    xdo key "${2:-Return}"
+    pane_shot "$work/before.png"
+    set_clip marker
+    xdo key "$key"
+}
+
+# The text the pane shows, into $text: a drag over every row from the top-left cell to the last
+# cell of the last row, copied with Edit > Copy by keyboard and read from the host clipboard.
+# A click at the top-left cell first takes any earlier selection away.
+cellX() { echo $((paneX + $1 * 8 + 2)); }
+cellY() { echo $((paneY + $1 * 16 + 4)); }
+pane_text() {
+    refocus
+    xdo mousemove "$(cellX 0)" "$(cellY 0)" click 1
+    xdo mousemove "$(cellX 0)" "$(cellY 0)"
+    xdo mousedown 1
+    xdo mousemove "$(cellX 36)" "$(cellY 11)"
+    xdo mousemove "$(cellX 73)" "$(cellY 22)"
+    xdo mouseup 1
+    set_clip marker
+    text=
+    menu e "" c || return 1
+    wait_clip . >/dev/null || { bad "Edit > Copy put nothing on the clipboard"; return 1; }
+    text=$(clip)
+}
+
+# Runs built-in line $1 (with key $2) and puts what the pane then shows in $text.
+builtin_line() {
+    type_line "$1" "${2:-Return}"
+    settle "$work/before.png" || bad "the pane did not change after \"$1\""
+    pane_text
 }
 
 # Waits up to 10 s for the process to end; its status in $ended.
@@ -125,59 +259,64 @@ wait_end() {
     return 0
 }
 
-# ---- The start-up line runs once -----------------------------------------------------------
+close_vork() {
+    "$work/send_close" "$wid"
+    if wait_end && [ "$ended" = 0 ]; then ok "$1"; else bad "$1: status ${ended:-still running}"; fi
+}
+
+# The comparison command counts report lines across the runs of one process and pauses once
+# more than 20 have been written since the last pause; each run of a.bin b.bin adds 5 (its
+# start, the header, two differences). The sections below start vork afresh where a count of
+# their own matters.
+
+# ---- The start-up line runs once; Enter runs it again --------------------------------------
 start_vork a.bin b.bin '>>' startup.txt
-sleep 1
+wait_lines startup.txt 1 '^Location' && grep -q '^ *2 .*63 .*58' startup.txt &&
+    ok "the start-up line ran once into startup.txt" || bad "startup.txt after start: $(cat startup.txt 2>/dev/null)"
 shot 01-startup
-if [ "$(grep -c '^Location' startup.txt 2>/dev/null)" = 1 ] && grep -q '^ *2 .*63 .*58' startup.txt; then
-    ok "the start-up line ran once into startup.txt"
-else
-    bad "startup.txt after start: $(cat startup.txt 2>/dev/null)"
-fi
 # Enter runs the edit line, which still holds the start-up line.
 xdo key Return
-sleep 1
-[ "$(grep -c '^Location' startup.txt)" = 2 ] && ok "Enter runs the start-up line again (>> appends)" ||
+wait_lines startup.txt 2 '^Location' && ok "Enter runs the start-up line again (>> appends)" ||
     bad "startup.txt after Enter: $(cat startup.txt)"
 
-# ---- Redirect to Clipboard from the File menu, by keyboard ---------------------------------
-xdo key alt+f
-sleep 0.3
-shot 02-file-menu
-xdo key r
-sleep 0.3
-set_clip marker
-type_line "type hello.txt"
-wait_clip "second line" && [ "$(clip)" = "$(printf 'hello world\nsecond line')" ] &&
-    ok "type: Enter runs it and the output reaches the host clipboard" || bad "type output on the clipboard"
-shot 03-type
+# ---- The built-ins, read from the pane ----------------------------------------------------
+builtin_line "type hello.txt"
+shot 02-type
+[ "$text" = "$(printf 'hello world\nsecond line')" ] && ok "type: Enter runs it, the pane shows the file" ||
+    bad "type hello.txt shows: $text"
 
-set_clip marker
-type_line "dir" Tab
-wait_clip "Directory of \*\.\*" && clip | grep -q "^hello.txt  *24 " && clip | grep -q "^sub  *<DIR>" &&
-    ok "dir: Tab runs the line; files and folders listed" || bad "dir listing: $(clip)"
-shot 04-dir
+builtin_line "dir" Tab
+shot 03-dir
+if printf '%s\n' "$text" | grep -q 'Directory of \*\.\*' && printf '%s\n' "$text" | grep -q '^hello.txt  *24 ' &&
+    printf '%s\n' "$text" | grep -q '^sub  *<DIR>' && printf '%s\n' "$text" | grep -q 'Bytes free'; then
+    ok "dir: Tab runs the line; files, folders and the free space listed"
+else
+    bad "dir listing: $text"
+fi
 
-set_clip marker
-type_line "cd sub"
-wait_clip "Directory changed to .*sub" && ok "cd sub" || bad "cd sub"
-set_clip marker
-type_line "type inner.txt"
-wait_clip "inside" && ok "type relative to the new directory" || bad "type inner.txt"
-set_clip marker
-type_line "cd .."
-wait_clip "Directory changed to" && ! clip | grep -q 'sub$' && ok "cd .." || bad "cd ..: $(clip)"
-shot 05-cd
-set_clip marker
-type_line "c:"
-wait_clip "Current drive is C:" && ok "a drive letter" || bad "drive letter: $(clip)"
+builtin_line "cd sub"
+printf '%s\n' "$text" | grep -q 'Directory changed to .*\\SUB$\|Directory changed to .*\\sub$' && ok "cd sub" ||
+    bad "cd sub: $text"
+builtin_line "type inner.txt"
+[ "$text" = inside ] && ok "type relative to the new directory" || bad "type inner.txt: $text"
+builtin_line "cd .."
+shot 04-cd
+printf '%s\n' "$text" | grep -q 'Directory changed to' && ! printf '%s\n' "$text" | grep -qi 'sub$' && ok "cd .." ||
+    bad "cd ..: $text"
+builtin_line "cd"
+printf '%s\n' "$text" | grep -q '^Current directory is [A-Z]:\\' && ok "cd alone shows the current directory" ||
+    bad "cd: $text"
+builtin_line "c:"
+[ "$text" = "Current drive is C:" ] && ok "a drive letter" || bad "drive letter: $text"
 
-# ---- A wildcard, > and >> ------------------------------------------------------------------
-set_clip marker
+# ---- Redirect to Clipboard from the File menu, by keyboard; a wildcard and > -----------------
+menu f 05-file-menu r
 type_line "*.bin"
 wait_clip "Thanks for using Tessarin" && clip | grep -q '^ *2 .*63 .*58' &&
-    ok "a wildcard expands to the two files" || bad "wildcard run: $(clip)"
-set_clip marker
+    ok "Redirect to Clipboard: a wildcard run's output reaches the host clipboard" || bad "wildcard run: $(clip)"
+shot 06-wildcard
+[ "$(clip | head -c 200 | tr -d '\r' | wc -c)" = "$(clip | head -c 200 | wc -c)" ] &&
+    ok "the host clipboard has LF line ends" || bad "the host clipboard holds CR"
 type_line "a.bin b.bin > out.txt"
 wait_clip "Thanks for using Tessarin"
 first=$(cat out.txt 2>/dev/null)
@@ -186,51 +325,57 @@ if [ -n "$first" ] && [ "$(clip | grep -v 'Thanks for using')" = "$first" ] && !
 else
     bad "out.txt: $(cat out.txt 2>/dev/null)"
 fi
-set_clip marker
-type_line "a.bin b.bin >> out.txt"
-wait_clip "Thanks for using Tessarin"
-[ "$(cat out.txt)" = "$(printf '%s\n%s' "$first" "$first")" ] && ok ">> file appends" || bad ">> out.txt"
+close_vork "closing the window ends with status 0"
 
-# ---- A comparison that pages: a key typed into the window goes on --------------------------
-set_clip marker
+# ---- A comparison that pages: it waits until a key is typed into the window -----------------
+# A fresh process: its first comparison of big.a and big.b pauses after the 18th difference.
+start_vork
+settle || bad "the usage text did not appear"
+menu_by_alt f r 07-alt-selects-the-bar
 type_line "big.a big.b"
-sleep 1
-shot 06-more
-[ "$(clip)" = marker ] && ok "the run waits at -- more --" || bad "the run did not wait"
+settle "$work/before.png" || bad "the paging run drew nothing"
+shot 07-more-waiting
+# The run is waiting: the picture stands still and nothing reached the clipboard.
+[ "$(clip)" = marker ] && kill -0 "$pid" 2>/dev/null && ok "the run waits at -- more --" || bad "the run did not wait"
 xdo key space
 wait_clip "Thanks for using Tessarin" && [ "$(clip | grep -c '^ *[0-9A-F]*  *0  *1 ')" = 30 ] &&
+    [ "$(clip | grep -c -- '-- more --')" = 1 ] &&
     ok "a key in the window goes on; all 30 differences reported" || bad "paged run: $(clip | tail -3)"
-shot 07-paged
+shot 08-paged
+type_line "a.bin b.bin >> out.txt"
+wait_clip "Thanks for using Tessarin"
+[ "$(cat out.txt)" = "$(printf '%s\n%s' "$first" "$first")" ] && ok ">> file appends" || bad ">> out.txt: $(cat out.txt)"
 
 # ---- The display modes from the menu -------------------------------------------------------
+# The pane keeps its glyphs until it is redrawn, so each mode is looked at after a new run.
+type_line "type chars.txt"
+settle "$work/before.png"
+pane_shot "$work/mode-initial.png"
 for mode in a c o; do
-    xdo key alt+d
-    sleep 0.3
-    xdo key $mode
-    sleep 0.5
-    shot "08-display-$mode"
+    menu d "09-display-menu-$mode" "$mode"
+    pane_shot "$work/mode-$mode-unchanged.png"
+    cmp -s "$work/mode-$mode-unchanged.png" "$work/mode-initial.png" || cp "$work/mode-$mode-unchanged.png" "$shots/10-changed-early-$mode.png"
+    xdo key Return
+    settle "$work/mode-$mode-unchanged.png" || true
+    pane_shot "$work/mode-$mode.png"
+    cp "$work/mode-$mode.png" "$work/mode-initial.png"
+    shot "10-display-$mode"
 done
-if ! cmp -s "$shots/08-display-a.png" "$shots/08-display-c.png" &&
-    ! cmp -s "$shots/08-display-c.png" "$shots/08-display-o.png"; then
-    ok "the Display menu switches the pane's font"
+if ! cmp -s "$work/mode-a.png" "$work/mode-c.png" && ! cmp -s "$work/mode-c.png" "$work/mode-o.png" &&
+    ! cmp -s "$work/mode-a.png" "$work/mode-o.png"; then
+    ok "the Display menu switches the pane's font (ANSI, Courier and OEM all differ)"
 else
     bad "the display modes look the same"
 fi
+ls "$shots"/10-changed-early-* >/dev/null 2>&1 && bad "a display mode redrew the pane before the next run" ||
+    ok "a display mode leaves the shown lines as they are until the next run"
+close_vork "closing the window again ends with status 0"
 
-# ---- Closing the window ends the program ---------------------------------------------------
-"$work/send_close" "$wid"
-if wait_end && [ "$ended" = 0 ]; then ok "closing the window ends with status 0"; else
-    bad "after the close: status ${ended:-still running}"
-fi
-
-# Closed while the command waits at "-- more --": the run ends, the file keeps every line.
+# ---- Closed while the command waits at "-- more --": the run ends, the file keeps every line -
 start_vork big.a big.b '>' paged.txt
-sleep 1
-shot 09-waiting
-"$work/send_close" "$wid"
-if wait_end && [ "$ended" = 0 ]; then ok "closing during a run ends with status 0"; else
-    bad "closed during a run: status ${ended:-still running}"
-fi
+settle || bad "the paging start-up run drew nothing"
+shot 11-waiting
+close_vork "closing during a run ends with status 0"
 [ "$(grep -c '^ *[0-9A-F]*  *0  *1 ' paged.txt 2>/dev/null)" = 30 ] &&
     ok "the redirect file keeps every finished line" || bad "paged.txt: $(wc -l <paged.txt 2>/dev/null) lines"
 

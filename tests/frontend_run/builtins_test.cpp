@@ -208,10 +208,21 @@ TEST_F(RunTest, TypePrintsTheFile) {
     const std::string longLine(600, 'a');
     WriteFile(f.work / "long.txt", longLine + "\nend\n");
     WriteFile(f.work / "crlf.txt", "a\r\nb\r\n");
+    // Many blocks' worth of lines of every length, a long one among them, no final line feed.
+    Lines many;
+    std::string manyText;
+    for (int i = 0; i < 12000; ++i) {
+        const std::string line = std::to_string(i) + std::string(static_cast<size_t>(i % 37), '.') +
+                                 (i == 7000 ? longLine : "") + (i == 11999 ? "" : "\n");
+        many.push_back(line);
+        manyText += line;
+    }
+    WriteFile(f.work / "many.txt", manyText);
     const struct {
         const char* line;
         Lines lines;
     } cases[] = {
+        {"type many.txt", many},
         {"type Alpha.TXT", {"hello"}},
         {"TYPE beta.c   ", {"x\n"}},
         {"type long.txt", {longLine + "\n", "end\n"}},

@@ -38,6 +38,22 @@ TEST_F(PaneTest, ARunShowsItsEndAndPutsTheThumbThere) {
     ExpectRowsFrom(1000 - v, "after the run");
 }
 
+// The two text records share the pane's cursor: after a clear, a command that writes to
+// standard error first starts on the top row as well, in step with the store.
+TEST_F(PaneTest, ARunThatWritesStandardErrorFirstStartsAtTheTop) {
+    Open();
+    Lines(3);
+    RunLine("stderr-first");
+    ASSERT_EQ(sOutput.count, 2u);
+    EXPECT_TRUE(RowShows(0, LineText(0)));
+    EXPECT_TRUE(RowShows(1, LineText(1)));
+    EXPECT_TRUE(RowShows(2, ""));
+    RunLine("stderr-first");
+    EXPECT_TRUE(RowShows(0, LineText(0)));
+    EXPECT_TRUE(RowShows(1, LineText(1)));
+    EXPECT_TRUE(RowShows(2, ""));
+}
+
 TEST_F(PaneTest, WhenEverythingFitsTheScrollBarDoesNothing) {
     Open();
     Lines(5);

@@ -14,7 +14,8 @@ namespace {
 
 constexpr HINSTANCE kInstance = 1;
 
-// "lines N" prints N numbered lines, "high" the line kHighBytes, "ragged" kRaggedLines;
+// "lines N" prints N numbered lines, "high" the line kHighBytes, "ragged" kRaggedLines,
+// "stderr-first" line 0 on standard error and line 1 on standard output;
 // anything else prints nothing. Every run is recorded.
 int StandInCommand(int argc, char** argv) {
     std::string joined;
@@ -25,6 +26,10 @@ int StandInCommand(int argc, char** argv) {
         for (long i = 0; i < n; ++i) std::printf("%s\n", LineText(i).c_str());
     }
     if (argc == 2 && std::strcmp(argv[1], "high") == 0) std::printf("%s\n", kHighBytes);
+    if (argc == 2 && std::strcmp(argv[1], "stderr-first") == 0) {
+        std::fprintf(stderr, "%s\n", LineText(0).c_str());
+        std::printf("%s\n", LineText(1).c_str());
+    }
     if (argc == 2 && std::strcmp(argv[1], "ragged") == 0)
         for (const char* line : kRaggedLines) std::printf("%s\n", line);
     return 0;

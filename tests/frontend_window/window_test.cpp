@@ -2,6 +2,8 @@
 // start-up line and the edit line, and the focus.
 #include "window_fixture.h"
 
+#include <cstdio>
+
 #include "platform/user/nonclient.h"
 
 using namespace wintest;
@@ -210,6 +212,49 @@ TEST_F(MainWindowTest, OutOfMemoryForTheEditTextIsReportedAndTheLineSkipped) {
     ASSERT_FALSE(headless::MessageBoxes().empty());
     EXPECT_EQ(headless::MessageBoxes().back().text, "Out of memory.");
     EXPECT_EQ(headless::MessageBoxes().back().caption, "RUNTIME ERROR");
+}
+
+// A command that waits for a key as the pager does: it prints `sWaitLines` numbered lines,
+// leaves the label and the main window to be painted, polls the key test (a key is typed into
+// the window while it polls), reads the key and prints one line more.
+long sWaitLines = 0;
+int sWaitKey = 0;
+bool sPaintedWhileWaiting = false;
+int KeyWaitingCommand(int, char**) {
+    for (long i = 0; i < sWaitLines; ++i) std::printf("%s\n", LineText(i).c_str());
+    std::fflush(stdout);
+    InvalidateRect(sLabelWnd, nullptr, TRUE);
+    InvalidateRect(sMainWnd, nullptr, TRUE);
+    for (int polls = 0; !rtl::kbhit();)
+        if (++polls == 2) headless::KeyPress('Q', headless::MOD_NONE, 'q');
+    sPaintedWhileWaiting = !GetUpdateRect(sLabelWnd, nullptr, FALSE) && !GetUpdateRect(sMainWnd, nullptr, FALSE);
+    sWaitKey = rtl::getch();
+    std::printf("%s\n", LineText(sWaitLines).c_str());
+    return 0;
+}
+
+TEST_F(MainWindowTest, ACommandWaitingForAKeyTakesItFromTheWindowWhichStaysPainted) {
+    Open();
+    rtl::setKeySource(plat::WindowKeySource());
+    sCommandMain = KeyWaitingCommand;
+    const long cases[] = {5, 40};  // all lines fit; the output has scrolled past the last row
+    for (const long n : cases) {
+        sWaitLines = n;
+        sWaitKey = 0;
+        sPaintedWhileWaiting = false;
+        RunLine("wait");
+        EXPECT_EQ(sWaitKey, 'q') << n;
+        EXPECT_TRUE(sPaintedWhileWaiting) << n;
+        // The paint during the wait showed the end of the output, so the line after the key
+        // follows on the row below the last one and every row shows its stored line.
+        const long v = VisibleLines();
+        const long top = n + 1 > v ? n + 1 - v : 0;
+        for (long row = 0; row < v && top + row <= n; ++row)
+            EXPECT_TRUE(RowShows(static_cast<int>(row), LineText(top + row))) << n << " lines, row " << row;
+        // The key went to the command, not into the edit line.
+        EXPECT_EQ(TextOf(sEditWnd), "wait");
+    }
+    rtl::setKeySource(nullptr);
 }
 
 }  // namespace
