@@ -17,6 +17,7 @@
 # not install: apt-get install -y xterm.
 set -u
 root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$root/tests/e2e/lib/xvfb.sh"
 
 if [ "${1:-}" != --inner ]; then
     build="$(cd "${1:-$root/build}" && pwd)"
@@ -48,13 +49,7 @@ best() { printf '%s\n' "$@" | sort -n | head -1; }
 
 "$vork" cls >"$work/log" 2>&1 &
 pid=$!
-wid=
-for _ in $(seq 100); do
-    wid=$(xdotool search --onlyvisible --name '^VORK 3.0B$' 2>/dev/null | head -1)
-    [ -n "$wid" ] && break
-    sleep 0.1
-done
-[ -n "$wid" ] || { cat "$work/log"; echo "the vork window did not appear" >&2; exit 1; }
+wid=$(wait_for_window '^VORK 3.0B$') || { cat "$work/log"; echo "the vork window did not appear" >&2; exit 1; }
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 xdo windowfocus --sync "$wid"
 xdo mousemove $((X + 300)) $((Y + 200))

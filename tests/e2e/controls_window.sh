@@ -30,13 +30,7 @@ xdotool getmouselocation >/dev/null 2>&1 || exit 75
 
 "$demo" >"$work/log" 2>&1 &
 pid=$!
-wid=
-for _ in $(seq 100); do
-    wid=$(xdotool search --onlyvisible --name '^Controls demo' 2>/dev/null | head -1)
-    [ -n "$wid" ] && break
-    sleep 0.1
-done
-[ -n "$wid" ] || { cat "$work/log"; fail "the window did not appear"; }
+wid=$(wait_for_window '^Controls demo') || { cat "$work/log"; fail "the window did not appear"; }
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 echo "window $WINDOW at $X,$Y, ${WIDTH}x$HEIGHT"
 

@@ -84,13 +84,7 @@ wait_lines() {
 start_vork() {
     "$vork" "$@" >>"$work/log" 2>&1 &
     pid=$!
-    wid=
-    for _ in $(seq 100); do
-        wid=$(xdotool search --onlyvisible --name '^VORK 3.0B$' 2>/dev/null | head -1)
-        [ -n "$wid" ] && break
-        sleep 0.1
-    done
-    [ -n "$wid" ] || { cat "$work/log"; fail "the window did not appear"; }
+    wid=$(wait_for_window '^VORK 3.0B$') || { cat "$work/log"; fail "the window did not appear"; }
     eval "$(xdotool getwindowgeometry --shell "$wid")"
     # The default window: a 640 x 440 client area below the menu bar; the pane at (21, 13),
     # 598 x 374 with a one-pixel border, 8 x 16 character cells (74 columns, 23 rows).

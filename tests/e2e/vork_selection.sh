@@ -63,13 +63,7 @@ expect_clip() {
 
 "$vork" type lines.txt >"$work/log" 2>&1 &
 pid=$!
-wid=
-for _ in $(seq 100); do
-    wid=$(xdotool search --onlyvisible --name '^VORK 3.0B$' 2>/dev/null | head -1)
-    [ -n "$wid" ] && break
-    sleep 0.1
-done
-[ -n "$wid" ] || { cat "$work/log"; fail "the window did not appear"; }
+wid=$(wait_for_window '^VORK 3.0B$') || { cat "$work/log"; fail "the window did not appear"; }
 eval "$(xdotool getwindowgeometry --shell "$wid")"
 echo "window $WINDOW at $X,$Y, ${WIDTH}x$HEIGHT"
 xdo windowfocus --sync "$wid"

@@ -8,6 +8,18 @@
 
 fail() { echo "FAIL: $*"; exit 1; }
 
+# Waits up to 10 s for a visible window whose name matches the pattern and prints its id;
+# status 1 when none came.
+wait_for_window() {
+    local id
+    for _ in $(seq 100); do
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -1)
+        [ -n "$id" ] && { echo "$id"; return 0; }
+        sleep 0.1
+    done
+    return 1
+}
+
 run_inside_xvfb() {
     local seconds=$1 script=$2 status=0 attempt
     shift 2
