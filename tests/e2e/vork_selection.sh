@@ -10,22 +10,7 @@ set -u
 . "$(dirname "$0")/lib/xvfb.sh"
 
 if [ "${1:-}" != --inner ]; then
-    build=${1:?usage: vork_selection.sh <build-dir> <source-dir>}
-    for tool in xdotool xclip import cc timeout; do
-        command -v "$tool" >/dev/null 2>&1 || fail "$tool is not installed"
-    done
-    vork=$build/vork
-    [ -x "$vork" ] || fail "$vork is not built"
-    work=$(mktemp -d)
-    trap 'rm -rf "$work"' EXIT
-    cc -o "$work/send_close" "$(dirname "$0")/lib/send_close.c" -lX11 || fail "send_close does not build"
-    shots=$build/e2e-shots/vork_selection
-    rm -rf "$shots"
-    mkdir -p "$shots"
-    run_inside_xvfb 180 "$0" "$vork" "$work" "$shots"
-    status=$?
-    [ $status -eq 77 ] && exit 0
-    exit $status
+    run_vork_script "$0" "${1:?usage: vork_selection.sh <build-dir> <source-dir>}" 180 xdotool xclip import
 fi
 
 # ---- Inside Xvfb ---------------------------------------------------------------------------

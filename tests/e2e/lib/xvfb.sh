@@ -39,3 +39,28 @@ run_inside_xvfb() {
     [ $status -eq 124 ] && echo "FAIL: timed out"
     return $status
 }
+
+# The outer part of a script that drives the real vork window: checks the tools it needs,
+# builds send_close, empties <build>/e2e-shots/<name>/ and runs the inner part inside Xvfb as
+#   <script> --inner <vork> <work folder> <screenshot folder>
+# then exits with its status (0 when Xvfb is not installed).
+#   run_vork_script <script> <build> <seconds> <tools...>
+run_vork_script() {
+    local script=$1 build=$2 seconds=$3 tool name status
+    shift 3
+    for tool in "$@" cc timeout; do
+        command -v "$tool" >/dev/null 2>&1 || fail "$tool is not installed"
+    done
+    [ -x "$build/vork" ] || fail "$build/vork is not built"
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+    cc -o "$work/send_close" "$(dirname "${BASH_SOURCE[0]}")/send_close.c" -lX11 || fail "send_close does not build"
+    name=$(basename "$script" .sh)
+    local shots=$build/e2e-shots/$name
+    rm -rf "$shots"
+    mkdir -p "$shots"
+    run_inside_xvfb "$seconds" "$script" "$build/vork" "$work" "$shots"
+    status=$?
+    [ $status -eq 77 ] && exit 0
+    exit $status
+}
