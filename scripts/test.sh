@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds, and runs every test: the normal build with the
 # end-to-end tests under Xvfb, the unit suites again with the Terminus faces hidden, then the
-# sanitizer build of the unit suites, and the comparison's threaded suites under ThreadSanitizer.
-# Every run sees only the fonts the install script installs, so that no test depends on what else the machine has.
+# sanitizer build of the unit suites, and the suites that run threads under ThreadSanitizer.
+# Every run sees only the fonts the install script installs, so that no test depends on what
+# else the machine has.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$root"
@@ -27,10 +28,13 @@ echo "Unit tests again without the Terminus faces:"
 scripts/build.sh build-asan -DVORK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 (cd build-asan && FONTCONFIG_FILE=$installed_fonts ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
    ctest --output-on-failure -j"$jobs" --timeout 900 -LE e2e)
-# The comparison scans on worker threads: its suites once more under ThreadSanitizer.
+# The suites whose code runs threads (the comparison's scan workers, the window server of the
+# cross-process windows) once more under ThreadSanitizer.
+threaded="test_compare test_rtl test_platform_remote test_frontend_handoff"
 cmake -S . -B build-tsan -DVORK_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build-tsan -j"$jobs" --target tessarin test_compare test_rtl
-for suite in test_compare test_rtl; do
-    (cd build-tsan && TSAN_OPTIONS=halt_on_error=1 timeout 900 "tests/$suite" --gtest_brief=1)
+cmake --build build-tsan -j"$jobs" --target tessarin vork $threaded
+for suite in $threaded; do
+    (cd build-tsan && VORK_DISPLAY=headless XDG_RUNTIME_DIR="$PWD/rt/${suite#test_}" TSAN_OPTIONS=halt_on_error=1 \
+        timeout 900 "tests/$suite" --gtest_brief=1)
 done
 echo "All tests passed."
