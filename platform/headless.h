@@ -2,6 +2,7 @@
 // the message boxes and beeps the platform recorded. Only tests and benchmarks include this.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,9 @@ void TypeText(const char* text);  // one key press per character
 // Processes every pending message (including paints and due timers) and returns; a WM_QUIT
 // stops it and stays pending for the program's own loop.
 void Pump();
+// Pumps until `done` holds or `timeoutMs` has passed; whether it held. For what another
+// process sends, which arrives a moment after that process has sent it.
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10000);
 
 // Native window events, as the user's window system would send them to a top-level window.
 void Resize(HWND topLevel, int width, int height);  // the composed (outer) size

@@ -1,6 +1,8 @@
 // The test interface of the headless display: input injection, pumping, pixels and PNG files.
+#include <unistd.h>
 #include <zlib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -166,6 +168,16 @@ void Pump() {
         }
     }
     plat::user::PresentAll();
+}
+
+bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        Pump();
+        if (done()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        usleep(500);
+    }
 }
 
 void Resize(HWND topLevel, int width, int height) { InjectWindow(NativeEvent::RESIZED, topLevel, width, height); }

@@ -236,13 +236,15 @@ bool HandOffTest::PaneShows(const std::string& text) {
     TextWindowClear(&tw);
     TextWindowWrite(&tw, text.data(), static_cast<WORD>(text.size()));
     TextWindowRelease(&tw);
-    headless::Pump();
-    const plat::Surface* shown = headless::ClientSurface(pane_);
-    const plat::Surface* expected = headless::ClientSurface(reference_);
-    if (!shown || !expected || shown->width != expected->width || shown->height != expected->height) return false;
-    for (int y = 0; y < shown->height; ++y)
-        if (!std::equal(shown->row(y), shown->row(y) + shown->width, expected->row(y))) return false;
-    return true;
+    // Drawing the child sent just before it ended reaches this process a moment later.
+    return headless::PumpUntil([&] {
+        const plat::Surface* shown = headless::ClientSurface(pane_);
+        const plat::Surface* expected = headless::ClientSurface(reference_);
+        if (!shown || !expected || shown->width != expected->width || shown->height != expected->height) return false;
+        for (int y = 0; y < shown->height; ++y)
+            if (!std::equal(shown->row(y), shown->row(y) + shown->width, expected->row(y))) return false;
+        return true;
+    }, 5000);
 }
 
 }  // namespace handofftest

@@ -67,7 +67,7 @@ protected:
     // Fills `wnd`'s client area with `color`.
     static void Fill(HWND wnd, COLORREF color);
     // Draws `text` into the reference pane as the front end's text window does, after
-    // clearing it, and tells whether the pane shows the same pixels.
+    // clearing it, and tells whether the pane comes to show the same pixels (within 5 s).
     bool PaneShows(const std::string& text);
     static std::vector<HandOff>& HandOffs();
     static LRESULT CALLBACK MainProc(HWND, UINT, WPARAM, LPARAM);

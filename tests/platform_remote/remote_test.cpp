@@ -62,10 +62,12 @@ TEST_F(RemoteTest, HeldDrawingArrivesWhenTheDrawerWaitsOrEnds) {
             ASSERT_EQ(PumpUntilExit(peer), 0) << peer.text;
         } else {
             ASSERT_EQ(PumpUntilValue(peer, "looked"), "1") << peer.text;
-            PumpUntilValue(peer, "never", 300);  // serves what arrived meanwhile
         }
+        // Sent is not yet received: the records reach this process a moment later. Drawing
+        // still held would never come, since the peer makes no further call.
         const plat::Surface* s = headless::ClientSurface(pane_);
-        EXPECT_EQ(CountPixels(pane_, 0x000000), s->width * s->height);
+        EXPECT_TRUE(headless::PumpUntil([&] { return CountPixels(pane_, 0x000000) == s->width * s->height; }))
+            << CountPixels(pane_, 0x000000) << " of " << s->width * s->height << " pixels black";
         Kill(peer);
     }
 }
