@@ -14,10 +14,6 @@ namespace {
 
 int16_t DiscardPiece(LPCSTR, WORD, WORD) { return 1; }
 
-LRESULT BenchWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    return DefWindowProc(wnd, msg, wParam, lParam);
-}
-
 double LinesPerSecond(long lines, int width) {
     const std::string text(static_cast<size_t>(width), 'x');
     const auto start = std::chrono::steady_clock::now();
@@ -34,7 +30,7 @@ int main(int argc, char** argv) {
     const long lines = argc > 1 ? std::atol(argv[1]) : 1000000;
 
     WNDCLASS wc{};
-    wc.lpfnWndProc = BenchWndProc;
+    wc.lpfnWndProc = DefWindowProc;
     wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
     wc.lpszClassName = "BenchConsoleClass";
     RegisterClass(&wc);

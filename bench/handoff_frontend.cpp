@@ -112,12 +112,6 @@ LRESULT CALLBACK ParentProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         sHandling = Seconds(start);
         return 0;
     }
-    if (msg == WM_PAINT) {
-        PAINTSTRUCT ps;
-        BeginPaint(wnd, &ps);
-        EndPaint(wnd, &ps);
-        return 0;
-    }
     return DefWindowProc(wnd, msg, wParam, lParam);
 }
 

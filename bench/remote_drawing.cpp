@@ -20,16 +20,6 @@
 
 namespace {
 
-LRESULT BenchWndProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_PAINT) {
-        PAINTSTRUCT ps;
-        BeginPaint(wnd, &ps);
-        EndPaint(wnd, &ps);
-        return 0;
-    }
-    return DefWindowProc(wnd, msg, wParam, lParam);
-}
-
 double Seconds(std::chrono::steady_clock::time_point since) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
@@ -106,7 +96,7 @@ int main(int argc, char** argv) {
     }
     const long lines = argc > 1 ? std::atol(argv[1]) : 100000;
     WNDCLASS wc{};
-    wc.lpfnWndProc = BenchWndProc;
+    wc.lpfnWndProc = DefWindowProc;  // a paint validates and keeps the pixels
     wc.lpszClassName = "BenchRemoteClass";
     RegisterClass(&wc);
     const HWND main = CreateWindow("BenchRemoteClass", "bench", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 660, 900, 0, 0,

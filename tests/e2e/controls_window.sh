@@ -9,24 +9,18 @@ set -u
 
 if [ "${1:-}" != --inner ]; then
     build=${1:?usage: controls_window.sh <build-dir> <source-dir>}
-    for tool in xdotool xclip import convert timeout; do
-        command -v "$tool" >/dev/null 2>&1 || fail "$tool is not installed"
-    done
+    need_tools xdotool xclip import convert timeout
     demo=$build/tests/controls_demo
     [ -x "$demo" ] || fail "$demo is not built"
-    work=$(mktemp -d)
-    trap 'rm -rf "$work"' EXIT
+    make_work_folder
     run_inside_xvfb 120 "$0" "$demo" "$work"
-    status=$?
-    [ $status -eq 77 ] && exit 0
-    exit $status
+    exit_with_inner_status $?
 fi
 
 # ---- Inside Xvfb ---------------------------------------------------------------------------
 demo=$2
 work=$3
-unset VORK_DISPLAY
-xdotool getmouselocation >/dev/null 2>&1 || exit 75
+use_real_display
 
 "$demo" >"$work/log" 2>&1 &
 pid=$!

@@ -11,23 +11,19 @@ set -u
 
 if [ "${1:-}" != --inner ]; then
     build=${1:?usage: handoff_parent.sh <build-dir> <source-dir>}
-    command -v import >/dev/null 2>&1 || fail "import (imagemagick) is not installed"
+    need_tools import xdotool timeout
     for program in vork tessarin tests/handoff_parent; do
         [ -x "$build/$program" ] || { echo "SKIP: $build/$program is not built"; exit 0; }
     done
-    work=$(mktemp -d)
-    trap 'rm -rf "$work"' EXIT
+    make_work_folder
     run_inside_xvfb 120 "$0" "$build" "$work"
-    status=$?
-    [ $status -eq 77 ] && exit 0
-    exit $status
+    exit_with_inner_status $?
 fi
 
 # ---- Inside Xvfb ---------------------------------------------------------------------------
 build=$2
 work=$3
-unset VORK_DISPLAY
-xdotool getmouselocation >/dev/null 2>&1 || exit 75
+use_real_display
 mkdir -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR=$work/runtime
 cd "$work" || exit 1

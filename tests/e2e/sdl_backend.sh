@@ -9,13 +9,10 @@ set -u
 
 if [ "${1:-}" != --inner ]; then
     build=${1:?usage: sdl_backend.sh <build-dir> <source-dir>}
-    for tool in xdotool xclip import convert timeout; do
-        command -v "$tool" >/dev/null 2>&1 || fail "$tool is not installed"
-    done
+    need_tools xdotool xclip import convert timeout
     smoke=$build/tests/sdl_smoke
     [ -x "$smoke" ] || fail "$smoke is not built"
-    work=$(mktemp -d)
-    trap 'rm -rf "$work"' EXIT
+    make_work_folder
     run_inside_xvfb 150 "$0" "$smoke" "$work"
     status=$?
     [ $status -eq 77 ] && exit 0

@@ -22,8 +22,7 @@ fi
 vork=$2
 work=$3
 shots=$4
-unset VORK_DISPLAY
-xdotool getmouselocation >/dev/null 2>&1 || exit 75
+use_real_display
 
 # The fixture: a small comparison, one that pages (30 differences), text files, a folder, and
 # a line of bytes that the OEM and ANSI sets draw differently.
@@ -120,27 +119,29 @@ settle() {
     return 1
 }
 
+# Waits up to 5 s until the menu bar differs from the picture $2 ($1 = changes) or shows it
+# again ($1 = returns).
+bar_waits() {
+    local now="$work/bar-now.png"
+    for _ in $(seq 50); do
+        bar_shot "$now"
+        if cmp -s "$now" "$2"; then [ "$1" = returns ] && return 0; else [ "$1" = changes ] && return 0; fi
+        sleep 0.1
+    done
+    return 1
+}
+
 # Opens the menu with Alt+$1, waits for its popup, screenshots it as $2 (if given) and chooses
 # the item with mnemonic $3; waits until the popup has closed again.
 menu() {
-    local key=$1 name=$2 item=$3 closed="$work/bar-closed.png" now="$work/bar-now.png"
+    local key=$1 name=$2 item=$3 closed="$work/bar-closed.png"
     refocus
     bar_shot "$closed"
     xdo key "alt+$key"
-    local open=0
-    for _ in $(seq 50); do
-        bar_shot "$now"
-        cmp -s "$now" "$closed" || { open=1; break; }
-        sleep 0.1
-    done
-    [ $open = 1 ] || { bad "Alt+$key did not open its menu"; return 1; }
+    bar_waits changes "$closed" || { bad "Alt+$key did not open its menu"; return 1; }
     [ -n "$name" ] && shot "$name"
     xdo key "$item"
-    for _ in $(seq 50); do
-        bar_shot "$now"
-        cmp -s "$now" "$closed" && return 0
-        sleep 0.1
-    done
+    bar_waits returns "$closed" && return 0
     bad "the menu of Alt+$key did not close after $item"
     return 1
 }
@@ -148,23 +149,14 @@ menu() {
 # The same through Alt pressed and released alone (the bar's first title is selected), then the
 # title's letter $1 and the item's letter $2.
 menu_by_alt() {
-    local closed="$work/bar-closed.png" now="$work/bar-now.png" changed=0
+    local closed="$work/bar-closed.png"
     refocus
     bar_shot "$closed"
     xdo key alt
-    for _ in $(seq 50); do
-        bar_shot "$now"
-        cmp -s "$now" "$closed" || { changed=1; break; }
-        sleep 0.1
-    done
-    [ $changed = 1 ] || { bad "Alt alone did not select the menu bar"; return 1; }
+    bar_waits changes "$closed" || { bad "Alt alone did not select the menu bar"; return 1; }
     shot "$3"
     xdo key "$1" "$2"
-    for _ in $(seq 50); do
-        bar_shot "$now"
-        cmp -s "$now" "$closed" && return 0
-        sleep 0.1
-    done
+    bar_waits returns "$closed" && return 0
     bad "the menu bar stayed selected after Alt, $1, $2"
     return 1
 }

@@ -17,8 +17,7 @@ fi
 vork=$2
 work=$3
 shots=$4
-unset VORK_DISPLAY
-xdotool getmouselocation >/dev/null 2>&1 || exit 75
+use_real_display
 
 cd "$work"
 # 200 numbered lines; the window shows the last of them after the start-up run.

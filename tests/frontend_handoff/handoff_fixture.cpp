@@ -9,9 +9,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 
 #include "console/console.h"
+#include "tests/fixtures/child_report.h"
 
 namespace handofftest {
 
@@ -22,25 +22,10 @@ long MsSince(std::chrono::steady_clock::time_point start) {
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
 }
 
-void ReadAll(int fd, std::string* text) {
-    if (fd < 0) return;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = read(fd, buffer, sizeof buffer);
-        if (n <= 0) break;
-        text->append(buffer, static_cast<size_t>(n));
-    }
-}
-
 void ReadOutput(Child& child) {
-    ReadAll(child.report, &child.reportText);
-    ReadAll(child.err, &child.errText);
-    std::istringstream lines(child.reportText);
-    std::string line;
-    while (std::getline(lines, line)) {
-        const size_t space = line.find(' ');
-        if (space != std::string::npos) child.values[line.substr(0, space)] = line.substr(space + 1);
-    }
+    childreport::ReadAvailable(child.report, &child.reportText);
+    childreport::ReadAvailable(child.err, &child.errText);
+    childreport::ParseValues(child.reportText, &child.values);
 }
 
 void Close(Child& child) {
@@ -178,13 +163,6 @@ LRESULT CALLBACK HandOffTest::MainProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM
         case WM_GO_AWAY:
             DestroyWindow(wnd);
             return 0;
-        case WM_PAINT: {
-            // What the child drew stays: a paint keeps the pixels.
-            PAINTSTRUCT ps;
-            BeginPaint(wnd, &ps);
-            EndPaint(wnd, &ps);
-            return 0;
-        }
         default:
             return DefWindowProc(wnd, msg, wParam, lParam);
     }

@@ -1,5 +1,7 @@
 #include "tests/platform_remote/remote_fixture.h"
 
+#include "tests/fixtures/child_report.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -41,18 +43,8 @@ long ElapsedMs(std::chrono::steady_clock::time_point since) {
 }
 
 void ReadOutput(Peer& peer) {
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = read(peer.out, buffer, sizeof buffer);
-        if (n <= 0) break;
-        peer.text.append(buffer, static_cast<size_t>(n));
-    }
-    std::istringstream lines(peer.text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        const size_t space = line.find(' ');
-        if (space != std::string::npos) peer.values[line.substr(0, space)] = line.substr(space + 1);
-    }
+    childreport::ReadAvailable(peer.out, &peer.text);
+    childreport::ParseValues(peer.text, &peer.values);
 }
 
 bool Reap(Peer& peer) {
@@ -197,12 +189,6 @@ LRESULT CALLBACK RemoteTest::MainProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM 
         }
         Log().push_back(r);
         return Answer() ? Answer()(msg, wParam, lParam) : 0;
-    }
-    if (msg == WM_PAINT) {
-        PAINTSTRUCT ps;
-        BeginPaint(wnd, &ps);
-        EndPaint(wnd, &ps);
-        return 0;
     }
     return DefWindowProc(wnd, msg, wParam, lParam);
 }

@@ -154,18 +154,6 @@ void PaintList(HWND wnd) {
     EndPaint(wnd, &ps);
 }
 
-LRESULT CALLBACK PaneProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    if (msg == WM_PAINT) {
-        // The child draws straight into the pane; what it drew stays as long as nothing
-        // covers it, so a repaint keeps the pixels.
-        PAINTSTRUCT ps;
-        BeginPaint(wnd, &ps);
-        EndPaint(wnd, &ps);
-        return 0;
-    }
-    return DefWindowProc(wnd, msg, wParam, lParam);
-}
-
 LRESULT CALLBACK ListProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_PAINT) {
         PaintList(wnd);
@@ -258,8 +246,10 @@ int main(int argc, char** argv) {
     wc.hCursor = LoadCursor(0, IDC_ARROW);
     wc.lpszClassName = "HandoffParentClass";
     RegisterClass(&wc);
-    wc.lpfnWndProc = PaneProc;
-    wc.hbrBackground = 0;  // the pane keeps what the child drew
+    // The child draws straight into the pane. With no background brush the default
+    // procedure's paint validates and draws nothing, so what the child drew stays.
+    wc.lpfnWndProc = DefWindowProc;
+    wc.hbrBackground = 0;
     wc.lpszClassName = "HandoffPaneClass";
     RegisterClass(&wc);
     wc.lpfnWndProc = ListProc;

@@ -8,6 +8,32 @@
 
 fail() { echo "FAIL: $*"; exit 1; }
 
+need_tools() {
+    local tool
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null 2>&1 || fail "$tool is not installed"
+    done
+}
+
+# Sets $work to a fresh folder that is removed when the script exits.
+make_work_folder() {
+    work=$(mktemp -d)
+    trap 'rm -rf "$work"' EXIT
+}
+
+# Ends the outer part with the inner part's status, 0 when Xvfb was not there (status 77).
+exit_with_inner_status() {
+    [ "$1" -eq 77 ] && exit 0
+    exit "$1"
+}
+
+# The inner part's first step: the real display, never the headless back end. An X server
+# that is not answering yet (its display number was taken meanwhile) makes it exit with 75.
+use_real_display() {
+    unset VORK_DISPLAY
+    xdotool getmouselocation >/dev/null 2>&1 || exit 75
+}
+
 # Waits up to 10 s for a visible window whose name matches the pattern and prints its id;
 # status 1 when none came.
 wait_for_window() {
@@ -46,21 +72,16 @@ run_inside_xvfb() {
 # then exits with its status (0 when Xvfb is not installed).
 #   run_vork_script <script> <build> <seconds> <tools...>
 run_vork_script() {
-    local script=$1 build=$2 seconds=$3 tool name status
+    local script=$1 build=$2 seconds=$3 name
     shift 3
-    for tool in "$@" cc timeout; do
-        command -v "$tool" >/dev/null 2>&1 || fail "$tool is not installed"
-    done
+    need_tools "$@" cc timeout
     [ -x "$build/vork" ] || fail "$build/vork is not built"
-    work=$(mktemp -d)
-    trap 'rm -rf "$work"' EXIT
+    make_work_folder
     cc -o "$work/send_close" "$(dirname "${BASH_SOURCE[0]}")/send_close.c" -lX11 || fail "send_close does not build"
     name=$(basename "$script" .sh)
     local shots=$build/e2e-shots/$name
     rm -rf "$shots"
     mkdir -p "$shots"
     run_inside_xvfb "$seconds" "$script" "$build/vork" "$work" "$shots"
-    status=$?
-    [ $status -eq 77 ] && exit 0
-    exit $status
+    exit_with_inner_status $?
 }
