@@ -94,21 +94,14 @@ expect_title "Alt alone, then D and O, chooses the OEM item" "Controls demo: com
 xdotool key alt+f
 sleep 0.3
 xdotool key x
-for _ in $(seq 50); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-if kill -0 "$pid" 2>/dev/null; then
+if ! wait_end "$pid"; then
     echo "FAIL: File > Exit did not end the program"
     failures=$((failures + 1))
-    kill "$pid"
+elif [ "$ended" -eq 0 ]; then
+    echo "ok: File > Exit ends with status 0"
 else
-    wait "$pid"
-    status=$?
-    if [ $status -eq 0 ]; then echo "ok: File > Exit ends with status 0"; else
-        echo "FAIL: exit status $status"
-        failures=$((failures + 1))
-    fi
+    echo "FAIL: exit status $ended"
+    failures=$((failures + 1))
 fi
 
 [ $failures -eq 0 ] || { cat "$work/log"; exit 1; }

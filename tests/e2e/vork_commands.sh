@@ -213,26 +213,9 @@ builtin_line() {
     pane_text
 }
 
-# Waits up to 10 s for the process to end; its status in $ended.
-wait_end() {
-    ended=
-    for _ in $(seq 100); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    if kill -0 "$pid" 2>/dev/null; then
-        kill "$pid"
-        wait "$pid"
-        return 1
-    fi
-    wait "$pid"
-    ended=$?
-    return 0
-}
-
 close_vork() {
     "$work/send_close" "$wid"
-    if wait_end && [ "$ended" = 0 ]; then ok "$1"; else bad "$1: status ${ended:-still running}"; fi
+    if wait_end "$pid" && [ "$ended" = 0 ]; then ok "$1"; else bad "$1: status ${ended:-still running}"; fi
 }
 
 # The comparison command counts report lines across the runs of one process and pauses once

@@ -148,17 +148,12 @@ about=$(xdotool search --onlyvisible --name '^About VORK$' 2>/dev/null | head -1
 
 # ---- Closing the window ends the program with status 0 --------------------------------------
 "$work/send_close" "$wid"
-for _ in $(seq 50); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-if kill -0 "$pid" 2>/dev/null; then
+if ! wait_end "$pid"; then
     bad "closing the window did not end vork"
-    kill "$pid"
+elif [ "$ended" -eq 0 ]; then
+    ok "closing the window ends vork with status 0"
 else
-    wait "$pid"
-    status=$?
-    [ $status -eq 0 ] && ok "closing the window ends vork with status 0" || bad "vork ended with status $status"
+    bad "vork ended with status $ended"
 fi
 
 [ $failures -eq 0 ] || { cat "$work/log"; exit 1; }

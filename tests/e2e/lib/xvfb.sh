@@ -46,6 +46,24 @@ wait_for_window() {
     return 1
 }
 
+# Waits up to 10 s for the child process $1 to end and puts its status in $ended; status 1
+# (and the process killed) when it did not end.
+wait_end() {
+    ended=
+    for _ in $(seq 100); do
+        kill -0 "$1" 2>/dev/null || break
+        sleep 0.1
+    done
+    if kill -0 "$1" 2>/dev/null; then
+        kill "$1"
+        wait "$1"
+        return 1
+    fi
+    wait "$1"
+    ended=$?
+    return 0
+}
+
 run_inside_xvfb() {
     local seconds=$1 script=$2 status=0 attempt
     shift 2
