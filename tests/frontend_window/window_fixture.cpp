@@ -19,7 +19,10 @@ constexpr HINSTANCE kInstance = 1;
 // anything else prints nothing. Every run is recorded.
 int StandInCommand(int argc, char** argv) {
     std::string joined;
-    for (int i = 1; i < argc; ++i) joined += (i > 1 ? " " : "") + std::string(argv[i]);
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) joined += ' ';
+        joined += argv[i];
+    }
     Runs().push_back(joined);
     if (argc == 3 && std::strcmp(argv[1], "lines") == 0) {
         const long n = std::atol(argv[2]);
