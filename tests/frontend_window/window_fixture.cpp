@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/user/menu_internal.h"
+#include "platform/user/nonclient.h"
 #include "platform/user/scrollbar_internal.h"
 #include "compare/tessarin.h"
 
@@ -263,6 +264,22 @@ std::string WindowTest::MenuLabel(HMENU menu, int position) const {
     const plat::menu::Menu* m = plat::menu::Find(menu);
     if (!m || position < 0 || position >= static_cast<int>(m->items.size())) return "";
     return m->items[static_cast<size_t>(position)].text;
+}
+
+void WindowTest::ClickAt(const RECT& r) {
+    const int band = plat::nc::MenuBarHeight();
+    const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2 - band;
+    headless::MouseDown(sMainWnd, x, y);
+    headless::MouseUp(sMainWnd, x, y);
+    Pump();
+}
+
+void WindowTest::Choose(int bar, int item) {
+    RECT r;
+    ASSERT_TRUE(plat::menu::BarItemBounds(sMainWnd, bar, &r));
+    ClickAt(r);
+    ASSERT_TRUE(plat::menu::PopupItemBounds(item, &r));
+    ClickAt(r);
 }
 
 }  // namespace wintest
