@@ -187,10 +187,9 @@ void DirectoryCommand(char* line) {
         rc = dos::FindFirst(pattern, kDirAttributes, &found);
     }
 
-    // The folder part of the pattern, for measuring large files.
-    std::string folder(pattern);
-    const std::size_t cut = folder.find_last_of("\\/:");
-    folder = cut == std::string::npos ? std::string() : folder.substr(0, cut + 1);
+    // The folder part of the pattern in the reading that found the entries, for measuring
+    // large files.
+    const std::string folder = rc == 0 ? std::string(pattern, found.folderLength) : std::string();
 
     std::printf("Directory of %s\n", ConvertCharSet(FALSE, pattern));
     LocalFree(pattern);

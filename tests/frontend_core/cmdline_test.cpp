@@ -215,7 +215,9 @@ TEST_F(CoreTest, ManyNamesAndLongLinesParse) {
     ScratchDir dir;
     constexpr int kFiles = 10000;
     for (int i = 0; i < kFiles; ++i) {
-        std::FILE* f = std::fopen((dir.path / ("f" + std::to_string(i))).c_str(), "w");
+        std::string name = "f";
+        name += std::to_string(i);
+        std::FILE* f = std::fopen((dir.path / name).c_str(), "w");
         ASSERT_NE(f, nullptr);
         std::fclose(f);
     }

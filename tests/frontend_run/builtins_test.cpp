@@ -115,6 +115,19 @@ TEST_F(RunTest, DirPatterns) {
     }
 }
 
+// A file past 4 GiB shows its true size also when the pattern was found as written on Linux,
+// where a backslash is part of a name and not a separator.
+TEST_F(RunTest, DirMeasuresALargeFileFoundAsWritten) {
+    ScratchDrive drive;
+    WriteFile(drive.work / "x\\big.bin", "");
+    fs::resize_file(drive.work / "x\\big.bin", 5ull << 30);
+    SetTime(drive.work / "x\\big.bin", 2023, 3, 5, 10, 20, 30);
+    EXPECT_EQ(RunLine("dir x\\*.bin"), 0);
+    const Lines lines = StoredLines();
+    ASSERT_GE(lines.size(), 2u) << StoredText();
+    EXPECT_EQ(lines[1], "x\\big.bin                5368709120" + kTime);
+}
+
 TEST_F(RunTest, DirDateFollowsTheShortDateSetting) {
     Fixture f;
     const struct {

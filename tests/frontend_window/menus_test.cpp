@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "platform/user/menu_internal.h"
-#include "platform/user/nonclient.h"
 
 using namespace wintest;
 
@@ -13,21 +12,6 @@ namespace {
 
 class MenusTest : public WindowTest {
 public:
-    void ClickAt(const RECT& r) {
-        const int band = plat::nc::MenuBarHeight();
-        const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2 - band;
-        headless::MouseDown(sMainWnd, x, y);
-        headless::MouseUp(sMainWnd, x, y);
-        Pump();
-    }
-    // Opens bar item `bar` and chooses item `item` of its popup with the mouse.
-    void Choose(int bar, int item) {
-        RECT r;
-        ASSERT_TRUE(plat::menu::BarItemBounds(sMainWnd, bar, &r));
-        ClickAt(r);
-        ASSERT_TRUE(plat::menu::PopupItemBounds(item, &r));
-        ClickAt(r);
-    }
     std::vector<std::string> Labels(HMENU menu) {
         std::vector<std::string> out;
         for (int i = 0; i < 8; ++i)

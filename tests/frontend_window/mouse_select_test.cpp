@@ -14,7 +14,6 @@ int32_t FakeClock() { return sFakeNow; }
 
 class MouseSelectTest : public WindowTest {
 public:
-    bool CopyEnabled() const { return MenuState(sEditMenu, IDM_COPY) == 0; }
     // The end point and the anchor as (column, line).
     std::pair<int, int> End() const { return {markLastX / CharWidth(), markLastY / LineHeight()}; }
     std::pair<int, int> Anchor() const { return {markFirstX / CharWidth(), markFirstY / LineHeight()}; }

@@ -4,9 +4,6 @@
 
 #include <set>
 
-#include "platform/user/menu_internal.h"
-#include "platform/user/nonclient.h"
-
 using namespace wintest;
 
 namespace {
@@ -44,20 +41,7 @@ public:
         return out;
     }
     // Edit > Copy with the mouse.
-    void Copy() {
-        RECT r;
-        ASSERT_TRUE(plat::menu::BarItemBounds(sMainWnd, 1, &r));
-        ClickMenu(r);
-        ASSERT_TRUE(plat::menu::PopupItemBounds(0, &r));
-        ClickMenu(r);
-    }
-    void ClickMenu(const RECT& r) {
-        const int band = plat::nc::MenuBarHeight();
-        headless::MouseDown(sMainWnd, (r.left + r.right) / 2, (r.top + r.bottom) / 2 - band);
-        headless::MouseUp(sMainWnd, (r.left + r.right) / 2, (r.top + r.bottom) / 2 - band);
-        Pump();
-    }
-    bool CopyEnabled() const { return MenuState(sEditMenu, IDM_COPY) == 0; }
+    void Copy() { Choose(1, 0); }
 };
 
 std::string Crlf(const std::vector<std::string>& pieces) {

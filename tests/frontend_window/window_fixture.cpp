@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/user/menu_internal.h"
+#include "platform/user/nonclient.h"
 #include "platform/user/scrollbar_internal.h"
 #include "compare/tessarin.h"
 
@@ -19,7 +20,10 @@ constexpr HINSTANCE kInstance = 1;
 // anything else prints nothing. Every run is recorded.
 int StandInCommand(int argc, char** argv) {
     std::string joined;
-    for (int i = 1; i < argc; ++i) joined += (i > 1 ? " " : "") + std::string(argv[i]);
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) joined += ' ';
+        joined += argv[i];
+    }
     Runs().push_back(joined);
     if (argc == 3 && std::strcmp(argv[1], "lines") == 0) {
         const long n = std::atol(argv[2]);
@@ -260,6 +264,22 @@ std::string WindowTest::MenuLabel(HMENU menu, int position) const {
     const plat::menu::Menu* m = plat::menu::Find(menu);
     if (!m || position < 0 || position >= static_cast<int>(m->items.size())) return "";
     return m->items[static_cast<size_t>(position)].text;
+}
+
+void WindowTest::ClickAt(const RECT& r) {
+    const int band = plat::nc::MenuBarHeight();
+    const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2 - band;
+    headless::MouseDown(sMainWnd, x, y);
+    headless::MouseUp(sMainWnd, x, y);
+    Pump();
+}
+
+void WindowTest::Choose(int bar, int item) {
+    RECT r;
+    ASSERT_TRUE(plat::menu::BarItemBounds(sMainWnd, bar, &r));
+    ClickAt(r);
+    ASSERT_TRUE(plat::menu::PopupItemBounds(item, &r));
+    ClickAt(r);
 }
 
 }  // namespace wintest

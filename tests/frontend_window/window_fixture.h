@@ -65,6 +65,11 @@ public:
     std::string ClipboardText() const;
     UINT MenuState(HMENU menu, UINT id) const { return GetMenuState(menu, id, MF_BYCOMMAND); }
     std::string MenuLabel(HMENU menu, int position) const;
+    bool CopyEnabled() const { return MenuState(sEditMenu, IDM_COPY) == 0; }
+    // Clicks the middle of a menu item's bounds (a bar item's or an open popup's).
+    void ClickAt(const RECT& r);
+    // Opens bar item `bar` and chooses item `item` of its popup with the mouse.
+    void Choose(int bar, int item);
     // The first line shown: the stored line whose text the pane's first row shows.
     uint32_t TopLine() const { return sOutput.topLine; }
 
