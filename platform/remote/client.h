@@ -43,7 +43,8 @@ struct Link {
     int64_t noticesTaken = 0;  // when TakeNotices last looked (steady ms)
 };
 
-// The link to the owner of `wnd`; null when no other live process owns its block.
+// The live link to the owner of `wnd` (a dead one is replaced by a new connection); null when
+// no other live process owns its block or it cannot be reached.
 Link* LinkFor(HWND wnd);
 // Takes the owner's unasked notices (windows gone) and notices a closed connection; looks
 // at most once a millisecond unless `now`.

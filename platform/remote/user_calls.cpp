@@ -20,15 +20,10 @@ void PutRect(Writer& w, const RECT& r) {
     w.put(r.bottom);
 }
 
-Link* LiveLink(HWND wnd) {
-    Link* link = LinkFor(wnd);
-    return link && !link->dead ? link : nullptr;
-}
-
 // Asks the owner. The reply's first field says whether the window was there; what follows
 // it is left in *fields.
 bool Ask(HWND wnd, const Writer& call, std::vector<uint8_t>* fields, int fd = -1) {
-    Link* link = LiveLink(wnd);
+    Link* link = LinkFor(wnd);
     if (!link) return false;
     std::vector<uint8_t> reply;
     if (!CallOwner(*link, call, &reply, fd)) return false;
@@ -60,7 +55,7 @@ Writer CallOn(Call call, HWND wnd) {
 }
 
 void Queue(HWND wnd, Op op, const Writer& fields) {
-    Link* link = LiveLink(wnd);
+    Link* link = LinkFor(wnd);
     if (!link) return;
     link->batch.put<uint8_t>(op);
     link->batch.put(wnd);
