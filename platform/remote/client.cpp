@@ -66,11 +66,6 @@ int Connect(const Owner& owner) {
     return fd;
 }
 
-void BeginRecord(Writer& w, RecordKind kind, uint32_t seq) {
-    w.put<uint8_t>(kind);
-    w.put<uint32_t>(seq);
-}
-
 // Handles one record from the owner outside the call that is waited for.
 void TakeRecord(Link& link, const std::vector<uint8_t>& bytes) {
     Reader r(bytes.data(), bytes.size());

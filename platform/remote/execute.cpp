@@ -40,14 +40,9 @@ void ForgetCaller(uint32_t connection) {
     callers.erase(it);
 }
 
-bool GetRect(Reader& r, RECT* rect) {
-    return r.get(&rect->left) && r.get(&rect->top) && r.get(&rect->right) && r.get(&rect->bottom);
-}
-
 void Reply(int socket, uint32_t seq, const Writer& payload) {
     Writer record;
-    record.put<uint8_t>(REC_REPLY);
-    record.put(seq);
+    BeginRecord(record, REC_REPLY, seq);
     record.putBytes(payload.bytes().data(), payload.size());
     if (SendRecord(socket, record.bytes().data(), record.size(), -1, kReplyTimeoutMs) != IoResult::OK)
         DropConnection(socket);
@@ -58,8 +53,7 @@ void Reply(int socket, uint32_t seq, const Writer& payload) {
 void NoticeGone(int socket, Caller& caller, HWND wnd) {
     if (!caller.goneSent.insert(wnd).second) return;
     Writer record;
-    record.put<uint8_t>(REC_GONE);
-    record.put<uint32_t>(0);
+    BeginRecord(record, REC_GONE, 0);
     record.put(wnd);
     SendRecord(socket, record.bytes().data(), record.size(), -1, 0);
 }
@@ -156,7 +150,7 @@ bool ExecuteOps(Reader& r, int socket, Caller& caller) {
             case OP_FILL: {
                 RECT rect;
                 uint32_t color;
-                if (!GetRect(r, &rect) || !r.get(&color)) return false;
+                if (!r.get(&rect) || !r.get(&color)) return false;
                 if (gone(wnd)) break;
                 ::FillRect(target.on(wnd), &rect, BrushOf(color));
                 target.drew = true;
@@ -164,7 +158,7 @@ bool ExecuteOps(Reader& r, int socket, Caller& caller) {
             }
             case OP_INVERT: {
                 RECT rect;
-                if (!GetRect(r, &rect)) return false;
+                if (!r.get(&rect)) return false;
                 if (gone(wnd)) break;
                 ::InvertRect(target.on(wnd), &rect);
                 target.drew = true;
@@ -174,7 +168,7 @@ bool ExecuteOps(Reader& r, int socket, Caller& caller) {
                 int16_t dx, dy;
                 uint8_t flags;
                 RECT scroll, clip;
-                if (!r.get(&dx) || !r.get(&dy) || !r.get(&flags) || !GetRect(r, &scroll) || !GetRect(r, &clip))
+                if (!r.get(&dx) || !r.get(&dy) || !r.get(&flags) || !r.get(&scroll) || !r.get(&clip))
                     return false;
                 if (gone(wnd)) break;
                 ::ScrollWindow(wnd, dx, dy, (flags & 1) ? &scroll : nullptr, (flags & 2) ? &clip : nullptr);
@@ -188,7 +182,7 @@ bool ExecuteOps(Reader& r, int socket, Caller& caller) {
             case OP_INVALIDATE: {
                 uint8_t hasRect, erase;
                 RECT rect;
-                if (!r.get(&hasRect) || !GetRect(r, &rect) || !r.get(&erase)) return false;
+                if (!r.get(&hasRect) || !r.get(&rect) || !r.get(&erase)) return false;
                 if (!gone(wnd)) ::InvalidateRect(wnd, hasRect ? &rect : nullptr, erase);
                 break;
             }

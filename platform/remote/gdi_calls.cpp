@@ -13,13 +13,6 @@ namespace plat::remote {
 
 namespace {
 
-void PutRect(Writer& w, const RECT& r) {
-    w.put(r.left);
-    w.put(r.top);
-    w.put(r.right);
-    w.put(r.bottom);
-}
-
 // The index under which the owner knows the context's font, defined first when it is new.
 bool FontIndex(Link& link, gdi::DeviceContext& dc, uint16_t* index) {
     gdi::Object* font = gdi::Lookup(dc.font, gdi::Kind::FONT);
@@ -144,7 +137,7 @@ int FillRect(gdi::DeviceContext& dc, const RECT* rect, HBRUSH brush) {
     if (!gdi::BrushColor(brush, &color)) return 1;  // a hollow brush paints nothing
     link->batch.put<uint8_t>(OP_FILL);
     link->batch.put(dc.wnd);
-    PutRect(link->batch, *rect);
+    link->batch.put(*rect);
     link->batch.put<uint32_t>(color);
     AfterOp(*link);
     return 1;
@@ -155,7 +148,7 @@ BOOL InvertRect(gdi::DeviceContext& dc, const RECT* rect) {
     if (!link || !rect) return FALSE;
     link->batch.put<uint8_t>(OP_INVERT);
     link->batch.put(dc.wnd);
-    PutRect(link->batch, *rect);
+    link->batch.put(*rect);
     AfterOp(*link);
     return TRUE;
 }
