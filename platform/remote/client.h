@@ -46,8 +46,9 @@ struct Link {
 // The live link to the owner of `wnd` (a dead one is replaced by a new connection); null when
 // no other live process owns its block or it cannot be reached.
 Link* LinkFor(HWND wnd);
-// Takes the owner's unasked notices (windows gone) and notices a closed connection; looks
-// at most once a millisecond unless `now`.
+// Takes what the owner sent (notices of windows gone, and replies, kept in `stashed` for the
+// call that waits for them) and notices a closed connection; looks at most once a
+// millisecond unless `now`.
 void TakeNotices(Link& link, bool now = false);
 // Sends the pending drawing.
 void Flush(Link& link);

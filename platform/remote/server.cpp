@@ -50,7 +50,6 @@ struct Server {
     size_t queuedBytes = 0;
     std::atomic<size_t> pending{0};
     std::atomic<bool> refuseAll{false};
-    std::atomic<bool> wakeDisplay{false};
 };
 
 Server& S() {
@@ -212,8 +211,6 @@ bool TakeIncoming(Incoming* out) {
 
 int IncomingNotifyFd() { return S().ok ? S().notifyFd : -1; }
 
-bool IncomingPending() { return S().pending.load() != 0; }
-
 void DropConnection(int socket) { shutdown(socket, SHUT_RDWR); }
 
 void CloseConnection(int socket) { close(socket); }
@@ -235,7 +232,7 @@ void Serve() {
     }
 }
 
-bool Pending() { return IncomingPending(); }
+bool Pending() { return S().pending.load() != 0; }
 
 void RefuseAllPeersForTesting(bool refuse) { S().refuseAll = refuse; }
 
