@@ -20,11 +20,6 @@
 namespace remotetest {
 namespace {
 
-long MsSince(std::chrono::steady_clock::time_point start) {
-    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                 std::chrono::steady_clock::now() - start).count());
-}
-
 // Every call on the handle fails as on an invalid handle, long before any time-out.
 void ExpectFailsCleanly(HWND wnd) {
     const auto start = std::chrono::steady_clock::now();
