@@ -80,8 +80,6 @@ void TakeRecord(Link& link, const std::vector<uint8_t>& bytes) {
     }
 }
 
-}  // namespace
-
 void MarkDead(Link& link) {
     if (link.fd >= 0) close(link.fd);
     link.fd = -1;
@@ -92,6 +90,8 @@ void MarkDead(Link& link) {
     for (Link*& slot : L().byBlock)
         if (slot == &link) slot = nullptr;
 }
+
+}  // namespace
 
 Link* LinkFor(HWND wnd) {
     const int block = BlockOf(wnd);
@@ -150,7 +150,7 @@ void Flush(Link& link) {
         MarkDead(link);
 }
 
-void FlushAll() {
+void SendHeld() {
     for (auto& link : L().all)
         if (!link->dead && !link->batch.empty()) Flush(*link);
 }

@@ -52,11 +52,8 @@ Link* LinkFor(HWND wnd);
 void TakeNotices(Link& link, bool now = false);
 // Sends the pending drawing.
 void Flush(Link& link);
-// Sends the pending drawing of every link.
-void FlushAll();
 // Sends the pending drawing and `call`, and waits for the answer; false when the owner is
 // gone or did not answer in time. Requests to this process are served meanwhile.
 bool CallOwner(Link& link, const Writer& call, std::vector<uint8_t>* reply, int fd = -1);
-void MarkDead(Link& link);
 
 }  // namespace plat::remote

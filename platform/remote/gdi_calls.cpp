@@ -87,8 +87,6 @@ void Drawn(HWND wnd) {
     if (link->batch.size() >= kHoldLimit || now - link->heldSince >= kHoldMs) Flush(*link);
 }
 
-void SendHeld() { FlushAll(); }
-
 BOOL TextOut(gdi::DeviceContext& dc, int x, int y, LPCSTR text, int length) {
     if (length < 0 || (length > 0 && !text)) return FALSE;
     Link* link = LinkFor(dc.wnd);
