@@ -66,12 +66,7 @@ int Connect(const Owner& owner) {
     return fd;
 }
 
-void BeginRecord(Writer& w, RecordKind kind, uint32_t seq) {
-    w.put<uint8_t>(kind);
-    w.put<uint32_t>(seq);
-}
-
-// Handles one record from the owner outside the call that is waited for.
+// Handles one record from the owner: a notice, or a reply that a call's wait takes.
 void TakeRecord(Link& link, const std::vector<uint8_t>& bytes) {
     Reader r(bytes.data(), bytes.size());
     uint8_t kind;
@@ -85,8 +80,6 @@ void TakeRecord(Link& link, const std::vector<uint8_t>& bytes) {
     }
 }
 
-}  // namespace
-
 void MarkDead(Link& link) {
     if (link.fd >= 0) close(link.fd);
     link.fd = -1;
@@ -97,6 +90,8 @@ void MarkDead(Link& link) {
     for (Link*& slot : L().byBlock)
         if (slot == &link) slot = nullptr;
 }
+
+}  // namespace
 
 Link* LinkFor(HWND wnd) {
     const int block = BlockOf(wnd);
@@ -155,7 +150,7 @@ void Flush(Link& link) {
         MarkDead(link);
 }
 
-void FlushAll() {
+void SendHeld() {
     for (auto& link : L().all)
         if (!link->dead && !link->batch.empty()) Flush(*link);
 }
@@ -181,25 +176,15 @@ bool CallOwner(Link& link, const Writer& call, std::vector<uint8_t>* reply, int 
         return false;
     }
     const int64_t deadline = NowMs() + kCallTimeoutMs;
-    std::vector<uint8_t> bytes;
     for (;;) {
+        // What the owner sent: this reply or one that an outer wait looks for, and notices.
+        TakeNotices(link, true);
         if (auto it = link.stashed.find(seq); it != link.stashed.end()) {
             *reply = std::move(it->second);
             link.stashed.erase(it);
             return true;
         }
         if (link.dead) return false;
-        int got;
-        const IoResult r = ReceiveRecord(link.fd, &bytes, &got);
-        if (got >= 0) close(got);
-        if (r == IoResult::CLOSED) {
-            MarkDead(link);
-            return false;
-        }
-        if (r == IoResult::OK) {
-            TakeRecord(link, bytes);
-            continue;
-        }
         const int left = RemainingMs(deadline);
         if (left == 0) {
             // An owner that does not answer is given up, so no later call waits on it again.
@@ -208,7 +193,7 @@ bool CallOwner(Link& link, const Writer& call, std::vector<uint8_t>* reply, int 
         }
         // Requests to this process are served while it waits, so two processes calling each
         // other do not wait for each other for ever.
-        if (IncomingPending()) {
+        if (Pending()) {
             Serve();
             continue;
         }

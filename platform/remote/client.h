@@ -43,18 +43,17 @@ struct Link {
     int64_t noticesTaken = 0;  // when TakeNotices last looked (steady ms)
 };
 
-// The link to the owner of `wnd`; null when no other live process owns its block.
+// The live link to the owner of `wnd` (a dead one is replaced by a new connection); null when
+// no other live process owns its block or it cannot be reached.
 Link* LinkFor(HWND wnd);
-// Takes the owner's unasked notices (windows gone) and notices a closed connection; looks
-// at most once a millisecond unless `now`.
+// Takes what the owner sent (notices of windows gone, and replies, kept in `stashed` for the
+// call that waits for them) and notices a closed connection; looks at most once a
+// millisecond unless `now`.
 void TakeNotices(Link& link, bool now = false);
 // Sends the pending drawing.
 void Flush(Link& link);
-// Sends the pending drawing of every link.
-void FlushAll();
 // Sends the pending drawing and `call`, and waits for the answer; false when the owner is
 // gone or did not answer in time. Requests to this process are served meanwhile.
 bool CallOwner(Link& link, const Writer& call, std::vector<uint8_t>* reply, int fd = -1);
-void MarkDead(Link& link);
 
 }  // namespace plat::remote

@@ -4,6 +4,7 @@
 
 #include <map>
 #include <set>
+#include <utility>
 
 #include "platform/internal/bridge.h"
 #include "platform/kernel/kernel_internal.h"
@@ -40,14 +41,9 @@ void ForgetCaller(uint32_t connection) {
     callers.erase(it);
 }
 
-bool GetRect(Reader& r, RECT* rect) {
-    return r.get(&rect->left) && r.get(&rect->top) && r.get(&rect->right) && r.get(&rect->bottom);
-}
-
 void Reply(int socket, uint32_t seq, const Writer& payload) {
     Writer record;
-    record.put<uint8_t>(REC_REPLY);
-    record.put(seq);
+    BeginRecord(record, REC_REPLY, seq);
     record.putBytes(payload.bytes().data(), payload.size());
     if (SendRecord(socket, record.bytes().data(), record.size(), -1, kReplyTimeoutMs) != IoResult::OK)
         DropConnection(socket);
@@ -58,8 +54,7 @@ void Reply(int socket, uint32_t seq, const Writer& payload) {
 void NoticeGone(int socket, Caller& caller, HWND wnd) {
     if (!caller.goneSent.insert(wnd).second) return;
     Writer record;
-    record.put<uint8_t>(REC_GONE);
-    record.put<uint32_t>(0);
+    BeginRecord(record, REC_GONE, 0);
     record.put(wnd);
     SendRecord(socket, record.bytes().data(), record.size(), -1, 0);
 }
@@ -156,7 +151,7 @@ bool ExecuteOps(Reader& r, int socket, Caller& caller) {
             case OP_FILL: {
                 RECT rect;
                 uint32_t color;
-                if (!GetRect(r, &rect) || !r.get(&color)) return false;
+                if (!r.get(&rect) || !r.get(&color)) return false;
                 if (gone(wnd)) break;
                 ::FillRect(target.on(wnd), &rect, BrushOf(color));
                 target.drew = true;
@@ -164,7 +159,7 @@ bool ExecuteOps(Reader& r, int socket, Caller& caller) {
             }
             case OP_INVERT: {
                 RECT rect;
-                if (!GetRect(r, &rect)) return false;
+                if (!r.get(&rect)) return false;
                 if (gone(wnd)) break;
                 ::InvertRect(target.on(wnd), &rect);
                 target.drew = true;
@@ -174,7 +169,7 @@ bool ExecuteOps(Reader& r, int socket, Caller& caller) {
                 int16_t dx, dy;
                 uint8_t flags;
                 RECT scroll, clip;
-                if (!r.get(&dx) || !r.get(&dy) || !r.get(&flags) || !GetRect(r, &scroll) || !GetRect(r, &clip))
+                if (!r.get(&dx) || !r.get(&dy) || !r.get(&flags) || !r.get(&scroll) || !r.get(&clip))
                     return false;
                 if (gone(wnd)) break;
                 ::ScrollWindow(wnd, dx, dy, (flags & 1) ? &scroll : nullptr, (flags & 2) ? &clip : nullptr);
@@ -188,7 +183,7 @@ bool ExecuteOps(Reader& r, int socket, Caller& caller) {
             case OP_INVALIDATE: {
                 uint8_t hasRect, erase;
                 RECT rect;
-                if (!r.get(&hasRect) || !GetRect(r, &rect) || !r.get(&erase)) return false;
+                if (!r.get(&hasRect) || !r.get(&rect) || !r.get(&erase)) return false;
                 if (!gone(wnd)) ::InvalidateRect(wnd, hasRect ? &rect : nullptr, erase);
                 break;
             }
@@ -225,14 +220,11 @@ void FontInfoReply(Caller& caller, uint16_t index, Writer& out) {
     DestroyDC(dc);
 }
 
-// Executes one call and writes its answer; false when it is malformed.
-bool ExecuteCall(Reader& r, Caller& caller, int fd, Writer& out) {
+// Executes one call and writes its answer; false when it is malformed. A message that lends
+// a block takes over `*fd` (and sets it to -1); the descriptor is otherwise left to the caller.
+bool ExecuteCall(Reader& r, Caller& caller, int* fd, Writer& out) {
     uint8_t call;
     if (!r.get(&call)) return false;
-    if (call != CALL_SENDMESSAGE && fd >= 0) {
-        close(fd);
-        fd = -1;
-    }
     if (call == CALL_FONTINFO) {
         uint16_t index;
         if (!r.get(&index)) return false;
@@ -277,26 +269,20 @@ bool ExecuteCall(Reader& r, Caller& caller, int fd, Writer& out) {
             WPARAM wParam;
             LPARAM lParam;
             uint32_t blockSize;
-            if (!r.get(&msg) || !r.get(&wParam) || !r.get(&lParam) || !r.get(&blockSize)) {
-                if (fd >= 0) close(fd);
-                return false;
-            }
+            if (!r.get(&msg) || !r.get(&wParam) || !r.get(&lParam) || !r.get(&blockSize)) return false;
             if (!found) {
-                if (fd >= 0) close(fd);
                 out.put<int32_t>(0);
                 out.put<int32_t>(0);
                 return true;
             }
-            // The lent block becomes a handle of this process's own, for this message only.
+            // The lent block becomes a handle of this process's own, for this message only
+            // (0 in lParam's low word when it cannot be mapped).
             HGLOBAL loan = 0;
             int loanFd = -1;
-            if (fd >= 0 && blockSize > 0) {
-                loanFd = fd;
-                loan = kernel::GlobalAdoptShared(fd, blockSize);
-                if (loan) lParam = MAKELONG(loan, HIWORD(static_cast<DWORD>(lParam)));
-                else lParam = MAKELONG(0, HIWORD(static_cast<DWORD>(lParam)));
-            } else if (fd >= 0) {
-                close(fd);
+            if (*fd >= 0 && blockSize > 0) {
+                loanFd = std::exchange(*fd, -1);
+                loan = kernel::GlobalAdoptShared(loanFd, blockSize);
+                lParam = MAKELONG(loan, HIWORD(static_cast<DWORD>(lParam)));
             }
             const LRESULT result = ::SendMessage(wnd, msg, wParam, lParam);
             if (loan) kernel::GlobalEndLoan(loan, loanFd);
@@ -318,33 +304,29 @@ void Execute(Incoming& in) {
         return;
     }
     Caller& caller = Callers()[in.connection];
-    int fd = in.fd;
-    in.fd = -1;
     Reader r(in.bytes.data(), in.bytes.size());
-    uint8_t kind;
-    uint32_t seq;
+    uint8_t kind = 0;
+    uint32_t seq = 0;
     bool ok = r.get(&kind) && r.get(&seq);
+    Writer out;
     if (ok && kind == REC_BATCH) {
         ok = ExecuteOps(r, in.socket, caller);
     } else if (ok && kind == REC_CALL) {
         uint32_t opsLength;
         const uint8_t* ops = r.get(&opsLength) ? r.getBytes(opsLength) : nullptr;
         Reader opsReader(ops, ops ? opsLength : 0);
-        ok = ops && ExecuteOps(opsReader, in.socket, caller);
-        Writer out;
-        if (ok) {
-            ok = ExecuteCall(r, caller, fd, out);
-            fd = -1;  // the call took it
-        }
-        // A caller may have gone while its message was handled: its entry is gone then, and
-        // its socket may already serve another caller.
-        if (!Callers().count(in.connection)) return;
-        if (ok) Reply(in.socket, seq, out);
+        ok = ops && ExecuteOps(opsReader, in.socket, caller) && ExecuteCall(r, caller, &in.fd, out);
     } else {
         ok = false;
     }
-    if (fd >= 0) close(fd);
+    // A descriptor that no message took.
+    if (in.fd >= 0) close(in.fd);
+    in.fd = -1;
+    // A caller may have gone while its message was handled: its entry is gone then, and its
+    // socket may already serve another caller.
+    if (!Callers().count(in.connection)) return;
     if (!ok) DropConnection(in.socket);
+    else if (kind == REC_CALL) Reply(in.socket, seq, out);
 }
 
 }  // namespace plat::remote

@@ -13,19 +13,6 @@ namespace plat::remote {
 
 namespace {
 
-void PutRect(Writer& w, const RECT& r) {
-    w.put(r.left);
-    w.put(r.top);
-    w.put(r.right);
-    w.put(r.bottom);
-}
-
-// The link of a remote context's window; null once the owner is gone.
-Link* LinkOf(const gdi::DeviceContext& dc) {
-    Link* link = LinkFor(dc.wnd);
-    return link && !link->dead ? link : nullptr;
-}
-
 // The index under which the owner knows the context's font, defined first when it is new.
 bool FontIndex(Link& link, gdi::DeviceContext& dc, uint16_t* index) {
     gdi::Object* font = gdi::Lookup(dc.font, gdi::Kind::FONT);
@@ -53,7 +40,7 @@ bool FontIndex(Link& link, gdi::DeviceContext& dc, uint16_t* index) {
 
 // The owner's measurements of the context's font, asked for once per font.
 const FontInfo* Measurements(gdi::DeviceContext& dc) {
-    Link* link = LinkOf(dc);
+    Link* link = LinkFor(dc.wnd);
     uint16_t index;
     if (!link || !FontIndex(*link, dc, &index)) return nullptr;
     if (auto it = link->fontInfo.find(index); it != link->fontInfo.end()) return &it->second;
@@ -100,11 +87,9 @@ void Drawn(HWND wnd) {
     if (link->batch.size() >= kHoldLimit || now - link->heldSince >= kHoldMs) Flush(*link);
 }
 
-void SendHeld() { FlushAll(); }
-
 BOOL TextOut(gdi::DeviceContext& dc, int x, int y, LPCSTR text, int length) {
     if (length < 0 || (length > 0 && !text)) return FALSE;
-    Link* link = LinkOf(dc);
+    Link* link = LinkFor(dc.wnd);
     if (!link) return FALSE;
     if (length == 0) return TRUE;
     uint16_t font;
@@ -144,24 +129,24 @@ BOOL GetTextMetrics(gdi::DeviceContext& dc, TEXTMETRIC* tm) {
 }
 
 int FillRect(gdi::DeviceContext& dc, const RECT* rect, HBRUSH brush) {
-    Link* link = LinkOf(dc);
+    Link* link = LinkFor(dc.wnd);
     if (!link || !rect) return 0;
     COLORREF color;
     if (!gdi::BrushColor(brush, &color)) return 1;  // a hollow brush paints nothing
     link->batch.put<uint8_t>(OP_FILL);
     link->batch.put(dc.wnd);
-    PutRect(link->batch, *rect);
+    link->batch.put(*rect);
     link->batch.put<uint32_t>(color);
     AfterOp(*link);
     return 1;
 }
 
 BOOL InvertRect(gdi::DeviceContext& dc, const RECT* rect) {
-    Link* link = LinkOf(dc);
+    Link* link = LinkFor(dc.wnd);
     if (!link || !rect) return FALSE;
     link->batch.put<uint8_t>(OP_INVERT);
     link->batch.put(dc.wnd);
-    PutRect(link->batch, *rect);
+    link->batch.put(*rect);
     AfterOp(*link);
     return TRUE;
 }

@@ -5,16 +5,18 @@
 // - CALL (caller to owner): drawing operations still pending, then one call whose answer comes
 //   back as a REPLY with the same sequence number. A SEND_MESSAGE call may carry the
 //   descriptor of a shared memory block (see SendMessage in remote.h).
-// - HELLO (owner to caller, once after accepting): the owner's process id.
 // - GONE (owner to caller, unasked): a window that a drawing operation named no longer exists.
-// Operations and calls are an opcode byte followed by their fields.
+// Operations and calls are an opcode byte followed by their fields; a RECT is its four i16
+// fields (left, top, right, bottom) as the record holds them.
 #pragma once
 
 #include <cstdint>
 
+#include "platform/remote/wire.h"
+
 namespace plat::remote {
 
-enum RecordKind : uint8_t { REC_BATCH = 1, REC_CALL = 2, REC_HELLO = 10, REC_REPLY = 11, REC_GONE = 12 };
+enum RecordKind : uint8_t { REC_BATCH = 1, REC_CALL = 2, REC_REPLY = 11, REC_GONE = 12 };
 
 enum Op : uint8_t {
     // index u16, stock u8; then the stock id i16, or a LOGFONT
@@ -38,5 +40,11 @@ enum Call : uint8_t {
     CALL_SENDMESSAGE = 5,
     CALL_FONTINFO = 6,      // font u16 -> TEXTMETRIC, 256 advances i16
 };
+
+// A record's kind and sequence number, which it starts with.
+inline void BeginRecord(Writer& w, RecordKind kind, uint32_t seq) {
+    w.put<uint8_t>(kind);
+    w.put<uint32_t>(seq);
+}
 
 }  // namespace plat::remote

@@ -11,7 +11,6 @@
 #include <sys/un.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -50,7 +49,6 @@ struct Server {
     size_t queuedBytes = 0;
     std::atomic<size_t> pending{0};
     std::atomic<bool> refuseAll{false};
-    std::atomic<bool> wakeDisplay{false};
 };
 
 Server& S() {
@@ -87,8 +85,7 @@ bool PeerAllowed(int fd) {
 
 void Run() {
     Server& s = S();
-    std::vector<int> callers;
-    std::map<int, uint32_t> numbers;  // socket -> connection number
+    std::map<int, uint32_t> callers;  // socket -> connection number
     uint32_t nextNumber = 1;
     for (;;) {
         size_t queued;
@@ -100,19 +97,15 @@ void Run() {
         std::vector<pollfd> fds;
         fds.push_back({s.stopPipe[0], POLLIN, 0});
         fds.push_back({s.listenFd, POLLIN, 0});
-        for (int c : callers) fds.push_back({c, static_cast<short>(throttled ? 0 : POLLIN), 0});
+        for (const auto& [c, number] : callers) fds.push_back({c, static_cast<short>(throttled ? 0 : POLLIN), 0});
         if (poll(fds.data(), fds.size(), throttled ? 5 : -1) < 0 && errno != EINTR) return;
         if (fds[0].revents) return;
         if (fds[1].revents & POLLIN) {
             const int c = accept4(s.listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
             if (c >= 0) {
                 // Another user's process is refused before anything it sends is read.
-                if (PeerAllowed(c)) {
-                    callers.push_back(c);
-                    numbers[c] = nextNumber++;
-                } else {
-                    close(c);
-                }
+                if (PeerAllowed(c)) callers[c] = nextNumber++;
+                else close(c);
             }
         }
         for (size_t i = 2; i < fds.size(); ++i) {
@@ -125,7 +118,7 @@ void Run() {
                 const IoResult r = ReceiveRecord(c, &in.bytes, &in.fd);
                 if (r == IoResult::TIMED_OUT) break;
                 in.socket = c;
-                in.connection = numbers[c];
+                in.connection = callers[c];
                 if (r == IoResult::CLOSED) {
                     in.bytes.clear();
                     in.closed = true;
@@ -135,10 +128,7 @@ void Run() {
                 }
                 Push(std::move(in));
             }
-            if (closed) {
-                callers.erase(std::find(callers.begin(), callers.end(), c));
-                numbers.erase(c);
-            }
+            if (closed) callers.erase(c);
         }
     }
 }
@@ -212,8 +202,6 @@ bool TakeIncoming(Incoming* out) {
 
 int IncomingNotifyFd() { return S().ok ? S().notifyFd : -1; }
 
-bool IncomingPending() { return S().pending.load() != 0; }
-
 void DropConnection(int socket) { shutdown(socket, SHUT_RDWR); }
 
 void CloseConnection(int socket) { close(socket); }
@@ -235,7 +223,7 @@ void Serve() {
     }
 }
 
-bool Pending() { return IncomingPending(); }
+bool Pending() { return S().pending.load() != 0; }
 
 void RefuseAllPeersForTesting(bool refuse) { S().refuseAll = refuse; }
 

@@ -25,7 +25,6 @@ struct Incoming {
 bool TakeIncoming(Incoming* out);
 // Readable while records are queued (for waits that must serve them); -1 without a server.
 int IncomingNotifyFd();
-bool IncomingPending();
 // Ends a caller's connection (a malformed record, a reply it does not take).
 void DropConnection(int socket);
 // Closes a connection's socket once its end has been taken from the queue.

@@ -13,22 +13,10 @@ namespace {
 constexpr UINT WM_DDE_FIRST = 0x03E0;
 constexpr UINT WM_DDE_LAST = 0x03E8;
 
-void PutRect(Writer& w, const RECT& r) {
-    w.put(r.left);
-    w.put(r.top);
-    w.put(r.right);
-    w.put(r.bottom);
-}
-
-Link* LiveLink(HWND wnd) {
-    Link* link = LinkFor(wnd);
-    return link && !link->dead ? link : nullptr;
-}
-
 // Asks the owner. The reply's first field says whether the window was there; what follows
 // it is left in *fields.
 bool Ask(HWND wnd, const Writer& call, std::vector<uint8_t>* fields, int fd = -1) {
-    Link* link = LiveLink(wnd);
+    Link* link = LinkFor(wnd);
     if (!link) return false;
     std::vector<uint8_t> reply;
     if (!CallOwner(*link, call, &reply, fd)) return false;
@@ -60,7 +48,7 @@ Writer CallOn(Call call, HWND wnd) {
 }
 
 void Queue(HWND wnd, Op op, const Writer& fields) {
-    Link* link = LiveLink(wnd);
+    Link* link = LinkFor(wnd);
     if (!link) return;
     link->batch.put<uint8_t>(op);
     link->batch.put(wnd);
@@ -88,7 +76,7 @@ bool GetClientRect(HWND wnd, RECT* rect) {
 void InvalidateRect(HWND wnd, const RECT* rect, BOOL erase) {
     Writer w;
     w.put<uint8_t>(rect ? 1 : 0);
-    PutRect(w, rect ? *rect : RECT{});
+    w.put(rect ? *rect : RECT{});
     w.put<uint8_t>(erase ? 1 : 0);
     Queue(wnd, OP_INVALIDATE, w);
 }
@@ -103,8 +91,8 @@ void ScrollWindow(HWND wnd, int dx, int dy, const RECT* scroll, const RECT* clip
     w.put(static_cast<int16_t>(dx));
     w.put(static_cast<int16_t>(dy));
     w.put<uint8_t>((scroll ? 1 : 0) | (clip ? 2 : 0));
-    PutRect(w, scroll ? *scroll : RECT{});
-    PutRect(w, clip ? *clip : RECT{});
+    w.put(scroll ? *scroll : RECT{});
+    w.put(clip ? *clip : RECT{});
     Queue(wnd, OP_SCROLL, w);
 }
 

@@ -84,27 +84,20 @@ Child StartChild(const std::string& role, const std::map<std::string, std::strin
 }
 
 bool PumpUntilReported(Child& child, const std::string& key, int timeoutMs) {
-    const auto start = std::chrono::steady_clock::now();
-    while (MsSince(start) < timeoutMs) {
-        headless::Pump();
+    headless::PumpUntil([&] {
         ReadOutput(child);
-        if (child.values.count(key)) return true;
-        if (Reap(child)) return child.values.count(key) > 0;
-        usleep(500);
-    }
-    return false;
+        return child.values.count(key) || Reap(child);
+    }, timeoutMs);
+    return child.values.count(key) > 0;
 }
 
 int PumpUntilExit(Child& child, int timeoutMs) {
-    const auto start = std::chrono::steady_clock::now();
-    while (MsSince(start) < timeoutMs) {
+    if (headless::PumpUntil([&] {
+            ReadOutput(child);
+            return Reap(child);
+        }, timeoutMs)) {
         headless::Pump();
-        ReadOutput(child);
-        if (Reap(child)) {
-            headless::Pump();
-            return child.status;
-        }
-        usleep(500);
+        return child.status;
     }
     Kill(child);
     child.status = -2;

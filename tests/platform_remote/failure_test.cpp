@@ -1,6 +1,7 @@
 // Handles that name no live window of another process, and callers that are refused.
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -9,6 +10,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <filesystem>
 
 #include "platform/remote/protocol.h"
 #include "platform/remote/remote.h"
@@ -17,11 +19,6 @@
 
 namespace remotetest {
 namespace {
-
-long MsSince(std::chrono::steady_clock::time_point start) {
-    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                 std::chrono::steady_clock::now() - start).count());
-}
 
 // Every call on the handle fails as on an invalid handle, long before any time-out.
 void ExpectFailsCleanly(HWND wnd) {
@@ -96,6 +93,63 @@ bool SawForbidden(const std::vector<Received>& log) {
     for (const Received& r : log)
         if (r.msg == WM_FORBIDDEN) return true;
     return false;
+}
+
+int OpenDescriptors() {
+    int n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
+// A call record with no drawing before it and `call` as its call.
+std::vector<uint8_t> CallRecord(const std::vector<uint8_t>& call) {
+    plat::remote::Writer w;
+    w.put<uint8_t>(plat::remote::REC_CALL);
+    w.put<uint32_t>(1);
+    w.put<uint32_t>(0);
+    w.putBytes(call.data(), call.size());
+    return w.bytes();
+}
+
+// A descriptor that comes with a malformed call is closed like any other part of it.
+TEST_F(RemoteTest, AMalformedCallWithADescriptorLeavesItClosed) {
+    const std::string socketPath = plat::remote::SocketPathForTesting();
+    ASSERT_FALSE(socketPath.empty());
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::memcpy(address.sun_path, socketPath.c_str(), socketPath.size() + 1);
+    const uint8_t message = plat::remote::CALL_SENDMESSAGE;
+    const struct {
+        const char* name;
+        std::vector<uint8_t> record;
+    } cases[] = {
+        {"no call", CallRecord({})},
+        {"a message without its window", CallRecord({message})},
+        {"a message without its fields",
+         CallRecord({message, static_cast<uint8_t>(main_), static_cast<uint8_t>(main_ >> 8)})},
+        {"an unknown call", CallRecord({99})},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int before = OpenDescriptors();
+        const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0);
+        ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+        const int block = memfd_create("lent", MFD_CLOEXEC);
+        ASSERT_GE(block, 0);
+        ASSERT_EQ(plat::remote::SendRecord(fd, c.record.data(), c.record.size(), block, 1000),
+                  plat::remote::IoResult::OK);
+        close(block);
+        // The owner refuses the record by ending the connection.
+        EXPECT_TRUE(headless::PumpUntil([&] {
+            pollfd p{fd, POLLIN, 0};
+            return poll(&p, 1, 0) > 0;
+        }, 2000));
+        char reply[64];
+        EXPECT_LE(recv(fd, reply, sizeof reply, MSG_DONTWAIT), 0) << "a malformed call has no answer";
+        close(fd);
+        EXPECT_TRUE(headless::PumpUntil([&] { return OpenDescriptors() == before; }, 2000))
+            << OpenDescriptors() - before << " descriptors left open";
+    }
 }
 
 TEST_F(RemoteTest, AProcessOfAnotherUserIsRefused) {

@@ -30,11 +30,6 @@ void Print(const char* key, long value) {
     std::fflush(stdout);
 }
 
-long MsSince(std::chrono::steady_clock::time_point start) {
-    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                 std::chrono::steady_clock::now() - start).count());
-}
-
 // Draws the scene into the other process's pane and prints what the calls answered.
 int Draw(const std::vector<long>& a) {
     const SceneAnswers answers = DrawScene(static_cast<HWND>(a.at(0)));

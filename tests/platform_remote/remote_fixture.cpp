@@ -37,11 +37,6 @@ struct SessionSetUp {
 };
 SessionSetUp sSession;
 
-long ElapsedMs(std::chrono::steady_clock::time_point since) {
-    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
-                                 std::chrono::steady_clock::now() - since).count());
-}
-
 void ReadOutput(Peer& peer) {
     childreport::ReadAvailable(peer.out, &peer.text);
     childreport::ParseValues(peer.text, &peer.values);
@@ -60,6 +55,11 @@ bool Reap(Peer& peer) {
 }  // namespace
 
 const std::string& SessionFolder() { return sSession.folder; }
+
+long MsSince(std::chrono::steady_clock::time_point start) {
+    return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 std::chrono::steady_clock::now() - start).count());
+}
 
 Peer StartPeer(const std::string& role, const std::vector<std::string>& args) {
     Peer peer;
@@ -83,25 +83,20 @@ Peer StartPeer(const std::string& role, const std::vector<std::string>& args) {
 }
 
 std::string PumpUntilValue(Peer& peer, const std::string& key, int timeoutMs) {
-    const auto start = std::chrono::steady_clock::now();
-    while (ElapsedMs(start) < timeoutMs) {
-        headless::Pump();
+    headless::PumpUntil([&] {
         ReadOutput(peer);
-        if (peer.values.count(key)) return peer.values[key];
-        if (Reap(peer)) return peer.values.count(key) ? peer.values[key] : "";
-        usleep(500);
-    }
-    return "";
+        return peer.values.count(key) || Reap(peer);
+    }, timeoutMs);
+    const auto it = peer.values.find(key);
+    return it != peer.values.end() ? it->second : "";
 }
 
 int PumpUntilExit(Peer& peer, int timeoutMs) {
-    const auto start = std::chrono::steady_clock::now();
-    while (ElapsedMs(start) < timeoutMs) {
-        headless::Pump();
-        ReadOutput(peer);
-        if (Reap(peer)) return peer.status;
-        usleep(500);
-    }
+    if (headless::PumpUntil([&] {
+            ReadOutput(peer);
+            return Reap(peer);
+        }, timeoutMs))
+        return peer.status;
     Kill(peer);
     return -1;
 }

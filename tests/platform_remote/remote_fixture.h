@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <string>
@@ -76,5 +77,8 @@ protected:
 
 // The session folder this test process and its peers share.
 const std::string& SessionFolder();
+
+// Milliseconds since `start`.
+long MsSince(std::chrono::steady_clock::time_point start);
 
 }  // namespace remotetest

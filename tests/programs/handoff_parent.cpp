@@ -235,7 +235,8 @@ int main(int argc, char** argv) {
             std::printf("usage: handoff_parent [--vork PATH] [--run] [command line...]\n");
             return 0;
         } else {
-            typed += (typed.empty() ? "" : " ") + std::string(argv[i]);
+            if (!typed.empty()) typed += ' ';
+            typed += argv[i];
         }
     }
     if (!typed.empty()) line = typed;
