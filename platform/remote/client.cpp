@@ -187,7 +187,8 @@ bool CallOwner(Link& link, const Writer& call, std::vector<uint8_t>* reply, int 
         if (link.dead) return false;
         const int left = RemainingMs(deadline);
         if (left == 0) {
-            // An owner that does not answer is given up, so no later call waits on it again.
+            // An owner that does not answer loses this connection (a reply that comes late
+            // cannot be taken for a later call); a later call connects to it afresh.
             MarkDead(link);
             return false;
         }
