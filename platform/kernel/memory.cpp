@@ -88,7 +88,6 @@ HGLOBAL AddBlock(GlobalBlock block) {
         FreeStorage(block);
         return 0;
     }
-    block.locks = 0;
     block.used = true;
     Globals().blocks[h] = block;
     return h;
@@ -166,14 +165,10 @@ HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) {
     if (!kernel::AllocationAllowed()) return 0;
     // Blocks that may be lent to another process live in shared memory (zero-filled); a
     // system that offers none gets them from the heap, and they are not lent.
-    kernel::SharedStorage shared;
-    void* data = nullptr;
-    if ((flags & GMEM_DDESHARE) && kernel::SharedCreate(bytes, &shared)) data = shared.data;
-    else data = (flags & GMEM_ZEROINIT) ? std::calloc(bytes ? bytes : 1, 1) : std::malloc(bytes ? bytes : 1);
-    if (!data) return 0;
     GlobalBlock block;
-    block.shared = shared;
-    block.data = data;
+    if ((flags & GMEM_DDESHARE) && kernel::SharedCreate(bytes, &block.shared)) block.data = block.shared.data;
+    else block.data = (flags & GMEM_ZEROINIT) ? std::calloc(bytes ? bytes : 1, 1) : std::malloc(bytes ? bytes : 1);
+    if (!block.data) return 0;
     block.size = bytes;
     block.flags = flags & (GMEM_MOVEABLE | GMEM_DISCARDABLE | GMEM_DDESHARE);
     return kernel::AddBlock(block);
@@ -303,11 +298,9 @@ bool GlobalSharedFd(unsigned short mem, int* fd, uint32_t* size) {
 }
 
 unsigned short GlobalAdoptShared(int fd, uint32_t size) {
-    SharedStorage shared;
-    if (!SharedAttach(fd, size, &shared)) return 0;
     GlobalBlock block;
-    block.shared = shared;
-    block.data = shared.data;
+    if (!SharedAttach(fd, size, &block.shared)) return 0;
+    block.data = block.shared.data;
     block.size = size;
     block.flags = GMEM_MOVEABLE | GMEM_DDESHARE;
     return AddBlock(block);
