@@ -48,6 +48,18 @@ void InjectWindow(NativeEvent::Type type, HWND top, int width = 0, int height = 
     hd::Inject(e);
 }
 
+// One key event to the active window; returns the event as injected.
+NativeEvent InjectKey(unsigned virtualKey, int modifiers, NativeEvent::Type type) {
+    plat::user::EnsureStarted();
+    NativeEvent e;
+    e.window = NativeOf(GetActiveWindow());
+    e.type = type;
+    e.virtualKey = virtualKey;
+    e.modifiers = modifiers;
+    hd::Inject(e);
+    return e;
+}
+
 }  // namespace
 
 bool Active() {
@@ -72,7 +84,6 @@ void Wheel(HWND wnd, int x, int y, int notches) {
 }
 
 void KeyPress(unsigned virtualKey, int modifiers, int text) {
-    plat::user::EnsureStarted();
     // As a real keyboard delivers a chord (and the sdl back end reports it): the modifier keys
     // go down first, each key-down already carrying its own modifier bit, and come up last,
     // each key-up without it.
@@ -81,14 +92,6 @@ void KeyPress(unsigned virtualKey, int modifiers, int text) {
         int bit;
     };
     static const ModifierKey kModifierKeys[] = {{VK_CONTROL, MOD_CTRL}, {VK_MENU, MOD_ALT}, {VK_SHIFT, MOD_SHIFT}};
-    NativeEvent e;
-    e.window = NativeOf(GetActiveWindow());
-    auto key = [&](unsigned vk, NativeEvent::Type type, int mods) {
-        e.type = type;
-        e.virtualKey = vk;
-        e.modifiers = mods;
-        hd::Inject(e);
-    };
     int own = 0;
     for (const ModifierKey& m : kModifierKeys)
         if (m.vk == virtualKey) own = m.bit;
@@ -96,9 +99,9 @@ void KeyPress(unsigned virtualKey, int modifiers, int text) {
     for (const ModifierKey& m : kModifierKeys) {
         if (!(modifiers & m.bit) || m.bit == own) continue;
         held |= m.bit;
-        key(m.vk, NativeEvent::KEY_DOWN, held);
+        InjectKey(m.vk, held, NativeEvent::KEY_DOWN);
     }
-    key(virtualKey, NativeEvent::KEY_DOWN, held | own);
+    const NativeEvent e = InjectKey(virtualKey, held | own, NativeEvent::KEY_DOWN);
     const unsigned byte = static_cast<unsigned>(text) & 0xFF;
     if (text != 0 && byte >= 0x20 && byte != 0x7F) {
         NativeEvent t = e;
@@ -106,27 +109,13 @@ void KeyPress(unsigned virtualKey, int modifiers, int text) {
         t.codePoint = byte < 0x80 ? byte : plat::Cp1252ToUnicode(static_cast<uint8_t>(byte));
         if (t.codePoint) hd::Inject(t);
     }
-    key(virtualKey, NativeEvent::KEY_UP, held);
+    InjectKey(virtualKey, held, NativeEvent::KEY_UP);
     for (auto it = std::rbegin(kModifierKeys); it != std::rend(kModifierKeys); ++it) {
         if (!(held & it->bit)) continue;
         held &= ~it->bit;
-        key(it->vk, NativeEvent::KEY_UP, held);
+        InjectKey(it->vk, held, NativeEvent::KEY_UP);
     }
 }
-
-namespace {
-
-void InjectKey(unsigned virtualKey, int modifiers, NativeEvent::Type type) {
-    plat::user::EnsureStarted();
-    NativeEvent e;
-    e.window = NativeOf(GetActiveWindow());
-    e.type = type;
-    e.virtualKey = virtualKey;
-    e.modifiers = modifiers;
-    hd::Inject(e);
-}
-
-}  // namespace
 
 void KeyDown(unsigned virtualKey, int modifiers) { InjectKey(virtualKey, modifiers, NativeEvent::KEY_DOWN); }
 
@@ -205,9 +194,13 @@ const plat::Surface* PresentedImage(HWND topLevel) {
 std::vector<uint32_t> WindowIcon(HWND topLevel, int* width, int* height) {
     auto& windows = hd::S().windows;
     auto it = windows.find(NativeOf(topLevel));
-    *width = it == windows.end() ? 0 : it->second.iconWidth;
-    *height = it == windows.end() ? 0 : it->second.iconHeight;
-    return it == windows.end() ? std::vector<uint32_t>{} : it->second.icon;
+    if (it == windows.end()) {
+        *width = *height = 0;
+        return {};
+    }
+    *width = it->second.iconWidth;
+    *height = it->second.iconHeight;
+    return it->second.icon;
 }
 
 void SetHostClipboard(const std::string& utf8) { hd::S().clipboard = utf8; }

@@ -81,6 +81,18 @@ HGLOBAL NewHandle() {
     return 0;  // every 16-bit handle is in use
 }
 
+// Gives a new block, its storage already made, a handle; with none left its storage goes.
+HGLOBAL AddBlock(GlobalBlock block) {
+    const HGLOBAL h = NewHandle();
+    if (!h) {
+        FreeStorage(block);
+        return 0;
+    }
+    block.used = true;
+    Globals().blocks[h] = block;
+    return h;
+}
+
 // Says which local blocks are still held, largest first, and ends the process with status 1.
 [[noreturn]] void FailWithLocalLeaks(const std::unordered_map<void*, UINT>& blocks) {
     std::vector<UINT> sizes;
@@ -153,25 +165,13 @@ HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) {
     if (!kernel::AllocationAllowed()) return 0;
     // Blocks that may be lent to another process live in shared memory (zero-filled); a
     // system that offers none gets them from the heap, and they are not lent.
-    kernel::SharedStorage shared;
-    void* data = nullptr;
-    if ((flags & GMEM_DDESHARE) && kernel::SharedCreate(bytes, &shared)) data = shared.data;
-    else data = (flags & GMEM_ZEROINIT) ? std::calloc(bytes ? bytes : 1, 1) : std::malloc(bytes ? bytes : 1);
-    if (!data) return 0;
-    HGLOBAL h = kernel::NewHandle();
-    if (!h) {
-        if (shared.fd >= 0) kernel::SharedDestroy(&shared);
-        else std::free(data);
-        return 0;
-    }
-    GlobalBlock& block = kernel::Globals().blocks[h];
-    block.shared = shared;
-    block.data = data;
+    GlobalBlock block;
+    if ((flags & GMEM_DDESHARE) && kernel::SharedCreate(bytes, &block.shared)) block.data = block.shared.data;
+    else block.data = (flags & GMEM_ZEROINIT) ? std::calloc(bytes ? bytes : 1, 1) : std::malloc(bytes ? bytes : 1);
+    if (!block.data) return 0;
     block.size = bytes;
     block.flags = flags & (GMEM_MOVEABLE | GMEM_DISCARDABLE | GMEM_DDESHARE);
-    block.locks = 0;
-    block.used = true;
-    return h;
+    return kernel::AddBlock(block);
 }
 
 HGLOBAL GlobalReAlloc(HGLOBAL mem, DWORD bytes, UINT flags) {
@@ -298,21 +298,12 @@ bool GlobalSharedFd(unsigned short mem, int* fd, uint32_t* size) {
 }
 
 unsigned short GlobalAdoptShared(int fd, uint32_t size) {
-    SharedStorage shared;
-    if (!SharedAttach(fd, size, &shared)) return 0;
-    const HGLOBAL h = NewHandle();
-    if (!h) {
-        SharedDestroy(&shared);
-        return 0;
-    }
-    GlobalBlock& block = Globals().blocks[h];
-    block.shared = shared;
-    block.data = shared.data;
+    GlobalBlock block;
+    if (!SharedAttach(fd, size, &block.shared)) return 0;
+    block.data = block.shared.data;
     block.size = size;
     block.flags = GMEM_MOVEABLE | GMEM_DDESHARE;
-    block.locks = 0;
-    block.used = true;
-    return h;
+    return AddBlock(block);
 }
 
 void GlobalEndLoan(unsigned short mem, int fd) {

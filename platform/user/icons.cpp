@@ -47,18 +47,18 @@ const IconImage* IconImageOf(HICON icon) {
 
 BOOL RegisterIcon(LPCSTR name, int width, int height, const uint32_t* argb) {
     using namespace plat::user;
-    if (!name || !*name || !IsName(name) || width <= 0 || height <= 0 || width > 256 || height > 256 || !argb)
+    // An id made with MAKEINTRESOURCE is no name and has no characters to read.
+    if (!IsName(name) || !*name || width <= 0 || height <= 0 || width > 256 || height > 256 || !argb)
         return FALSE;
     IconImage image;
     image.width = width;
     image.height = height;
     image.argb.assign(argb, argb + static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
     auto& icons = Icons();
-    for (NamedIcon& icon : icons)
-        if (strcasecmp(icon.name.c_str(), name) == 0) {
-            icon.image = std::move(image);  // registered again: the new image stands
-            return TRUE;
-        }
+    if (const HICON known = FindIconByName(name)) {
+        icons[known - FIRST_ICON].image = std::move(image);  // registered again: the new image stands
+        return TRUE;
+    }
     if (icons.size() >= MAX_ICONS) return FALSE;
     icons.push_back(NamedIcon{name, std::move(image)});
     return TRUE;

@@ -27,6 +27,13 @@ inline void Build(plat::Surface& s, int width, int height, uint32_t fill) {
     for (int y = 0; y < height; ++y) s.rows[static_cast<size_t>(y)] = s.pixels.data() + static_cast<size_t>(y) * width;
 }
 
+// Each pixel holds its own coordinates (StampOf), so where it came from can be read back.
+inline uint32_t StampOf(int x, int y) { return static_cast<uint32_t>((y << 12) | x); }
+inline void Stamp(plat::Surface& s) {
+    for (int y = 0; y < s.height; ++y)
+        for (int x = 0; x < s.width; ++x) s.row(y)[x] = StampOf(x, y);
+}
+
 // A surface with a device context on it, destroyed with the canvas.
 struct Canvas {
     plat::Surface surface;

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 
 #include "gdi_fixture.h"
@@ -26,6 +27,11 @@ std::string ConfigWithOnly(const char* face) {
     conf << "<?xml version=\"1.0\"?>\n<fontconfig>\n  <dir>" << dir << "/faces</dir>\n  <cachedir>" << dir
          << "/cache</cachedir>\n</fontconfig>\n";
     return conf ? dir + "/fonts.conf" : std::string();
+}
+
+void RemoveFolderOf(const std::string& conf) {
+    std::error_code ignored;
+    std::filesystem::remove_all(std::filesystem::path(conf).parent_path(), ignored);
 }
 
 // The checks, in the child: every byte of a fixed ANSI and OEM font is one cell wide and inks
@@ -70,14 +76,16 @@ TEST(GdiNoFixedFaceDeathTest, AFixedRequestFitsAProportionalFaceIntoCells) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const std::string conf = ConfigWithOnly(kProportionalFace);
     ASSERT_FALSE(conf.empty());
+    // The child runs this test afresh and makes a folder of its own, which it removes itself.
     EXPECT_EXIT(
         {
             setenv("FONTCONFIG_FILE", conf.c_str(), 1);
-            std::exit(FixedFontsFitTheirCells() ? 0 : 1);
+            const bool fit = FixedFontsFitTheirCells();
+            RemoveFolderOf(conf);
+            std::exit(fit ? 0 : 1);
         },
         testing::ExitedWithCode(0), "");
-    const std::string dir = conf.substr(0, conf.rfind('/'));
-    std::system(("rm -rf '" + dir + "'").c_str());
+    RemoveFolderOf(conf);
 }
 
 }  // namespace

@@ -6,13 +6,6 @@
 namespace gditest {
 namespace {
 
-// Each pixel holds its own coordinates, so where it came from can be read back.
-void Stamp(plat::Surface& s) {
-    for (int y = 0; y < s.height; ++y)
-        for (int x = 0; x < s.width; ++x) s.row(y)[x] = static_cast<uint32_t>((y << 12) | x);
-}
-uint32_t StampOf(int x, int y) { return static_cast<uint32_t>((y << 12) | x); }
-
 TEST(GdiScroll, WholeWidthMovesRowEntriesNotPixels) {
     struct Case {
         int dy;

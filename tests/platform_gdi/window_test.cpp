@@ -105,9 +105,7 @@ TEST_F(WindowFixture, ScrollWindowTakesSixteenBitDistances) {
         for (const Case& k : cases) {
             SCOPED_TRACE(testing::Message() << k.dx << "," << k.dy << (rect ? " in a rectangle" : ""));
             for (HWND h : {wnd, other}) {
-                plat::Surface& s = *plat::WindowSurface(h);
-                for (int y = 0; y < s.height; ++y)
-                    for (int x = 0; x < s.width; ++x) s.row(y)[x] = static_cast<uint32_t>((y << 12) | x);
+                Stamp(*plat::WindowSurface(h));
                 ValidateRgn(h, 0);
             }
             ScrollWindow(wnd, k.dx, k.dy, rect, rect);

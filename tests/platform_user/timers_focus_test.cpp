@@ -115,5 +115,22 @@ TEST_F(TimersFocusTest, StockIconsAndCursors) {
     EXPECT_EQ(LoadIcon(0x10, "VorkIcon"), 0);  // the program ships no resources
 }
 
+// A program's icon is registered by name only: an id, an empty name or a bad size is refused;
+// LoadIcon finds the icon by its name in any case.
+TEST_F(TimersFocusTest, ProgramIconsAreRegisteredByName) {
+    const uint32_t pixels[4] = {0xFF000000, 0xFFFFFFFF, 0xFFFFFFFF, 0xFF000000};
+    EXPECT_FALSE(RegisterIcon(MAKEINTRESOURCE(5), 2, 2, pixels));
+    EXPECT_FALSE(RegisterIcon(IDI_APPLICATION, 2, 2, pixels));
+    EXPECT_FALSE(RegisterIcon("", 2, 2, pixels));
+    EXPECT_FALSE(RegisterIcon("Checker", 0, 2, pixels));
+    EXPECT_FALSE(RegisterIcon("Checker", 257, 2, pixels));
+    ASSERT_TRUE(RegisterIcon("Checker", 2, 2, pixels));
+    const HICON icon = LoadIcon(0, "CHECKER");
+    EXPECT_NE(icon, 0);
+    EXPECT_NE(icon, LoadIcon(0, IDI_APPLICATION));
+    EXPECT_TRUE(RegisterIcon("checker", 1, 1, pixels));  // again: the same icon, a new image
+    EXPECT_EQ(LoadIcon(0, "Checker"), icon);
+}
+
 }  // namespace
 }  // namespace usertest
