@@ -27,19 +27,22 @@ blocks="$build/bench/bench_compare_limit_blocks"
 echo "processors: $(nproc) of $(nproc --all); load average: $(cut -d' ' -f1-3 /proc/loadavg)"
 printf '%-36s %9s %9s %9s %9s %7s %7s %9s\n' "" tessarin cmp mapped blocks "/cmp" "/mapped" "peak MiB"
 
+# The lesser of two times; the second is empty before the first timed run.
+least() { awk -v a="$1" -v b="$2" 'BEGIN { print (b == "" || a < b) ? a : b }'; }
+
 row() {  # name goal master check cmp-option
     local name=$1 goal=$2 m=$3 c=$4 opt=$5
     local bt="" bc="" bm="" bb="" peak=0 t kib
     for ((i = 0; i <= runs; i++)); do  # the first round warms the page cache
         read -r t kib < <("$measure" "$work/out.t" "$work/err.t" "$tessarin" "$m" "$c")
         ((kib > peak)) && peak=$kib
-        ((i)) && bt=$(awk -v a="$t" -v b="$bt" 'BEGIN { print (b == "" || a < b) ? a : b }')
+        ((i)) && bt=$(least "$t" "$bt")
         read -r t kib < <("$measure" "$work/out.c" "$work/err.c" cmp $opt "$m" "$c")
-        ((i)) && bc=$(awk -v a="$t" -v b="$bc" 'BEGIN { print (b == "" || a < b) ? a : b }')
+        ((i)) && bc=$(least "$t" "$bc")
         read -r t kib < <("$measure" "$work/out.m" "$work/err.m" "$mapped" "$m" "$c")
-        ((i)) && bm=$(awk -v a="$t" -v b="$bm" 'BEGIN { print (b == "" || a < b) ? a : b }')
+        ((i)) && bm=$(least "$t" "$bm")
         read -r t kib < <("$measure" "$work/out.b" "$work/err.b" "$blocks" "$m" "$c")
-        ((i)) && bb=$(awk -v a="$t" -v b="$bb" 'BEGIN { print (b == "" || a < b) ? a : b }')
+        ((i)) && bb=$(least "$t" "$bb")
     done
     for f in out.m err.m out.b err.b; do
         cmp -s "$work/${f%.*}.t" "$work/$f" || echo "  the report of a limit program differs from tessarin's ($f)" >&2

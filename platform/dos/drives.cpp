@@ -122,15 +122,15 @@ bool ValidDrive(int drive) {
 
 }  // namespace
 
-bool Resolve(const std::string& dosPath, ResolvedPath* out) {
+std::string Resolve(const std::string& dosPath) {
     DriveTable& table = Table();
     size_t at = 0;
     int drive = table.current;
-    if (dosPath.size() >= 2 && dosPath[1] == ':' && std::isalpha(static_cast<unsigned char>(dosPath[0]))) {
-        drive = std::toupper(static_cast<unsigned char>(dosPath[0])) - '@';
+    if (const int named = DriveOf(dosPath)) {
+        drive = named;
         at = 2;
     }
-    if (!ValidDrive(drive)) return false;
+    if (!ValidDrive(drive)) return std::string();
     std::vector<std::string> parts;
     if (at < dosPath.size() && (dosPath[at] == '\\' || dosPath[at] == '/')) {
         ++at;  // from the root of the drive
@@ -153,9 +153,7 @@ bool Resolve(const std::string& dosPath, ResolvedPath* out) {
         }
         parts.push_back(std::move(part));
     }
-    out->drive = drive;
-    out->host = HostPath(drive, parts);
-    return true;
+    return HostPath(drive, parts);
 }
 
 bool IsDriveRoot(const std::string& host) {
@@ -208,9 +206,7 @@ int ChangeDirectory(const char* name) {
     DriveTable& table = Table();
     const std::string text(name);
     int preferred = table.current;
-    if (text.size() >= 2 && text[1] == ':' && std::isalpha(static_cast<unsigned char>(text[0])) &&
-        !ExistsAsWritten(text))
-        preferred = std::toupper(static_cast<unsigned char>(text[0])) - '@';
+    if (const int named = DriveOf(text); named && !ExistsAsWritten(text)) preferred = named;
     std::vector<std::string> parts;
     const int drive = DriveHolding(table, real, preferred, &parts);
     if (!drive) return ERR_PATH_NOT_FOUND;

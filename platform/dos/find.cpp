@@ -189,9 +189,9 @@ int FindFirst(const char* pattern, unsigned attributes, FindData* out) {
     if (written) rc = Search(hostFolder, namePart, attributes, &found);
     if (rc != ERR_NONE && (HasDosSyntax(text) || !written)) {
         Split(text, "\\/:", &folder, &namePart);
-        ResolvedPath resolved;
+        const std::string host = Resolve(folder);
         found.clear();
-        rc = Resolve(folder, &resolved) ? Search(resolved.host, namePart, attributes, &found) : ERR_PATH_NOT_FOUND;
+        rc = host.empty() ? ERR_PATH_NOT_FOUND : Search(host, namePart, attributes, &found);
     }
     if (rc != ERR_NONE) return rc;
     for (FindData& entry : found) entry.folderLength = folder.size();

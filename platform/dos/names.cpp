@@ -12,10 +12,12 @@
 
 namespace dos {
 
-bool HasDosSyntax(const std::string& name) {
-    if (name.find('\\') != std::string::npos) return true;
-    return name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]));
+int DriveOf(const std::string& name) {
+    if (name.size() < 2 || name[1] != ':' || !std::isalpha(static_cast<unsigned char>(name[0]))) return 0;
+    return std::toupper(static_cast<unsigned char>(name[0])) - '@';
 }
+
+bool HasDosSyntax(const std::string& name) { return name.find('\\') != std::string::npos || DriveOf(name) != 0; }
 
 bool ExistsAsWritten(const std::string& name) {
     struct stat st;
@@ -45,11 +47,10 @@ std::string ToHostPath(const char* name) {
     if (!name || !*name) return std::string();
     const std::string text(name);
     if (ExistsAsWritten(text)) return AsWritten(text);
-    ResolvedPath resolved;
-    const bool read = Resolve(text, &resolved);
+    const std::string resolved = Resolve(text);
     // "/x" names the host's /x unless the current drive has an x at its root.
-    if (!HasDosSyntax(text) && (!read || !ExistsAsWritten(resolved.host))) return AsWritten(text);
-    return read ? resolved.host : std::string();
+    if (!HasDosSyntax(text) && (resolved.empty() || !ExistsAsWritten(resolved))) return AsWritten(text);
+    return resolved;
 }
 
 }  // namespace dos

@@ -19,16 +19,13 @@ std::FILE* sOwnStderr = nullptr;
 std::FILE* sHookStdout = nullptr;
 std::FILE* sHookStderr = nullptr;
 
-// The buffers of our two streams, and the request each stream is handing to the hook now.
-// A hook that prints to the stream whose request it handles makes the stream flush again
-// from its buffer, which still starts with the request in hand: that part is skipped, so
-// the hook gets the outer text once and then only what it printed itself.
+// The buffer of our standard output, and how much of it is being handed to the hook now (0
+// when no request from it is). A hook that prints to standard output while it handles such
+// a request makes the stream flush again from its buffer, which still starts with the
+// request in hand: that part is skipped, so the hook gets the outer text once and then only
+// what it printed itself. Standard error is unbuffered and never writes from a buffer.
 char sStdoutBuffer[BUFSIZ];
-struct InFlight {
-    const char* data = nullptr;
-    size_t size = 0;
-};
-InFlight sInFlight[3];  // by handle
+size_t sStdoutInFlight = 0;
 
 int HandleOf(void* cookie) { return static_cast<int>(reinterpret_cast<intptr_t>(cookie)); }
 
@@ -42,15 +39,13 @@ ssize_t HookWrite(void* cookie, const char* data, size_t size) {
         return -1;
     }
     const int handle = HandleOf(cookie);
-    InFlight& flight = sInFlight[handle == 1 ? 1 : 2];
-    size_t skip = 0;
-    if (flight.data && data == flight.data && data == sStdoutBuffer && size >= flight.size) skip = flight.size;
+    const bool fromBuffer = data == sStdoutBuffer;
+    const size_t skip = fromBuffer && size >= sStdoutInFlight ? sStdoutInFlight : 0;
     struct Restore {
-        InFlight& flight;
-        InFlight outer;
-        ~Restore() { flight = outer; }
-    } restore{flight, flight};
-    flight = {data, size};
+        size_t outer;
+        ~Restore() { sStdoutInFlight = outer; }
+    } restore{sStdoutInFlight};
+    if (handle == 1) sStdoutInFlight = fromBuffer ? size : 0;
     // The translated text is built in a buffer kept between requests; stretches without a
     // line feed are copied whole.
     // A hook may print while it handles a request; such a nested request gets its own buffer.

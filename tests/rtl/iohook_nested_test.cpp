@@ -13,7 +13,6 @@ struct Request {
     std::string text;
 };
 std::vector<Request> sRequests;
-int sDepth = 0;
 
 // Records every request; while handling the first line of a stream it prints a report of its
 // own to `sReportTo` (1 standard output, 2 standard error), as the line store does when its
@@ -25,10 +24,8 @@ int Reporting(int function, int handle, void* buffer, unsigned count) {
     sRequests.push_back({handle, std::string(static_cast<const char*>(buffer), count)});
     if (!sReported) {
         sReported = true;
-        ++sDepth;
         std::fputs("inner\n", sReportTo == 1 ? stdout : stderr);
         if (sReportTo == 1) std::fflush(stdout);
-        --sDepth;
     }
     return static_cast<int>(count);
 }
