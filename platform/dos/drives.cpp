@@ -85,7 +85,7 @@ int DriveHolding(const DriveTable& table, const std::string& real, int preferred
 
 void Load() {
     DriveTable fresh;
-    fresh.root[3] = "/";
+    fresh.root[3].assign(1, '/');  // (assigning the literal draws a false -Wrestrict from GCC 12 at -O3)
     for (const auto& [key, value] : kernel::ProfileSection("drives")) {
         if (key.size() != 1 || !std::isalpha(static_cast<unsigned char>(key[0]))) continue;
         const int drive = std::toupper(static_cast<unsigned char>(key[0])) - '@';
