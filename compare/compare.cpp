@@ -38,6 +38,7 @@ Geometry CurrentGeometry() {
     g.windowBytes = sGeometry.windowBytes ? sGeometry.windowBytes : g.workers > 4 ? kWindowBytesMany : kWindowBytesFew;
     g.blockBytes = sGeometry.blockBytes ? sGeometry.blockBytes : kBlockBytes;
     g.piece = sGeometry.piece ? sGeometry.piece : kPiece;
+    g.mapWhole = sGeometry.mapWhole;
     return g;
 }
 

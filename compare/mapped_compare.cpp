@@ -5,6 +5,11 @@
 // a time. A worker records a bounded number of differences; the caller scans the rest of a
 // window with many of them itself, as it reports them. With no workers it scans all.
 //
+// When the address space allows, the whole stretch of both files is mapped once and the
+// windows are parts of it, whose pages are given back when a window is done with. Mapping and
+// unmapping change the address space, which stalls the page faults of every other thread, so
+// workers that map windows of their own wait on each other; giving pages back does not.
+//
 // A file that shrinks while mapped: a read of a page it no longer has ends that scan with a
 // bus error, and the tail of its last page reads as zeros. Each scan therefore runs guarded
 // and then asks both files for their sizes; what lies past a file's new end was not read from
@@ -38,14 +43,19 @@ void RunScanJob(void* job) {
     j->stoppedAt = FindDifferences(j->a, j->b, j->from, j->n, j->out, j->room, &j->found);
 }
 
-// Both files' windows over the same positions.
+// Both files' windows over the same positions: mappings of their own, or parts of a whole.
 struct WindowPair {
     std::uint64_t begin = 0;  // position of the first byte of both
     rtl::FileWindow master, check;
+    bool part = false;  // parts of a whole mapping, given back rather than unmapped
     WindowPair() = default;
     WindowPair(const WindowPair&) = delete;
     WindowPair& operator=(const WindowPair&) = delete;
     ~WindowPair() {
+        if (part) {
+            rtl::releaseMappedPages(master.data, master.length);
+            rtl::releaseMappedPages(check.data, check.length);
+        }
         rtl::unmapWindow(&master);
         rtl::unmapWindow(&check);
     }
@@ -63,10 +73,26 @@ struct Files {
     std::FILE* check;
 };
 
-// Maps [begin, end) of both files; a window the system refuses is a read error of its file.
-CompareResult Map(const Files& files, std::uint64_t begin, std::uint64_t end, WindowPair& w) {
+rtl::FileWindow PartOf(const rtl::FileWindow& whole, std::size_t offset, std::size_t length) {
+    rtl::FileWindow part;
+    part.data = whole.data + offset;
+    part.length = length;
+    return part;  // no mapping of its own
+}
+
+// Maps [begin, end) of both files, or takes that part of `whole` when it is mapped; a window
+// the system refuses is a read error of its file.
+CompareResult Map(const Files& files, std::uint64_t begin, std::uint64_t end, WindowPair& w,
+                  const WindowPair* whole = nullptr) {
     w.begin = begin;
     const std::size_t length = static_cast<std::size_t>(end - begin);
+    if (whole && whole->master.data) {
+        const std::size_t offset = static_cast<std::size_t>(begin - whole->begin);
+        w.master = PartOf(whole->master, offset, length);
+        w.check = PartOf(whole->check, offset, length);
+        w.part = true;
+        return COMPARE_DONE;
+    }
     if (!rtl::mapWindow(files.master, begin, length, &w.master)) return COMPARE_MASTER_READ_ERROR;
     if (!rtl::mapWindow(files.check, begin, length, &w.check)) return COMPARE_CHECK_READ_ERROR;
     return COMPARE_DONE;
@@ -131,6 +157,7 @@ struct ScanAhead {
     std::uint64_t start, limit, firstWindowBase;
     std::size_t windowBytes, piece;
     std::uint64_t windows;
+    WindowPair whole;  // both files' stretch mapped once, when it could be; unmapped last
 
     std::mutex lock;
     std::condition_variable workWaiting;  // a window may be taken, or the scan stops
@@ -158,7 +185,7 @@ struct ScanAhead {
             Piece result;
             {
                 WindowPair w;
-                result.error = Map(files, Begin(k), End(k), w);
+                result.error = Map(files, Begin(k), End(k), w, &whole);
                 result.stoppedAt = Begin(k);
                 if (result.error == COMPARE_DONE) result = Scan(files, w, Begin(k), End(k), slot.found.get(), piece);
             }
@@ -197,6 +224,11 @@ CompareResult CompareMapped(std::FILE* master, std::FILE* check, std::uint64_t s
     scan.piece = g.piece;
     scan.firstWindowBase = start / g.windowBytes * g.windowBytes;
     scan.windows = (limit - scan.firstWindowBase + g.windowBytes - 1) / g.windowBytes;
+    // Failing that (no address space for it), every window is mapped on its own.
+    if (g.mapWhole && scan.windows > 1 && Map(scan.files, scan.firstWindowBase, limit, scan.whole) != COMPARE_DONE) {
+        rtl::unmapWindow(&scan.whole.master);
+        rtl::unmapWindow(&scan.whole.check);
+    }
 
     // One window needs no help; otherwise up to one worker per window.
     std::uint64_t workers = scan.windows > 1 ? static_cast<std::uint64_t>(g.workers) : 0;
@@ -238,7 +270,8 @@ CompareResult CompareMapped(std::FILE* master, std::FILE* check, std::uint64_t s
 
         // The rest of a window with many differences, or every window when there are no workers.
         WindowPair w;
-        if (const CompareResult error = Map(files, piece.stoppedAt, end, w); error != COMPARE_DONE) return error;
+        if (const CompareResult error = Map(files, piece.stoppedAt, end, w, &scan.whole); error != COMPARE_DONE)
+            return error;
         for (std::uint64_t from = piece.stoppedAt; from < end;) {
             piece = Scan(files, w, from, end, own.get(), g.piece);
             if (!report.Lines(w.begin, own.get(), piece.found)) return COMPARE_WRITE_ERROR;

@@ -16,6 +16,7 @@ struct Geometry {
     std::size_t blockBytes;
     std::size_t piece;
     int workers;
+    bool mapWhole;
 };
 Geometry CurrentGeometry();
 

@@ -45,6 +45,7 @@ struct ScanGeometry {
     std::size_t blockBytes = 0;   // one block read of a file that is not mapped
     std::size_t piece = 0;        // differences a scan records before they are reported
     int workers = 0;              // scanning threads: 0 one per processor (at most 8), -1 none
+    bool mapWhole = true;         // windows are parts of one mapping of the whole stretch
 };
 ScanGeometry& scanGeometry();
 

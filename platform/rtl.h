@@ -68,6 +68,9 @@ std::int64_t mappableSize(std::FILE* stream);
 bool mapWindow(std::FILE* stream, std::uint64_t offset, std::size_t length, FileWindow* window);
 // Releases a window (one that was never mapped too) and empties it.
 void unmapWindow(FileWindow* window);
+// Gives back the memory of the mapped pages that hold [data, data + length): the file keeps
+// them, and a later read maps them again. For the part of a large window that is done with.
+void releaseMappedPages(const unsigned char* data, std::size_t length);
 // The size the file in `stream` has now; -1 when it cannot be told.
 std::int64_t currentSize(std::FILE* stream);
 

@@ -53,6 +53,16 @@ void unmapWindow(FileWindow* window) {
     *window = FileWindow{};
 }
 
+void releaseMappedPages(const unsigned char* data, std::size_t length) {
+    if (!data || length == 0) return;
+    const std::uintptr_t mask = PageSize() - 1;
+    const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(data) & ~mask;
+    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(data) + length + mask) & ~mask;
+    // Unlike unmapping, this leaves the address space as it is, so it does not stall the page
+    // faults of other threads reading the same mapping.
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+}
+
 std::int64_t currentSize(std::FILE* stream) {
     struct stat st;
     if (!stream || fstat(fileno(stream), &st) != 0) return -1;

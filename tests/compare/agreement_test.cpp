@@ -71,10 +71,11 @@ struct Way {
     tessarin::ScanGeometry geometry;
 };
 
-// {mapFiles, windowBytes, blockBytes, piece, workers}
+// {mapFiles, windowBytes, blockBytes, piece, workers, mapWhole}
 const Way kWays[] = {
     {"the command's own", {}},
     {"small windows, three workers", {true, 12305, 0, 5, 3}},
+    {"small windows mapped one by one, three workers", {true, 12305, 0, 5, 3, false}},
     {"one worker", {true, 8192, 0, 2, 1}},
     {"windows on the caller's thread", {true, 65536, 0, 1000, -1}},
     {"block reads", {false, 0, 8191, 3, 0}},
@@ -161,6 +162,7 @@ TEST(TessarinAgreement, FileCutShortWhileComparedIsAReadError) {
     const Case cases[] = {
         {"check file, inside a page, two workers", {true, 65536, 0, 50, 2}, false, 700001},
         {"master file, on a page edge, two workers", {true, 65536, 0, 50, 2}, true, 720896},
+        {"check file, on a page edge, windows mapped one by one", {true, 65536, 0, 50, 2, false}, false, 720896},
         {"check file, on a page edge, caller's thread", {true, 65536, 0, 20, -1}, false, 720896},
         {"master file, inside a page, caller's thread", {true, 65536, 0, 20, -1}, true, 699999},
     };
