@@ -3,9 +3,11 @@
 // its lines handed back in one block), against the same command run by a front end in its own
 // window. Both front ends are fresh processes on the headless display.
 // Usage: bench_handoff_frontend [lines].
-//   here:   the run of the command line in the front end's own pane (RunCommandLine);
-//   parent: from the command's start to the end of the hand-off (the drawing in the parent's
-//           pane arrived, the block built, sent and handled by the parent, and freed).
+// Both sides time the same span, from the command's start to the end of the run:
+//   here:   to the return of the run line in the front end's own pane (RunCommandLine);
+//   parent: to the end of the hand-off (the drawing in the parent's pane arrived, the block
+//           built, sent and handled by the parent, and freed).
+// Each side's whole process, from the start of the child to its end, is printed as well.
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,10 +70,8 @@ int RunHere() {
     if (!RegisterWindowClasses(1) || !CreateMainWindow(1, SW_SHOWNORMAL)) return 1;
     headless::Pump();
     char line[] = "report";
-    const auto start = Clock::now();
     RunCommandLine(line);
-    const double took = Seconds(start);
-    Report(took, static_cast<long>(sOutput.count));
+    Report(Seconds(sCommandStart), static_cast<long>(sOutput.count));
     rtl::setIoHook(nullptr);
     return 0;
 }
@@ -115,10 +115,12 @@ LRESULT CALLBACK ParentProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProc(wnd, msg, wParam, lParam);
 }
 
-// Starts this program as a front end and serves it until it ends; its two figures.
-bool RunChild(const char* self, const std::string& option, double* took, long* value) {
+// Starts this program as a front end and serves it until it ends; its two figures, and the
+// time from its start to its end in *whole.
+bool RunChild(const char* self, const std::string& option, double* took, long* value, double* whole) {
     int out[2];
     if (pipe(out) != 0) return false;
+    const auto started = Clock::now();
     const pid_t child = fork();
     if (child == 0) {
         dup2(out[1], 3);
@@ -136,6 +138,7 @@ bool RunChild(const char* self, const std::string& option, double* took, long* v
     const UINT timer = SetTimer(0, 0, 5, nullptr);
     MSG m;
     while (waitpid(child, &status, WNOHANG) != child && GetMessage(&m, 0, 0, 0)) DispatchMessage(&m);
+    *whole = Seconds(started);
     KillTimer(0, timer);
     char text[128] = {};
     const ssize_t n = read(out[0], text, sizeof text - 1);
@@ -174,24 +177,26 @@ int main(int argc, char** argv) {
 
     // Rounds alternate between the two; the best round of each counts.
     constexpr int kRounds = 3;
-    double here = 1e9, parent = 1e9, handling = 1e9, parentCommand = 1e9;
+    double here = 1e9, parent = 1e9, handling = 1e9, parentCommand = 1e9, hereWhole = 1e9, parentWhole = 1e9;
     char herePane[32] = {}, parentPane[32] = {};
     for (int round = 0; round < kRounds; ++round) {
-        double took = 0;
+        double took = 0, whole = 0;
         long stored = 0, status = -1;
-        if (!RunChild(argv[0], "", &took, &stored) || stored != sLines) {
+        if (!RunChild(argv[0], "", &took, &stored, &whole) || stored != sLines) {
             std::fprintf(stderr, "the front end in its own window failed (%ld lines stored)\n", stored);
             return 1;
         }
         here = std::min(here, took);
+        hereWhole = std::min(hereWhole, whole);
         std::strcpy(herePane, sLastPane);
         sHandedLines = 0;
-        if (!RunChild(argv[0], option, &took, &status) || status != 0 || sHandedLines != sLines) {
+        if (!RunChild(argv[0], option, &took, &status, &whole) || status != 0 || sHandedLines != sLines) {
             std::fprintf(stderr, "the headless front end failed (status %ld, %ld lines handed back)\n", status,
                          sHandedLines);
             return 1;
         }
         parent = std::min(parent, took);
+        parentWhole = std::min(parentWhole, whole);
         parentCommand = std::min(parentCommand, sLastCommand);
         std::strcpy(parentPane, sLastPane);
         handling = std::min(handling, sHandling);
@@ -202,6 +207,8 @@ int main(int argc, char** argv) {
                 parent / here, parentPane);
     std::printf("  of which the command until its return %.3f s; the parent copied the block in %.3f s\n",
                 parentCommand, handling);
+    std::printf("whole processes, start to end: own window %.3f s, for a parent %.3f s (%.2f times)\n", hereWhole,
+                parentWhole, parentWhole / hereWhole);
     DestroyWindow(main);
     return 0;
 }

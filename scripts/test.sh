@@ -21,7 +21,13 @@ if command -v fc-cache >/dev/null 2>&1; then
 fi
 
 scripts/build.sh build
-(cd build && FONTCONFIG_FILE=$installed_fonts ctest --output-on-failure -j"$jobs" --timeout 600)
+# The install script installed everything the end-to-end scripts need, so a skipped script here
+# is a failure of the run, not a pass.
+(cd build && FONTCONFIG_FILE=$installed_fonts ctest --output-on-failure -j"$jobs" --timeout 600) | tee "$fonts/ctest.log"
+if grep -q "tests did not run" "$fonts/ctest.log"; then
+    echo "Some tests were skipped; the test command needs every one of them to run." >&2
+    exit 1
+fi
 echo "Unit tests again without the Terminus faces:"
 (cd build && FONTCONFIG_FILE=$without_terminus ctest --output-on-failure -j"$jobs" --timeout 600 -LE e2e)
 

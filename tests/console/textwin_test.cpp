@@ -16,6 +16,14 @@ protected:
     }
 };
 
+// Stacks whole lines of the given height from the top of the client area and returns the
+// bottom of the last one that fits.
+int BottomOfLastWholeLine(const RECT& client, int lineHeight) {
+    int bottom = 0;
+    while (bottom + lineHeight <= client.bottom) bottom += lineHeight;
+    return bottom;
+}
+
 TEST_F(TextWindowTest, AttachReadsMetricsClientAndBottomLimit) {
     const TextWindow& tw = sStdoutWindow;
     RECT client;
@@ -31,7 +39,7 @@ TEST_F(TextWindowTest, AttachReadsMetricsClientAndBottomLimit) {
     EXPECT_EQ(tw.charWidth, tm.tmAveCharWidth);
     EXPECT_EQ(tw.lineHeight, tm.tmHeight);
     EXPECT_TRUE(EqualRect(&tw.clientRect, &client));
-    EXPECT_EQ(tw.bottomLimit, client.bottom - client.bottom % tm.tmHeight);
+    EXPECT_EQ(tw.bottomLimit, BottomOfLastWholeLine(client, tm.tmHeight));
     EXPECT_EQ(tw.bottomBand.top, tw.bottomLimit - tw.lineHeight);
     EXPECT_EQ(tw.bottomBand.bottom, client.bottom);
     EXPECT_EQ(tw.scrollPoint.x, 0);
@@ -216,7 +224,7 @@ TEST_F(TextWindowTest, SetFontRecomputesMetricsButKeepsCursorAndClient) {
     EXPECT_EQ(tw.charWidth, tm.tmAveCharWidth);
     EXPECT_EQ(tw.lineHeight, tm.tmHeight);
     EXPECT_EQ(tw.scrollPoint.y, -tm.tmHeight);
-    EXPECT_EQ(tw.bottomLimit, client.bottom - client.bottom % tm.tmHeight);
+    EXPECT_EQ(tw.bottomLimit, BottomOfLastWholeLine(client, tm.tmHeight));
     EXPECT_EQ(tw.bottomBand.top, tw.bottomLimit - tm.tmHeight);
     EXPECT_EQ(tw.x, 40);
     EXPECT_EQ(tw.y, 32);

@@ -14,7 +14,7 @@ smoke=$build/tests/sdl_smoke
 [ -x "$smoke" ] || fail "$smoke is not built"
 if ! command -v Xvfb >/dev/null 2>&1; then
     echo "SKIP: Xvfb is not installed"
-    exit 0
+    exit 77
 fi
 work=$(mktemp -d)
 server=

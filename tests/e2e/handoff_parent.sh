@@ -13,7 +13,7 @@ if [ "${1:-}" != --inner ]; then
     build=${1:?usage: handoff_parent.sh <build-dir> <source-dir>}
     need_tools import xdotool timeout
     for program in vork tessarin tests/handoff_parent; do
-        [ -x "$build/$program" ] || { echo "SKIP: $build/$program is not built"; exit 0; }
+        [ -x "$build/$program" ] || fail "$build/$program is not built"
     done
     make_work_folder
     run_inside_xvfb 120 "$0" "$build" "$work"

@@ -9,13 +9,12 @@ set -u
 
 if [ "${1:-}" != --inner ]; then
     build=${1:?usage: sdl_backend.sh <build-dir> <source-dir>}
-    need_tools xdotool xclip import convert timeout
+    need_tools xdotool xclip import convert timeout xwininfo
     smoke=$build/tests/sdl_smoke
     [ -x "$smoke" ] || fail "$smoke is not built"
     make_work_folder
     run_inside_xvfb 150 "$0" "$smoke" "$work"
     status=$?
-    [ $status -eq 77 ] && exit 0
     if [ $status -ne 0 ] && [ -f "$work/log" ]; then
         echo "--- smoke program output"
         cat "$work/log"
@@ -138,7 +137,7 @@ check "the squares of the right and middle clicks" [ "$(pixel $((ox + 205)) $((o
 
 # Host clipboard: ours to the host, and the host's back with CR LF made LF.
 xdo key ctrl+c
-wait_for "clipboard set" || echo "FAIL: Ctrl+C not seen"
+check "Ctrl+C reaches the program" wait_for "clipboard set"
 check "the host clipboard has our UTF-8 text" \
     [ "$(timeout 5 xclip -o -selection clipboard)" = "$(printf 'smoke clipboard \303\251\nline two')" ]
 printf 'from host \342\202\254\r\nsecond\rthird' | timeout 20 xclip -i -selection clipboard 2>/dev/null
@@ -183,14 +182,10 @@ answer_box() {  # answer_box <key> <answer key> <expected answer> [shot]
     done
     [ "$(grep "messagebox answer" "$log" | tail -1)" = "messagebox answer=$3" ]
 }
-if command -v xwininfo >/dev/null 2>&1; then
-    check "OK/Cancel box: Enter answers OK" answer_box m Return 1 shot
-    check "OK/Cancel box: Esc answers Cancel" answer_box m Escape 2
-    check "Yes/No box: Enter answers Yes" answer_box y Return 6
-    check "Yes/No box: Esc answers No" answer_box y Escape 7
-else
-    echo "SKIP: message boxes (xwininfo from x11-utils is not installed)"
-fi
+check "OK/Cancel box: Enter answers OK" answer_box m Return 1 shot
+check "OK/Cancel box: Esc answers Cancel" answer_box m Escape 2
+check "Yes/No box: Enter answers Yes" answer_box y Return 6
+check "Yes/No box: Esc answers No" answer_box y Escape 7
 
 # The bell never blocks, with or without audio.
 xdo windowfocus --sync "$wid" 2>/dev/null

@@ -2,7 +2,8 @@
 # Selection and copy in the real vork window under Xvfb with the sdl back end, driven with
 # xdotool: a stream selection dragged with the mouse and copied with Edit > Copy, then Block Mode
 # and a block selection copied the same way; the host clipboard read with xclip (UTF-8, LF).
-# Also scrolls the pane with the scroll bar, opens the menus and the About box. Screenshots of
+# Also scrolls the pane with the scroll bar's arrow and track, opens the Display menu and the
+# About box, and checks each step. Screenshots of
 # each stay in <build-dir>/e2e-shots/vork_selection/.
 #   usage: vork_selection.sh <build-dir> <source-dir>
 set -u
@@ -10,7 +11,7 @@ set -u
 . "$(dirname "$0")/lib/xvfb.sh"
 
 if [ "${1:-}" != --inner ]; then
-    run_vork_script "$0" "${1:?usage: vork_selection.sh <build-dir> <source-dir>}" 180 xdotool xclip import
+    run_vork_script "$0" "${1:?usage: vork_selection.sh <build-dir> <source-dir>}" 180 xdotool xclip import convert compare xprop
 fi
 
 # ---- Inside Xvfb ---------------------------------------------------------------------------
@@ -55,10 +56,8 @@ xdo mousemove $((X + 300)) $((Y + 200))
 sleep 1
 
 # The icon drawn in code is on the native window.
-if command -v xprop >/dev/null 2>&1; then
-    xprop -id "$wid" _NET_WM_ICON 2>/dev/null | grep -q 'Icon (32 x 32)' && ok "the window carries the 32 x 32 VorkIcon" ||
-        bad "no 32 x 32 icon on the window: $(xprop -id "$wid" _NET_WM_ICON 2>&1 | head -c 200)"
-fi
+xprop -id "$wid" _NET_WM_ICON 2>/dev/null | grep -q 'Icon (32 x 32)' && ok "the window carries the 32 x 32 VorkIcon" ||
+    bad "no 32 x 32 icon on the window: $(xprop -id "$wid" _NET_WM_ICON 2>&1 | head -c 200)"
 
 # Geometry of the default window: a 640 x 440 client area below the menu bar, the pane at
 # (21, 13) with a one-pixel border, 8 x 16 character cells, 23 whole rows showing lines 178-200.
@@ -112,7 +111,7 @@ edit_copy edit-menu-block
 for n in 184 185 186 187; do line $n | cut -c4-9; done >want-block.txt
 expect_clip "a dragged block selection copied with Edit > Copy" want-block.txt
 
-# ---- The scroll bar: three clicks on the up arrow, one on the track above the thumb --------
+# ---- The scroll bar: three clicks on the up arrow, then one on the track above the thumb ----
 barX=$((X + 21 + 598 - 1 - 8))
 for _ in 1 2 3; do
     xdo mousemove "$barX" $((paneY + 6)) click 1
@@ -120,22 +119,41 @@ for _ in 1 2 3; do
 done
 sleep 0.3
 shot scrolled-three-lines
-# Copy the first row again: it now holds line 175.
+# Copies the first row's first nine columns and checks they hold stored line $2.
+expect_first_row() {
+    drag 0 0 9 0
+    edit_copy "$3"
+    line "$2" | cut -c1-9 >want-row.txt
+    expect_clip "$1" want-row.txt
+}
+# Block Mode off again; the copies below are stream selections.
 xdo key alt+e
 sleep 0.3
 xdo key b
 sleep 0.3
-drag 0 0 9 0
-edit_copy edit-menu-scrolled
-line 175 | cut -c1-9 >want-row.txt
-expect_clip "after three line scrolls the first row shows line 175" want-row.txt
+expect_first_row "after three line scrolls the first row shows line 175" 175 edit-menu-scrolled
+# The thumb sits near the bottom of the track (the view is near the end), so a click just below
+# the up arrow is on the track above it: one page up, 23 rows, to line 152.
+xdo mousemove "$barX" $((paneY + 40)) click 1
+sleep 0.5
+shot paged-up
+expect_first_row "a click on the track above the thumb pages up to line 152" 152 edit-menu-paged
 
 # ---- The Display menu and the About box -----------------------------------------------------
+# The Display popup appears under its title and goes away with Escape: the screen below the
+# menu bar differs from before while it is open and is the same again after.
+menu_area() { import -window root -crop "200x70+$((X + 100))+$((Y + bar + 1))" "$1"; }
+differs() { [ "$(compare -metric AE "$1" "$2" null: 2>&1)" != 0 ]; }
+menu_area menu-before.png
 xdo key alt+d
 sleep 0.4
 shot display-menu-open
+menu_area menu-open.png
+differs menu-before.png menu-open.png && ok "Alt+D opens the Display popup" || bad "Alt+D drew no popup"
 xdo key Escape Escape
-sleep 0.2
+sleep 0.3
+menu_area menu-after.png
+differs menu-before.png menu-after.png && bad "the Display popup stayed on the screen" || ok "Escape closes the Display popup"
 xdo key alt+a
 sleep 0.6
 shot about-box

@@ -97,11 +97,14 @@ TEST(AssertionDeathTest, FailedCheckEndsWithStatusOne) {
         ::testing::ExitedWithCode(1), "Warning: Memory may be corrupted\\.");
 }
 
-TEST(AssertionDeathTest, PassingCheckDoesNothing) {
+TEST_F(CoreTest, PassingCheckShowsNothing) {
+    const int beeps = headless::BeepCount();
+    const std::size_t boxes = headless::MessageBoxes().size();
     const int one = 1;
     assert(one == 1);
     assertAtLine(one == 1, 972);
-    SUCCEED();
+    EXPECT_EQ(headless::MessageBoxes().size(), boxes);
+    EXPECT_EQ(headless::BeepCount(), beeps);
 }
 
 // Leaves a mark in the scratch folder of the test that forked the child.

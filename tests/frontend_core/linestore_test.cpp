@@ -334,11 +334,10 @@ TEST(CopyLineCRLF, EndsEveryCopyWithCarriageReturnLineFeed) {
 }
 
 TEST_F(CoreTest, SetClipboardTextOffersOemText) {
-    Feed({{"a", T}, {"", NL}, {"b", T}});
-    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sOutput.TotalLength() + 2);
+    const char offered[] = "a\r\nb\r\n";
+    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, sizeof offered);
     ASSERT_NE(block, 0);
-    char* at = static_cast<char*>(GlobalLock(block));
-    for (uint32_t i = 0; i < sOutput.count; ++i) at = LineStore::CopyLineCRLF(0, sOutput.lines[i], at);
+    std::memcpy(GlobalLock(block), offered, sizeof offered);
     GlobalUnlock(block);
     EXPECT_TRUE(LineStore::SetClipboardText(block));
 

@@ -9,12 +9,20 @@
 
 namespace {
 
+// The unit is a hundredth of a second of real time: what the clock counted over a sleep is
+// held against the time that really passed, with a tolerance far below a factor of ten either
+// way (a clock in thousandths or in tenths fails).
 TEST(RtlClock, CountsHundredthsFromStart) {
     const long before = rtl::clock();
     EXPECT_GE(before, 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(120));
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const long after = rtl::clock();
-    EXPECT_GE(after - before, 11);  // at least 110 ms have passed, in hundredths
+    const auto passed = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - start).count();
+    const long counted = after - before;
+    EXPECT_GE(counted, passed / 10 - 2) << passed << " ms passed";
+    EXPECT_LE(counted, passed / 10 + 2) << passed << " ms passed";
 }
 
 std::string sFatal;

@@ -4,7 +4,7 @@
 # runs `bash <script> --inner <args...>` under xvfb-run with a time limit. A display number
 # that a parallel run takes at the same moment makes the inner part exit with 75; then it is
 # tried again on another number. Returns the inner part's status (124 on timeout). Without
-# Xvfb the caller is told to skip: status 77.
+# Xvfb the caller is told to skip: status 77, which ctest shows as a skip.
 
 fail() { echo "FAIL: $*"; exit 1; }
 
@@ -21,9 +21,9 @@ make_work_folder() {
     trap 'rm -rf "$work"' EXIT
 }
 
-# Ends the outer part with the inner part's status, 0 when Xvfb was not there (status 77).
+# Ends the outer part with the inner part's status; 77 (Xvfb was not there) reaches ctest as a
+# skip.
 exit_with_inner_status() {
-    [ "$1" -eq 77 ] && exit 0
     exit "$1"
 }
 
@@ -87,7 +87,7 @@ run_inside_xvfb() {
 # The outer part of a script that drives the real vork window: checks the tools it needs,
 # builds send_close, empties <build>/e2e-shots/<name>/ and runs the inner part inside Xvfb as
 #   <script> --inner <vork> <work folder> <screenshot folder>
-# then exits with its status (0 when Xvfb is not installed).
+# then exits with its status (77, a skip, when Xvfb is not installed).
 #   run_vork_script <script> <build> <seconds> <tools...>
 run_vork_script() {
     local script=$1 build=$2 seconds=$3 name
