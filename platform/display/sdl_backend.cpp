@@ -327,7 +327,7 @@ void setClipboard(const std::string& utf8) {
     }
     // Written to the pane, outside the library scope: the user's copy did not happen.
     std::fprintf(stderr, "The copy is too large for the clipboard (%zu MB).\n",
-                 (utf8.size() + (1u << 20) - 1) >> 20);
+                 std::max<size_t>(1, (utf8.size() + (1u << 19)) >> 20));
 }
 
 std::string getClipboard() {

@@ -223,7 +223,7 @@ void TakeOffer() {
         s.ownedSince = time;
     }
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (got) s.owned = text;
+    if (!got && s.owned == text) s.owned.reset();
     s.taken = serial;
     s.lastTaken = got;
     s.answered.notify_all();
@@ -325,6 +325,9 @@ bool offerClipboard(const std::string& utf8) {
     std::unique_lock<std::mutex> lock(s.mutex);
     if (!s.usable) return false;
     s.wanted = text;
+    // From now on a paste reads what the program set, also before the thread has taken the
+    // selection for it.
+    s.owned = text;
     const unsigned long serial = ++s.asked;
     lock.unlock();
     const char one = 1;
