@@ -127,7 +127,8 @@ copy_long_line() {
     shot "copy-${file%.txt}"
     local started=$SECONDS
     edit_copy
-    expect_clip "$file" 60 "a copy of $what reaches the host clipboard whole (read back in $((SECONDS - started)) s)"
+    expect_clip "$file" 60 "a copy of $what reaches the host clipboard whole" &&
+        echo "   (copied and read back within $((SECONDS - started)) s)"
     kill -0 "$pid" 2>/dev/null && ok "the window still answers after the copy of $what" || bad "vork ended after the copy of $what"
     close_vork
 }
