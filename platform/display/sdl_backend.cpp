@@ -3,11 +3,18 @@
 // boxes and the bell.
 #include "platform/display/sdl_backend.h"
 
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "platform/display/x11_display.h"
+
+#include "platform/internal/library_call.h"
 #include "platform/win16/constants.h"
 
 namespace plat::sdl {
@@ -85,19 +92,28 @@ bool initVideo(std::string* error) {
     if (x11 && *x11) drivers.push_back("x11");
     if (wayland && *wayland) drivers.push_back("wayland");
     if (drivers.empty()) {
-        if (error) *error = "no display: neither DISPLAY nor WAYLAND_DISPLAY is set";
+        if (error) *error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
         return false;
     }
+    // The clipboard is served by a thread with an X connection of its own.
+    if (x11 && *x11) XInitThreads();
     std::string failures;
     for (const char* driver : drivers) {
         SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
         if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
         if (!failures.empty()) failures += "; ";
-        failures += std::string(driver) + ": " + SDL_GetError();
+        const bool isX11 = std::strcmp(driver, "x11") == 0;
+        failures += std::string(isX11 ? "DISPLAY=" : "WAYLAND_DISPLAY=") + (isX11 ? x11 : wayland) + ": " +
+                    SDL_GetError();
         SDL_Quit();
     }
-    if (error) *error = "cannot open a display (" + failures + ")";
+    if (error) *error = failures;
     return false;
+}
+
+bool onX11() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver && std::strcmp(driver, "x11") == 0;
 }
 
 bool available() {
@@ -127,6 +143,7 @@ bool start(std::string* error) {
     SDL_EventState(SDL_DROPBEGIN, SDL_DISABLE);
     SDL_EventState(SDL_DROPCOMPLETE, SDL_DISABLE);
     SDL_StartTextInput();
+    if (onX11()) x11::watchDisplay();
     s.started = true;
     return true;
 }
@@ -280,13 +297,44 @@ void present(int id, const Surface& image) {
     redraw(w);
 }
 
+// The largest text SDL's own X11 clipboard can carry (it sets the whole text as one property
+// of one request); 0 when there is no window to ask about its display.
+size_t sdlX11ClipboardLimit() {
+    for (auto& [id, w] : state().windows) {
+        SDL_SysWMinfo info;
+        SDL_VERSION(&info.version);
+        if (SDL_GetWindowWMInfo(w.window, &info) && info.subsystem == SDL_SYSWM_X11)
+            return x11::maxPropertyBytes(info.info.x11.display);
+    }
+    return 0;
+}
+
 void setClipboard(const std::string& utf8) {
     if (!state().started) return;
-    SDL_SetClipboardText(utf8.c_str());
+    size_t limit = 0;
+    {
+        rtl::LibraryCall scope;
+        if (!onX11()) {
+            SDL_SetClipboardText(utf8.c_str());
+            return;
+        }
+        if (x11::offerClipboard(utf8)) return;
+        limit = sdlX11ClipboardLimit();
+        if (limit == 0 || utf8.size() <= limit) {
+            SDL_SetClipboardText(utf8.c_str());
+            return;
+        }
+    }
+    // Written to the pane, outside the library scope: the user's copy did not happen.
+    std::fprintf(stderr, "The copy is too large for the clipboard (%zu MB).\n",
+                 std::max<size_t>(1, (utf8.size() + (1u << 19)) >> 20));
 }
 
 std::string getClipboard() {
     if (!state().started) return {};
+    rtl::LibraryCall scope;
+    std::string own;
+    if (onX11() && x11::ownClipboardText(&own)) return own;
     char* text = SDL_GetClipboardText();  // never null; empty when there is none
     if (!text) return {};
     std::string result = normalizeText(text);
@@ -294,10 +342,37 @@ std::string getClipboard() {
     return result;
 }
 
+// An operation of the table run as a call into the libraries: what SDL and the libraries
+// under it print meanwhile goes to the real descriptor 2, never to the pane.
+template <auto F>
+struct InLibrary;
+template <typename R, typename... A, R (*F)(A...)>
+struct InLibrary<F> {
+    static R call(A... args) {
+        rtl::LibraryCall scope;
+        return F(args...);
+    }
+};
+
+// The message box opens its own library scope: when no box can be shown, the message is
+// written to the pane, which is then the only place the user can read it.
 const Backend kBackend = {
-    "sdl",       available,   start,          createWindow, destroyWindow, setTitle,
-    setSize,     show,        present,        sdl::waitEvent, sdl::wake,   setClipboard,
-    getClipboard, sdl::messageBox, sdl::beep, setIcon,
+    "sdl",
+    InLibrary<available>::call,
+    InLibrary<start>::call,
+    InLibrary<createWindow>::call,
+    InLibrary<destroyWindow>::call,
+    InLibrary<setTitle>::call,
+    InLibrary<setSize>::call,
+    InLibrary<show>::call,
+    InLibrary<present>::call,
+    InLibrary<sdl::waitEvent>::call,
+    InLibrary<sdl::wake>::call,
+    setClipboard,
+    getClipboard,
+    sdl::messageBox,
+    InLibrary<sdl::beep>::call,
+    InLibrary<setIcon>::call,
 };
 
 }  // namespace

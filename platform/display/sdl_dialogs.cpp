@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/display/sdl_backend.h"
+#include "platform/internal/library_call.h"
 #include "platform/win16/constants.h"
 
 namespace plat::sdl {
@@ -87,7 +88,10 @@ int messageBox(int ownerId, const char* textUtf8, const char* captionUtf8, unsig
     std::string text = normalizeText(textUtf8 ? textUtf8 : "");
     std::string caption = normalizeText(captionUtf8 ? captionUtf8 : "");
     Window* owner = find(ownerId);
-    if (owner && !ownerKeepsBoxOnScreen(owner->window)) owner = nullptr;
+    if (owner) {
+        rtl::LibraryCall scope;
+        if (!ownerKeepsBoxOnScreen(owner->window)) owner = nullptr;
+    }
     SDL_MessageBoxData data{};
     data.flags = iconFlag(type) | SDL_MESSAGEBOX_BUTTONS_LEFT_TO_RIGHT;
     data.window = owner ? owner->window : nullptr;
@@ -97,7 +101,12 @@ int messageBox(int ownerId, const char* textUtf8, const char* captionUtf8, unsig
     data.buttons = buttons.data();
 
     int answer = -1;
-    if (!state().started || SDL_ShowMessageBox(&data, &answer) != 0) {
+    bool shown = false;
+    if (state().started) {
+        rtl::LibraryCall scope;
+        shown = SDL_ShowMessageBox(&data, &answer) == 0;
+    }
+    if (!shown) {
         // No box could be shown: keep the message where the user can still read it, and
         // answer 0 (failure) rather than pretend the user chose a button.
         std::fprintf(stderr, "%s: %s\n", data.title, data.message);

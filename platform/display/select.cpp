@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unistd.h>
 
 #include "platform/display/backend.h"
 #include "platform/internal/bridge.h"
@@ -11,12 +12,21 @@ namespace plat {
 
 namespace {
 
+// Written to the real descriptor 2: the streams may be the pane's already, and there is no
+// display to show them.
 [[noreturn]] void CannotStart(const std::string& why) {
-    std::fprintf(stderr,
-                 "vork: cannot open a display: %s\n"
-                 "Run it under a virtual X server, for example `xvfb-run -a build/vork`,\n"
-                 "or without any display with VORK_DISPLAY=headless.\n",
-                 why.c_str());
+    const std::string text = "vork: cannot open a display: " + why +
+                             "\n"
+                             "Start it on an X11 or Wayland desktop, or under a virtual X server, for example\n"
+                             "`xvfb-run -a vork`.\n";
+    const char* p = text.data();
+    size_t left = text.size();
+    while (left > 0) {
+        const ssize_t n = write(STDERR_FILENO, p, left);
+        if (n <= 0) break;
+        p += n;
+        left -= static_cast<size_t>(n);
+    }
     std::exit(255);
 }
 
@@ -41,8 +51,14 @@ const Backend& Choose() {
         if (b->start(&error)) return *b;
     }
     if (error.empty()) {
-        const bool anyDisplay = std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
-        error = anyDisplay ? "the display could not be used" : "no X11 or Wayland display (DISPLAY is not set)";
+        const char* x11 = std::getenv("DISPLAY");
+        const char* wayland = std::getenv("WAYLAND_DISPLAY");
+        if (x11 && *x11)
+            error = std::string("DISPLAY=") + x11 + " could not be used";
+        else if (wayland && *wayland)
+            error = std::string("WAYLAND_DISPLAY=") + wayland + " could not be used";
+        else
+            error = "neither DISPLAY nor WAYLAND_DISPLAY is set";
     }
     CannotStart(error);
 }

@@ -14,6 +14,7 @@
 #include <map>
 
 #include "platform/gdi/face.h"
+#include "platform/internal/library_call.h"
 #include "platform/gdi/gdi_internal.h"
 
 namespace plat::gdi {
@@ -127,6 +128,7 @@ bool ReadFont(FcPattern* font, std::string* file, int* index, std::string* found
 
 bool FindFontFile(const char* family, int pixelSize, int weight, bool italic, uint32_t codePoint,
                   bool mono, std::string* file, int* index, std::string* foundFamily, bool* fixedFound) {
+    rtl::LibraryCall scope;  // fontconfig's complaints stay out of the pane
     if (!FontConfigReady()) return false;
     FcPattern* pattern = MatchPattern(family, pixelSize, weight, italic, codePoint, mono);
     if (!pattern) return false;
@@ -141,6 +143,7 @@ bool FindFontFile(const char* family, int pixelSize, int weight, bool italic, ui
 
 bool FindAnyFixedFontFile(int pixelSize, int weight, bool italic, std::string* file, int* index,
                           std::string* foundFamily) {
+    rtl::LibraryCall scope;
     if (!FontConfigReady()) return false;
     FcPattern* pattern = MatchPattern("monospace", pixelSize, weight, italic, 0, true);
     if (!pattern) return false;
@@ -222,6 +225,7 @@ std::shared_ptr<RealFont> BlankFont(const LOGFONT& lf) {
 }
 
 std::shared_ptr<RealFont> Build(const LOGFONT& requested) {
+    rtl::LibraryCall scope;  // fontconfig and FreeType
     // Sizes beyond any screen use are brought into range, so that a wild description cannot
     // make the glyph cache enormous.
     LOGFONT lf = requested;

@@ -1,18 +1,32 @@
 // The low-level I/O hook. While a hook is installed, stdout and stderr are streams of our own
 // whose low-level writes go to the hook as DOS write requests on handles 1 and 2, in text
 // mode (a CR before every LF). Removing the hook puts the process's own streams back.
+//
+// Only the thread that installed the hook writes to the pane, and only outside calls into the
+// libraries under the platform: a library's message (from inside such a call, or from a thread
+// of its own such as an audio or D-Bus thread) goes to the real descriptor 2 as it is.
 #include "platform/rtl.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string>
 #include <unistd.h>
 
+#include "platform/internal/library_call.h"
+
 namespace rtl {
 namespace {
 
-IoHook sIoHook = nullptr;
+std::atomic<IoHook> sIoHook{nullptr};
 int sDosError = 0;
+
+// Each installation of a hook is numbered; the installing thread remembers the number, so a
+// thread is the hook's exactly when its number is the current one.
+std::atomic<unsigned> sHookGeneration{0};
+thread_local unsigned tHookGeneration = 0;
+thread_local int tLibraryDepth = 0;
+std::atomic<bool> sAbandoned{false};
 
 std::FILE* sOwnStdout = nullptr;  // the process's streams while ours are in place
 std::FILE* sOwnStderr = nullptr;
@@ -31,9 +45,27 @@ int HandleOf(void* cookie) { return static_cast<int>(reinterpret_cast<intptr_t>(
 
 // Hands `size` bytes to the hook as one request, CR LF for LF. Returns `size` when the hook
 // took everything, -1 (stream error) otherwise.
+// Writes a library's message to the real descriptor 2; what cannot be written is dropped.
+void WriteToDescriptor2(const char* data, size_t size) {
+    while (size > 0) {
+        const ssize_t n = ::write(STDERR_FILENO, data, size);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return;
+        data += n;
+        size -= static_cast<size_t>(n);
+    }
+}
+
 ssize_t HookWrite(void* cookie, const char* data, size_t size) {
     if (size == 0) return 0;
-    IoHook hook = sIoHook;
+    if (sAbandoned.load(std::memory_order_relaxed)) return static_cast<ssize_t>(size);
+    if (tLibraryDepth > 0 || tHookGeneration != sHookGeneration.load(std::memory_order_acquire)) {
+        const int savedErrno = errno;
+        WriteToDescriptor2(data, size);
+        errno = savedErrno;
+        return static_cast<ssize_t>(size);
+    }
+    IoHook hook = sIoHook.load(std::memory_order_relaxed);
     if (!hook) {
         errno = EBADF;
         return -1;
@@ -132,6 +164,7 @@ void setIoHook(IoHook hook) {
             return;
         }
         sIoHook = hook;
+        tHookGeneration = sHookGeneration.fetch_add(1, std::memory_order_acq_rel) + 1;
         sOwnStdout = stdout;
         sOwnStderr = stderr;
         sHookStdout = out;
@@ -142,6 +175,7 @@ void setIoHook(IoHook hook) {
         std::fflush(stdout);
         std::fflush(stderr);
         sIoHook = hook;
+        tHookGeneration = sHookGeneration.fetch_add(1, std::memory_order_acq_rel) + 1;
     } else if (sIoHook) {
         // Whatever is still buffered belongs to the hook that is going.
         std::fflush(sHookStdout);
@@ -153,8 +187,17 @@ void setIoHook(IoHook hook) {
         sHookStdout = sHookStderr = nullptr;
         sOwnStdout = sOwnStderr = nullptr;
         sIoHook = nullptr;
+        sHookGeneration.fetch_add(1, std::memory_order_acq_rel);
     }
 }
+
+LibraryCall::LibraryCall() { ++tLibraryDepth; }
+
+LibraryCall::~LibraryCall() { --tLibraryDepth; }
+
+bool insideLibraryCall() { return tLibraryDepth > 0; }
+
+void abandonIoHook() { sAbandoned.store(true); }
 
 IoHook ioHook() { return sIoHook; }
 

@@ -1,0 +1,28 @@
+// What the sdl back end does through Xlib itself when SDL runs on an X11 display. Private to
+// platform/display/.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace plat::x11 {
+
+// Once the X11 display is open: when the connection to the X server breaks, the process says
+// so on its real standard error, flushes every open stream (the hooked ones excepted) and
+// ends with status 255. X errors of our own clipboard connection are ignored; the rest go to
+// the handler that was there before.
+void watchDisplay();
+
+// The host clipboard served by a thread with a connection of its own. It owns the CLIPBOARD
+// selection and hands text of any size to every requestor, in pieces (INCR) when it is larger
+// than one request may carry, also while the window's thread is busy.
+// Offers the text; false when the clipboard server cannot run (no X11 display, no thread).
+bool offerClipboard(const std::string& utf8);
+// True, with the text, while the text we offered is still the selection's.
+bool ownClipboardText(std::string* utf8);
+
+// The largest text that one property change on the X server of `display` (an Xlib Display)
+// may carry, in bytes.
+size_t maxPropertyBytes(void* display);
+
+}  // namespace plat::x11
