@@ -113,8 +113,9 @@ void OnVScroll(WPARAM code, LPARAM lParam) {
 }  // namespace
 
 void SetUpPane(BOOL repaint) {
-    // A relayout keeps the end of the output in view when it was: the top line follows the
-    // new number of visible lines.
+    // A relayout keeps the end of the output in view when it was: when fewer lines fit now,
+    // the top line moves down to the new largest one. (When more fit, the repaint shows the
+    // last lines from the top line as it is.)
     const bool followEnd = repaint && VisibleLines() > 0 && LastLineInView();
     TextWindowAttach(&sStdoutWindow, sPaneWnd);
     TextWindowAttach(&sStderrWindow, sPaneWnd);
@@ -138,7 +139,7 @@ void SetUpPane(BOOL repaint) {
 
     if (followEnd) {
         UpdateMaxTopLine();
-        sOutput.SetTopLine(sOutput.maxTopLine);
+        if (sOutput.topLine < sOutput.maxTopLine) sOutput.SetTopLine(sOutput.maxTopLine);
     }
     if (repaint) RepaintPane();
 
