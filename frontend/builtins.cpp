@@ -33,8 +33,6 @@ constexpr std::size_t kMaxBlock = 0xFFFF;
 // The current directory buffer of "cd": DOS paths fit in it; a longer host path gets a
 // buffer of its own size instead of being cut.
 constexpr std::size_t kDirectoryBuffer = 128;
-// The line buffer of "type": pieces of at most 254 bytes.
-constexpr int kTypeBuffer = 255;
 constexpr std::size_t kTypeBlock = 4 * BUFSIZ;
 // Find attribute mask of "dir": everything but hidden entries.
 constexpr unsigned kDirAttributes = 0xFD;
@@ -223,28 +221,13 @@ void TypeCommand(char* line) {
         std::printf("Cannot open file: %s\n", ConvertCharSet(FALSE, name));
         return;
     }
-    // The pieces go out in whole blocks of many lines, the same bytes in the same order: a block
-    // a whole number of stream buffers long, after what the stream holds has gone out, is
-    // handed on in large writes instead of one for each line.
+    // The file goes out in whole blocks of many lines, the same bytes in the same order, zero
+    // bytes included: a block a whole number of stream buffers long, after what the stream
+    // holds has gone out, is handed on in large writes instead of one for each line.
     std::fflush(stdout);
     static char block[kTypeBlock];
     std::size_t used = 0;
-    char piece[kTypeBuffer];
-    while (std::fgets(piece, kTypeBuffer, f)) {
-        const char* p = piece;
-        std::size_t n = std::strlen(piece);
-        while (n) {
-            const std::size_t take = std::min(n, sizeof block - used);
-            std::memcpy(block + used, p, take);
-            used += take;
-            p += take;
-            n -= take;
-            if (used == sizeof block) {
-                std::fwrite(block, 1, used, stdout);
-                used = 0;
-            }
-        }
-    }
+    while ((used = std::fread(block, 1, sizeof block, f)) == sizeof block) std::fwrite(block, 1, used, stdout);
     if (used) std::fwrite(block, 1, used, stdout);
     std::fclose(f);
 }

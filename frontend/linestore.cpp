@@ -51,7 +51,12 @@ void FreeLine(char* line) {
     GlobalFree(block);
 }
 
-std::size_t LineLength(char* line) { return IsLong(line) ? HeaderOf(line)->length : std::strlen(line); }
+// A local line block holds exactly the text and its NUL, so its size gives the length also of
+// a line with zero bytes in it.
+std::size_t LineLength(char* line) { return IsLong(line) ? HeaderOf(line)->length : LocalSize(line) - 1; }
+
+// Writes the whole line, zero bytes included.
+void WriteLine(char* line, std::FILE* to) { std::fwrite(line, 1, LineLength(line), to); }
 
 // Makes the line block hold `size` bytes; the first `length` + 1 bytes (the text and its NUL)
 // are kept. Null when there is no memory, and the old block is untouched.
@@ -218,13 +223,13 @@ void LineStore::PrintRange(uint32_t from, uint32_t too) {
         // Both ends are below count now, so the range is only impossible when from > too.
         assertReported(too >= from, "(short)too >= (short)from", 2666);
     }
-    for (uint32_t i = from; i <= too; ++i) std::printf("%s", lines[i]);
+    for (uint32_t i = from; i <= too; ++i) WriteLine(lines[i], stdout);
     --busy;
 }
 
 void LineStore::PrintLine(uint32_t index) {
     ++busy;
-    if (index < count) std::printf("%s", lines[index]);
+    if (index < count) WriteLine(lines[index], stdout);
     --busy;
 }
 
@@ -251,9 +256,11 @@ void LineStore::CloseRedirect() {
     redirectFile = nullptr;
 }
 
+std::size_t LineStore::LineLength(uint32_t index) const { return ::LineLength(lines[index]); }
+
 uint32_t LineStore::TotalLength() const {
     uint32_t total = 0;
-    for (uint32_t i = 0; i < count; ++i) total += static_cast<uint32_t>(LineLength(lines[i])) + 1;
+    for (uint32_t i = 0; i < count; ++i) total += static_cast<uint32_t>(::LineLength(lines[i])) + 1;
     return total;
 }
 
@@ -266,14 +273,14 @@ char* LineStore::CopyLineCRLF(WORD length, const char* source, char* destination
     return destination + n;
 }
 
-BOOL LineStore::SetClipboardText(HGLOBAL block) {
+BOOL LineStore::SetClipboardText(HGLOBAL block, UINT format) {
     assertAtLine(VORKFrontEndVersion == 0, 678);
     if (!OpenClipboard(sMainWnd)) {
         GlobalFree(block);
         return FALSE;
     }
     EmptyClipboard();
-    const bool taken = SetClipboardData(CF_OEMTEXT, block) != 0;
+    const bool taken = SetClipboardData(format, block) != 0;
     CloseClipboard();
     if (!taken) GlobalFree(block);
     return taken ? TRUE : FALSE;
@@ -311,7 +318,7 @@ int16_t CaptureOutput(LPCSTR text, WORD length, WORD kind) {
     SetLength(line, at);
 
     if (store.redirectMode != REDIRECT_NONE && kind == PIECE_NEWLINE && store.redirectFile)
-        std::fprintf(store.redirectFile, "%s", line);
+        WriteLine(line, store.redirectFile);
 
     store.lineEnded = kind == PIECE_NEWLINE ? 1 : 0;
     return 1;

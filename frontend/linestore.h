@@ -55,9 +55,9 @@ struct LineStore {
     // slots when it is full. TRUE when stored (ownership passes to the store); FALSE while
     // busy or when the array cannot grow, and the caller keeps the block.
     BOOL Append(WORD growBy, char* text);
-    // Prints lines `from` to `too` (both included) with "%s" through standard output, capture
-    // held off. A range reaching past the last line is moved down to end at it, keeping its
-    // length where possible; a range with from > too that needs no moving prints nothing.
+    // Prints lines `from` to `too` (both included, zero bytes and all) through standard output,
+    // capture held off. A range reaching past the last line is moved down to end at it, keeping
+    // its length where possible; a range with from > too that needs no moving prints nothing.
     void PrintRange(uint32_t from, uint32_t too);
     // Prints line `index`, if there is one, with capture held off.
     void PrintLine(uint32_t index);
@@ -67,15 +67,18 @@ struct LineStore {
     // opened, redirectMode becomes REDIRECT_NONE and nothing is said.
     void OpenRedirect();
     void CloseRedirect();
+    // The length of line `index` (< count) with its line feed; a line may hold zero bytes.
+    std::size_t LineLength(uint32_t index) const;
     // Sum over all lines of the line's length plus one.
     uint32_t TotalLength() const;
     // Copies `length` bytes of `source` (the whole line when 0) to `destination`, ending the
     // copy with CR LF (a final LF of the source becomes CR LF); returns the position behind
     // the LF. No NUL is written.
     static char* CopyLineCRLF(WORD length, const char* source, char* destination);
-    // Puts `block`, a global block of NUL-terminated OEM text, on the clipboard as CF_OEMTEXT
-    // and gives it to the clipboard. When the clipboard refuses it the block is freed.
-    static BOOL SetClipboardText(HGLOBAL block);
+    // Puts `block`, a global block of NUL-terminated text, on the clipboard as `format`
+    // (CF_OEMTEXT or CF_TEXT) and gives it to the clipboard. When the clipboard refuses it the
+    // block is freed.
+    static BOOL SetClipboardText(HGLOBAL block, UINT format = CF_OEMTEXT);
 
 private:
     bool Reserve(uint32_t newCapacity);

@@ -53,8 +53,7 @@ void TakePress() {
         StartNewSelection();
         return;
     }
-    const int32_t adjust = blockMode && markFirstY >= markLastY ? static_cast<int32_t>(sStdoutWindow.lineHeight) : 0;
-    if (mouseX == markFirstX && mouseY == markFirstY - adjust) {
+    if (mouseX == markFirstX && mouseY == markFirstY) {
         const int16_t x = markFirstX;
         const int32_t y = markFirstY;
         markFirstX = markLastX;

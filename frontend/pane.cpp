@@ -21,6 +21,12 @@ uint32_t VisibleLines() { return LineHeight() ? UsableHeight() / LineHeight() : 
 
 bool SelectionMarked() { return markLastX != -1; }
 
+// The pane's last row shows the last stored line (or the lines all fit), with the metrics the
+// text window has now.
+bool LastLineInView() {
+    return static_cast<uint64_t>(sOutput.topLine) + VisibleLines() >= sOutput.count;
+}
+
 // Output still waiting in standard output's buffer goes out first, where it was headed; the
 // stored lines are then printed with capture held off. The flush before the capture is lowered
 // again puts out a last line without a line feed, which the stream would otherwise hold back.
@@ -43,7 +49,7 @@ void PrintVisibleLines() {
 }
 
 void PageRedraw() {
-    ClearPane();
+    BlankPane();
     PrintVisibleLines();
     RedrawSelection();
 }
@@ -107,6 +113,10 @@ void OnVScroll(WPARAM code, LPARAM lParam) {
 }  // namespace
 
 void SetUpPane(BOOL repaint) {
+    // A relayout keeps the end of the output in view when it was: when fewer lines fit now,
+    // the top line moves down to the new largest one. (When more fit, the repaint shows the
+    // last lines from the top line as it is.)
+    const bool followEnd = repaint && VisibleLines() > 0 && LastLineInView();
     TextWindowAttach(&sStdoutWindow, sPaneWnd);
     TextWindowAttach(&sStderrWindow, sPaneWnd);
     TextWindowSetHook(&sStdoutWindow, CaptureOutput);
@@ -127,6 +137,10 @@ void SetUpPane(BOOL repaint) {
         SetCharacterSetMode(sCharSetMode);
     }
 
+    if (followEnd) {
+        UpdateMaxTopLine();
+        if (sOutput.topLine < sOutput.maxTopLine) sOutput.SetTopLine(sOutput.maxTopLine);
+    }
     if (repaint) RepaintPane();
 
     const WORD lineHeight = LineHeight();
@@ -147,7 +161,7 @@ void PaintWindow(HWND wnd) {
 
 void RepaintPane() {
     if (sOutput.count == 0) return;
-    ClearPane();
+    BlankPane();
     UpdateMaxTopLine();
     // A paint while a command is still writing (it waits for a key) shows the end of its
     // output, so that the cursor ends where the command's next text goes.
@@ -157,6 +171,11 @@ void RepaintPane() {
 }
 
 void ClearPane() {
+    BlankPane();
+    ForgetSelection();
+}
+
+void BlankPane() {
     TextWindowClear(&sStdoutWindow);
     const HWND errWnd = sStderrWindow.hwnd;
     if (errWnd != 0 && errWnd != TEXTWINDOW_DETACHED && errWnd != sStdoutWindow.hwnd) {
@@ -169,6 +188,10 @@ void ClearPane() {
         sStderrWindow.lastWasCR = sStdoutWindow.lastWasCR;
     }
     ForgetShownRects();
+}
+
+UINT PaneClipboardFormat() {
+    return sCharSetMode == IDM_ANSI || sCharSetMode == IDM_COURIER ? CF_TEXT : CF_OEMTEXT;
 }
 
 void UpdateMaxTopLine() {

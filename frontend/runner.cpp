@@ -29,8 +29,8 @@ ExitFrame* sExitTop = nullptr;
 int sExitStatus = 0;
 bool sExited = false;
 
-// Puts every stored line, each ending in CR LF, and a NUL on the clipboard as OEM text. Without
-// memory for the block nothing is copied.
+// Puts every stored line, each ending in CR LF, and a NUL on the clipboard in the format of the
+// pane's display mode. Without memory for the block nothing is copied.
 void CopyOutputToClipboard() {
     DWORD size = sOutput.TotalLength() + 1;
     if (sOutput.count > 0) {
@@ -47,7 +47,7 @@ void CopyOutputToClipboard() {
     }
     for (uint32_t i = 0; i < sOutput.count; ++i) at = LineStore::CopyLineCRLF(0, sOutput.lines[i], at);
     GlobalUnlock(block);
-    LineStore::SetClipboardText(block);
+    LineStore::SetClipboardText(block, PaneClipboardFormat());
 }
 
 // The redirect file took every line written to it. A full disk shows only when the stream's

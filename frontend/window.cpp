@@ -35,6 +35,10 @@ constexpr int16_t LAYOUT_FLOOR = 200;
 constexpr int16_t LABEL_WIDTH = 138;
 constexpr int16_t EDIT_OFFSET = 140;
 
+// The first layout after the children were made puts the start-up line into the edit line;
+// every later one keeps what the user has typed there, and the caret.
+bool sStartupLineLaidOut = false;
+
 struct PaneRect {
     int16_t x, y, width, height;
 };
@@ -118,6 +122,20 @@ constexpr CommandHandler kCommandTable[] = {
 };
 static_assert(sizeof kCommandTable / sizeof kCommandTable[0] == IDM_COURIER - ID_EDIT + 1);
 
+// The window cannot be made smaller than the layout's floor plus its frame and menu bar, so
+// that the command line always lies inside it.
+void SetMinimumSize(HWND wnd, LPARAM lParam) {
+    auto* info = static_cast<MINMAXINFO*>(plat::ParamToPointer(lParam));
+    if (!info) return;
+    RECT outer, client;
+    GetWindowRect(wnd, &outer);
+    GetClientRect(wnd, &client);
+    const int frameWidth = (outer.right - outer.left) - (client.right - client.left);
+    const int frameHeight = (outer.bottom - outer.top) - (client.bottom - client.top);
+    info->ptMinTrackSize.x = static_cast<int16_t>(LAYOUT_FLOOR + frameWidth);
+    info->ptMinTrackSize.y = static_cast<int16_t>(LAYOUT_FLOOR + frameHeight);
+}
+
 LRESULT OnCommand(HWND wnd, WPARAM wParam, LPARAM lParam) {
     if (wParam >= ID_EDIT && wParam <= IDM_COURIER) return kCommandTable[wParam - ID_EDIT](wnd, lParam);
     // The start-up run, posted to itself from WM_CREATE.
@@ -192,6 +210,7 @@ BOOL CreateChildWindows(HWND mainWnd) {
 
     SetWindowText(sLabelWnd, LABEL_TEXT);
     SetWindowText(sEditWnd, slpCmdLine ? slpCmdLine : "");
+    sStartupLineLaidOut = false;
 
     // The procedure instance stays installed for the edit line's life and is never freed.
     sOrigEditProc = GetWindowLong(sEditWnd, GWL_WNDPROC);
@@ -222,8 +241,10 @@ void LayoutChildWindows() {
     MoveWindow(sEditWnd, p.x + EDIT_OFFSET, bottom - 40, p.width - EDIT_OFFSET, static_cast<int>(editHeight), TRUE);
 
     SetWindowText(sLabelWnd, LABEL_TEXT);
-    // Whatever had been typed gives way to the start-up command line.
-    SetWindowText(sEditWnd, slpCmdLine ? slpCmdLine : "");
+    if (!sStartupLineLaidOut) {
+        SetWindowText(sEditWnd, slpCmdLine ? slpCmdLine : "");
+        sStartupLineLaidOut = true;
+    }
     SetUpPane(TRUE);
 }
 
@@ -249,6 +270,9 @@ LRESULT MAINWNDPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_PAINT:
             PaintWindow(wnd);
+            return 0;
+        case WM_GETMINMAXINFO:
+            SetMinimumSize(wnd, lParam);
             return 0;
         default:
             return DefWindowProc(wnd, message, wParam, lParam);

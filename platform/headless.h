@@ -39,7 +39,7 @@ void Pump();
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10000);
 
 // Native window events, as the user's window system would send them to a top-level window.
-void Resize(HWND topLevel, int width, int height);  // the composed (outer) size
+void Resize(HWND topLevel, int width, int height);  // the composed (outer) size, at least the minimum
 void Close(HWND topLevel);                            // the close button
 void Expose(HWND topLevel);                           // the window must be shown again
 void Minimize(HWND topLevel);
@@ -50,6 +50,9 @@ void Activate(HWND topLevel, bool gained);            // the native window gains
 // What the display was given: how often a window was presented and its last image.
 int PresentCount(HWND topLevel);
 const plat::Surface* PresentedImage(HWND topLevel);
+
+// The smallest (outer) size the native window was given; 0 x 0 when none.
+void MinimumSize(HWND topLevel, int* width, int* height);
 
 // The icon given to a top-level window's native window (0xAARRGGBB pixels; empty for none).
 std::vector<uint32_t> WindowIcon(HWND topLevel, int* width, int* height);

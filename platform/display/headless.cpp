@@ -135,10 +135,17 @@ void SetIcon(int id, int width, int height, const uint32_t* argb) {
     it->second.icon.assign(argb, argb + static_cast<size_t>(width) * static_cast<size_t>(height));
 }
 
+void SetMinimumSize(int id, int width, int height) {
+    auto it = S().windows.find(id);
+    if (it == S().windows.end()) return;
+    it->second.minWidth = width;
+    it->second.minHeight = height;
+}
+
 const Backend kBackend = {
     "headless", Available,  Start,        CreateNative, DestroyNative, SetTitle,
     SetSize,    Show,       Present,      WaitEvent,    Wake,          SetClipboard,
-    GetClipboard, MessageBoxHeadless, Beep, SetIcon,
+    GetClipboard, MessageBoxHeadless, Beep, SetIcon, SetMinimumSize,
 };
 
 }  // namespace

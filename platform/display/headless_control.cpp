@@ -2,6 +2,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -169,7 +170,12 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
     }
 }
 
-void Resize(HWND topLevel, int width, int height) { InjectWindow(NativeEvent::RESIZED, topLevel, width, height); }
+// The window system keeps the window at least as large as its minimum size.
+void Resize(HWND topLevel, int width, int height) {
+    int minWidth = 0, minHeight = 0;
+    MinimumSize(topLevel, &minWidth, &minHeight);
+    InjectWindow(NativeEvent::RESIZED, topLevel, std::max(width, minWidth), std::max(height, minHeight));
+}
 void Close(HWND topLevel) { InjectWindow(NativeEvent::CLOSE, topLevel); }
 void Expose(HWND topLevel) { InjectWindow(NativeEvent::EXPOSED, topLevel); }
 void Minimize(HWND topLevel) { InjectWindow(NativeEvent::MINIMIZED, topLevel); }
@@ -189,6 +195,13 @@ const plat::Surface* PresentedImage(HWND topLevel) {
     auto& windows = hd::S().windows;
     auto it = windows.find(NativeOf(topLevel));
     return it == windows.end() ? nullptr : &it->second.image;
+}
+
+void MinimumSize(HWND topLevel, int* width, int* height) {
+    auto& windows = hd::S().windows;
+    auto it = windows.find(NativeOf(topLevel));
+    *width = it == windows.end() ? 0 : it->second.minWidth;
+    *height = it == windows.end() ? 0 : it->second.minHeight;
 }
 
 std::vector<uint32_t> WindowIcon(HWND topLevel, int* width, int* height) {

@@ -20,6 +20,7 @@ struct NativeWindow {
     int presents = 0;
     Surface image;
     int iconWidth = 0, iconHeight = 0;
+    int minWidth = 0, minHeight = 0;  // the smallest size the window may be given; 0: none
     std::vector<uint32_t> icon;
 };
 

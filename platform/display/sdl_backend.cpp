@@ -202,6 +202,16 @@ void setIcon(int id, int width, int height, const uint32_t* argb) {
     SDL_FreeSurface(icon);
 }
 
+// In the display's points, as setSize counts, so that the composed image keeps the size.
+void setMinimumSize(int id, int width, int height) {
+    Window* w = find(id);
+    if (!w) return;
+    double sx, sy;
+    pixelScale(*w, &sx, &sy);
+    SDL_SetWindowMinimumSize(w->window, std::max(1, static_cast<int>(width / sx + 0.5)),
+                             std::max(1, static_cast<int>(height / sy + 0.5)));
+}
+
 void setTitle(int id, const char* titleUtf8) {
     if (Window* w = find(id)) SDL_SetWindowTitle(w->window, titleUtf8 ? titleUtf8 : "");
 }
@@ -373,6 +383,7 @@ const Backend kBackend = {
     sdl::messageBox,
     InLibrary<sdl::beep>::call,
     InLibrary<setIcon>::call,
+    InLibrary<setMinimumSize>::call,
 };
 
 }  // namespace

@@ -169,6 +169,17 @@ POINT ClientOriginInImage(const Window& w) {
     return POINT{static_cast<int16_t>(x), static_cast<int16_t>(y)};
 }
 
+// A top-level window's procedure may set the smallest outer size in WM_GETMINMAXINFO once it
+// has made its children; the native window is then kept from being made smaller.
+static void TellMinimumSize(HWND h) {
+    MINMAXINFO info{};
+    SendMessage(h, WM_GETMINMAXINFO, 0, plat::PointerToParam(&info));
+    Window* w = Find(h);
+    if (!w || !Display().setMinimumSize) return;
+    const int width = std::max<int>(info.ptMinTrackSize.x, 0), height = std::max<int>(info.ptMinTrackSize.y, 0);
+    if (width > 0 || height > 0) Display().setMinimumSize(w->nativeId, width, height);
+}
+
 void SendSize(Window& w) {
     const HWND h = w.handle;
     w.sizeSent = true;
@@ -335,6 +346,7 @@ HWND CreateWindow(LPCSTR className, LPCSTR title, DWORD style, int x, int y, int
         return 0;
     }
     if (!Find(h)) return 0;
+    if (!child) TellMinimumSize(h);
     if (style & WS_VISIBLE) {
         int cmd = SW_SHOW;
         if (style & WS_MAXIMIZE) cmd = SW_SHOWMAXIMIZED;

@@ -158,5 +158,15 @@ struct PAINTSTRUCT {
     BYTE rgbReserved[16];
 };
 
+// WM_GETMINMAXINFO (lParam: a pointer token): the sizes a top-level window may take, outer
+// size in pixels.
+struct MINMAXINFO {
+    POINT ptReserved;
+    POINT ptMaxSize;
+    POINT ptMaxPosition;
+    POINT ptMinTrackSize;
+    POINT ptMaxTrackSize;
+};
+
 // The context-capture buffer of Catch and Throw: nine words.
 using CATCHBUF = int16_t[9];

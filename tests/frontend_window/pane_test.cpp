@@ -199,6 +199,29 @@ TEST_F(PaneTest, GrowingThePanePastTheLargestTopLineShowsTheLastLines) {
     ExpectRowsFrom(60 - v, "after growing");
 }
 
+TEST_F(PaneTest, ShrinkingKeepsTheLastLineInViewWhenItWas) {
+    Open();
+    Lines(60);
+    RECT outer;
+    GetWindowRect(sMainWnd, &outer);
+    const int width = outer.right - outer.left, height = outer.bottom - outer.top;
+    // At the end: after the shrink the last row still shows line 59, and the thumb is at the end.
+    headless::Resize(sMainWnd, width, height - 120);
+    Pump();
+    const uint32_t v = static_cast<uint32_t>(VisibleLines());
+    EXPECT_EQ(TopLine(), 60 - v);
+    EXPECT_EQ(Thumb(), 100);
+    ExpectRowsFrom(60 - v, "shrunk at the end");
+    // Scrolled back: the shrink keeps the top line.
+    Scroll(SB_PAGEUP);
+    const uint32_t top = TopLine();
+    ASSERT_LT(top + v, 60u);
+    headless::Resize(sMainWnd, width, height - 200);
+    Pump();
+    EXPECT_EQ(TopLine(), top);
+    ExpectRowsFrom(top, "shrunk while scrolled back");
+}
+
 TEST_F(PaneTest, PaintsOfTheMainWindowAndThePaneRedrawTheLines) {
     Open();
     Lines(40);

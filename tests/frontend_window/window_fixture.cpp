@@ -16,8 +16,9 @@ namespace {
 constexpr HINSTANCE kInstance = 1;
 
 // "lines N" prints N numbered lines, "high" the line kHighBytes, "ragged" kRaggedLines,
-// "stderr-first" line 0 on standard error and line 1 on standard output;
-// anything else prints nothing. Every run is recorded.
+// "stderr-first" line 0 on standard error and line 1 on standard output, "tabs" kTabLine,
+// "zero" kZeroByteText, "relayout" the line "relaid" with a relayout of the window while it
+// runs; anything else prints nothing. Every run is recorded.
 int StandInCommand(int argc, char** argv) {
     std::string joined;
     for (int i = 1; i < argc; ++i) {
@@ -33,6 +34,12 @@ int StandInCommand(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "stderr-first") == 0) {
         std::fprintf(stderr, "%s\n", LineText(0).c_str());
         std::printf("%s\n", LineText(1).c_str());
+    }
+    if (argc == 2 && std::strcmp(argv[1], "tabs") == 0) std::printf("%s\n", kTabLine);
+    if (argc == 2 && std::strcmp(argv[1], "zero") == 0) std::fwrite(kZeroByteText, 1, sizeof kZeroByteText - 1, stdout);
+    if (argc == 2 && std::strcmp(argv[1], "relayout") == 0) {
+        std::printf("relaid\n");
+        SendMessage(sMainWnd, WM_SIZE, SIZE_RESTORED, 0);
     }
     if (argc == 2 && std::strcmp(argv[1], "ragged") == 0)
         for (const char* line : kRaggedLines) std::printf("%s\n", line);
@@ -247,10 +254,10 @@ bool WindowTest::RowShows(int row, const std::string& text) const {
     return true;
 }
 
-std::string WindowTest::ClipboardText() const {
+std::string WindowTest::ClipboardText(UINT format) const {
     std::string out;
     if (!OpenClipboard(sMainWnd)) return out;
-    if (const HANDLE h = GetClipboardData(CF_OEMTEXT)) {
+    if (const HANDLE h = GetClipboardData(format)) {
         if (const char* p = static_cast<const char*>(GlobalLock(h))) {
             out = p;
             GlobalUnlock(h);

@@ -17,6 +17,11 @@ namespace wintest {
 // Bytes that OEM and ANSI fonts draw differently.
 constexpr const char* kHighBytes = "\xB0\xB1\xB2\xDB\xC9\xCD\xBB";
 
+// A line of TABs: the pane draws "a       b       c       d".
+constexpr const char* kTabLine = "a\tb\tc\td";
+// Two lines with a zero byte in the first, written with fwrite.
+constexpr char kZeroByteText[] = "line2 before\0after\nline3\n";
+
 // Lines of different lengths, an empty one and one with a TAB among them.
 constexpr const char* kRaggedLines[] = {"short", "", "a considerably longer line", "mid\tlength", "xy"};
 
@@ -61,8 +66,8 @@ public:
     // Pane row `row` shows exactly `text` (drawn with the pane's font from the left edge, the
     // rest of the row blank).
     bool RowShows(int row, const std::string& text) const;
-    // The clipboard's CF_OEMTEXT bytes ("" when there is none).
-    std::string ClipboardText() const;
+    // The clipboard's CF_OEMTEXT (or `format`) bytes ("" when there is none).
+    std::string ClipboardText(UINT format = CF_OEMTEXT) const;
     UINT MenuState(HMENU menu, UINT id) const { return GetMenuState(menu, id, MF_BYCOMMAND); }
     std::string MenuLabel(HMENU menu, int position) const;
     bool CopyEnabled() const { return MenuState(sEditMenu, IDM_COPY) == 0; }
