@@ -17,9 +17,10 @@
 namespace dos {
 namespace {
 
-// Letters match without regard to case: ASCII's and the accented letters of Latin-1.
-char32_t Fold(char32_t c) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 0x20;
+// Letters match without regard to case: ASCII's, and the accented letters of Latin-1 where
+// the units are characters (not the bytes of names in the host's set).
+char32_t Fold(char32_t c, bool characters) {
+    if ((c >= 'A' && c <= 'Z') || (characters && c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 0x20;
     return c;
 }
 
@@ -28,7 +29,7 @@ char32_t Fold(char32_t c) {
 // that ends a part of the pattern (before a dot or at its end) also matches fewer characters
 // where the name's part ends sooner, as the blank padding of a short DOS name would: "a?.c"
 // matches "a.c".
-bool Glob(const std::u32string& pattern, const std::u32string& name) {
+bool Glob(const std::u32string& pattern, const std::u32string& name, bool characters) {
     const size_t p = pattern.size();
     const size_t n = name.size();
     // pads[i]: the `?` at i belongs to a run that ends a part of the pattern.
@@ -50,7 +51,7 @@ bool Glob(const std::u32string& pattern, const std::u32string& name) {
             } else if (c == '?') {
                 m = (more && name[j] != '.' && next[j + 1]) || (pads[i] && (!more || name[j] == '.') && next[j]);
             } else {
-                m = more && Fold(c) == Fold(name[j]) && next[j + 1];
+                m = more && Fold(c, characters) == Fold(name[j], characters) && next[j + 1];
             }
             here[j] = m;
         }
@@ -61,13 +62,13 @@ bool Glob(const std::u32string& pattern, const std::u32string& name) {
 
 // As DOS does, a final ".*" also admits names without a dot ("*.*" matches every name), and
 // a final "." admits only them ("*." matches the names without an extension).
-bool Matches(const std::u32string& pattern, const std::u32string& name) {
-    if (Glob(pattern, name)) return true;
+bool Matches(const std::u32string& pattern, const std::u32string& name, bool characters) {
+    if (Glob(pattern, name, characters)) return true;
     const bool dotless = name.find(U'.') == std::u32string::npos;
     const size_t size = pattern.size();
-    if (dotless && size >= 2 && pattern.compare(size - 2, 2, U".*") == 0) return Glob(pattern.substr(0, size - 2), name);
+    if (dotless && size >= 2 && pattern.compare(size - 2, 2, U".*") == 0) return Glob(pattern.substr(0, size - 2), name, characters);
     if (dotless && size >= 2 && pattern[size - 1] == '.' && pattern[size - 2] != '.')
-        return Glob(pattern.substr(0, size - 1), name);
+        return Glob(pattern.substr(0, size - 1), name, characters);
     return false;
 }
 
@@ -146,7 +147,7 @@ int Search(const std::string& folder, const std::string& namePart, unsigned attr
     const rtl::NameCodePage set = rtl::nameCodePage();
     const std::u32string pattern = TextCodePoints(namePart, set);
     auto consider = [&](const char* name) {
-        if (!Matches(pattern, NameCodePoints(name, set))) return;
+        if (!Matches(pattern, NameCodePoints(name, set), set != rtl::NAMES_HOST)) return;
         FindData entry;
         if (!Describe(folder, name, &entry) || (entry.attrib & excluded)) return;
         found->push_back(std::move(entry));

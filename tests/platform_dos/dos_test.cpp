@@ -380,6 +380,7 @@ protected:
         File("n/" + kUmlautUtf8, "umlaut");
         File("n/" + kCafeLatin1, "latin-1");
         File("n/" + kSnowUtf8, "snow");
+        File("n/\xE3\x81\x82.jp", "");
         mkdir((fixture_ + "/n/" + kFolderUtf8).c_str(), 0755);
         File("n/" + kFolderUtf8 + "/" + kCafeLatin1, "inside");
         dos::SetDrive(D);
@@ -441,6 +442,9 @@ TEST_F(DosNames, SearchesMatchAndShowCharacters) {
         {rtl::NAMES_OEM, "d\x8Br/*.txt", {"caf\x82.txt"}},        // ... and as written
         {rtl::NAMES_HOST, "*.txt", {kCafeLatin1, kSnowUtf8, kUmlautUtf8}},
         {rtl::NAMES_HOST, "\xC3\xBC*", {kUmlautUtf8}},
+        {rtl::NAMES_HOST, "\xE3*.jp", {"\xE3\x81\x82.jp"}},
+        {rtl::NAMES_HOST, "\xC3*.jp", {}},  // bytes, not letters: no case to ignore
+        {rtl::NAMES_ANSI, "?.jp", {"?.jp"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.pattern) + " in " + std::to_string(c.set));
