@@ -40,7 +40,8 @@ struct FindData {
     std::string hostName;  // as the file system stores it
     // How much of the pattern is its folder in the reading that found the entries (the text
     // up to its last '/' read as written, or up to its last '\', '/' or ':' read as a DOS
-    // path): that text followed by `name` names the entry.
+    // path): that text followed by `name` (by `hostName` when `name` is not complete) names
+    // the entry.
     size_t folderLength = 0;
     // Search state.
     std::vector<FindData> pending;
@@ -66,7 +67,8 @@ std::string NameInCodePage(const std::string& hostName, rtl::NameCodePage set, b
 // Drives: 1 = A:, 3 = C:.
 int GetDrive();
 void SetDrive(int drive);  // an invalid drive leaves the current one
-// The current directory of `drive` (0 = current) as "C:\dir\sub"; false for an invalid drive.
+// The current directory of `drive` (0 = current) as "C:\dir\sub", in the character set of
+// names; false for an invalid drive.
 bool GetCurrentDirectory(int drive, std::string* out);
 // The same with the folders' names in the character set `set` (for text shown in another set).
 bool GetCurrentDirectory(int drive, std::string* out, rtl::NameCodePage set);
