@@ -191,14 +191,17 @@ bool ExpandWords(CommandLine* cl, const PointerArray& words, std::size_t count, 
 
         dos::FindData found;
         for (int rc = dos::FindFirst(word, 0, &found); rc == 0; rc = dos::FindNext(&found)) {
-            // The found name behind the word's folder part, in the reading that found it.
+            // The found name behind the word's folder part, in the reading that found it. A
+            // name with characters that the command's text cannot hold goes as it is stored,
+            // which the file services take as it is: its '?' form would name nothing.
+            const std::string& foundName = found.nameComplete ? found.name : found.hostName;
             const std::size_t dirLength = found.folderLength;
-            const std::size_t nameLength = found.name.size();
+            const std::size_t nameLength = foundName.size();
             if (dirLength + nameLength + 1 > kMaxBlock) return false;
             char* name = static_cast<char*>(LocalAlloc(LPTR, static_cast<UINT>(dirLength + nameLength + 1)));
             if (!name) return false;
             std::memcpy(name, word, dirLength);
-            std::memcpy(name + dirLength, found.name.data(), nameLength);
+            std::memcpy(name + dirLength, foundName.data(), nameLength);
             const bool grown = GrowArray(&names, static_cast<std::size_t>(cl->expandedCount) + 1, kNameStep);
             keepNames();
             if (!grown) {
