@@ -1,9 +1,6 @@
 # The Debian package: `cpack -G DEB` in the build folder (or `cmake --build build --target
 # package`). Its library dependencies are found by dpkg-shlibdeps from the programs
 # themselves; the fonts the window draws with are recommended.
-set(VORK_PACKAGE_MAINTAINER "VORK developers <vork@example.org>" CACHE STRING
-    "Maintainer named in the Debian package")
-
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vork)
 set(CPACK_PACKAGE_VENDOR "VORK/Tessarin developers")
