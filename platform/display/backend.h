@@ -43,6 +43,12 @@ struct NativeEvent {
     int width = 0, height = 0;
 };
 
+// The part of one screen that windows may use (without panels and docks), in the desktop's
+// coordinates.
+struct ScreenArea {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
 struct Backend {
     const char* name;
     bool (*available)();
@@ -68,6 +74,14 @@ struct Backend {
     void (*setIcon)(int id, int width, int height, const uint32_t* argb);
     // The smallest size the user can give the native window (composed size); may be null.
     void (*setMinimumSize)(int id, int width, int height);
+    // The native window's place: the top-left corner of its composed image on the desktop, in
+    // the coordinates of the screen areas. getPosition is false when the display does not
+    // tell. Both may be null.
+    void (*setPosition)(int id, int x, int y);
+    bool (*getPosition)(int id, int* x, int* y);
+    // The screens' usable areas, the primary screen first: writes at most `max` and returns
+    // how many it wrote (0 when the display does not tell). May be null.
+    int (*screenAreas)(ScreenArea* out, int max);
 };
 
 const Backend& HeadlessBackend();

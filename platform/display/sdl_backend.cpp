@@ -384,6 +384,9 @@ const Backend kBackend = {
     InLibrary<sdl::beep>::call,
     InLibrary<setIcon>::call,
     InLibrary<setMinimumSize>::call,
+    InLibrary<sdl::setPosition>::call,
+    InLibrary<sdl::getPosition>::call,
+    InLibrary<sdl::screenAreas>::call,
 };
 
 }  // namespace
