@@ -74,9 +74,9 @@ struct Backend {
     void (*setIcon)(int id, int width, int height, const uint32_t* argb);
     // The smallest size the user can give the native window (composed size); may be null.
     void (*setMinimumSize)(int id, int width, int height);
-    // The native window's place: the top-left corner of its composed image on the desktop, in
-    // the coordinates of the screen areas. getPosition is false when the display does not
-    // tell. Both may be null.
+    // The native window's place on the desktop, in the coordinates of the screen areas: the
+    // top-left corner of its frame where the window manager draws one, else of its composed
+    // image. getPosition is false when the display does not tell. Both may be null.
     void (*setPosition)(int id, int x, int y);
     bool (*getPosition)(int id, int* x, int* y);
     // The screens' usable areas, the primary screen first: writes at most `max` and returns
