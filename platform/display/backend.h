@@ -66,6 +66,9 @@ struct Backend {
     void (*beep)();
     // The native window's icon: width x height pixels, 0xAARRGGBB, row by row.
     void (*setIcon)(int id, int width, int height, const uint32_t* argb);
+    // The host's primary selection (the text last selected anywhere, which a middle click
+    // pastes) as UTF-8 with LF line ends; empty when there is none.
+    std::string (*getPrimarySelection)();
 };
 
 const Backend& HeadlessBackend();

@@ -119,6 +119,7 @@ void Wake() {
 
 void SetClipboard(const std::string& utf8) { S().clipboard = utf8; }
 std::string GetClipboard() { return S().clipboard; }
+std::string GetPrimarySelection() { return S().primarySelection; }
 
 int MessageBoxHeadless(int, const char* text, const char* caption, unsigned type) {
     S().boxes.push_back({text ? text : "", caption ? caption : "", static_cast<UINT>(type)});
@@ -138,7 +139,7 @@ void SetIcon(int id, int width, int height, const uint32_t* argb) {
 const Backend kBackend = {
     "headless", Available,  Start,        CreateNative, DestroyNative, SetTitle,
     SetSize,    Show,       Present,      WaitEvent,    Wake,          SetClipboard,
-    GetClipboard, MessageBoxHeadless, Beep, SetIcon,
+    GetClipboard, MessageBoxHeadless, Beep, SetIcon, GetPrimarySelection,
 };
 
 }  // namespace

@@ -294,10 +294,19 @@ std::string getClipboard() {
     return result;
 }
 
+std::string getPrimarySelection() {
+    if (!state().started) return {};
+    char* text = SDL_GetPrimarySelectionText();  // empty when there is none
+    if (!text) return {};
+    std::string result = normalizeText(text);
+    SDL_free(text);
+    return result;
+}
+
 const Backend kBackend = {
     "sdl",       available,   start,          createWindow, destroyWindow, setTitle,
     setSize,     show,        present,        sdl::waitEvent, sdl::wake,   setClipboard,
-    getClipboard, sdl::messageBox, sdl::beep, setIcon,
+    getClipboard, sdl::messageBox, sdl::beep, setIcon, getPrimarySelection,
 };
 
 }  // namespace
