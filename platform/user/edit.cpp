@@ -1,7 +1,8 @@
 // The "edit" class: a single-line edit control in SYSTEM_FONT. The caret blinks while it has
 // the focus; typing arrives as WM_CHAR in Windows-1252; the arrows, Home and End move the
 // caret (with Shift they extend the selection), Backspace and Delete remove text, and the
-// mouse selects by dragging. Ctrl+A selects everything and Ctrl+Left/Right move by words. Cut,
+// mouse selects by dragging. Ctrl+A selects everything, Ctrl+Left/Right move by words and
+// Ctrl+Backspace/Delete remove one. Cut,
 // copy and paste go through the clipboard as CF_TEXT (Ctrl+X/C/V, Shift+Del, Ctrl+Ins,
 // Shift+Ins); a paste takes the first line of a longer text. A middle click inserts the
 // host's primary selection at the pointer. With ES_AUTOHSCROLL the view slides sideways to
@@ -312,6 +313,10 @@ void KeyDown(HWND wnd, WPARAM vk) {
         case VK_DELETE:
             if (shift) {
                 Cut(wnd);
+            } else if (ctrl && !hasSel) {
+                // The rest of the word and the blanks after it.
+                s.anchor = WordRight(s.text, s.caret);
+                if (s.anchor != s.caret) Replace(wnd, "");
             } else if (hasSel) {
                 Replace(wnd, "");
             } else if (s.caret < static_cast<int>(s.text.size())) {
@@ -331,10 +336,10 @@ void KeyDown(HWND wnd, WPARAM vk) {
 void Char(HWND wnd, WPARAM ch) {
     EditState& s = States()[wnd];
     switch (ch) {
-        case 8:  // Backspace
+        case 8:  // Backspace; with Ctrl the word before the caret
             if (s.caret == s.anchor) {
                 if (s.caret == 0) return;
-                s.anchor = s.caret - 1;
+                s.anchor = GetKeyState(VK_CONTROL) < 0 ? WordLeft(s.text, s.caret) : s.caret - 1;
             }
             Replace(wnd, "");
             return;

@@ -1,4 +1,4 @@
-// The edit control as a desktop text field: Ctrl+A, moving and selecting by words, Delete, and
+// The edit control as a desktop text field: Ctrl+A, moving, selecting and deleting by words, and
 // a middle click that pastes the primary selection at the pointer. And the scroll bar's thumb
 // track at the pointer's own resolution.
 #include <string>
@@ -58,6 +58,12 @@ TEST_F(TextFieldTest, SelectAllWordsAndDelete) {
         {"Ctrl+Shift+Right from the start, Delete",
          {{VK_HOME, MOD_NONE}, {VK_RIGHT, MOD_CTRL | MOD_SHIFT}, {VK_DELETE, MOD_NONE}}, "one two", {0, 0}},
         {"Delete removes the byte after the caret", {{VK_HOME, MOD_NONE}, {VK_DELETE, MOD_NONE}}, "opy  one two", {0, 0}},
+        {"Ctrl+Backspace removes the word before the caret", {{VK_BACK, MOD_CTRL}}, "copy  one ", {10, 10}},
+        {"Ctrl+Backspace after blanks takes them with the word",
+         {{VK_LEFT, MOD_CTRL}, {VK_BACK, MOD_CTRL}}, "copy  two", {6, 6}},
+        {"Ctrl+Delete removes the word after the caret and its blanks",
+         {{VK_HOME, MOD_NONE}, {VK_DELETE, MOD_CTRL}}, "one two", {0, 0}},
+        {"Ctrl+Delete at the end does nothing", {{VK_DELETE, MOD_CTRL}}, "copy  one two", {13, 13}},
     };
     for (const KeyCase& c : cases) {
         const HWND e = Edit("copy  one two");
