@@ -15,6 +15,8 @@ namespace {
 
 // The file is rewritten with only the kept lines once it holds this many.
 constexpr std::size_t REWRITE_AT = 2 * HISTORY_LIMIT;
+// A line of the file longer than the edit line can hold is no command line of ours: skipped.
+constexpr std::size_t LONGEST_LINE = 32 * 1024;
 
 struct History {
     bool loaded = false;
@@ -86,19 +88,22 @@ void Load() {
     std::FILE* f = rtl::fopen(sHistory.path.c_str(), "rb");
     if (!f) return;
     std::string line;
+    bool tooLong = false;
     std::size_t count = 0;
     for (int c; (c = std::fgetc(f)) != EOF;) {
         if (c != '\n') {
-            line += static_cast<char>(c);
+            if (line.size() < LONGEST_LINE) line += static_cast<char>(c);
+            else tooLong = true;
             continue;
         }
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        Keep(sHistory.lines, std::move(line));
+        if (!tooLong) Keep(sHistory.lines, std::move(line));
         line.clear();
+        tooLong = false;
         ++count;
     }
     if (!line.empty()) {
-        Keep(sHistory.lines, std::move(line));
+        if (!tooLong) Keep(sHistory.lines, std::move(line));
         ++count;
     }
     std::fclose(f);

@@ -103,12 +103,14 @@ TEST_F(EditLineTest, TheHistoryOutlivesTheProcessAndKeepsTheLast500) {
     Key(VK_UP);
     EXPECT_EQ(Text(), "lines 1") << "nothing older: the empty start-up line is not kept";
 
-    // A long file from earlier sessions, with repeats in a row and CR LF line ends: the last
+    // A long file from earlier sessions, with repeats in a row, CR LF line ends and an overlong
+    // line: the last
     // 500 different-from-the-one-before lines are kept, and the file is written anew with them
     // before the start-up line is added.
     {
         std::ofstream out(StateFolder() + "/vork/history", std::ios::binary | std::ios::trunc);
         for (int i = 0; i < 1500; ++i) out << "old " << i << (i % 2 ? "\r\n" : "\n") << "old " << i << "\n";
+        out << std::string(100000, 'x') << "\n";  // no command line: skipped
     }
     Restart("lines 9");
     const std::vector<std::string>& kept = HistoryLines();
