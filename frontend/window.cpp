@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "frontend/edit_keys.h"
+#include "frontend/history.h"
 #include "frontend/menus.h"
 #include "frontend/pane.h"
 #include "frontend/runner.h"
@@ -72,6 +74,7 @@ void RunEditLine() {
         return;
     }
     GetWindowText(sEditWnd, line, length + 1);
+    HistoryAdd(line);
     RunCommandLine(line);
     LocalFree(line);
 }
@@ -88,6 +91,7 @@ void RunStartupLine() {
         return;
     }
     std::memcpy(line, startup, length + 1);
+    HistoryAdd(line);
     RunCommandLine(line);
     LocalFree(line);
 }
@@ -284,6 +288,8 @@ LRESULT EDITPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     // Unlike the other windows, the edit control still sees what the pre-filter used.
     if (ConsolePreFilter(wnd, message, wParam, lParam, sEditX, sEditY))
         return CallWindowProc(sOrigEditProc, wnd, message, wParam, lParam);
+    // History, clearing, the pane from the keyboard and Ctrl+C, with the focus kept here.
+    if ((message == WM_KEYDOWN || message == WM_CHAR) && EditLineKey(wnd, message, wParam)) return 0;
     if (message == WM_CHAR && (wParam == '\r' || wParam == '\t')) {
         SendMessage(GetParent(wnd), WM_COMMAND, ID_EDIT, MAKELONG(wnd, NOTIFY_RUN_LINE));
         return 0;
