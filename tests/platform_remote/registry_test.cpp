@@ -73,7 +73,8 @@ TEST_F(RemoteTest, TheBlockOfADeadProcessIsClaimedAgainAndItsSocketRemoved) {
     EXPECT_TRUE(fs::exists(socketPath)) << "a killed process leaves its socket behind";
     bool claimed = false;
     for (int i = 0; i < plat::remote::kBlockCount && !claimed; ++i) {
-        const int block = plat::remote::ClaimBlock("test.sock");
+        std::string error;
+        const int block = plat::remote::ClaimBlock("test.sock", &error);
         if (block < 0) break;
         claimed = block == deadBlock;
     }
