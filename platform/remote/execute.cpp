@@ -55,6 +55,8 @@ void Reply(int socket, uint32_t seq, const Writer& payload) {
 // Tells the caller, once, that a window it draws into is gone. Never waits: a caller that
 // does not read its notices just misses them.
 void NoticeGone(int socket, Caller& caller, HWND wnd) {
+    // Bounded: past that a notice may just come again.
+    if (caller.goneSent.size() >= 1024) caller.goneSent.clear();
     if (!caller.goneSent.insert(wnd).second) return;
     Writer record;
     BeginRecord(record, REC_GONE, 0);
