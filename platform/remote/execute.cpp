@@ -360,6 +360,11 @@ void Execute(Incoming& in) {
         CloseConnection(in.socket);
         return;
     }
+    if (Dropped(in.socket)) {
+        if (in.fd >= 0) close(in.fd);
+        in.fd = -1;
+        return;
+    }
     Caller& caller = Callers()[in.connection];
     Reader r(in.bytes.data(), in.bytes.size());
     uint8_t kind = 0;

@@ -339,6 +339,13 @@ void DropConnection(int socket) {
     else shutdown(socket, SHUT_RDWR);
 }
 
+bool Dropped(int socket) {
+    Server& s = S();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    auto it = s.connections.find(socket);
+    return it != s.connections.end() && it->second.dropped;
+}
+
 void CloseConnection(int socket) {
     Server& s = S();
     {

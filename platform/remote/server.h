@@ -41,6 +41,8 @@ int IncomingNotifyFd();
 void SendReply(int socket, const std::vector<uint8_t>& record);
 // Ends a caller's connection (a malformed record, a reply it does not take).
 void DropConnection(int socket);
+// Whether the connection was ended so: what it sent and is still queued is not executed.
+bool Dropped(int socket);
 // Closes a connection's socket once its end has been taken from the queue.
 void CloseConnection(int socket);
 
