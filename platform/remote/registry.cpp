@@ -79,6 +79,8 @@ bool ReadClaim(int fd, pid_t* pid, std::string* socketName) {
 
 // Opens a claim file without ever waiting (a FIFO put there would block an open) or following
 // a link; -1 unless it is a regular file of this user's. *created tells whether it was made.
+// When making the file fails, errno says why; for a file that is there but is not taken, it
+// is EINVAL.
 int OpenClaim(const std::string& path, int flags, bool* created) {
     const int base = flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
     int fd = -1;
@@ -89,7 +91,11 @@ int OpenClaim(const std::string& path, int flags, bool* created) {
         if (fd < 0 && errno != EEXIST) return -1;
     }
     if (fd < 0) fd = open(path.c_str(), base & ~O_CREAT);
-    if (fd < 0) return -1;
+    if (fd < 0) {
+        // A file that is there but cannot be opened is passed over like any other junk.
+        errno = EINVAL;
+        return -1;
+    }
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
         close(fd);
