@@ -5,6 +5,11 @@
 // The input is a sequence of records, each: length u16, flags u8, then `length` bytes. Flag 1
 // sends a memory file with the record (flag 2: sealed as a lent block is; the next byte, times
 // 4096, is its size). All records of one input come on one connection, which then closes.
+//
+// Built against a platform library compiled by clang with -fsanitize=fuzzer-no-link,address,
+// undefined (in build-fuzz/):
+//   clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -I. tests/fuzz/fuzz_remote_records.cpp \
+//     build-fuzz/libplatform.a $(pkg-config --libs sdl2 freetype2 fontconfig) -lz -lpthread
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
