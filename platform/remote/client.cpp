@@ -100,7 +100,12 @@ Link* LinkFor(HWND wnd) {
     // 0xFFFF is never a window (it stands for "no window" in records that keep one).
     if (wnd == 0xFFFF || block < kFirstBlock || block >= kBlockCount || IsOwnBlock(block)) return nullptr;
     Links& links = L();
-    if (Link* link = links.byBlock[block]; link && !link->dead) return link;
+    if (Link* link = links.byBlock[block]; link && !link->dead) {
+        // An owner that has ended is noticed here, so that a process that has claimed its
+        // block since is asked instead.
+        TakeNotices(*link);
+        if (!link->dead) return link;
+    }
     Owner owner;
     if (!FindOwner(wnd, &owner)) return nullptr;
     for (auto& link : links.all)
