@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <string>
 #include <unistd.h>
 
@@ -31,7 +32,7 @@ int HandleOf(void* cookie) { return static_cast<int>(reinterpret_cast<intptr_t>(
 
 // Hands `size` bytes to the hook as one request, CR LF for LF. Returns `size` when the hook
 // took everything, -1 (stream error) otherwise.
-ssize_t HookWrite(void* cookie, const char* data, size_t size) {
+ssize_t HookWriteAll(void* cookie, const char* data, size_t size) {
     if (size == 0) return 0;
     IoHook hook = sIoHook;
     if (!hook) {
@@ -88,6 +89,17 @@ ssize_t HookWrite(void* cookie, const char* data, size_t size) {
         done += static_cast<size_t>(n) < piece ? static_cast<size_t>(n) : piece;
     }
     return static_cast<ssize_t>(size);
+}
+
+// The stream's write: no exception may leave it, since the C library's stream functions are
+// between it and the writer. Running out of memory is a failed write.
+ssize_t HookWrite(void* cookie, const char* data, size_t size) {
+    try {
+        return HookWriteAll(cookie, data, size);
+    } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
+        return -1;
+    }
 }
 
 ssize_t NoRead(void*, char*, size_t) {
