@@ -16,11 +16,15 @@ namespace {
 // Output was dropped since the last Clear and that has been said.
 bool sDropReported = false;
 
-// The redirect file's buffer: finished lines go out in pieces of this size, and whenever
-// something may wait (see FlushRedirect), or this long after the last time they went out.
+// The redirect file's buffer: finished lines go out in pieces of this size, whenever something
+// may wait (see FlushRedirect), and when this long has passed since they last went out (the
+// clock is read every kRedirectClockLines lines: reading it for every line costs as much as
+// writing the line).
 constexpr std::size_t kRedirectBuffer = 64 * 1024;
 constexpr DWORD kRedirectFlushMs = 16;
+constexpr unsigned kRedirectClockLines = 32;
 DWORD sRedirectFlushed = 0;
+unsigned sRedirectLines = 0;
 
 constexpr UINT kChunkFlags = GMEM_MOVEABLE;
 constexpr uint64_t kLargestBlock = UINT32_MAX;
@@ -476,7 +480,10 @@ int16_t CaptureOutput(LPCSTR text, WORD length, WORD kind) {
 
     if (kind == PIECE_NEWLINE && store.redirectMode != REDIRECT_NONE && store.redirectFile && !store.redirectFailed) {
         if (std::fwrite(line, 1, at, store.redirectFile) != at) store.redirectFailed = true;
-        else if (GetTickCount() - sRedirectFlushed >= kRedirectFlushMs) store.FlushRedirect();
+        else if (++sRedirectLines >= kRedirectClockLines) {
+            sRedirectLines = 0;
+            if (GetTickCount() - sRedirectFlushed >= kRedirectFlushMs) store.FlushRedirect();
+        }
     }
 
     store.lineEnded = kind == PIECE_NEWLINE ? 1 : 0;
