@@ -74,8 +74,7 @@ int RunMessageLoop() {
     MouseEnable();
     MouseSetHandler(MOUSE_MOVED | MOUSE_LEFT_RELEASED | MOUSE_LEFT_PRESSED, SelectionMouseHandler);
     // A command that waits for a key ("-- more --") reads it from the window.
-    sWindowKeys = plat::WindowKeySource();
-    rtl::setKeySource(&kFlushedWindowKeys);
+    rtl::setKeySource(RedirectFlushingKeys(plat::WindowKeySource()));
     MSG msg{};
     while (GetMessage(&msg, 0, 0, 0)) {
         TranslateMessage(&msg);
@@ -154,6 +153,11 @@ int RunForParent() {
 }
 
 }  // namespace
+
+const rtl::KeySource* RedirectFlushingKeys(const rtl::KeySource* window) {
+    sWindowKeys = window;
+    return &kFlushedWindowKeys;
+}
 
 void parseHandOffOption(LPSTR line) {
     if (!line) return;
