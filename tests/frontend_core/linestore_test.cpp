@@ -488,6 +488,7 @@ TEST_F(CoreTest, EarlierLinesGoFirstPastTheLimit) {
 
 // Makes the last chunk full, so that the next new line needs a chunk of its own.
 void FillLastChunk() {
+    if (sOutput.chunkCount == 0) CaptureOutput("", 0, NL);
     const TextChunk& last = sOutput.chunks[sOutput.chunkCount - 1];
     uint32_t left = last.size - last.used;
     while (left > 2) {
