@@ -623,3 +623,72 @@ TEST_F(CoreTest, PrintfOfALongLineIsStoredAndRedirectedWhole) {
 }
 
 }  // namespace
+
+namespace {
+
+// Out of memory on the write path: the command's printf goes on through the console layer
+// while the store cannot grow, the store keeps what it had, and it takes lines again once
+// there is memory. Nothing throws through the C library's stream functions.
+TEST_F(CoreTest, PrintfWhileMemoryRunsOutDropsOutputAndGoesOn) {
+    const HWND pane = MakePane();
+    ASSERT_NE(pane, 0);
+    TextWindowAttach(&sStdoutWindow, pane);
+    TextWindowSetHook(&sStdoutWindow, CaptureOutput);
+    rtl::setIoHook(ConsoleIoHook);
+    const std::string text(100, 'r');
+    // A first chunk as the last Clear leaves it.
+    sOutput.AddLine("x\n", 2);
+    sOutput.Clear();
+    kernel::FailAllocationAfter(1, true);
+    for (int i = 0; i < 5000; ++i) std::printf("%s\n", text.c_str());
+    std::fflush(stdout);
+    const uint32_t kept = sOutput.count;
+    kernel::FailAllocationAfter(0);
+    std::printf("after\n");
+    std::fflush(stdout);
+    rtl::setIoHook(nullptr);
+    TextWindowRelease(&sStdoutWindow);
+    DestroyWindow(pane);
+    // The first chunk took what fits in it, the report that output was dropped once among
+    // it; the rest was dropped. A dropped line feed leaves its line open, and the next text
+    // joins it.
+    ASSERT_GT(kept, 1u);
+    EXPECT_LT(kept, 5000u);
+    ASSERT_GE(sOutput.count, kept);
+    EXPECT_LE(sOutput.count, kept + 1);
+    int reports = 0;
+    for (uint32_t i = 0; i + 1 < kept; ++i) {
+        const std::string line = sOutput.lines[i];
+        if (line == LINESTORE_DROPPED) {
+            ++reports;
+            continue;
+        }
+        const std::size_t r = line.find_first_not_of('r');
+        EXPECT_TRUE(r == std::string::npos || (r == line.size() - 1 && line[r] == '\n')) << i << ": " << line;
+    }
+    EXPECT_EQ(reports, 1);
+    std::string end = sOutput.lines[kept - 1];
+    if (sOutput.count > kept) end += sOutput.lines[kept];
+    ASSERT_GE(end.size(), 6u);
+    EXPECT_EQ(end.substr(end.size() - 6), "after\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A write hook that runs out of memory fails the write; the stream reports the error and the
+// program goes on.
+int ThrowingHook(int, int, void*, unsigned) { throw std::bad_alloc(); }
+
+TEST(WritePath, AHookThatRunsOutOfMemoryFailsTheWrite) {
+    rtl::setIoHook(ThrowingHook);
+    std::printf("lost\n");
+    std::fflush(stdout);
+    const bool failed = std::ferror(stdout) != 0;
+    std::clearerr(stdout);
+    rtl::setIoHook(nullptr);
+    EXPECT_TRUE(failed);
+}
+
+}  // namespace
