@@ -46,9 +46,9 @@ TEST_F(CoreTest, ZeroBytesStayInTheirLinesWithTheRestOfTheText) {
     EXPECT_EQ(out.Stop(), "a\0b\tc\0\n\0\nd\0"s);
 }
 
-TEST_F(CoreTest, ALineWithAZeroByteGrowsPastTheLocalBlockWhole) {
+TEST_F(CoreTest, ALineWithAZeroByteGrowsPastTheFirstChunkWhole) {
     using namespace std::string_literals;
-    const std::string head = "x\0"s + std::string(LINESTORE_MAX_BLOCK, 'y');
+    const std::string head = "x\0"s + std::string(LINESTORE_FIRST_CHUNK, 'y');
     CaptureOutput(head.data(), static_cast<WORD>(0xFFFF), PIECE_TEXT);
     CaptureOutput(head.data() + 0xFFFF, static_cast<WORD>(head.size() - 0xFFFF), PIECE_TEXT);
     CaptureOutput("", 0, PIECE_NEWLINE);
