@@ -393,6 +393,11 @@ TEST_F(CoreTest, BlocksHoldTheLinesEndedAsAsked) {
     const BlockCase cases[] = {
         {"clipboard: CR LF and a NUL", {{"a", NL}, {"b", T}}, LINES_CRLF, "a\r\nb\r\n\0"s},
         {"clipboard: empty lines", {{"", NL}, {"", NL}}, LINES_CRLF, "\r\n\r\n\0"s},
+        // A zero byte in a line would end the text (or, first in a line, the hand-off's list)
+        // early: it goes as the blank the pane shows.
+        {"clipboard: a zero byte as a blank", {{"a\0b"s, NL}, {"\0"s, T}}, LINES_CRLF, "a b\r\n \r\n\0"s},
+        {"hand-off: a zero byte as a blank", {{"\0"s, NL}, {"c\0"s, T}}, LINES_ZERO_SEPARATED,
+         " \n\0c \0\0\0\0"s},
         {"clipboard: nothing stored", {}, LINES_CRLF, "\0"s},
         {"hand-off: as stored, zeros to the end", {{"AB", NL}, {"C", T}}, LINES_ZERO_SEPARATED,
          "AB\n\0C\0\0\0\0"s},
