@@ -119,6 +119,7 @@ void Wake() {
 
 void SetClipboard(const std::string& utf8) { S().clipboard = utf8; }
 std::string GetClipboard() { return S().clipboard; }
+std::string GetPrimarySelection() { return S().primarySelection; }
 
 int MessageBoxHeadless(int, const char* text, const char* caption, unsigned type) {
     S().boxes.push_back({text ? text : "", caption ? caption : "", static_cast<UINT>(type)});
@@ -171,8 +172,8 @@ int ScreenAreas(ScreenArea* out, int max) {
 const Backend kBackend = {
     "headless", Available,  Start,        CreateNative, DestroyNative, SetTitle,
     SetSize,    Show,       Present,      WaitEvent,    Wake,          SetClipboard,
-    GetClipboard, MessageBoxHeadless, Beep, SetIcon, SetMinimumSize, SetPosition, GetPosition,
-    ScreenAreas,
+    GetClipboard, MessageBoxHeadless, Beep, SetIcon, SetMinimumSize, GetPrimarySelection, SetPosition,
+    GetPosition, ScreenAreas,
 };
 
 }  // namespace

@@ -34,6 +34,7 @@ struct State {
     std::map<int, NativeWindow> windows;
     int nextId = 1;
     std::string clipboard;
+    std::string primarySelection;
     std::vector<headless::RecordedMessageBox> boxes;
     int beeps = 0;
     // The screens of the desktop; one of 1024 x 768 unless a test sets others.

@@ -77,6 +77,11 @@ bool GetCurrentDirectory(int drive, std::string* out, rtl::NameCodePage set);
 // current drive, else the drive with the deepest folder. On the current drive the process's
 // working folder follows.
 int ChangeDirectory(const char* name);
+// Makes the folder `name` (its parent must exist). 0 also when the folder is there already;
+// else ERR_PATH_NOT_FOUND, ERR_ACCESS_DENIED or ERR_INVALID_DRIVE.
+int MakeDirectory(const char* name);
+// Renames a file, replacing a file of the new name. 0 on success, else a DOS error code.
+int RenameFile(const char* from, const char* to);
 // Free bytes on `drive` (0 = current), or -1 for an invalid drive.
 int64_t DiskFree(int drive);
 
