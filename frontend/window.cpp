@@ -2,6 +2,7 @@
 // label and the command edit line. Enter or Tab in the edit line runs its text; the start-up
 // command line runs once when the message loop starts.
 #include "frontend/window.h"
+#include "frontend/window_geometry.h"
 
 #include <cstdio>
 #include <cstring>
@@ -203,6 +204,7 @@ BOOL CreateMainWindow(HINSTANCE instance, int showCommand) {
     sMainWnd = CreateWindow(MAIN_CLASS, MAIN_TITLE, MAIN_STYLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                             CW_USEDEFAULT, 0, sMenuBar, instance, nullptr);
     if (!sMainWnd) return FALSE;
+    RestoreMainWindowGeometry(sMainWnd);
     ShowWindow(sMainWnd, showCommand);
     UpdateWindow(sMainWnd);
     return TRUE;
@@ -289,9 +291,11 @@ LRESULT MAINWNDPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
             SetFocus(sEditWnd);
             return 0;
         case WM_DESTROY:
+            SaveMainWindowGeometry(wnd);
             PostQuitMessage(0);
             return 0;
         case WM_SIZE:
+            NoteMainWindowSizeType(wParam);
             if (wParam == SIZE_RESTORED || wParam == SIZE_MAXIMIZED) LayoutChildWindows();
             return 0;
         case WM_PAINT:

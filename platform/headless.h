@@ -47,6 +47,14 @@ void Maximize(HWND topLevel);
 void Restore(HWND topLevel);
 void Activate(HWND topLevel, bool gained);            // the native window gains or loses focus
 
+// Where the native window is on the desktop; MoveNative moves it as the user or the window
+// manager would (the platform learns of it when it asks).
+void NativePosition(HWND topLevel, int* x, int* y);
+void MoveNative(HWND topLevel, int x, int y);
+// The screens' usable areas that the display reports, the primary first (left, top, right,
+// bottom); an empty list: the display does not tell. One screen of 1024 x 768 at the start.
+void SetScreens(const std::vector<RECT>& screens);
+
 // What the display was given: how often a window was presented and its last image.
 int PresentCount(HWND topLevel);
 const plat::Surface* PresentedImage(HWND topLevel);

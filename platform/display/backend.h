@@ -43,6 +43,12 @@ struct NativeEvent {
     int width = 0, height = 0;
 };
 
+// The part of one screen that windows may use (without panels and docks), in the desktop's
+// coordinates.
+struct ScreenArea {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
 struct Backend {
     const char* name;
     bool (*available)();
@@ -71,6 +77,14 @@ struct Backend {
     // The host's primary selection (the text last selected anywhere, which a middle click
     // pastes) as UTF-8 with LF line ends; empty when there is none.
     std::string (*getPrimarySelection)();
+    // The native window's place on the desktop, in the coordinates of the screen areas: the
+    // top-left corner of its frame where the window manager draws one, else of its composed
+    // image. getPosition is false when the display does not tell. Both may be null.
+    void (*setPosition)(int id, int x, int y);
+    bool (*getPosition)(int id, int* x, int* y);
+    // The screens' usable areas, the primary screen first: writes at most `max` and returns
+    // how many it wrote (0 when the display does not tell). May be null.
+    int (*screenAreas)(ScreenArea* out, int max);
 };
 
 const Backend& HeadlessBackend();

@@ -143,10 +143,37 @@ void SetMinimumSize(int id, int width, int height) {
     it->second.minHeight = height;
 }
 
+void SetPosition(int id, int x, int y) {
+    auto it = S().windows.find(id);
+    if (it == S().windows.end()) return;
+    it->second.x = x;
+    it->second.y = y;
+    it->second.placed = true;
+}
+
+// A window that was never placed has no place the platform should take over.
+bool GetPosition(int id, int* x, int* y) {
+    auto it = S().windows.find(id);
+    if (it == S().windows.end() || !it->second.placed) return false;
+    *x = it->second.x;
+    *y = it->second.y;
+    return true;
+}
+
+int ScreenAreas(ScreenArea* out, int max) {
+    int n = 0;
+    for (const ScreenArea& area : S().screens) {
+        if (n >= max) break;
+        out[n++] = area;
+    }
+    return n;
+}
+
 const Backend kBackend = {
     "headless", Available,  Start,        CreateNative, DestroyNative, SetTitle,
     SetSize,    Show,       Present,      WaitEvent,    Wake,          SetClipboard,
-    GetClipboard, MessageBoxHeadless, Beep, SetIcon, SetMinimumSize, GetPrimarySelection,
+    GetClipboard, MessageBoxHeadless, Beep, SetIcon, SetMinimumSize, GetPrimarySelection, SetPosition,
+    GetPosition, ScreenAreas,
 };
 
 }  // namespace

@@ -197,6 +197,28 @@ const plat::Surface* PresentedImage(HWND topLevel) {
     return it == windows.end() ? nullptr : &it->second.image;
 }
 
+void NativePosition(HWND topLevel, int* x, int* y) {
+    auto& windows = hd::S().windows;
+    auto it = windows.find(NativeOf(topLevel));
+    *x = it == windows.end() ? 0 : it->second.x;
+    *y = it == windows.end() ? 0 : it->second.y;
+}
+
+void MoveNative(HWND topLevel, int x, int y) {
+    auto& windows = hd::S().windows;
+    auto it = windows.find(NativeOf(topLevel));
+    if (it == windows.end()) return;
+    it->second.x = x;
+    it->second.y = y;
+    it->second.placed = true;
+}
+
+void SetScreens(const std::vector<RECT>& screens) {
+    auto& areas = hd::S().screens;
+    areas.clear();
+    for (const RECT& r : screens) areas.push_back({r.left, r.top, r.right - r.left, r.bottom - r.top});
+}
+
 void MinimumSize(HWND topLevel, int* width, int* height) {
     auto& windows = hd::S().windows;
     auto it = windows.find(NativeOf(topLevel));

@@ -21,6 +21,8 @@ struct NativeWindow {
     Surface image;
     int iconWidth = 0, iconHeight = 0;
     int minWidth = 0, minHeight = 0;  // the smallest size the window may be given; 0: none
+    int x = 0, y = 0;                 // where the window is on the desktop,
+    bool placed = false;              // once it has been placed or moved there
     std::vector<uint32_t> icon;
 };
 
@@ -35,6 +37,8 @@ struct State {
     std::string primarySelection;
     std::vector<headless::RecordedMessageBox> boxes;
     int beeps = 0;
+    // The screens of the desktop; one of 1024 x 768 unless a test sets others.
+    std::vector<ScreenArea> screens{ScreenArea{0, 0, 1024, 768}};
 };
 
 State& S();

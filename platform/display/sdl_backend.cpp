@@ -394,6 +394,9 @@ const Backend kBackend = {
     InLibrary<setIcon>::call,
     InLibrary<setMinimumSize>::call,
     InLibrary<getPrimarySelection>::call,
+    InLibrary<sdl::setPosition>::call,
+    InLibrary<sdl::getPosition>::call,
+    InLibrary<sdl::screenAreas>::call,
 };
 
 }  // namespace

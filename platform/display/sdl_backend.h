@@ -52,6 +52,11 @@ void wake();
 unsigned virtualKey(const SDL_Keysym& key);
 int modifierBits(Uint16 mod);
 
+// The native window's place on the desktop and the screens' usable areas (sdl_placement.cpp).
+void setPosition(int id, int x, int y);
+bool getPosition(int id, int* x, int* y);
+int screenAreas(ScreenArea* out, int max);
+
 int messageBox(int ownerId, const char* textUtf8, const char* captionUtf8, unsigned type);
 void beep();
 

@@ -444,6 +444,8 @@ void MoveWindow(HWND wnd, int x, int y, int width, int height, BOOL /*repaint*/)
         MarkPresent(*w);
         if (Window* p = Find(w->parent)) MarkPresent(*p);
     }
+    // A top-level window's native window goes where it is moved.
+    if (moved && IsTopLevel(*w) && w->nativeId && Display().setPosition) Display().setPosition(w->nativeId, x, y);
     if (resized) {
         if (IsTopLevel(*w)) Display().setSize(w->nativeId, width, height);
         ApplySize(*w, width, height);
@@ -508,6 +510,14 @@ void GetWindowRect(HWND wnd, RECT* rect) {
     Window* w = Find(wnd);
     if (!w) return;
     int x = w->rect.left, y = w->rect.top;
+    // A top-level window is where its native window is, wherever the user has moved it.
+    if (IsTopLevel(*w) && w->nativeId && Display().getPosition) {
+        int nx = 0, ny = 0;
+        if (Display().getPosition(w->nativeId, &nx, &ny)) {
+            x = plat::Coord16(nx);
+            y = plat::Coord16(ny);
+        }
+    }
     for (Window* p = Find(w->parent); p; p = Find(p->parent)) {
         const Layout l = ComputeLayout(*p);
         x += p->rect.left + l.client.left;

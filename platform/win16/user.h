@@ -147,6 +147,11 @@ void* ParamToPointer(LPARAM param);  // null for 0 or an expired token
 // closes a window meanwhile, every read returns Esc (27) until the message loop runs again,
 // so a command waiting for keys is never stuck.
 const rtl::KeySource* WindowKeySource();
+
+// The usable area of each screen there is (without the desktop's panels), in screen
+// coordinates, the primary screen first: fills at most `max` and returns how many it filled;
+// 0 when the display does not tell.
+int ScreenAreas(RECT* areas, int max);
 }  // namespace plat
 
 // The clipboard. CF_TEXT and CF_OEMTEXT blocks are kept exactly as set; closing the

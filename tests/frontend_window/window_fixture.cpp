@@ -107,6 +107,9 @@ void WindowTest::SetUp() {
     // Every test starts with no history.
     std::filesystem::remove_all(StateFolder() + "/vork");
     HistoryForget();
+    // Each test's window starts without a geometry kept by an earlier one.
+    std::remove(ProfileFile().c_str());
+    kernel::SetProfilePath(ProfileFile().c_str());
     Runs().clear();
     sCommandMain = StandInCommand;
     MouseEnable();
@@ -142,6 +145,17 @@ void WindowTest::TearDown() {
     sMainWnd = sPaneWnd = sEditWnd = sLabelWnd = 0;
     headless::ClearMessageBoxes();
     sCommandMain = tessarin::main;
+    kernel::SetProfilePath("");
+    std::remove(ProfileFile().c_str());
+}
+
+std::string WindowTest::ProfileFile() {
+    static const std::string path = [] {
+        char folder[] = "/tmp/vork-window-profile-XXXXXX";
+        const char* made = mkdtemp(folder);
+        return std::string(made ? made : "/tmp") + "/win.ini";
+    }();
+    return path;
 }
 
 void WindowTest::Open(const char* startup) {

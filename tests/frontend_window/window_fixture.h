@@ -41,6 +41,9 @@ public:
     void SetUp() override;
     void TearDown() override;
 
+    // The test's own win.ini: absent at the start of each test, so a window opens with the
+    // platform's default geometry unless the test writes one.
+    static std::string ProfileFile();
     // Creates the main window as start-up does; `startup` becomes the start-up command line.
     void Open(const char* startup = "");
     // Types `text` into the edit line (replacing what is there) and presses Enter.
