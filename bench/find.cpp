@@ -1,0 +1,83 @@
+// Find over a store of 1,000,000 lines: the time to reach the only match, at line 900,000,
+// searching downwards from the end of the store (the view after a run; the search goes round
+// to the top) and upwards from the last line, for a text of small letters (case ignored) and
+// one with a capital (case heeded). Each search is repeated and the slowest and the median
+// time are printed; the goal is under 50 ms. Usage: bench_find [lines] [match-line]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "frontend/find.h"
+#include "frontend/vork.h"
+
+namespace {
+
+constexpr double kGoalMs = 50.0;
+
+double Milliseconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+}
+
+void Store(const char* text) {
+    CaptureOutput(text, static_cast<WORD>(std::strlen(text)), PIECE_TEXT);
+    CaptureOutput("", 0, PIECE_NEWLINE);
+}
+
+// Times one search, repeated; false when it found the wrong line or missed the goal.
+bool Measure(const char* what, const char* text, uint32_t line, std::size_t from, BOOL down, uint32_t expected) {
+    std::vector<double> times;
+    FindMatch match{};
+    for (int i = 0; i < 9; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        const BOOL found = FindInStore(text, std::strlen(text), FindHeedsCase(text, std::strlen(text)), line, from,
+                                       down, &match);
+        times.push_back(Milliseconds(start));
+        if (!found || match.line != expected) {
+            std::printf("%-40s FAILED: %s line %u\n", what, found ? "found" : "not found", match.line);
+            return false;
+        }
+    }
+    std::sort(times.begin(), times.end());
+    const double median = times[times.size() / 2], slowest = times.back();
+    const bool met = slowest < kGoalMs;
+    std::printf("%-40s median %6.2f ms, slowest %6.2f ms  %s\n", what, median, slowest, met ? "ok" : "GOAL MISSED");
+    return met;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const long lines = argc > 1 ? std::atol(argv[1]) : 1000000;
+    const long target = argc > 2 ? std::atol(argv[2]) : 900000;
+    if (lines <= 0 || target < 0 || target >= lines) {
+        std::fprintf(stderr, "usage: %s [lines] [match-line < lines]\n", argv[0]);
+        return 2;
+    }
+    // Lines as a long comparison report writes them; the match line also holds a word of its own.
+    char text[96];
+    for (long i = 0; i < lines; ++i) {
+        std::snprintf(text, sizeof text, "%08lX: %02lX %02lX  %02lX %3ld   line %07ld of the report%s", i * 16,
+                      i & 0xFF, (i >> 3) & 0xFF, (i ^ (i >> 3)) & 0xFF, (i ^ (i >> 3)) & 0xFF, i,
+                      i == target ? " needle" : "");
+        Store(text);
+    }
+    const uint32_t last = sOutput.count - 1;
+    const auto expected = static_cast<uint32_t>(target);
+    char number[32];
+    std::snprintf(number, sizeof number, "line %07ld", target);
+    char capital[32];
+    std::snprintf(capital, sizeof capital, "%08lX:", target * 16);
+    std::printf("%u lines stored, %u bytes; the match is at line %ld\n", sOutput.count, sOutput.TotalLength(), target);
+
+    bool met = true;
+    met &= Measure("down from the end, \"needle\"", "needle", last, SIZE_MAX, TRUE, expected);
+    met &= Measure("down from the end, line number", number, last, SIZE_MAX, TRUE, expected);
+    met &= Measure("down from the top, line number", number, 0, 0, TRUE, expected);
+    met &= Measure("up from the end, line number", number, last, SIZE_MAX, FALSE, expected);
+    met &= Measure("down from the end, with a capital", capital, last, SIZE_MAX, TRUE, expected);
+    sOutput.Clear();
+    return met ? 0 : 1;
+}
