@@ -26,7 +26,7 @@ BOOL FindInStore(const char* text, std::size_t length, BOOL matchCase, uint32_t 
 // Whether a search for `text` heeds case: it holds a capital ASCII letter.
 BOOL FindHeedsCase(const char* text, std::size_t length);
 
-// The command id of Edit > Find and its window ids.
+// The command id of Edit > Find, and the ids of the windows of the line that asks for a text.
 constexpr WORD IDM_FIND = 130;
 constexpr WORD ID_FINDLABEL = 131;
 constexpr WORD ID_FINDEDIT = 132;
@@ -38,16 +38,6 @@ LRESULT FindCommand();
 // line (downwards) or the end of its last line (upwards). Beeps and says "Not found" in the
 // find line's label when there is none. TRUE when a match was found.
 BOOL FindNext(BOOL down);
-// Closes the find line; the command line comes back with the focus.
-void CloseFindLine();
-// Whether the find line is shown.
-BOOL FindLineOpen();
-// Places the find line over the command line again (after a relayout).
-void LayoutFindLine();
 // The key-downs of find and save in the command line (Ctrl+F, F3, Shift+F3, Ctrl+S): TRUE
 // when the key was one of them and has been acted on.
 BOOL FindSaveKey(WPARAM virtualKey);
-// The find line's procedure over its edit control.
-LRESULT FINDPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam);
-// Forgets the find line's windows (they go with the main window).
-void ForgetFindLine();

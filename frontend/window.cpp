@@ -6,9 +6,13 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "frontend/drop.h"
+#include "frontend/find.h"
 #include "frontend/menus.h"
 #include "frontend/pane.h"
+#include "frontend/prompt_line.h"
 #include "frontend/runner.h"
+#include "frontend/save.h"
 #include "frontend/selection.h"
 #include "frontend/state.h"
 #include "frontend/fatal.h"
@@ -138,6 +142,8 @@ void SetMinimumSize(HWND wnd, LPARAM lParam) {
 
 LRESULT OnCommand(HWND wnd, WPARAM wParam, LPARAM lParam) {
     if (wParam >= ID_EDIT && wParam <= IDM_COURIER) return kCommandTable[wParam - ID_EDIT](wnd, lParam);
+    if (wParam == IDM_FIND) return FindCommand();
+    if (wParam == IDM_SAVE) return SaveCommand();
     // The start-up run, posted to itself from WM_CREATE.
     if (wParam == wnd && HIWORD(static_cast<DWORD>(lParam)) == NOTIFY_RUN_STARTUP) RunStartupLine();
     return 0;
@@ -178,6 +184,7 @@ BOOL CreateMainWindow(HINSTANCE instance, int showCommand) {
     sMainWnd = CreateWindow(MAIN_CLASS, MAIN_TITLE, MAIN_STYLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                             CW_USEDEFAULT, 0, sMenuBar, instance, nullptr);
     if (!sMainWnd) return FALSE;
+    DragAcceptFiles(sMainWnd, TRUE);
     ShowWindow(sMainWnd, showCommand);
     UpdateWindow(sMainWnd);
     return TRUE;
@@ -245,6 +252,7 @@ void LayoutChildWindows() {
         SetWindowText(sEditWnd, slpCmdLine ? slpCmdLine : "");
         sStartupLineLaidOut = true;
     }
+    LayoutPromptLine();
     SetUpPane(TRUE);
 }
 
@@ -260,7 +268,10 @@ LRESULT MAINWNDPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_COMMAND:
             return OnCommand(wnd, wParam, lParam);
         case WM_SETFOCUS:
-            SetFocus(sEditWnd);
+            SetFocus(CommandFocusWindow());
+            return 0;
+        case WM_DROPFILES:
+            DropFiles(static_cast<HDROP>(wParam));
             return 0;
         case WM_DESTROY:
             PostQuitMessage(0);
@@ -284,6 +295,8 @@ LRESULT EDITPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     // Unlike the other windows, the edit control still sees what the pre-filter used.
     if (ConsolePreFilter(wnd, message, wParam, lParam, sEditX, sEditY))
         return CallWindowProc(sOrigEditProc, wnd, message, wParam, lParam);
+    // Find and save from the keyboard (Ctrl+F, F3, Shift+F3, Ctrl+S).
+    if (message == WM_KEYDOWN && FindSaveKey(wParam)) return 0;
     if (message == WM_CHAR && (wParam == '\r' || wParam == '\t')) {
         SendMessage(GetParent(wnd), WM_COMMAND, ID_EDIT, MAKELONG(wnd, NOTIFY_RUN_LINE));
         return 0;

@@ -46,6 +46,7 @@ void Minimize(HWND topLevel);
 void Maximize(HWND topLevel);
 void Restore(HWND topLevel);
 void Activate(HWND topLevel, bool gained);            // the native window gains or loses focus
+void DropFile(HWND topLevel, const std::string& utf8Path);  // a file dropped on the window
 
 // What the display was given: how often a window was presented and its last image.
 int PresentCount(HWND topLevel);

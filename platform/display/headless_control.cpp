@@ -177,6 +177,14 @@ void Resize(HWND topLevel, int width, int height) {
     InjectWindow(NativeEvent::RESIZED, topLevel, std::max(width, minWidth), std::max(height, minHeight));
 }
 void Close(HWND topLevel) { InjectWindow(NativeEvent::CLOSE, topLevel); }
+void DropFile(HWND topLevel, const std::string& utf8Path) {
+    plat::user::EnsureStarted();
+    NativeEvent e;
+    e.type = NativeEvent::DROP_FILE;
+    e.window = NativeOf(topLevel);
+    e.text = utf8Path;
+    hd::Inject(e);
+}
 void Expose(HWND topLevel) { InjectWindow(NativeEvent::EXPOSED, topLevel); }
 void Minimize(HWND topLevel) { InjectWindow(NativeEvent::MINIMIZED, topLevel); }
 void Maximize(HWND topLevel) { InjectWindow(NativeEvent::MAXIMIZED, topLevel); }

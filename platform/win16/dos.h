@@ -73,4 +73,8 @@ int64_t DiskFree(int drive);
 // for an empty name or a drive that no folder is mapped to.
 std::string ToHostPath(const char* name);
 
+// The DOS form ("D:\dir\file") of an absolute host path that lies under a drive mapped to a
+// folder other than the root "/" (the drive with the deepest folder); empty for any other path.
+std::string ToDosPath(const std::string& host);
+
 }  // namespace dos
