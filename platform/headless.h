@@ -16,6 +16,7 @@ bool Active();
 
 // Input, in client coordinates of `wnd` (the platform routes it as a real pointer event
 // at that place would be routed). Buttons: 0 left, 1 right, 2 middle.
+// Mouse events carry the modifiers of the last key event (KeyDown(VK_MENU, MOD_ALT) holds Alt).
 void MouseMove(HWND wnd, int x, int y);
 void MouseDown(HWND wnd, int x, int y, int button = 0);
 void MouseUp(HWND wnd, int x, int y, int button = 0);

@@ -27,11 +27,16 @@ int NativeOf(HWND wnd) {
     return top ? top->nativeId : 0;
 }
 
+// The modifiers held as of the last key event: mouse events carry them, as the sdl back end's
+// carry the keyboard's state (Alt+drag).
+int sHeldModifiers = 0;
+
 void InjectMouse(NativeEvent::Type type, HWND wnd, int x, int y, int button) {
     plat::user::EnsureStarted();
     const POINT p = plat::nc::ClientToImage(wnd, POINT{static_cast<int16_t>(x), static_cast<int16_t>(y)});
     NativeEvent e;
     e.type = type;
+    e.modifiers = sHeldModifiers;
     e.window = NativeOf(wnd);
     e.x = p.x;
     e.y = p.y;
@@ -57,6 +62,7 @@ NativeEvent InjectKey(unsigned virtualKey, int modifiers, NativeEvent::Type type
     e.type = type;
     e.virtualKey = virtualKey;
     e.modifiers = modifiers;
+    sHeldModifiers = modifiers;
     hd::Inject(e);
     return e;
 }
