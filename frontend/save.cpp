@@ -21,7 +21,7 @@ constexpr int kTemporaryTries = 100;
 // The name last saved to (or asked for), as typed.
 char sSaveName[512] = "";
 
-std::string Reason(int error) { return error ? std::strerror(error) : "the file could not be written"; }
+std::string Reason(int error) { return error ? std::strerror(error) : "The file could not be written"; }
 
 // The name without blanks round it, and without the quotes a dropped name comes in.
 std::string CleanName(const char* name) {
@@ -110,8 +110,9 @@ BOOL SaveOutputAs(LPCSTR typed) {
         return FALSE;
     }
     const std::string host = dos::ToHostPath(name.c_str());
-    std::string why = host.empty() ? "no folder is mapped to its drive" : WriteStoreToFile(host);
+    std::string why = host.empty() ? "No folder is mapped to its drive" : WriteStoreToFile(host);
     if (why.empty()) return TRUE;
-    SayInPane("Cannot save the output as " + name + ": " + why + ".");
+    // The reason first: a long name runs past the pane's right edge.
+    SayInPane("Cannot save the output (" + why + "): " + name);
     return FALSE;
 }

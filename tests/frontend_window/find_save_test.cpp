@@ -114,6 +114,36 @@ TEST_F(FindSaveTest, EnterAndF3FindDownwardsRoundTheStoreAndShowTheMatchAsTheSel
     EXPECT_TRUE(LineInView(299));
 }
 
+TEST_F(FindSaveTest, TheLineStaysOverTheCommandLineWhichKeepsItsText) {
+    Open("lines 30");
+    SetWindowText(sEditWnd, "typed but not run");
+    SendMessage(sEditWnd, EM_SETSEL, 0, MAKELONG(5, 5));
+    CtrlKey('F');
+    const HWND findEdit = GetDlgItem(sMainWnd, ID_FINDEDIT);
+    auto placeOf = [](HWND wnd) {
+        RECT r;
+        GetWindowRect(wnd, &r);
+        return std::vector<int>{r.left, r.top, r.right, r.bottom};
+    };
+    EXPECT_EQ(placeOf(findEdit), placeOf(sEditWnd));
+    // A resize moves the command line, and the find line with it; the focus stays in it.
+    headless::Resize(sMainWnd, 900, 600);
+    Pump();
+    EXPECT_EQ(placeOf(findEdit), placeOf(sEditWnd));
+    EXPECT_EQ(GetFocus(), findEdit);
+    // The main window regaining the focus gives it to the open line.
+    headless::Activate(sMainWnd, false);
+    headless::Activate(sMainWnd, true);
+    Pump();
+    EXPECT_EQ(GetFocus(), findEdit);
+    Key(VK_ESCAPE);
+    char text[64] = "";
+    GetWindowText(sEditWnd, text, sizeof text);
+    EXPECT_STREQ(text, "typed but not run");
+    EXPECT_EQ(GetFocus(), sEditWnd);
+    EXPECT_FALSE(IsWindowVisible(findEdit));
+}
+
 TEST_F(FindSaveTest, CaseIsIgnoredUnlessTheTextHoldsACapital) {
     Open("ragged");
     struct Case {
@@ -223,6 +253,7 @@ TEST_F(FindSaveTest, AFileThatCannotBeWrittenIsSaidInThePaneAndChangesNothing) {
         {folder_ + "/missing/out.txt", "No such file or directory"},
         {folder_ + "/a folder", "Is a directory"},
         {readOnly + "/out.txt", geteuid() == 0 ? "" : "Permission denied"},
+        {"Q:\\out.txt", "No folder is mapped to its drive"},
     };
     for (const Case& c : cases) {
         if (c.said.empty()) continue;  // root writes anywhere
@@ -234,7 +265,7 @@ TEST_F(FindSaveTest, AFileThatCannotBeWrittenIsSaidInThePaneAndChangesNothing) {
         // The line stays open with the name, to be put right; the message is the last line.
         EXPECT_EQ(PromptLineKind(), PROMPT_SAVE) << c.name;
         ASSERT_EQ(sOutput.count, before + 1) << c.name;
-        EXPECT_EQ(StoredLine(before), "Cannot save the output as " + c.name + ": " + c.said + ".\n");
+        EXPECT_EQ(StoredLine(before), "Cannot save the output (" + c.said + "): " + c.name + "\n");
         EXPECT_EQ(StoredLine(0), firstLine);
         EXPECT_EQ(TopLine(), sOutput.maxTopLine) << "the message is in view";
         Key(VK_ESCAPE);

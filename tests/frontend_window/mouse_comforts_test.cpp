@@ -196,6 +196,12 @@ TEST_F(MouseComfortsTest, ADroppedFilePutsItsNameAtTheCaret) {
     GetWindowText(GetDlgItem(sMainWnd, ID_FINDEDIT), name, sizeof name);
     EXPECT_STREQ(name, "/tmp/out.txt") << "the name given before was selected, and is replaced";
     ClosePromptLine();
+    // A window that does not take files gets nothing.
+    DragAcceptFiles(sMainWnd, FALSE);
+    SetWindowText(sEditWnd, "");
+    headless::DropFile(sMainWnd, "/tmp/x");
+    Pump();
+    EXPECT_EQ(EditText(), "");
     kernel::SetProfilePath(nullptr);
     std::filesystem::remove_all(folder);
 }
