@@ -15,6 +15,7 @@ namespace {
 
 constexpr const char* FIND_LABEL = "Find:";
 constexpr const char* NOT_FOUND_LABEL = "Not found:";
+constexpr WPARAM VK_F3 = VK_F1 + 2;
 
 // The text last looked for, as typed (ANSI), kept while the line is closed or asks for a name.
 char sFindText[512] = "";
@@ -137,7 +138,7 @@ BOOL FindSaveKey(WPARAM virtualKey) {
     const bool shift = GetKeyState(VK_SHIFT) < 0;
     const bool alt = GetKeyState(VK_MENU) < 0;
     if (alt) return FALSE;
-    if (virtualKey == VK_F1 + 2 && !ctrl) {
+    if (virtualKey == VK_F3 && !ctrl) {
         FindNext(shift ? FALSE : TRUE);
         return TRUE;
     }

@@ -4,7 +4,9 @@
 
 #include "frontend/find.h"
 #include "frontend/save.h"
+#include "frontend/selection.h"
 #include "frontend/state.h"
+#include "frontend/assert.h"
 
 namespace {
 
@@ -120,6 +122,7 @@ void LayoutPromptLine() {
 }
 
 LRESULT PROMPTPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    assert(VORKFrontEndVersion == 0);
     if (message == WM_KEYDOWN) {
         if (wParam == VK_ESCAPE) {
             ClosePromptLine();
@@ -133,6 +136,12 @@ LRESULT PROMPTPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         if (wParam == 27 || wParam == '\t') return 0;
+        // Ctrl+C copies the marked match, as Edit > Copy does; with nothing marked, the
+        // line's own selected text.
+        if (wParam == 3 && markLastX != -1 && (markFirstX != markLastX || markFirstY != markLastY)) {
+            CopyCommand();
+            return 0;
+        }
     }
     return CallWindowProc(sOrigPromptProc, wnd, message, wParam, lParam);
 }

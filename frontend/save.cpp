@@ -103,6 +103,11 @@ LRESULT SaveCommand() {
 }
 
 BOOL SaveOutputAs(LPCSTR typed) {
+    // While a command runs its output is still coming (and the pane is its own).
+    if (sOutput.busy <= 0) {
+        MessageBeep(0);
+        return FALSE;
+    }
     const std::string name = CleanName(typed);
     std::snprintf(sSaveName, sizeof sSaveName, "%s", typed ? typed : "");
     if (name.empty()) {

@@ -82,9 +82,13 @@ TEST_F(FindSaveTest, EnterAndF3FindDownwardsRoundTheStoreAndShowTheMatchAsTheSel
     EXPECT_EQ(Marked(), (std::vector<int>{5, 12, 150}));
     EXPECT_TRUE(CopyEnabled());
     EXPECT_FALSE(InvertedCells(VisibleLines(), 40).empty());
-    // Copy takes the match.
+    // Copy takes the match, also Ctrl+C in the find line.
     SendMessage(sMainWnd, WM_COMMAND, IDM_COPY, 0);
     EXPECT_EQ(ClipboardText(), "0000150\r\n");
+    Find("0000151");
+    Key('C', headless::MOD_CTRL, 3);
+    EXPECT_EQ(ClipboardText(), "0000151\r\n");
+    EXPECT_FALSE(CopyEnabled());
 
     // Every line matches "line 00001": F3 goes on from the match, Shift+F3 back, in the find
     // line and, after Escape, in the command line.
