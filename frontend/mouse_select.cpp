@@ -38,8 +38,9 @@ DWORD sLastPressTime = 0;
 int16_t sLastPressX = -1;
 int32_t sLastPressY = -1;
 int sClicks = 0;
-// After a double or triple click, moves with the button still held leave the selection alone.
-bool sHoldingMultiClick = false;
+// The clicks of the press still held: 2 or 3 select a word or a line at the release, unless the
+// pointer left the pressed cell meanwhile (then it was a drag, as it always was).
+int sPendingClicks = 0;
 
 // Bytes that end a word for a double click: blanks, TABs, zero bytes, quotes and brackets.
 bool WordByte(char c) {
@@ -182,7 +183,7 @@ void TakePress() {
 
 void ForgetClicks() {
     sClicks = 0;
-    sHoldingMultiClick = false;
+    sPendingClicks = 0;
 }
 
 BOOL ScrollStepDue(int32_t* thisLastStep, int32_t* otherLastStep) {
@@ -232,13 +233,17 @@ int16_t SelectionMouseHandler(WORD events, WORD buttons, int16_t x, int16_t y) {
 
     if (!(mouseButtons & MK_LBUTTON)) {
         StopScrollTimer();
-        sHoldingMultiClick = false;
+        // The release of a double or triple click that stayed on its cell.
+        if ((prevButtons & MK_LBUTTON) && sPendingClicks > 1) {
+            mouseX = sLastPressX;
+            mouseY = sLastPressY;
+            SelectByClicks(sPendingClicks, sStdoutWindow.charWidth, sStdoutWindow.lineHeight);
+        }
+        sPendingClicks = 0;
         if (events & MOUSE_RIGHT_PRESSED) RightClick(x, y);
         UpdateCopyItem();
         return 0;
     }
-    // The button went down again for a double or triple click and is still held.
-    if (sHoldingMultiClick && (prevButtons & MK_LBUTTON)) return 0;
 
     dragBusy = 1;
     BOOL eraseFirst = TRUE;
@@ -284,15 +289,10 @@ int16_t SelectionMouseHandler(WORD events, WORD buttons, int16_t x, int16_t y) {
         mouseY = mouseY - mouseY % lineHeight +
                  static_cast<int32_t>(static_cast<int64_t>(lineHeight) * sOutput.topLine);
 
-    // A drag to another cell ends a series of clicks.
-    if (dragging && (mouseX != sLastPressX || mouseY != sLastPressY)) sClicks = 0;
+    // A drag to another cell ends a series of clicks: the press was a plain one.
+    if (dragging && (mouseX != sLastPressX || mouseY != sLastPressY)) sClicks = sPendingClicks = 0;
     if (!dragging) {
-        const int clicks = CountClick(inPane);
-        if (clicks > 1 && SelectByClicks(clicks, charWidth, lineHeight)) {
-            sHoldingMultiClick = true;
-            dragBusy = 0;
-            return 0;
-        }
+        sPendingClicks = CountClick(inPane);
         TakePress();
     }
 

@@ -12,7 +12,8 @@ constexpr WORD SELECTION_EVENT_MASK = 1 | 2 | 4 | 16;
 
 // The mouse emulation's handler. Beyond the plain drag: a press with Alt held starts a block
 // selection whatever Block Mode says; a double click selects the word under the pointer and a
-// triple click its line; a right click in the pane copies a selection that has an extent; a drag
+// triple click its line (at the release, when the pointer stayed on the cell: a press that
+// drags on is the press it always was); a right click in the pane copies a selection that has an extent; a drag
 // past the pane's edge scrolls a line a step near it and up to a page a step farther out.
 int16_t SelectionMouseHandler(WORD events, WORD buttons, int16_t x, int16_t y);
 void StartScrollTimer(WPARAM command);

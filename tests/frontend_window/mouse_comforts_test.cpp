@@ -86,14 +86,24 @@ TEST_F(MouseComfortsTest, DoubleAndTripleClicksSelectAWordAndALine) {
         }
         ForgetClicks();
     }
-    // Held after a double click, the drag leaves the word alone.
+    // A click and at once a drag from the same cell is the drag it always was.
     Click(5, 2);
     headless::MouseDown(sPaneWnd, 5 * CharWidth() + 1, 2 * LineHeight() + 1);
-    headless::MouseMove(sPaneWnd, 30 * CharWidth() + 1, 4 * LineHeight() + 1);
-    headless::MouseUp(sPaneWnd, 30 * CharWidth() + 1, 4 * LineHeight() + 1);
+    headless::MouseMove(sPaneWnd, 2 * CharWidth() + 1, 4 * LineHeight() + 1);
+    headless::MouseUp(sPaneWnd, 2 * CharWidth() + 1, 4 * LineHeight() + 1);
     Pump();
     Copy();
-    EXPECT_EQ(ClipboardText(), "considerably\r\n");
+    EXPECT_EQ(ClipboardText(), "siderably longer line\r\nmid\tlength\r\nxy\r\n");
+    // The pointer leaving the cell and coming back before the release is a drag too.
+    ForgetClicks();
+    Click(5, 2);
+    headless::MouseDown(sPaneWnd, 5 * CharWidth() + 1, 2 * LineHeight() + 1);
+    headless::MouseMove(sPaneWnd, 9 * CharWidth() + 1, 2 * LineHeight() + 1);
+    Pump();
+    headless::MouseMove(sPaneWnd, 5 * CharWidth() + 1, 2 * LineHeight() + 1);
+    headless::MouseUp(sPaneWnd, 5 * CharWidth() + 1, 2 * LineHeight() + 1);
+    Pump();
+    EXPECT_FALSE(CopyEnabled());
 }
 
 TEST_F(MouseComfortsTest, ARightClickOnASelectionCopiesIt) {
