@@ -137,7 +137,8 @@ int main(int argc, char** argv) {
     std::snprintf(number, sizeof number, "line %07ld", target);
     char capital[32];
     std::snprintf(capital, sizeof capital, "%08lX:", target * 16);
-    Report("%u lines stored, %u bytes; the match is at line %ld\n", sOutput.count, sOutput.TotalLength(), target);
+    Report("%u lines stored, %llu bytes; the match is at line %ld\n", sOutput.count,
+           static_cast<unsigned long long>(sOutput.TotalLength()), target);
 
     bool met = true;
     met &= Measure("down from the end, \"needle\"", "needle", last, SIZE_MAX, TRUE, expected);

@@ -1,6 +1,7 @@
 // The output pane: the two text windows attached to it, the redraw of the visible stored lines,
 // and scrolling through sOutput with the pane's scroll bar. A one-line scroll moves the picture
-// and draws the one new line; pages, thumb releases, paints and relayouts draw every line.
+// and draws the one new line; pages, thumb moves, paints and relayouts draw every line. While the
+// thumb is dragged the text follows it.
 #include "frontend/pane.h"
 
 #include <cstdio>
@@ -77,6 +78,24 @@ uint32_t TopLineForThumb(int thumb) {
     return top < 0 ? 0 : static_cast<uint32_t>(top);
 }
 
+// The top line for the thumb as it is being dragged: at the pointer's resolution where the bar
+// tells it, so that a long store moves by a few lines a row instead of a hundredth of it;
+// the ends of the track are the first and the last page.
+uint32_t TopLineForTrack(int thumb) {
+    int offset = 0, room = 0;
+    if (!GetScrollThumbTrack(sPaneWnd, SB_VERT, &offset, &room) || room <= 0) return TopLineForThumb(thumb);
+    const uint64_t largest = sOutput.maxTopLine;
+    return static_cast<uint32_t>((static_cast<uint64_t>(offset) * largest + static_cast<uint64_t>(room) / 2) /
+                                 static_cast<uint64_t>(room));
+}
+
+// Moves the view to `top` and draws the page, when that changes the view.
+void ShowPageAt(uint32_t top) {
+    const uint32_t before = sOutput.topLine;
+    sOutput.SetTopLine(top);
+    if (sOutput.topLine != before) PageRedraw();
+}
+
 void OnVScroll(WPARAM code, LPARAM lParam) {
     const uint32_t v = VisibleLines();
     const uint32_t count = sOutput.count;
@@ -105,6 +124,10 @@ void OnVScroll(WPARAM code, LPARAM lParam) {
             if (sOutput.topLine != top) PageRedraw();
             break;
         }
+        case SB_THUMBTRACK:
+            // The text follows the dragged thumb; the release still decides where it ends.
+            ShowPageAt(TopLineForTrack(LOWORD(static_cast<DWORD>(lParam))));
+            break;
         default:
             break;
     }
@@ -248,13 +271,24 @@ BOOL ScrollPaneLineUp(BOOL keepHidden) {
     return TRUE;
 }
 
+void ScrollPaneToFirstPage() {
+    if (VisibleLines() >= sOutput.count) return;
+    ShowPageAt(0);
+}
+
+void ScrollPaneToLastPage() {
+    if (VisibleLines() >= sOutput.count) return;
+    UpdateMaxTopLine();
+    ShowPageAt(sOutput.maxTopLine);
+}
+
 LRESULT INSETWNDPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     assertAtLine(VORKFrontEndVersion == 0, 2429);
     if (ConsolePreFilter(wnd, message, wParam, lParam, 0, 0)) return 0;
     switch (message) {
         case WM_VSCROLL:
             if (VisibleLines() >= sOutput.count) return DefWindowProc(wnd, message, wParam, lParam);
-            if (wParam >= SB_THUMBTRACK && wParam <= SB_ENDSCROLL) return DefWindowProc(wnd, message, wParam, lParam);
+            if (wParam >= SB_TOP && wParam <= SB_ENDSCROLL) return DefWindowProc(wnd, message, wParam, lParam);
             OnVScroll(wParam, lParam);
             return 0;
         case WM_PAINT:

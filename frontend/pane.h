@@ -30,3 +30,7 @@ void UpdateMaxTopLine();
 // With keepHidden nonzero a marked block's highlight is left off afterwards.
 BOOL ScrollPaneLineDown(BOOL keepHidden);
 BOOL ScrollPaneLineUp(BOOL keepHidden);
+// The first and the last page of the stored lines (Ctrl+Home, Ctrl+End); nothing when every
+// line fits.
+void ScrollPaneToFirstPage();
+void ScrollPaneToLastPage();

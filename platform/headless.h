@@ -62,6 +62,8 @@ std::vector<uint32_t> WindowIcon(HWND topLevel, int* width, int* height);
 // The host clipboard of the headless display (UTF-8).
 void SetHostClipboard(const std::string& utf8);
 std::string HostClipboard();
+// The primary selection of the headless display (UTF-8), as another program's selected text.
+void SetPrimarySelection(const std::string& utf8);
 
 // Pixels.
 const plat::Surface* ClientSurface(HWND wnd);

@@ -51,6 +51,15 @@ bool errorStreamBuffered();
 // refuses directories (null, errno EISDIR). Streams are opened close-on-exec.
 std::FILE* fopen(const char* path, const char* mode);
 
+// The character set of the file names a program gives fopen and the DOS services (and gets
+// back from a search or as a current directory). A window program's names are ANSI text
+// (Windows-1252, what its edit line holds): that is the default. Such a name reaches the file
+// system as UTF-8; a name there that is not UTF-8 is read as Latin-1 and found again byte for
+// byte. A console program's names come from the host as its file system spells them.
+enum NameCodePage { NAMES_HOST = 0, NAMES_OEM = 437, NAMES_ANSI = 1252 };
+void setNameCodePage(NameCodePage codePage);
+NameCodePage nameCodePage();
+
 // ---- Mapped windows of regular files ---------------------------------------------------------
 // A regular file can be read through windows of its pages mapped read-only with sequential
 // advice. Each window is released when done with, so memory stays flat on a file of any size.

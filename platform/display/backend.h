@@ -70,6 +70,9 @@ struct Backend {
     void (*setIcon)(int id, int width, int height, const uint32_t* argb);
     // The smallest size the user can give the native window (composed size); may be null.
     void (*setMinimumSize)(int id, int width, int height);
+    // The host's primary selection (the text last selected anywhere, which a middle click
+    // pastes) as UTF-8 with LF line ends; empty when there is none.
+    std::string (*getPrimarySelection)();
 };
 
 const Backend& HeadlessBackend();

@@ -119,6 +119,7 @@ void Wake() {
 
 void SetClipboard(const std::string& utf8) { S().clipboard = utf8; }
 std::string GetClipboard() { return S().clipboard; }
+std::string GetPrimarySelection() { return S().primarySelection; }
 
 int MessageBoxHeadless(int, const char* text, const char* caption, unsigned type) {
     S().boxes.push_back({text ? text : "", caption ? caption : "", static_cast<UINT>(type)});
@@ -145,7 +146,7 @@ void SetMinimumSize(int id, int width, int height) {
 const Backend kBackend = {
     "headless", Available,  Start,        CreateNative, DestroyNative, SetTitle,
     SetSize,    Show,       Present,      WaitEvent,    Wake,          SetClipboard,
-    GetClipboard, MessageBoxHeadless, Beep, SetIcon, SetMinimumSize,
+    GetClipboard, MessageBoxHeadless, Beep, SetIcon, SetMinimumSize, GetPrimarySelection,
 };
 
 }  // namespace

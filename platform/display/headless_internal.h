@@ -32,6 +32,7 @@ struct State {
     std::map<int, NativeWindow> windows;
     int nextId = 1;
     std::string clipboard;
+    std::string primarySelection;
     std::vector<headless::RecordedMessageBox> boxes;
     int beeps = 0;
 };

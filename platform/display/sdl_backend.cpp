@@ -353,6 +353,15 @@ std::string getClipboard() {
     return result;
 }
 
+std::string getPrimarySelection() {
+    if (!state().started) return {};
+    char* text = SDL_GetPrimarySelectionText();  // empty when there is none
+    if (!text) return {};
+    std::string result = normalizeText(text);
+    SDL_free(text);
+    return result;
+}
+
 // An operation of the table run as a call into the libraries: what SDL and the libraries
 // under it print meanwhile goes to the real descriptor 2, never to the pane.
 template <auto F>
@@ -385,6 +394,7 @@ const Backend kBackend = {
     InLibrary<sdl::beep>::call,
     InLibrary<setIcon>::call,
     InLibrary<setMinimumSize>::call,
+    InLibrary<getPrimarySelection>::call,
 };
 
 }  // namespace

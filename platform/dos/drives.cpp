@@ -150,6 +150,7 @@ std::string Resolve(const std::string& dosPath) {
             --depth;
         } else {
             ++depth;
+            part = HostPart(HostPath(drive, parts), part);
         }
         parts.push_back(std::move(part));
     }
@@ -208,7 +209,9 @@ void SetDrive(int drive) {
     table.current = drive;
 }
 
-bool GetCurrentDirectory(int drive, std::string* out) {
+bool GetCurrentDirectory(int drive, std::string* out) { return GetCurrentDirectory(drive, out, rtl::nameCodePage()); }
+
+bool GetCurrentDirectory(int drive, std::string* out, rtl::NameCodePage set) {
     DriveTable& table = Table();
     if (drive == 0) drive = table.current;
     if (!ValidDrive(drive)) return false;
@@ -217,7 +220,7 @@ bool GetCurrentDirectory(int drive, std::string* out) {
     text += ":\\";
     for (size_t i = 0; i < table.cwd[drive].size(); ++i) {
         if (i) text += '\\';
-        text += table.cwd[drive][i];
+        text += NameInCodePage(table.cwd[drive][i], set);
     }
     if (out) *out = text;
     return true;
@@ -234,7 +237,7 @@ int ChangeDirectory(const char* name) {
     DriveTable& table = Table();
     const std::string text(name);
     int preferred = table.current;
-    if (const int named = DriveOf(text); named && !ExistsAsWritten(text)) preferred = named;
+    if (const int named = DriveOf(text); named && !ExistsAsWritten(HostFormAsWritten(text))) preferred = named;
     std::vector<std::string> parts;
     const int drive = DriveHolding(table, real, preferred, &parts);
     if (!drive) return ERR_PATH_NOT_FOUND;

@@ -87,6 +87,11 @@ int SetScrollPos(HWND wnd, int bar, int position, BOOL redraw);
 int GetScrollPos(HWND wnd, int bar);
 void SetScrollRange(HWND wnd, int bar, int minimum, int maximum, BOOL redraw);
 void GetScrollRange(HWND wnd, int bar, int* minimum, int* maximum);
+// While the thumb of the window's bar is dragged (from the press until the release has been
+// reported): where the dragged thumb stands, `offset` pixels down a track with `room` pixels of
+// travel, at the pointer's own resolution rather than the range's. FALSE when no thumb drag
+// of that bar is in progress.
+BOOL GetScrollThumbTrack(HWND wnd, int bar, int* offset, int* room);
 
 // Menus.
 HMENU CreateMenu();

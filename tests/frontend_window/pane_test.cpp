@@ -126,7 +126,7 @@ TEST_F(PaneTest, PageAndThumbCodes) {
         {"page up by V", 3 * v, SB_PAGEUP, 0, 2 * v},
         {"thumb position 50", 0, SB_THUMBPOSITION, 50, 50 * largest / 100},
         {"thumb position 0", 500, SB_THUMBPOSITION, 0, 0},
-        {"thumb track does not move the text", 100, SB_THUMBTRACK, 70, 100},
+        {"thumb track moves the text live", 100, SB_THUMBTRACK, 70, 70 * largest / 100},
         {"SB_TOP is left to the default", 100, SB_TOP, 0, 100},
         {"SB_BOTTOM is left to the default", 100, SB_BOTTOM, 0, 100},
         {"codes above 8 do nothing", 100, 9, 0, 100},

@@ -3,11 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <unistd.h>
 
 #include "platform/user/menu_internal.h"
 #include "platform/user/nonclient.h"
 #include "platform/user/scrollbar_internal.h"
 #include "compare/tessarin.h"
+#include "frontend/history.h"
 
 namespace wintest {
 
@@ -77,8 +80,18 @@ std::string LineText(long i) {
     return text;
 }
 
+std::string StateFolder() {
+    static const std::string folder =
+        std::string(VORK_BINARY_DIR) + "/state/frontend_window/" + std::to_string(getpid());
+    return folder;
+}
+
 void WindowTest::SetUpTestSuite() {
     ASSERT_TRUE(headless::Active()) << "run with VORK_DISPLAY=headless";
+    // The command history goes to a folder of this process's own, never the user's.
+    std::filesystem::remove_all(StateFolder());
+    std::filesystem::create_directories(StateFolder());
+    setenv("XDG_STATE_HOME", StateFolder().c_str(), 1);
     // What start-up does before the window exists.
     sOutput.busy = 1;
     rtl::setIoHook(ConsoleIoHook);
@@ -88,7 +101,12 @@ void WindowTest::SetUpTestSuite() {
     ASSERT_TRUE(registered);
 }
 
+void WindowTest::TearDownTestSuite() { std::filesystem::remove_all(StateFolder()); }
+
 void WindowTest::SetUp() {
+    // Every test starts with no history.
+    std::filesystem::remove_all(StateFolder() + "/vork");
+    HistoryForget();
     Runs().clear();
     sCommandMain = StandInCommand;
     MouseEnable();

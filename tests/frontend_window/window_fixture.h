@@ -31,9 +31,13 @@ std::vector<std::string>& Runs();
 // The text of line i that "lines N" prints: "line NNNNNNN abcdefghijklmnopqrstuvwxyz".
 std::string LineText(long i);
 
+// The folder XDG_STATE_HOME names for this test process (the history file lies below it).
+std::string StateFolder();
+
 class WindowTest : public ::testing::Test {
 public:
     static void SetUpTestSuite();
+    static void TearDownTestSuite();
     void SetUp() override;
     void TearDown() override;
 

@@ -97,6 +97,8 @@ run_vork_script() {
     make_work_folder
     cc -o "$work/send_close" "$(dirname "${BASH_SOURCE[0]}")/send_close.c" -lX11 || fail "send_close does not build"
     name=$(basename "$script" .sh)
+    # The window's command history goes to the work folder, never the user's own.
+    export XDG_STATE_HOME=$work/state
     local shots=$build/e2e-shots/$name
     rm -rf "$shots"
     mkdir -p "$shots"
