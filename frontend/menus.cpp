@@ -5,6 +5,8 @@
 #include "frontend/menus.h"
 
 #include "frontend/charset.h"
+#include "frontend/find.h"
+#include "frontend/save.h"
 #include "frontend/selection.h"
 #include "frontend/state.h"
 #include "frontend/assert.h"
@@ -38,6 +40,44 @@ const MenuItemRow sMenuBarRows[] = {
     {0, 0, nullptr, nullptr},
 };
 
+// Items added behind the system's own in File and Edit, each table after a separator. They stay
+// last: a toggle's label swap appends the toggle again, and these are appended after it anew.
+const MenuItemRow sFileExtraRows[] = {
+    {MF_SEPARATOR, 0, nullptr, nullptr},
+    {0, IDM_SAVE, "&Save Output As...\tCtrl+S", nullptr},
+    {0, 0, nullptr, nullptr},
+};
+
+const MenuItemRow sEditExtraRows[] = {
+    {MF_SEPARATOR, 0, nullptr, nullptr},
+    {0, IDM_FIND, "&Find...\tCtrl+F", nullptr},
+    {0, 0, nullptr, nullptr},
+};
+
+namespace {
+
+bool EndRow(const MenuItemRow* row) { return row->flags == 0 && row->label == nullptr; }
+
+void AppendRows(HMENU menu, const MenuItemRow* rows) {
+    for (const MenuItemRow* row = rows; !EndRow(row); ++row) AppendMenu(menu, row->flags, row->id, row->label);
+}
+
+const MenuItemRow* ExtraRowsOf(HMENU menu) {
+    if (menu && menu == sFileMenu) return sFileExtraRows;
+    if (menu && menu == sEditMenu) return sEditExtraRows;
+    return nullptr;
+}
+
+// The position of the first extra item: the number of items of the system's own table.
+UINT ExtraPosition(HMENU menu) {
+    const MenuItemRow* rows = menu == sFileMenu ? sFileMenuRows : sEditMenuRows;
+    UINT n = 0;
+    while (!EndRow(rows + n)) ++n;
+    return n;
+}
+
+}  // namespace
+
 HMENU BuildMenu(const MenuItemRow* rows) {
     const HMENU menu = CreateMenu();
     if (!menu) return 0;
@@ -53,6 +93,8 @@ void BuildMenus() {
     sFileMenu = BuildMenu(sFileMenuRows);
     sEditMenu = BuildMenu(sEditMenuRows);
     sDisplayMenu = BuildMenu(sDisplayMenuRows);
+    AppendRows(sFileMenu, sFileExtraRows);
+    AppendRows(sEditMenu, sEditExtraRows);
     EnableMenuItem(sEditMenu, IDM_COPY, MF_DISABLED | MF_GRAYED | MF_BYCOMMAND);
     CheckMenuItem(sDisplayMenu, IDM_OEM, MF_CHECKED | MF_BYCOMMAND);
     sMenuBar = BuildMenu(sMenuBarRows);
@@ -60,7 +102,15 @@ void BuildMenus() {
 
 void SwapMenuLabel(HMENU menu, WORD id, LPCSTR label) {
     DeleteMenu(menu, id, MF_BYCOMMAND);
+    const MenuItemRow* extra = ExtraRowsOf(menu);
+    if (extra) {
+        // The toggle was the system's last item: the extra items follow it and go for a moment.
+        const UINT at = ExtraPosition(menu) - 1;
+        while (DeleteMenu(menu, at, MF_BYPOSITION)) {
+        }
+    }
     AppendMenu(menu, 0, id, label);
+    if (extra) AppendRows(menu, extra);
 }
 
 LRESULT RedirectCommand() {

@@ -171,7 +171,8 @@ bool WalkCopy(Pieces& pieces) {
     const uint32_t endCol = static_cast<WORD>(markLastX) / charWidth;
     const int64_t count = sOutput.count;
 
-    if (anchorLine != endLine && !blockMode) {
+    // The mode the selection was made in: Block Mode's, or a block made with Alt held.
+    if (anchorLine != endLine && !markBlockMode) {
         const bool anchorFirst = anchorLine < endLine;
         const int64_t firstLine = anchorFirst ? anchorLine : endLine;
         int64_t lastLine = anchorFirst ? endLine : anchorLine;

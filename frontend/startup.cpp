@@ -72,7 +72,7 @@ const rtl::KeySource kFlushedWindowKeys = {FlushedKbhit, FlushedGetch};
 // The message loop of normal mode; the quit message's wParam is the result.
 int RunMessageLoop() {
     MouseEnable();
-    MouseSetHandler(MOUSE_MOVED | MOUSE_LEFT_RELEASED | MOUSE_LEFT_PRESSED, SelectionMouseHandler);
+    MouseSetHandler(SELECTION_EVENT_MASK, SelectionMouseHandler);
     // A command that waits for a key ("-- more --") reads it from the window.
     rtl::setKeySource(RedirectFlushingKeys(plat::WindowKeySource()));
     MSG msg{};

@@ -8,12 +8,16 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "frontend/drop.h"
 #include "frontend/edit_keys.h"
+#include "frontend/find.h"
 #include "frontend/global_block.h"
 #include "frontend/history.h"
 #include "frontend/menus.h"
 #include "frontend/pane.h"
+#include "frontend/prompt_line.h"
 #include "frontend/runner.h"
+#include "frontend/save.h"
 #include "frontend/selection.h"
 #include "frontend/state.h"
 #include "frontend/fatal.h"
@@ -163,6 +167,8 @@ void SetMinimumSize(HWND wnd, LPARAM lParam) {
 
 LRESULT OnCommand(HWND wnd, WPARAM wParam, LPARAM lParam) {
     if (wParam >= ID_EDIT && wParam <= IDM_COURIER) return kCommandTable[wParam - ID_EDIT](wnd, lParam);
+    if (wParam == IDM_FIND) return FindCommand();
+    if (wParam == IDM_SAVE) return SaveCommand();
     if (wParam == IDM_KEEPOUTPUT) return KeepOutputCommand();
     // The start-up run, posted to itself from WM_CREATE.
     if (wParam == wnd && HIWORD(static_cast<DWORD>(lParam)) == NOTIFY_RUN_STARTUP) RunStartupLine();
@@ -205,6 +211,7 @@ BOOL CreateMainWindow(HINSTANCE instance, int showCommand) {
                             CW_USEDEFAULT, 0, sMenuBar, instance, nullptr);
     if (!sMainWnd) return FALSE;
     RestoreMainWindowGeometry(sMainWnd);
+    DragAcceptFiles(sMainWnd, TRUE);
     ShowWindow(sMainWnd, showCommand);
     UpdateWindow(sMainWnd);
     return TRUE;
@@ -273,6 +280,7 @@ void LayoutChildWindows() {
         ShowStartupLine();
         sStartupLineLaidOut = true;
     }
+    LayoutPromptLine();
     SetUpPane(TRUE);
 }
 
@@ -288,7 +296,10 @@ LRESULT MAINWNDPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_COMMAND:
             return OnCommand(wnd, wParam, lParam);
         case WM_SETFOCUS:
-            SetFocus(sEditWnd);
+            SetFocus(CommandFocusWindow());
+            return 0;
+        case WM_DROPFILES:
+            DropFiles(static_cast<HDROP>(wParam));
             return 0;
         case WM_DESTROY:
             SaveMainWindowGeometry(wnd);
@@ -314,6 +325,8 @@ LRESULT EDITPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     // Unlike the other windows, the edit control still sees what the pre-filter used.
     if (ConsolePreFilter(wnd, message, wParam, lParam, sEditX, sEditY))
         return CallWindowProc(sOrigEditProc, wnd, message, wParam, lParam);
+    // Find and save from the keyboard (Ctrl+F, F3, Shift+F3, Ctrl+S).
+    if (message == WM_KEYDOWN && FindSaveKey(wParam)) return 0;
     // History, clearing, the pane from the keyboard and Ctrl+C, with the focus kept here.
     if ((message == WM_KEYDOWN || message == WM_CHAR) && EditLineKey(wnd, message, wParam)) return 0;
     if (message == WM_CHAR && (wParam == '\r' || wParam == '\t')) {

@@ -16,6 +16,7 @@ bool Active();
 
 // Input, in client coordinates of `wnd` (the platform routes it as a real pointer event
 // at that place would be routed). Buttons: 0 left, 1 right, 2 middle.
+// Mouse events carry the modifiers of the last key event (KeyDown(VK_MENU, MOD_ALT) holds Alt).
 void MouseMove(HWND wnd, int x, int y);
 void MouseDown(HWND wnd, int x, int y, int button = 0);
 void MouseUp(HWND wnd, int x, int y, int button = 0);
@@ -46,6 +47,7 @@ void Minimize(HWND topLevel);
 void Maximize(HWND topLevel);
 void Restore(HWND topLevel);
 void Activate(HWND topLevel, bool gained);            // the native window gains or loses focus
+void DropFile(HWND topLevel, const std::string& utf8Path);  // a file dropped on the window
 
 // Where the native window is on the desktop; MoveNative moves it as the user or the window
 // manager would (the platform learns of it when it asks).

@@ -31,6 +31,7 @@ struct NativeEvent {
         FOCUS_GAINED,
         FOCUS_LOST,
         WAKE,       // nothing happened; the wait was interrupted on purpose
+        DROP_FILE,  // a file was dropped on the window: its host path in `text` (UTF-8)
     };
     Type type = NONE;
     int window = 0;  // native window id
@@ -41,6 +42,7 @@ struct NativeEvent {
     int modifiers = 0;  // 1 Shift, 2 Ctrl, 4 Alt (as headless::Modifier)
     uint32_t codePoint = 0;
     int width = 0, height = 0;
+    std::string text;
 };
 
 // The part of one screen that windows may use (without panels and docks), in the desktop's

@@ -27,11 +27,16 @@ int NativeOf(HWND wnd) {
     return top ? top->nativeId : 0;
 }
 
+// The modifiers held as of the last key event: mouse events carry them, as the sdl back end's
+// carry the keyboard's state (Alt+drag).
+int sHeldModifiers = 0;
+
 void InjectMouse(NativeEvent::Type type, HWND wnd, int x, int y, int button) {
     plat::user::EnsureStarted();
     const POINT p = plat::nc::ClientToImage(wnd, POINT{static_cast<int16_t>(x), static_cast<int16_t>(y)});
     NativeEvent e;
     e.type = type;
+    e.modifiers = sHeldModifiers;
     e.window = NativeOf(wnd);
     e.x = p.x;
     e.y = p.y;
@@ -57,6 +62,7 @@ NativeEvent InjectKey(unsigned virtualKey, int modifiers, NativeEvent::Type type
     e.type = type;
     e.virtualKey = virtualKey;
     e.modifiers = modifiers;
+    sHeldModifiers = modifiers;
     hd::Inject(e);
     return e;
 }
@@ -177,6 +183,14 @@ void Resize(HWND topLevel, int width, int height) {
     InjectWindow(NativeEvent::RESIZED, topLevel, std::max(width, minWidth), std::max(height, minHeight));
 }
 void Close(HWND topLevel) { InjectWindow(NativeEvent::CLOSE, topLevel); }
+void DropFile(HWND topLevel, const std::string& utf8Path) {
+    plat::user::EnsureStarted();
+    NativeEvent e;
+    e.type = NativeEvent::DROP_FILE;
+    e.window = NativeOf(topLevel);
+    e.text = utf8Path;
+    hd::Inject(e);
+}
 void Expose(HWND topLevel) { InjectWindow(NativeEvent::EXPOSED, topLevel); }
 void Minimize(HWND topLevel) { InjectWindow(NativeEvent::MINIMIZED, topLevel); }
 void Maximize(HWND topLevel) { InjectWindow(NativeEvent::MAXIMIZED, topLevel); }

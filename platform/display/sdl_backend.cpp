@@ -137,8 +137,9 @@ bool start(std::string* error) {
         s.videoOpen = false;
         return false;
     }
-    // Dropped files and text carry strings we would have to free; nothing uses them.
-    SDL_EventState(SDL_DROPFILE, SDL_DISABLE);
+    // A dropped file's path becomes a DROP_FILE event (its string is freed there); dropped
+    // text and the begin and end of a drop are not used.
+    SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
     SDL_EventState(SDL_DROPTEXT, SDL_DISABLE);
     SDL_EventState(SDL_DROPBEGIN, SDL_DISABLE);
     SDL_EventState(SDL_DROPCOMPLETE, SDL_DISABLE);

@@ -185,6 +185,15 @@ void translate(const SDL_Event& ev) {
             }
             break;
         }
+        case SDL_DROPFILE: {
+            // The path is SDL's to give back; the window is the one it was dropped on.
+            if (!ev.drop.file) break;
+            NativeEvent e = make(NativeEvent::DROP_FILE, keyWindow(ev.drop.windowID));
+            e.text = ev.drop.file;
+            SDL_free(ev.drop.file);
+            push(e);
+            break;
+        }
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
             // The renderer lost its textures: drop them and have every window presented anew.

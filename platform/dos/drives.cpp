@@ -157,6 +157,34 @@ std::string Resolve(const std::string& dosPath) {
     return HostPath(drive, parts);
 }
 
+std::string ToDosPath(const std::string& host) {
+    if (host.empty() || host[0] != '/') return std::string();
+    DriveTable& table = Table();
+    // The path as given, else as the file system resolves it (through symbolic links).
+    std::string candidates[2] = {host, std::string()};
+    char real[PATH_MAX];
+    if (realpath(host.c_str(), real)) candidates[1] = real;
+    for (const std::string& path : candidates) {
+        int best = 0;
+        for (int d = 1; d <= kDrives; ++d) {
+            const std::string& root = table.root[d];
+            if (root.empty() || root == "/") continue;
+            const bool holds = path.compare(0, root.size(), root) == 0 &&
+                               (path.size() == root.size() || path[root.size()] == '/');
+            if (holds && (best == 0 || root.size() > table.root[best].size())) best = d;
+        }
+        if (!best) continue;
+        std::string dos;
+        dos += static_cast<char>('@' + best);
+        dos += ':';
+        const std::string rest = path.substr(table.root[best].size());
+        if (rest.empty()) dos += '\\';
+        for (const char c : rest) dos += c == '/' ? '\\' : c;
+        return dos;
+    }
+    return std::string();
+}
+
 bool IsDriveRoot(const std::string& host) {
     char real[PATH_MAX];
     if (!realpath(host.c_str(), real)) return false;

@@ -329,6 +329,7 @@ void InputForget(HWND wnd) {
     if (sCapture && IsWithin(sCapture, wnd)) sCapture = 0;
     if (sPressWnd && IsWithin(sPressWnd, wnd)) sPressWnd = 0;
     if (sLastClick.wnd == wnd) sLastClick = LastClick{};
+    ForgetDropTarget(wnd);
 }
 
 const Backend& Display() { return ActiveBackend(); }
@@ -377,6 +378,9 @@ void HandleNative(const NativeEvent& e) {
             break;
         case NativeEvent::CLOSE:
             if (top->enabled) PostMessage(h, WM_CLOSE, 0, 0);
+            break;
+        case NativeEvent::DROP_FILE:
+            RouteDrop(*top, e);
             break;
         case NativeEvent::RESIZED:
             if (e.width != Width(*top) || e.height != Height(*top)) ApplySize(*top, e.width, e.height);

@@ -88,7 +88,11 @@ bool Fetch(MSG* out, HWND filter, UINT first, UINT last, bool remove, bool wait)
             if (remove) {
                 input.erase(it);
                 InputRetrieved(rec);
-                if (IsKeyMessage(rec.msg.message) && nc::CurrentHooks().keyFilter &&
+                // A button pressed while Alt is held (Alt+drag) also reaches the filter, so that
+                // Alt's release after it does not enter menu mode.
+                const UINT m = rec.msg.message;
+                const bool buttonDown = m == WM_LBUTTONDOWN || m == WM_RBUTTONDOWN || m == WM_MBUTTONDOWN;
+                if ((IsKeyMessage(m) || buttonDown) && nc::CurrentHooks().keyFilter &&
                     nc::CurrentHooks().keyFilter(rec.msg)) {
                     handledHook = true;
                     break;

@@ -131,6 +131,9 @@ std::deque<NativeEvent>& NativeBacklog();
 int ScanCode(unsigned virtualKey);
 // The input state forgets a window (capture, press target).
 void InputForget(HWND wnd);
+// A file dropped on `top`: WM_DROPFILES when the window accepts files (dropfiles.cpp).
+void RouteDrop(Window& top, const NativeEvent& event);
+void ForgetDropTarget(HWND wnd);
 // Window destruction removes what the queue holds for the window.
 void QueueForget(HWND wnd);
 void TimersForget(HWND wnd);

@@ -97,4 +97,8 @@ int64_t DiskFree(int drive);
 // name, else the bytes as given), and a part of nothing yet is made in UTF-8.
 std::string ToHostPath(const char* name);
 
+// The DOS form ("D:\dir\file") of an absolute host path that lies under a drive mapped to a
+// folder other than the root "/" (the drive with the deepest folder); empty for any other path.
+std::string ToDosPath(const std::string& host);
+
 }  // namespace dos

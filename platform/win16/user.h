@@ -163,6 +163,16 @@ HANDLE GetClipboardData(UINT format);
 BOOL IsClipboardFormatAvailable(UINT format);
 BOOL CloseClipboard();
 
+// Files dropped on a window. A top-level window that accepts them gets WM_DROPFILES for each
+// file dropped on it, wParam a drop handle that the receiver ends with DragFinish.
+using HDROP = HANDLE;
+void DragAcceptFiles(HWND wnd, BOOL accept);
+// The host path of the dropped file `index` (0; 0xFFFF asks for the number of files) as
+// Windows-1252 text in `out` (at most size - 1 bytes, size 0 asks for the length). 0 when the
+// path holds a character that the set lacks or a control character: no name could be typed then.
+UINT DragQueryFile(HDROP drop, UINT index, LPSTR out, UINT size);
+void DragFinish(HDROP drop);
+
 // Control notifications (HIWORD of a WM_COMMAND's lParam) and edit control messages.
 constexpr UINT BN_CLICKED = 0;
 constexpr UINT EN_SETFOCUS = 0x0100;

@@ -30,8 +30,10 @@ public:
 TEST_F(MenusTest, TheTablesAndTheInitialStates) {
     Open();
     EXPECT_EQ(Labels(sMenuBar), (std::vector<std::string>{"&File", "&Edit", "&Display", "&About!"}));
-    EXPECT_EQ(Labels(sFileMenu), (std::vector<std::string>{"&Redirect to Clipboard  On "}));
-    EXPECT_EQ(Labels(sEditMenu), (std::vector<std::string>{"&Copy", "", "&Block Mode  On "}));
+    // The system's items first, where they always were; Save Output As and Find after them.
+    EXPECT_EQ(Labels(sFileMenu),
+              (std::vector<std::string>{"&Redirect to Clipboard  On ", "", "&Save Output As...\tCtrl+S"}));
+    EXPECT_EQ(Labels(sEditMenu), (std::vector<std::string>{"&Copy", "", "&Block Mode  On ", "", "&Find...\tCtrl+F"}));
     EXPECT_EQ(Labels(sDisplayMenu),
               (std::vector<std::string>{"&ANSI Character Set", "&OEM Character Set", "&Courier (ANSI Set)", "",
                                         "&Keep Earlier Output"}));

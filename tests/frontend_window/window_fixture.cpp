@@ -113,11 +113,12 @@ void WindowTest::SetUp() {
     Runs().clear();
     sCommandMain = StandInCommand;
     MouseEnable();
-    MouseSetHandler(7, SelectionMouseHandler);
+    MouseSetHandler(SELECTION_EVENT_MASK, SelectionMouseHandler);
 }
 
 void WindowTest::TearDown() {
     StopScrollTimer();
+    ForgetClicks();
     if (sMainWnd && IsWindow(sMainWnd)) DestroyWindow(sMainWnd);
     Pump();
     MSG m;
