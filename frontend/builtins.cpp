@@ -201,6 +201,7 @@ void DirectoryCommand(char* line) {
     uint32_t files = 0;
     uint64_t total = 0;
     do {
+        if (rtl::pollStop()) return;  // stopped: the listing so far stays
         PrintEntry(found, folder, &files, &total);
     } while (dos::FindNext(&found) == 0);
 
@@ -231,6 +232,7 @@ void TypeCommand(char* line) {
     std::size_t used = 0;
     char piece[kTypeBuffer];
     while (std::fgets(piece, kTypeBuffer, f)) {
+        if (rtl::pollStop()) break;  // stopped: what was read so far still goes out
         const char* p = piece;
         std::size_t n = std::strlen(piece);
         while (n) {

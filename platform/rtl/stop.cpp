@@ -1,0 +1,155 @@
+// Stopping a run. A stop is asked for by a key, by closing the window or by a signal; it takes
+// effect only where the command calls the run-time library from its own code, so the run ends
+// as an exit would, never in the middle of a C library call whose locks would stay held.
+#include "platform/rtl.h"
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <pthread.h>
+#include <unistd.h>
+
+namespace rtl {
+namespace {
+
+// The pending request: its status (0 none) and cause. A signal handler writes them, so they
+// are lock-free atomics; the first request wins until it is cleared.
+std::atomic<int> sStopStatus{0};
+std::atomic<int> sStopCause{STOP_NONE};
+std::atomic<int> sStoppable{0};
+
+ServeHook sServeHook = nullptr;
+bool sServing = false;
+
+// The thread that runs hosted commands: the one that loaded the program. Other threads (the
+// comparison's workers) never end a run.
+const pthread_t sCommandThread = pthread_self();
+
+// A signal wakes the window's thread through a pipe that a thread of its own watches: the
+// handler may only write a byte.
+int sWakePipe[2] = {-1, -1};
+void (*sWake)() = nullptr;
+
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+using Clock = std::chrono::steady_clock;
+Clock::time_point sLastServe{};
+constexpr auto kServeInterval = std::chrono::milliseconds(16);
+
+void OnStopSignal(int sig) {
+    const int savedErrno = errno;
+    requestStop(STOP_SIGNAL, 128 + sig);
+    // A second signal of the kind ends the process at once: a command stuck where it never
+    // calls the run-time library (a read that blocks) can still be ended.
+    struct sigaction sa{};
+    sa.sa_handler = SIG_DFL;
+    sigemptyset(&sa.sa_mask);
+    sigaction(sig, &sa, nullptr);
+    if (sWakePipe[1] >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] const ssize_t n = ::write(sWakePipe[1], &byte, 1);
+    }
+    errno = savedErrno;
+}
+
+void* WatchWakePipe(void*) {
+    char byte;
+    for (;;) {
+        const ssize_t n = ::read(sWakePipe[0], &byte, 1);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return nullptr;
+        if (sWake) sWake();
+    }
+}
+
+bool OnCommandThread() { return pthread_equal(pthread_self(), sCommandThread) != 0; }
+
+}  // namespace
+
+void requestStop(StopCause cause, int status) {
+    if (status == 0) return;
+    // A signal outranks a key or a close: it ends the program too, with its own status.
+    if (cause == STOP_SIGNAL) {
+        sStopCause.store(cause);
+        sStopStatus.store(status);
+        return;
+    }
+    int none = 0;
+    if (sStopStatus.compare_exchange_strong(none, status)) sStopCause.store(cause);
+}
+
+int stopStatus() { return sStopStatus.load(); }
+
+StopCause stopCause() { return sStopStatus.load() ? static_cast<StopCause>(sStopCause.load()) : STOP_NONE; }
+
+void clearStop() {
+    sStopCause.store(STOP_NONE);
+    sStopStatus.store(0);
+}
+
+void setStoppable(bool on) {
+    if (on)
+        sStoppable.fetch_add(1);
+    else if (sStoppable.load() > 0)
+        sStoppable.fetch_sub(1);
+}
+
+bool stoppable() { return sStoppable.load() > 0; }
+
+void setServeHook(ServeHook hook) { sServeHook = hook; }
+
+bool serveNow(ServeReason reason) {
+    if (!sServeHook || sServing || !OnCommandThread()) return false;
+    sServing = true;
+    if (reason != SERVE_RESUMED) sLastServe = Clock::now();
+    sServeHook(reason);
+    sServing = false;
+    return true;
+}
+
+bool pollStop(ServeReason reason) {
+    if (!OnCommandThread()) return false;
+    if (sServeHook && !sServing && Clock::now() - sLastServe >= kServeInterval) serveNow(reason);
+    return sStopStatus.load() != 0 && stoppable();
+}
+
+void stopPoint(ServeReason reason) {
+    if (!pollStop(reason) || sServing || !exitHook()) return;
+    rtl::exit(sStopStatus.load());
+}
+
+bool catchStopSignals(void (*wake)()) {
+    sWake = wake;
+    if (sWakePipe[0] < 0) {
+        if (pipe2(sWakePipe, O_CLOEXEC) != 0) {
+            sWakePipe[0] = sWakePipe[1] = -1;
+        } else {
+            // The watcher only ever waits on the pipe; every signal stays with the other threads.
+            sigset_t all, previous;
+            sigfillset(&all);
+            pthread_sigmask(SIG_SETMASK, &all, &previous);
+            pthread_t watcher;
+            const bool started = pthread_create(&watcher, nullptr, WatchWakePipe, nullptr) == 0;
+            pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+            if (started) {
+                pthread_detach(watcher);
+            } else {
+                ::close(sWakePipe[0]);
+                ::close(sWakePipe[1]);
+                sWakePipe[0] = sWakePipe[1] = -1;
+            }
+        }
+    }
+    struct sigaction sa{};
+    sa.sa_handler = OnStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    bool ok = true;
+    for (const int sig : kStopSignals)
+        if (sigaction(sig, &sa, nullptr) != 0) ok = false;
+    return ok && sWakePipe[0] >= 0;
+}
+
+}  // namespace rtl
