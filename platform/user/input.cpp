@@ -413,9 +413,9 @@ bool ServeWhileBusy(bool waiting) {
     EnsureStarted();
     PollNative();
     bool scrolled = false;
-    // What is not for the windows now waits in the backlog in its order; once one mouse event
-    // waits there, every later one waits behind it.
-    bool mouseWaits = false;
+    // What is not for the windows now waits in the backlog in its order. The bar takes its
+    // gestures only while no press that waits (a click in a client area) lacks its release.
+    int waitingPresses = 0;
     for (auto it = sBacklog.begin(); it != sBacklog.end();) {
         const NativeEvent e = *it;
         bool take = false;
@@ -428,13 +428,14 @@ bool ServeWhileBusy(bool waiting) {
                 take = true;
                 break;
             case NativeEvent::WHEEL:
-                take = !mouseWaits;
+                take = true;
                 break;
             case NativeEvent::MOUSE_MOVE:
             case NativeEvent::MOUSE_DOWN:
             case NativeEvent::MOUSE_UP:
-                take = !mouseWaits && ForScrollBar(e);
-                if (!take) mouseWaits = true;
+                take = waitingPresses == 0 && ForScrollBar(e);
+                if (!take && e.type == NativeEvent::MOUSE_DOWN) ++waitingPresses;
+                if (!take && e.type == NativeEvent::MOUSE_UP && waitingPresses > 0) --waitingPresses;
                 break;
             default:
                 break;
