@@ -418,6 +418,11 @@ bool ServeWhileBusy(bool waiting) {
     int waitingPresses = 0;
     for (auto it = sBacklog.begin(); it != sBacklog.end();) {
         const NativeEvent e = *it;
+        // Keys that came since the run began but before it could be stopped count as well.
+        if (NoteStop(e)) {
+            it = sBacklog.erase(it);
+            continue;
+        }
         bool take = false;
         switch (e.type) {
             case NativeEvent::RESIZED:
