@@ -31,6 +31,7 @@ struct NativeEvent {
         FOCUS_GAINED,
         FOCUS_LOST,
         WAKE,       // nothing happened; the wait was interrupted on purpose
+        DESTROYED,  // the native window went away without being asked (another client)
     };
     Type type = NONE;
     int window = 0;  // native window id

@@ -171,6 +171,7 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
 
 void Resize(HWND topLevel, int width, int height) { InjectWindow(NativeEvent::RESIZED, topLevel, width, height); }
 void Close(HWND topLevel) { InjectWindow(NativeEvent::CLOSE, topLevel); }
+void DestroyNative(HWND topLevel) { InjectWindow(NativeEvent::DESTROYED, topLevel); }
 void Expose(HWND topLevel) { InjectWindow(NativeEvent::EXPOSED, topLevel); }
 void Minimize(HWND topLevel) { InjectWindow(NativeEvent::MINIMIZED, topLevel); }
 void Maximize(HWND topLevel) { InjectWindow(NativeEvent::MAXIMIZED, topLevel); }

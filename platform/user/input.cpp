@@ -543,6 +543,12 @@ void HandleNative(const NativeEvent& e) {
         case NativeEvent::FOCUS_LOST:
             Deactivate(*top);
             break;
+        case NativeEvent::DESTROYED:
+            // Nothing is shown of it any more: the window goes as if it had been closed for
+            // good, and whatever waited on it (a dialog's loop, a disabled owner) goes on.
+            DestroyWindow(h);
+            PostMessage(0, WM_NULL, 0, 0);  // a loop waiting for messages looks again
+            break;
         default:
             break;
     }
