@@ -3,7 +3,8 @@
 # a long paging report ends the run and the program within 0.5 s, with every finished line in
 # the redirect file; at "-- more --" the wheel scrolls the pane back through the report and
 # forward again, and a key goes on with the report; Ctrl+C stops a long `type` and a long
-# comparison, and the window then takes the next line.
+# comparison, and the window then takes the next line; SIGTERM at "-- more --" ends the program
+# with 143 and whole lines in the redirect file, SIGHUP ends an idle one with 129.
 #   usage: vork_running.sh <build-dir> <source-dir>
 # Screenshots stay in <build-dir>/e2e-shots/vork_running/.
 set -u
@@ -152,6 +153,21 @@ if grep -q "Tessarin" after.txt 2>/dev/null; then ok "the next line runs after t
 else bad "the line after the stops did not run"; fi
 "$work/send_close" "$wid"
 if wait_end "$pid" && [ "$ended" = 0 ]; then ok "closed"; else bad "close: status ${ended:-still running}"; fi
+
+# ---- A signal: at "-- more --" the run stops, the program ends with 128 + signal ----------
+rm -f out.txt
+start_vork m.bin c.bin ">out.txt"
+settle
+kill -TERM "$pid"
+if wait_end "$pid" && [ "$ended" = 143 ] && whole_lines out.txt; then
+    ok "SIGTERM at -- more -- ended the program with 143 and $(wc -l <out.txt) whole lines in the file"
+else
+    bad "SIGTERM at -- more --: status ${ended:-still running}, $(wc -c <out.txt 2>/dev/null) bytes"
+fi
+start_vork
+kill -HUP "$pid"
+if wait_end "$pid" && [ "$ended" = 129 ]; then ok "SIGHUP ended the idle program with 129"
+else bad "SIGHUP when idle: status ${ended:-still running}"; fi
 
 [ $failures = 0 ] || { cat "$work/log"; exit 1; }
 echo "all passed"

@@ -160,5 +160,16 @@ TEST_F(RunningTest, ClosingDuringAPagingReportStopsItThenEndsTheProgram) {
     fs::remove_all(dir);
 }
 
+TEST_F(RunningTest, TypeOfAnEndlessFileIsPaintedAndEndedByAClose) {
+    Open();
+    InvalidateRect(sLabelWnd, nullptr, TRUE);
+    SetWindowText(sEditWnd, "type /dev/zero");
+    headless::Close(sMainWnd);  // comes while the file is being read
+    SendMessage(sMainWnd, WM_COMMAND, ID_EDIT, MAKELONG(sEditWnd, NOTIFY_RUN_LINE));
+    EXPECT_FALSE(GetUpdateRect(sLabelWnd, nullptr, FALSE));  // painted meanwhile
+    Pump();
+    EXPECT_FALSE(IsWindow(sMainWnd));
+}
+
 }  // namespace
 }  // namespace wintest
