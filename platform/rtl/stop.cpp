@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
 #include <pthread.h>
 #include <unistd.h>
@@ -29,8 +30,9 @@ const pthread_t sCommandThread = pthread_self();
 
 // A signal wakes the window's thread through a pipe that a thread of its own watches: the
 // handler may only write a byte.
-int sWakePipe[2] = {-1, -1};
-void (*sWake)() = nullptr;
+int sWakeRead = -1;
+std::atomic<int> sWakeWrite{-1};  // read by the signal handler
+std::atomic<void (*)()> sWake{nullptr};
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
@@ -47,9 +49,9 @@ void OnStopSignal(int sig) {
     sa.sa_handler = SIG_DFL;
     sigemptyset(&sa.sa_mask);
     sigaction(sig, &sa, nullptr);
-    if (sWakePipe[1] >= 0) {
+    if (const int fd = sWakeWrite.load(); fd >= 0) {
         const char byte = 1;
-        [[maybe_unused]] const ssize_t n = ::write(sWakePipe[1], &byte, 1);
+        [[maybe_unused]] const ssize_t n = ::write(fd, &byte, 1);
     }
     errno = savedErrno;
 }
@@ -57,14 +59,26 @@ void OnStopSignal(int sig) {
 void* WatchWakePipe(void*) {
     char byte;
     for (;;) {
-        const ssize_t n = ::read(sWakePipe[0], &byte, 1);
+        const ssize_t n = ::read(sWakeRead, &byte, 1);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return nullptr;
-        if (sWake) sWake();
+        if (const auto wake = sWake.load()) wake();
     }
 }
 
 bool OnCommandThread() { return pthread_equal(pthread_self(), sCommandThread) != 0; }
+
+pthread_t sWatcher;
+
+// At the end of the process the watcher goes first, before what it wakes is torn down.
+void StopWatcher() {
+    const int fd = sWakeWrite.exchange(-1);  // the handler no longer writes there
+    if (fd < 0) return;
+    ::close(fd);  // the watcher reads the end of the pipe and returns
+    pthread_join(sWatcher, nullptr);
+    ::close(sWakeRead);
+    sWakeRead = -1;
+}
 
 }  // namespace
 
@@ -121,24 +135,24 @@ void stopPoint(ServeReason reason) {
 }
 
 bool catchStopSignals(void (*wake)()) {
-    sWake = wake;
-    if (sWakePipe[0] < 0) {
-        if (pipe2(sWakePipe, O_CLOEXEC) != 0) {
-            sWakePipe[0] = sWakePipe[1] = -1;
-        } else {
+    sWake.store(wake);
+    if (sWakeRead < 0) {
+        int fds[2];
+        if (pipe2(fds, O_CLOEXEC) == 0) {
+            sWakeRead = fds[0];
             // The watcher only ever waits on the pipe; every signal stays with the other threads.
             sigset_t all, previous;
             sigfillset(&all);
             pthread_sigmask(SIG_SETMASK, &all, &previous);
-            pthread_t watcher;
-            const bool started = pthread_create(&watcher, nullptr, WatchWakePipe, nullptr) == 0;
+            const bool started = pthread_create(&sWatcher, nullptr, WatchWakePipe, nullptr) == 0;
             pthread_sigmask(SIG_SETMASK, &previous, nullptr);
             if (started) {
-                pthread_detach(watcher);
+                sWakeWrite.store(fds[1]);
+                std::atexit(StopWatcher);
             } else {
-                ::close(sWakePipe[0]);
-                ::close(sWakePipe[1]);
-                sWakePipe[0] = sWakePipe[1] = -1;
+                ::close(fds[0]);
+                ::close(fds[1]);
+                sWakeRead = -1;
             }
         }
     }
@@ -149,7 +163,7 @@ bool catchStopSignals(void (*wake)()) {
     bool ok = true;
     for (const int sig : kStopSignals)
         if (sigaction(sig, &sa, nullptr) != 0) ok = false;
-    return ok && sWakePipe[0] >= 0;
+    return ok && sWakeRead >= 0;
 }
 
 }  // namespace rtl
