@@ -20,7 +20,7 @@ bool sScrolledBack = false;
 bool sLaidOut = false;
 bool sNextTextAtEnd = false;
 bool sLabelPainted = false;
-enum Gesture { WHEEL_UP, RESIZE };
+enum Gesture { WHEEL_UP, ARROW_UP, RESIZE };
 Gesture sGesture = WHEEL_UP;
 
 // Prints kLines lines and the prompt, then waits for a key as the pager does. While it waits the
@@ -34,6 +34,12 @@ int PagerCommand(int, char**) {
     for (int polls = 0; !rtl::kbhit();) {
         ++polls;
         if (polls == 1 && sGesture == WHEEL_UP) headless::Wheel(sPaneWnd, 10, 10, 1);
+        if (polls == 1 && sGesture == ARROW_UP) {
+            RECT r;
+            GetClientRect(sPaneWnd, &r);
+            headless::MouseDown(sPaneWnd, r.right + 8, 4);  // the scroll bar's up arrow
+            headless::MouseUp(sPaneWnd, r.right + 8, 4);
+        }
         if (polls == 1 && sGesture == RESIZE) {
             RECT r;
             GetWindowRect(sMainWnd, &r);
@@ -42,6 +48,7 @@ int PagerCommand(int, char**) {
         if (polls == 3) {
             // The stored lines are the kLines lines and the unfinished prompt.
             if (sGesture == WHEEL_UP) sScrolledBack = sTest->RowShows(0, LineText(kLines + 1 - v - 3));
+            if (sGesture == ARROW_UP) sScrolledBack = sTest->RowShows(0, LineText(kLines + 1 - v - 1));
             if (sGesture == RESIZE) {
                 const int nv = sTest->VisibleLines();
                 sLaidOut = sPaneHeight > oldHeight && nv > v && sTest->RowShows(nv - 1, "-- more --") &&
@@ -73,17 +80,22 @@ protected:
     }
 };
 
-TEST_F(RunningTest, TheWheelScrollsBackAtMoreAndTheNextTextFollowsTheEnd) {
-    Open();
-    sCommandMain = PagerCommand;
-    sGesture = WHEEL_UP;
-    sScrolledBack = sNextTextAtEnd = false;
-    RunLine("pager");
-    EXPECT_TRUE(sScrolledBack);
-    EXPECT_TRUE(sNextTextAtEnd);
-    // The wheel was answered during the wait, not replayed after the run.
-    EXPECT_EQ(TopLine(), sOutput.maxTopLine);
-    EXPECT_TRUE(RowShows(VisibleLines() - 1, LineText(kLines)));
+TEST_F(RunningTest, TheWheelAndTheBarScrollBackAtMoreAndTheNextTextFollowsTheEnd) {
+    for (const Gesture g : {WHEEL_UP, ARROW_UP}) {
+        Open();
+        sCommandMain = PagerCommand;
+        sGesture = g;
+        sScrolledBack = sNextTextAtEnd = false;
+        RunLine("pager");
+        EXPECT_TRUE(sScrolledBack) << g;
+        EXPECT_TRUE(sNextTextAtEnd) << g;
+        // The scrolling was answered during the wait, not replayed after the run.
+        EXPECT_EQ(TopLine(), sOutput.maxTopLine) << g;
+        EXPECT_TRUE(RowShows(VisibleLines() - 1, LineText(kLines))) << g;
+        // A fresh window for the next gesture, as a test of its own would have.
+        TearDown();
+        SetUp();
+    }
 }
 
 TEST_F(RunningTest, AResizeAtMoreLaysOutAndPaints) {
