@@ -20,6 +20,8 @@ namespace {
 std::deque<InputRecord> sInput;
 std::deque<NativeEvent> sBacklog;
 bool sStarted = false;
+// The display once it is open, for waking it from the thread that watches for signals.
+std::atomic<const Backend*> sSignalWake{nullptr};
 
 int sButtons = 0;  // bit 0 left, 1 right, 2 middle
 int sModifiers = 0;
@@ -342,8 +344,13 @@ const Backend& Display() { return ActiveBackend(); }
 void EnsureStarted() {
     if (sStarted) return;
     sStarted = true;
-    ActiveBackend();
+    sSignalWake.store(&ActiveBackend());
     nc::InstallExtensions();
+}
+
+void WakeForSignal() {
+    // Only a display that is open is woken: a process without windows opens none for this.
+    if (const Backend* b = sSignalWake.load()) b->wake();
 }
 
 void PollNative() {
@@ -575,15 +582,4 @@ BOOL GetKeyState(int virtualKey) {
 
 bool plat::ServeWindows(bool waiting) { return plat::user::ServeWhileBusy(waiting); }
 
-namespace {
-std::atomic<const plat::Backend*> sSignalWake{nullptr};
-void WakeForSignal() {
-    if (const plat::Backend* b = sSignalWake.load()) b->wake();
-}
-}  // namespace
-
-bool plat::CatchStopSignals() {
-    plat::user::EnsureStarted();
-    sSignalWake.store(&plat::user::Display());
-    return rtl::catchStopSignals(WakeForSignal);
-}
+bool plat::CatchStopSignals() { return rtl::catchStopSignals(plat::user::WakeForSignal); }

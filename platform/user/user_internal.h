@@ -114,6 +114,8 @@ bool NoteStop(const NativeEvent& event);
 bool IsStopKey(const NativeEvent& event);
 // plat::ServeWindows.
 bool ServeWhileBusy(bool waiting);
+// Wakes the display's wait, when the display is open; safe on any thread.
+void WakeForSignal();
 // Handles one native event taken from the back end.
 void HandleNative(const NativeEvent& event);
 // Input messages waiting for GetMessage: routed mouse and key messages, or non-client mouse
