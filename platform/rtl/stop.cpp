@@ -5,11 +5,11 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <pthread.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace rtl {
@@ -36,9 +36,14 @@ std::atomic<void (*)()> sWake{nullptr};
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 
-using Clock = std::chrono::steady_clock;
-Clock::time_point sLastServe{};
-constexpr auto kServeInterval = std::chrono::milliseconds(16);
+// The coarse clock costs a few nanoseconds: stop points come at every block a command reads.
+std::int64_t NowMs() {
+    struct timespec ts;
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &ts);
+    return static_cast<std::int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+std::int64_t sLastServe = -1000;
+constexpr std::int64_t kServeIntervalMs = 16;
 
 void OnStopSignal(int sig) {
     const int savedErrno = errno;
@@ -117,7 +122,7 @@ void setServeHook(ServeHook hook) { sServeHook = hook; }
 bool serveNow(ServeReason reason) {
     if (!sServeHook || sServing || !OnCommandThread()) return false;
     sServing = true;
-    if (reason != SERVE_RESUMED) sLastServe = Clock::now();
+    if (reason != SERVE_RESUMED) sLastServe = NowMs();
     sServeHook(reason);
     sServing = false;
     return true;
@@ -125,7 +130,7 @@ bool serveNow(ServeReason reason) {
 
 bool pollStop(ServeReason reason) {
     if (!OnCommandThread()) return false;
-    if (sServeHook && !sServing && Clock::now() - sLastServe >= kServeInterval) serveNow(reason);
+    if (sServeHook && !sServing && NowMs() - sLastServe >= kServeIntervalMs) serveNow(reason);
     return sStopStatus.load() != 0 && stoppable();
 }
 
