@@ -2,9 +2,9 @@
 # A paged report in the real vork window under Xvfb (sdl back end), answered by keys typed as
 # fast as xdotool types them: the comparison of two 64 KB files that differ everywhere (65,536
 # report lines, a pause every 21) is started with Enter, and right after it one space for every
-# pause is typed (with a few to spare, which end up in the edit line). Shift+Home and
-# Ctrl+Insert then copy the edit line, which the window does only once the run is over; the
-# clipboard is polled every 10 ms. Reports Enter to the end of the run, and how long xdotool
+# pause is typed (with a few to spare, which end up in the edit line). The report goes to a
+# redirect file as well, which is written out whole when the run ends; it is looked at every
+# 10 ms. Reports Enter to the end of the run, and how long xdotool
 # took to type the keys: when the two are close, the window kept up with the typing and the
 # figure is the typing's, not the window's (bench_paged_report measures the window alone with
 # keys queued before the run).
@@ -20,7 +20,7 @@ if [ "${1:-}" != --inner ]; then
         cmake --build "$target" --target vork >/dev/null || exit 1
         target="$(cd "$target" && pwd)/vork"
     fi
-    for tool in Xvfb xvfb-run xdotool xclip cc; do
+    for tool in Xvfb xvfb-run xdotool cc; do
         command -v "$tool" >/dev/null 2>&1 || { echo "$tool is not installed" >&2; exit 1; }
     done
     work=$(mktemp -d "${TMPDIR:-/tmp}/paged-bench.XXXXXX")
@@ -56,22 +56,21 @@ xdotool mousemove --window "$wid" 300 200
 sleep 0.3
 
 for run in $(seq "$runs"); do
-    xdotool key ctrl+a BackSpace
-    xdotool type --delay 0 "m.bin c.bin"
-    timeout 2 xclip -selection clipboard -i </dev/null
+    xdotool key End shift+Home BackSpace
+    rm -f out.txt
+    xdotool type --delay 0 "m.bin c.bin >out.txt"
     t0=$(now_ms)
     xdotool key Return
     xdotool type --delay 0 --file keys.txt
     t1=$(now_ms)
-    xdotool key shift+Home ctrl+Insert
-    got=
-    for _ in $(seq 12000); do
-        got=$(timeout 1 xclip -selection clipboard -o 2>/dev/null)
-        case "$got" in "m.bin c.bin"*) break ;; esac
+    # The redirect file is written out whole when the run ends.
+    done=0
+    for _ in $(seq 30000); do
+        [ "$(grep -c '    61     62' out.txt 2>/dev/null)" = 65536 ] && { done=1; break; }
         sleep 0.01
     done
     t2=$(now_ms)
-    case "$got" in "m.bin c.bin"*) ;; *) echo "run $run: the run did not end"; continue ;; esac
+    [ $done = 1 ] || { echo "run $run: the run did not end"; continue; }
     echo "run $run: Enter to the end of the run $((t2 - t0)) ms ($((65536 * 1000 / (t2 - t0))) lines/s); typing the keys took $((t1 - t0)) ms"
 done
 
