@@ -213,6 +213,7 @@ void DirectoryCommand(char* line) {
     uint32_t files = 0;
     uint64_t total = 0;
     do {
+        if (rtl::pollStop()) return;  // stopped: the listing so far stays
         PrintEntry(found, folder, &files, &total);
     } while (dos::FindNext(&found) == 0);
 
@@ -241,7 +242,13 @@ void TypeCommand(char* line) {
     std::fflush(stdout);
     static char block[kTypeBlock];
     std::size_t used = 0;
-    while ((used = std::fread(block, 1, sizeof block, f)) == sizeof block) std::fwrite(block, 1, used, stdout);
+    while ((used = std::fread(block, 1, sizeof block, f)) == sizeof block) {
+        std::fwrite(block, 1, used, stdout);
+        if (rtl::pollStop()) {  // stopped: what was read so far has gone out
+            used = 0;
+            break;
+        }
+    }
     if (used) std::fwrite(block, 1, used, stdout);
     std::fclose(f);
 }

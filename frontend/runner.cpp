@@ -1,5 +1,7 @@
 // The command runner: one command line, end to end, with the command's exit turned into a
-// return to the runner through an exit frame, so that runs can nest up to 16 deep.
+// return to the runner through an exit frame, so that runs can nest up to 16 deep. A run may be
+// stopped (Ctrl+C, Ctrl+Break, closing the window, a signal): it then ends at the command's next
+// stop point as exit(130) would, and the window is served at those points meanwhile.
 #include "frontend/runner.h"
 
 #include <cstdio>
@@ -13,6 +15,7 @@
 #include "frontend/global_block.h"
 #include "frontend/linestore.h"
 #include "frontend/pane.h"
+#include "frontend/selection.h"
 #include "frontend/state.h"
 #include "frontend/assert.h"
 
@@ -29,6 +32,37 @@ ExitFrame* sExitTop = nullptr;
 // tell exit(-1) from the capture's first return.
 int sExitStatus = 0;
 bool sExited = false;
+
+// The pane was scrolled while the command runs or waits: it no longer shows the end of the
+// output, where the command's next text goes.
+bool sViewMoved = false;
+
+// Shows the end of the output again, with the text cursor after its last character.
+void ShowOutputEnd() {
+    sViewMoved = false;
+    RepaintPane();
+    RedrawSelection();
+}
+
+// The window's work while a command keeps the program's thread: the view state follows the
+// output (the store's top line is not kept up while the console layer scrolls the pane), so
+// that scrolling starts from what is shown; then the windows are served. Scrolling back is
+// kept while the command waits for a key and undone when it goes on.
+void ServeDuringRun(rtl::ServeReason reason) {
+    if (VORKFrontEndVersion != 0) return;  // no window of its own
+    if (reason == rtl::SERVE_RESUMED) {
+        if (sViewMoved) ShowOutputEnd();
+        return;
+    }
+    // Text still in standard output's buffer is drawn where the cursor is before anything moves.
+    std::fflush(stdout);
+    if (!sViewMoved && sOutput.busy == 0) {
+        UpdateMaxTopLine();
+        if (sOutput.topLine != sOutput.maxTopLine) sOutput.SetTopLine(sOutput.maxTopLine);
+    }
+    if (plat::ServeWindows(reason == rtl::SERVE_WAITING)) sViewMoved = true;
+    if (reason == rtl::SERVE_RUNNING && sViewMoved) ShowOutputEnd();
+}
 
 // Writes the texts on standard error with capture on, so that they are shown and stored as the
 // run's own; they start a line of their own when the run's last line is unfinished.
@@ -131,6 +165,34 @@ void ExitHook(int status) {
 
 int ExitFrameDepth() { return sExitTop ? static_cast<int>(sExitTop - sExitFrames) : 0; }
 
+void CatchStopSignals() { plat::CatchStopSignals(); }
+
+namespace {
+
+// The time a run may be stopped: from clearing the pane to the end of the command. A stop by a
+// key or a close is used up by the run it ended; a signal's stays, so the program ends after.
+struct StoppableRun {
+    StoppableRun() {
+        if (rtl::stopCause() != rtl::STOP_SIGNAL && !rtl::stoppable()) rtl::clearStop();
+        rtl::setStoppable(true);
+        rtl::setServeHook(ServeDuringRun);
+        sViewMoved = false;
+    }
+    // Runs after the pane has been scrolled to the end of the output; a view the user had
+    // scrolled back meanwhile is drawn there too.
+    ~StoppableRun() {
+        rtl::setStoppable(false);
+        if (!rtl::stoppable()) {
+            if (rtl::stopCause() != rtl::STOP_SIGNAL) rtl::clearStop();
+            rtl::setServeHook(nullptr);
+        }
+        if (sViewMoved && VORKFrontEndVersion == 0) ShowOutputEnd();
+        sViewMoved = false;
+    }
+};
+
+}  // namespace
+
 int16_t RunCommandLine(LPSTR line) {
     char empty[1] = {0};
     if (!line) line = empty;
@@ -145,6 +207,7 @@ int16_t RunCommandLine(LPSTR line) {
         BeginKeptRun(line);
     else
         sOutput.Clear();
+    const StoppableRun stoppable;
 
     if (RunBuiltin(line) != BUILTIN_NONE) {
         FreeParsedCommandLine(&cl);

@@ -200,6 +200,7 @@ int WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, i
     int result = 0;
     if (!previousInstance && !RegisterWindowClasses(instance)) return result;
     if (!CreateMainWindow(instance, showCommand)) return result;
+    CatchStopSignals();
 
     if (VORKFrontEndVersion == 0)
         result = RunMessageLoop();

@@ -42,6 +42,7 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10000);
 // Native window events, as the user's window system would send them to a top-level window.
 void Resize(HWND topLevel, int width, int height);  // the composed (outer) size, at least the minimum
 void Close(HWND topLevel);                            // the close button
+void DestroyNative(HWND topLevel);                    // another client destroys the native window
 void Expose(HWND topLevel);                           // the window must be shown again
 void Minimize(HWND topLevel);
 void Maximize(HWND topLevel);

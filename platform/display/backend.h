@@ -32,6 +32,7 @@ struct NativeEvent {
         FOCUS_LOST,
         WAKE,       // nothing happened; the wait was interrupted on purpose
         DROP_FILE,  // a file was dropped on the window: its host path in `text` (UTF-8)
+        DESTROYED,  // the native window went away without being asked (another client)
     };
     Type type = NONE;
     int window = 0;  // native window id

@@ -191,6 +191,7 @@ void DropFile(HWND topLevel, const std::string& utf8Path) {
     e.text = utf8Path;
     hd::Inject(e);
 }
+void DestroyNative(HWND topLevel) { InjectWindow(NativeEvent::DESTROYED, topLevel); }
 void Expose(HWND topLevel) { InjectWindow(NativeEvent::EXPOSED, topLevel); }
 void Minimize(HWND topLevel) { InjectWindow(NativeEvent::MINIMIZED, topLevel); }
 void Maximize(HWND topLevel) { InjectWindow(NativeEvent::MAXIMIZED, topLevel); }

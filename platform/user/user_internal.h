@@ -108,6 +108,14 @@ void EnsureStarted();
 // Fetches native events without waiting (exposures are answered at once, the rest kept for
 // the message loop). Used during long synchronous work so the windows stay presented.
 void PollNative();
+// During a run: a stop key or a close requests a stop (rtl::requestStop). True when the event
+// is used up by it (a stop key, its key-up); a close stays for the loop, which closes the window.
+bool NoteStop(const NativeEvent& event);
+bool IsStopKey(const NativeEvent& event);
+// plat::ServeWindows.
+bool ServeWhileBusy(bool waiting);
+// Wakes the display's wait, when the display is open; safe on any thread.
+void WakeForSignal();
 // Handles one native event taken from the back end.
 void HandleNative(const NativeEvent& event);
 // Input messages waiting for GetMessage: routed mouse and key messages, or non-client mouse
