@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/gdi/gdi_internal.h"
-#include "platform/remote/remote.h"
+#include "platform/gdi/remote_dc.h"
 #include "platform/win16/gdi.h"
 
 namespace plat::gdi {

@@ -27,6 +27,15 @@ void DestroyDC(HDC dc);
 // The surface a device context draws into.
 Surface* DCSurface(HDC dc);
 
+namespace remote {
+// A device context whose drawing goes to the owner of `wnd`, another process's window; 0 when
+// there is no such window.
+HDC GetDC(HWND wnd);
+// ReleaseDC and EndPaint of a window that is not this process's: the drawing is sent, or
+// held back briefly to go with more of it (remote.h: SendHeld sends what is held).
+void Drawn(HWND wnd);
+}  // namespace remote
+
 // ---- Provided by display/ for user/ and the clipboard --------------------------------------
 // The host clipboard as UTF-8 text with LF line ends; empty when there is none.
 void SetHostClipboardText(const std::string& utf8);

@@ -26,7 +26,8 @@
 // record, loses its connection and everything it made (fonts).
 #pragma once
 
-#include "platform/gdi/gdi_internal.h"
+#include <string>
+
 #include "platform/win16/types.h"
 
 namespace plat::remote {
@@ -55,18 +56,10 @@ void SetScrollRange(HWND wnd, int bar, int minimum, int maximum, BOOL redraw);
 bool GetScrollRange(HWND wnd, int bar, int* minimum, int* maximum);
 LRESULT SendMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
-// ---- Device contexts on windows of other processes (gdi_calls.cpp) -------------------------
-// A device context whose drawing goes to the owner of `wnd`; 0 when there is no such window.
-HDC GetDC(HWND wnd);
-// ReleaseDC and EndPaint of a window that is not this process's: the drawing is sent, or
-// held back briefly to go with more of it (SendHeld sends what is held).
-void Drawn(HWND wnd);
+// ---- Drawing on windows of other processes (client.cpp) -----------------------------------
+// The device contexts on such windows are gdi's (gdi/remote_dc.cpp); their drawing waits in
+// the link's batch. SendHeld sends what is held back of it.
 void SendHeld();
-BOOL TextOut(gdi::DeviceContext& dc, int x, int y, LPCSTR text, int length);
-DWORD GetTextExtent(gdi::DeviceContext& dc, LPCSTR text, int length);
-BOOL GetTextMetrics(gdi::DeviceContext& dc, TEXTMETRIC* tm);
-int FillRect(gdi::DeviceContext& dc, const RECT* rect, HBRUSH brush);
-BOOL InvertRect(gdi::DeviceContext& dc, const RECT* rect);
 
 // ---- For tests --------------------------------------------------------------------------------
 // Makes this process's server treat every peer as a process of another user.
