@@ -17,6 +17,19 @@ void NoteDrawn(HWND wnd);
 // move with the pixels by (dx, dy).
 void ScrollWindowContents(HWND wnd, int dx, int dy);
 
+// ---- Provided by user/ for the headless display's test interface ------------------------------
+// Starts the windowing on first use: opens the back end, installs the extensions.
+void StartWindowing();
+// The native window that shows a window (its top-level window's); 0 for a bad handle.
+int NativeWindowOf(HWND wnd);
+// A point in a window's client coordinates, in its top-level window's composed image.
+POINT ClientToImage(HWND wnd, POINT client);
+// Presents every top-level window whose image is stale.
+void PresentWindows();
+// The composed image of a window's top-level window, children over parents; false for a bad
+// handle.
+bool ComposeTopLevel(HWND wnd, Surface* image);
+
 // ---- Provided by gdi/ for user/ -----------------------------------------------------------
 // A fresh device context on a window's client surface: SYSTEM_FONT, black text on white,
 // opaque background, current position (0, 0).
