@@ -65,7 +65,7 @@ RealFont& DCFont(DeviceContext& dc);
 // hollow or unknown brush.
 bool BrushColor(HBRUSH brush, COLORREF* color);
 
-// ---- Character sets (charsets.cpp) --------------------------------------------------------
+// ---- Character sets (glyphs.cpp) ----------------------------------------------------------
 
 // The code point a byte shows in a font of the given character set; 0 for none.
 uint32_t ByteToCodePoint(BYTE charSet, uint8_t byte);
