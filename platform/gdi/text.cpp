@@ -1,4 +1,4 @@
-// Text output and measurement: TextOut, GetTextExtent, GetTextMetrics.
+// Text output and measurement: TextOut, GetTextExtent, GetTextMetrics, GetTextFace.
 #include <algorithm>
 #include <cstring>
 
@@ -221,4 +221,16 @@ BOOL GetTextMetrics(HDC dc, TEXTMETRIC* tm) {
     tm->tmDigitizedAspectX = 96;
     tm->tmDigitizedAspectY = 96;
     return TRUE;
+}
+
+// The name of the face a DC's font was realised with, which differs from the name asked for
+// when that face is not installed.
+int GetTextFace(HDC dc, int count, LPSTR face) {
+    DeviceContext* d = LookupDC(dc);
+    if (!d || !face || count <= 0) return 0;
+    const std::string& family = DCFont(*d).family;
+    int n = std::min<int>(count - 1, static_cast<int>(family.size()));
+    std::memcpy(face, family.data(), static_cast<size_t>(n));
+    face[n] = '\0';
+    return n;
 }
