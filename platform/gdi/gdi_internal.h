@@ -158,7 +158,7 @@ inline uint32_t ToPixel(COLORREF c) {
 bool ClipToSurface(const Surface& s, int& left, int& top, int& right, int& bottom);
 void FillPixels(Surface& s, int left, int top, int right, int bottom, uint32_t pixel);
 
-// ---- Scrolling (scroll_surface.cpp) ---------------------------------------------------------
+// ---- Scrolling (scroll.cpp) ---------------------------------------------------------------
 
 // Moves the pixels of `area` (clipped to the surface) by dx, dy, leaving the uncovered part as
 // up to two bands (returned; count in *bandCount). A full-width vertical move rotates row-table
