@@ -30,7 +30,6 @@ LRESULT RedirectCommand();
 LRESULT CharacterSetCommand(WORD id);
 BOOL ABOUTDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
-// The About box's dialog template "AboutBox" and the program's icon "VorkIcon", both made in
-// code; registered before the window classes.
+// The About box's dialog template "AboutBox", made in code; registered before the window
+// classes.
 void RegisterAboutBox();
-void RegisterVorkIcon();

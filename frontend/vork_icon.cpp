@@ -1,9 +1,11 @@
 // The program's icon "VorkIcon", drawn in code: a small console window, a title bar over a dark
 // pane with two lines of text and a highlighted block, the way the front end looks.
-#include "frontend/menus.h"
+#include "frontend/vork_icon.h"
 
 #include <cstdint>
 #include <vector>
+
+#include "platform/win16.h"
 
 namespace {
 

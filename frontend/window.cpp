@@ -9,6 +9,7 @@
 #include "frontend/edit_keys.h"
 #include "frontend/history.h"
 #include "frontend/menus.h"
+#include "frontend/vork_icon.h"
 #include "frontend/pane.h"
 #include "frontend/runner.h"
 #include "frontend/selection.h"
