@@ -51,6 +51,9 @@ bool GetClientRect(HWND wnd, RECT* rect);
 void InvalidateRect(HWND wnd, const RECT* rect, BOOL erase);
 void ValidateRgn(HWND wnd, HRGN region);
 void ScrollWindow(HWND wnd, int dx, int dy, const RECT* scroll, const RECT* clip);
+// SetScrollPos asks the owner once for a window; after that it goes with the drawing, as
+// SetScrollRange does, and answers the previous position from what this process told the bar
+// since (a move the owner makes on its own meanwhile is not seen in that answer).
 int SetScrollPos(HWND wnd, int bar, int position, BOOL redraw);
 void SetScrollRange(HWND wnd, int bar, int minimum, int maximum, BOOL redraw);
 bool GetScrollRange(HWND wnd, int bar, int* minimum, int* maximum);
