@@ -59,6 +59,18 @@ void Release(HANDLE handle);
 HDC NewDC(Surface* surface, HWND wnd);
 // The DC behind a handle, or null.
 DeviceContext* LookupDC(HDC dc);
+// A drawing call by its device context: `here(d)` for a context on a surface of this process,
+// `owner(d)` for one on another process's window, whose drawing goes to its owner
+// (remote_dc.cpp); `failed` for a handle that is no device context. Every drawing call that
+// such a context answers is written so, and so cannot leave the owner out.
+template <class R, class Here, class Owner>
+R OnDC(HDC dc, R failed, Here&& here, Owner&& owner) {
+    DeviceContext* d = LookupDC(dc);
+    if (!d) return failed;
+    if (d->remote) return owner(*d);
+    return here(*d);
+}
+
 // The realized font a DC draws with: its selected font, or SYSTEM_FONT when that is gone.
 RealFont& DCFont(DeviceContext& dc);
 // The colour of a brush handle (a brush object, or a system colour index + 1); false for a

@@ -69,11 +69,10 @@ void ScrollSurface(Surface& s, int dx, int dy, const RECT& area, RECT bands[2], 
 
 }  // namespace plat::gdi
 
-void ScrollWindow(HWND wnd, int dx, int dy, const RECT* scroll, const RECT* clip) {
-    plat::Surface* s = plat::WindowSurface(wnd);
-    dx = plat::Coord16(dx);
-    dy = plat::Coord16(dy);
-    if (!s) return plat::remote::ScrollWindow(wnd, dx, dy, scroll, clip);
+namespace {
+
+// ScrollWindow on a window of this process, whose client surface is `s`.
+void ScrollHere(HWND wnd, plat::Surface* s, int dx, int dy, const RECT* scroll, const RECT* clip) {
     // The pixels that move are those of the scroll rectangle (or the client area) within the
     // clip rectangle; nothing outside both changes.
     RECT area{0, 0, static_cast<int16_t>(s->width), static_cast<int16_t>(s->height)};
@@ -86,4 +85,14 @@ void ScrollWindow(HWND wnd, int dx, int dy, const RECT* scroll, const RECT* clip
     // (before the uncovered bands are added); with a scroll or clip rectangle they stay.
     if (!scroll && !clip) plat::ScrollWindowContents(wnd, dx, dy);
     for (int i = 0; i < count; ++i) InvalidateRect(wnd, &bands[i], TRUE);
+}
+
+}  // namespace
+
+void ScrollWindow(HWND wnd, int dx, int dy, const RECT* scroll, const RECT* clip) {
+    dx = plat::Coord16(dx);
+    dy = plat::Coord16(dy);
+    plat::remote::HereOrOwner(
+        plat::WindowSurface(wnd), [&](plat::Surface& s) { ScrollHere(wnd, &s, dx, dy, scroll, clip); },
+        [&] { plat::remote::ScrollWindow(wnd, dx, dy, scroll, clip); });
 }

@@ -45,6 +45,18 @@ void Serve();
 // True while requests wait to be served.
 bool Pending();
 
+// ---- Here or at the owner ------------------------------------------------------------------
+// Every call on a window handle that another process's window answers is written as
+// HereOrOwner(mine, here, owner): `mine` is this process's record of the handle (a window, a
+// client surface), null when it has none; then `here(*mine)` does the call, else `owner()`
+// hands it to the window's owner (below). A call written so cannot leave the owner out.
+// Drawing calls go the same way by their device context (gdi_internal.h: OnDC).
+template <class Record, class Here, class Owner>
+auto HereOrOwner(Record* mine, Here&& here, Owner&& owner) {
+    if (mine) return here(*mine);
+    return owner();
+}
+
 // ---- Calls on windows of other processes (user_calls.cpp) ---------------------------------
 BOOL IsWindow(HWND wnd);
 bool GetClientRect(HWND wnd, RECT* rect);

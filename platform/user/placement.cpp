@@ -164,12 +164,13 @@ void MoveWindow(HWND wnd, int x, int y, int width, int height, BOOL /*repaint*/)
 void GetClientRect(HWND wnd, RECT* rect) {
     if (!rect) return;
     *rect = RECT{};
-    if (Window* w = Find(wnd)) {
-        rect->right = static_cast<int16_t>(w->surface.width);
-        rect->bottom = static_cast<int16_t>(w->surface.height);
-    } else {
-        plat::remote::GetClientRect(wnd, rect);
-    }
+    plat::remote::HereOrOwner(
+        Find(wnd),
+        [&](Window& w) {
+            rect->right = static_cast<int16_t>(w.surface.width);
+            rect->bottom = static_cast<int16_t>(w.surface.height);
+        },
+        [&] { plat::remote::GetClientRect(wnd, rect); });
 }
 
 void GetWindowRect(HWND wnd, RECT* rect) {

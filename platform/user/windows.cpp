@@ -280,7 +280,10 @@ void UpdateWindow(HWND wnd) {
     if (w && w->invalid && IsShowing(*w)) SendMessage(wnd, WM_PAINT, 0, 0);
 }
 
-BOOL IsWindow(HWND wnd) { return Find(wnd) ? TRUE : plat::remote::IsWindow(wnd); }
+BOOL IsWindow(HWND wnd) {
+    return plat::remote::HereOrOwner(Find(wnd), [](Window&) -> BOOL { return TRUE; },
+                                     [&] { return plat::remote::IsWindow(wnd); });
+}
 
 BOOL IsWindowVisible(HWND wnd) {
     Window* w = Find(wnd);
