@@ -4,7 +4,7 @@
 #include <memory>
 #include <new>
 
-#include "compare/paths.h"
+#include "compare/file_reading.h"
 #include "platform/rtl.h"
 
 namespace tessarin {

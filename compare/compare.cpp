@@ -6,7 +6,7 @@
 
 #include <memory>
 
-#include "compare/paths.h"
+#include "compare/file_reading.h"
 #include "platform/rtl.h"
 
 namespace tessarin {

@@ -21,7 +21,7 @@
 #include <thread>
 #include <vector>
 
-#include "compare/paths.h"
+#include "compare/file_reading.h"
 #include "platform/rtl.h"
 
 namespace tessarin {

@@ -64,6 +64,9 @@ void TextWindowAttach(TextWindow* tw, HWND wnd);
 void TextWindowSetFont(TextWindow* tw, HFONT font);
 // Fills the client rectangle with the background, homes the cursor, cancels pending repaints.
 void TextWindowClear(TextWindow* tw);
+// Records that draw into one window keep one cursor: when `to` names the window of `from`, it
+// takes over the cursor of `from` (the position and whether a CR was written last).
+void TextWindowShareCursor(const TextWindow* from, TextWindow* to);
 // Detaches the record and deletes its background brush; the font is left alone.
 void TextWindowRelease(TextWindow* tw);
 void TextWindowSetHook(TextWindow* tw, OutputHook hook);

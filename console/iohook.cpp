@@ -30,24 +30,16 @@ int WriteToProcessStdout(const char* buffer, unsigned count) {
     return static_cast<int>(done);
 }
 
-void ShareCursor(const TextWindow* from, TextWindow* to) {
-    if (HasWindow(to) && to->hwnd == from->hwnd) {
-        to->x = from->x;
-        to->y = from->y;
-        to->lastWasCR = from->lastWasCR;
-    }
-}
-
 // The record being written, while its write lasts (a hook may start a write of the other).
 const TextWindow* sWriting = nullptr;
 
 void WriteSharingCursor(TextWindow* tw, TextWindow* other, const char* text, unsigned count) {
-    if (sWriting == other) ShareCursor(other, tw);
+    if (sWriting == other) TextWindowShareCursor(other, tw);
     const TextWindow* outer = sWriting;
     sWriting = tw;
     Write(tw, text, count);
     sWriting = outer;
-    ShareCursor(tw, other);
+    TextWindowShareCursor(tw, other);
 }
 
 }  // namespace

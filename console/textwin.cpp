@@ -229,6 +229,13 @@ void TextWindowClear(TextWindow* tw) {
     tw->hdc = 0;
 }
 
+void TextWindowShareCursor(const TextWindow* from, TextWindow* to) {
+    if (to->hwnd != from->hwnd) return;
+    to->x = from->x;
+    to->y = from->y;
+    to->lastWasCR = from->lastWasCR;
+}
+
 void TextWindowRelease(TextWindow* tw) {
     // The brush is forgotten once deleted, so a second release cannot delete a handle that
     // has since been given to another object; a record that is not attached keeps the window

@@ -36,7 +36,6 @@ LRESULT CharacterSetCommand(WORD id);
 LRESULT KeepOutputCommand();
 BOOL ABOUTDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
-// The About box's dialog template "AboutBox" and the program's icon "VorkIcon", both made in
-// code; registered before the window classes.
+// The About box's dialog template "AboutBox", made in code; registered before the window
+// classes.
 void RegisterAboutBox();
-void RegisterVorkIcon();

@@ -206,9 +206,7 @@ void BlankPane() {
     } else if (errWnd == sStdoutWindow.hwnd) {
         // Both records draw into the pane with one cursor: standard error starts at the top
         // too, or a command that writes there first would begin where the last output ended.
-        sStderrWindow.x = sStdoutWindow.x;
-        sStderrWindow.y = sStdoutWindow.y;
-        sStderrWindow.lastWasCR = sStdoutWindow.lastWasCR;
+        TextWindowShareCursor(&sStdoutWindow, &sStderrWindow);
     }
     ForgetShownRects();
 }

@@ -9,6 +9,7 @@
 #include "frontend/window.h"
 #include "frontend/pane.h"
 #include "frontend/menus.h"
+#include "frontend/vork_icon.h"
 #include "frontend/selection.h"
 #include "frontend/mouse_select.h"
 // Last, so that the front end's assert stands whatever the headers above brought in.

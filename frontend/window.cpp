@@ -14,6 +14,7 @@
 #include "frontend/global_block.h"
 #include "frontend/history.h"
 #include "frontend/menus.h"
+#include "frontend/vork_icon.h"
 #include "frontend/pane.h"
 #include "frontend/prompt_line.h"
 #include "frontend/runner.h"

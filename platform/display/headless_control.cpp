@@ -12,7 +12,7 @@
 
 #include "platform/display/headless_internal.h"
 #include "platform/internal/bridge.h"
-#include "platform/user/user_internal.h"
+#include "platform/win16/constants.h"
 #include "platform/win16/user.h"
 
 namespace headless {
@@ -22,18 +22,15 @@ namespace hd = plat::headless_display;
 
 namespace {
 
-int NativeOf(HWND wnd) {
-    plat::user::Window* top = plat::user::TopLevel(plat::user::Find(wnd));
-    return top ? top->nativeId : 0;
-}
+int NativeOf(HWND wnd) { return plat::NativeWindowOf(wnd); }
 
 // The modifiers held as of the last key event: mouse events carry them, as the sdl back end's
 // carry the keyboard's state (Alt+drag).
 int sHeldModifiers = 0;
 
 void InjectMouse(NativeEvent::Type type, HWND wnd, int x, int y, int button) {
-    plat::user::EnsureStarted();
-    const POINT p = plat::nc::ClientToImage(wnd, POINT{static_cast<int16_t>(x), static_cast<int16_t>(y)});
+    plat::StartWindowing();
+    const POINT p = plat::ClientToImage(wnd, POINT{static_cast<int16_t>(x), static_cast<int16_t>(y)});
     NativeEvent e;
     e.type = type;
     e.modifiers = sHeldModifiers;
@@ -45,7 +42,7 @@ void InjectMouse(NativeEvent::Type type, HWND wnd, int x, int y, int button) {
 }
 
 void InjectWindow(NativeEvent::Type type, HWND top, int width = 0, int height = 0) {
-    plat::user::EnsureStarted();
+    plat::StartWindowing();
     NativeEvent e;
     e.type = type;
     e.window = NativeOf(top);
@@ -56,7 +53,7 @@ void InjectWindow(NativeEvent::Type type, HWND top, int width = 0, int height = 
 
 // One key event to the active window; returns the event as injected.
 NativeEvent InjectKey(unsigned virtualKey, int modifiers, NativeEvent::Type type) {
-    plat::user::EnsureStarted();
+    plat::StartWindowing();
     NativeEvent e;
     e.window = NativeOf(GetActiveWindow());
     e.type = type;
@@ -79,8 +76,8 @@ void MouseDown(HWND wnd, int x, int y, int button) { InjectMouse(NativeEvent::MO
 void MouseUp(HWND wnd, int x, int y, int button) { InjectMouse(NativeEvent::MOUSE_UP, wnd, x, y, button); }
 
 void Wheel(HWND wnd, int x, int y, int notches) {
-    plat::user::EnsureStarted();
-    const POINT p = plat::nc::ClientToImage(wnd, POINT{static_cast<int16_t>(x), static_cast<int16_t>(y)});
+    plat::StartWindowing();
+    const POINT p = plat::ClientToImage(wnd, POINT{static_cast<int16_t>(x), static_cast<int16_t>(y)});
     NativeEvent e;
     e.type = NativeEvent::WHEEL;
     e.window = NativeOf(wnd);
@@ -163,7 +160,7 @@ void Pump() {
             break;
         }
     }
-    plat::user::PresentAll();
+    plat::PresentWindows();
 }
 
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
@@ -184,7 +181,7 @@ void Resize(HWND topLevel, int width, int height) {
 }
 void Close(HWND topLevel) { InjectWindow(NativeEvent::CLOSE, topLevel); }
 void DropFile(HWND topLevel, const std::string& utf8Path) {
-    plat::user::EnsureStarted();
+    plat::StartWindowing();
     NativeEvent e;
     e.type = NativeEvent::DROP_FILE;
     e.window = NativeOf(topLevel);
@@ -261,14 +258,14 @@ const plat::Surface* ClientSurface(HWND wnd) { return plat::WindowSurface(wnd); 
 
 plat::Surface Compose(HWND topLevel) {
     plat::Surface image;
-    plat::user::Window* top = plat::user::TopLevel(plat::user::Find(topLevel));
-    if (top) plat::user::ComposeInto(*top, image);
+    plat::ComposeTopLevel(topLevel, &image);
     return image;
 }
 
 bool WritePng(HWND topLevel, const char* path) {
-    if (!plat::user::Find(topLevel)) return false;
-    return WritePng(Compose(topLevel), path);
+    plat::Surface image;
+    if (!plat::ComposeTopLevel(topLevel, &image)) return false;
+    return WritePng(image, path);
 }
 
 namespace {

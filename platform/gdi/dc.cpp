@@ -1,4 +1,5 @@
-// Device contexts: creation on a surface, colours and modes, the current position, mapping.
+// Device contexts: creation on a window's client surface (GetDC, BeginPaint) or on any surface,
+// colours and modes, the current position, mapping.
 #include <cstdlib>
 
 #include "platform/gdi/gdi_internal.h"
@@ -22,6 +23,12 @@ HDC NewDC(Surface* surface, HWND wnd) {
 }  // namespace plat::gdi
 
 namespace plat {
+
+HDC CreateWindowDC(HWND wnd) {
+    Surface* surface = WindowSurface(wnd);
+    if (!surface) return 0;
+    return gdi::NewDC(surface, wnd);
+}
 
 HDC CreateSurfaceDC(Surface* surface) {
     if (!surface) return 0;

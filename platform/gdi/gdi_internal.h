@@ -59,13 +59,25 @@ void Release(HANDLE handle);
 HDC NewDC(Surface* surface, HWND wnd);
 // The DC behind a handle, or null.
 DeviceContext* LookupDC(HDC dc);
+// A drawing call by its device context: `here(d)` for a context on a surface of this process,
+// `owner(d)` for one on another process's window, whose drawing goes to its owner
+// (remote_dc.cpp); `failed` for a handle that is no device context. Every drawing call that
+// such a context answers is written so, and so cannot leave the owner out.
+template <class R, class Here, class Owner>
+R OnDC(HDC dc, R failed, Here&& here, Owner&& owner) {
+    DeviceContext* d = LookupDC(dc);
+    if (!d) return failed;
+    if (d->remote) return owner(*d);
+    return here(*d);
+}
+
 // The realized font a DC draws with: its selected font, or SYSTEM_FONT when that is gone.
 RealFont& DCFont(DeviceContext& dc);
 // The colour of a brush handle (a brush object, or a system colour index + 1); false for a
 // hollow or unknown brush.
 bool BrushColor(HBRUSH brush, COLORREF* color);
 
-// ---- Character sets (charsets.cpp) --------------------------------------------------------
+// ---- Character sets (glyphs.cpp) ----------------------------------------------------------
 
 // The code point a byte shows in a font of the given character set; 0 for none.
 uint32_t ByteToCodePoint(BYTE charSet, uint8_t byte);
@@ -158,7 +170,7 @@ inline uint32_t ToPixel(COLORREF c) {
 bool ClipToSurface(const Surface& s, int& left, int& top, int& right, int& bottom);
 void FillPixels(Surface& s, int left, int top, int right, int bottom, uint32_t pixel);
 
-// ---- Scrolling (scroll_surface.cpp) ---------------------------------------------------------
+// ---- Scrolling (scroll.cpp) ---------------------------------------------------------------
 
 // Moves the pixels of `area` (clipped to the surface) by dx, dy, leaving the uncovered part as
 // up to two bands (returned; count in *bandCount). A full-width vertical move rotates row-table

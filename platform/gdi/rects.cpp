@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "platform/gdi/gdi_internal.h"
-#include "platform/remote/remote.h"
+#include "platform/gdi/remote_dc.h"
 #include "platform/win16/gdi.h"
 
 namespace plat::gdi {
@@ -49,22 +49,33 @@ void PatternPixels(Surface& s, int left, int top, int right, int bottom, uint32_
 
 using namespace plat::gdi;
 
-int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
-    DeviceContext* d = LookupDC(dc);
-    if (d && d->remote) return plat::remote::FillRect(*d, rect, brush);
-    if (!d || !d->surface || !rect) return 0;
+namespace {
+
+// The calls on a context of this process (`d` is never null).
+int FillRectHere(DeviceContext* d, const RECT* rect, HBRUSH brush) {
+    if (!d->surface || !rect) return 0;
     COLORREF color;
     if (!BrushColor(brush, &color)) return 1;  // a hollow brush paints nothing
     FillPixels(*d->surface, rect->left, rect->top, rect->right, rect->bottom, ToPixel(color));
     return 1;
 }
 
-BOOL InvertRect(HDC dc, const RECT* rect) {
-    DeviceContext* d = LookupDC(dc);
-    if (d && d->remote) return plat::remote::InvertRect(*d, rect);
-    if (!d || !d->surface || !rect) return FALSE;
+BOOL InvertRectHere(DeviceContext* d, const RECT* rect) {
+    if (!d->surface || !rect) return FALSE;
     InvertPixels(*d->surface, rect->left, rect->top, rect->right, rect->bottom);
     return TRUE;
+}
+
+}  // namespace
+
+int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
+    return OnDC(dc, 0, [&](DeviceContext& d) { return FillRectHere(&d, rect, brush); },
+                [&](DeviceContext& d) { return plat::remote::FillRect(d, rect, brush); });
+}
+
+BOOL InvertRect(HDC dc, const RECT* rect) {
+    return OnDC(dc, BOOL{FALSE}, [&](DeviceContext& d) { return InvertRectHere(&d, rect); },
+                [&](DeviceContext& d) { return plat::remote::InvertRect(d, rect); });
 }
 
 BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {

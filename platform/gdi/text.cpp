@@ -1,9 +1,9 @@
-// Text output and measurement: TextOut, GetTextExtent, GetTextMetrics.
+// Text output and measurement: TextOut, GetTextExtent, GetTextMetrics, GetTextFace.
 #include <algorithm>
 #include <cstring>
 
 #include "platform/gdi/gdi_internal.h"
-#include "platform/remote/remote.h"
+#include "platform/gdi/remote_dc.h"
 #include "platform/win16/gdi.h"
 
 namespace plat::gdi {
@@ -152,10 +152,11 @@ int64_t Extent(RealFont& f, const uint8_t* text, int length) {
 
 using namespace plat::gdi;
 
-BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int length) {
-    DeviceContext* d = LookupDC(dc);
-    if (d && d->remote) return plat::remote::TextOut(*d, x, y, text, length);
-    if (!d || !d->surface || length < 0 || (length > 0 && !text)) return FALSE;
+namespace {
+
+// The calls on a context of this process (`d` is never null).
+BOOL TextOutHere(DeviceContext* d, int x, int y, LPCSTR text, int length) {
+    if (!d->surface || length < 0 || (length > 0 && !text)) return FALSE;
     if (length == 0) return TRUE;
     x = plat::Coord16(x);
     y = plat::Coord16(y);
@@ -181,20 +182,15 @@ BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int length) {
     return TRUE;
 }
 
-DWORD GetTextExtent(HDC dc, LPCSTR text, int length) {
-    DeviceContext* d = LookupDC(dc);
-    if (!d) return 0;
-    if (d->remote) return plat::remote::GetTextExtent(*d, text, length);
+DWORD GetTextExtentHere(DeviceContext* d, LPCSTR text, int length) {
     RealFont& f = DCFont(*d);
     const int64_t width = length > 0 && text ? Extent(f, reinterpret_cast<const uint8_t*>(text), length) : 0;
     return static_cast<DWORD>(
         MAKELONG(static_cast<WORD>(std::min<int64_t>(width, 0xFFFF)), static_cast<WORD>(f.height)));
 }
 
-BOOL GetTextMetrics(HDC dc, TEXTMETRIC* tm) {
-    DeviceContext* d = LookupDC(dc);
-    if (d && d->remote) return plat::remote::GetTextMetrics(*d, tm);
-    if (!d || !tm) return FALSE;
+BOOL GetTextMetricsHere(DeviceContext* d, TEXTMETRIC* tm) {
+    if (!tm) return FALSE;
     RealFont& f = DCFont(*d);
     Object* font = Lookup(d->font, Kind::FONT);
     *tm = TEXTMETRIC{};
@@ -221,4 +217,33 @@ BOOL GetTextMetrics(HDC dc, TEXTMETRIC* tm) {
     tm->tmDigitizedAspectX = 96;
     tm->tmDigitizedAspectY = 96;
     return TRUE;
+}
+
+}  // namespace
+
+BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int length) {
+    return OnDC(dc, BOOL{FALSE}, [&](DeviceContext& d) { return TextOutHere(&d, x, y, text, length); },
+                [&](DeviceContext& d) { return plat::remote::TextOut(d, x, y, text, length); });
+}
+
+DWORD GetTextExtent(HDC dc, LPCSTR text, int length) {
+    return OnDC(dc, DWORD{0}, [&](DeviceContext& d) { return GetTextExtentHere(&d, text, length); },
+                [&](DeviceContext& d) { return plat::remote::GetTextExtent(d, text, length); });
+}
+
+BOOL GetTextMetrics(HDC dc, TEXTMETRIC* tm) {
+    return OnDC(dc, BOOL{FALSE}, [&](DeviceContext& d) { return GetTextMetricsHere(&d, tm); },
+                [&](DeviceContext& d) { return plat::remote::GetTextMetrics(d, tm); });
+}
+
+// The name of the face a DC's font was realised with, which differs from the name asked for
+// when that face is not installed.
+int GetTextFace(HDC dc, int count, LPSTR face) {
+    DeviceContext* d = LookupDC(dc);
+    if (!d || !face || count <= 0) return 0;
+    const std::string& family = DCFont(*d).family;
+    int n = std::min<int>(count - 1, static_cast<int>(family.size()));
+    std::memcpy(face, family.data(), static_cast<size_t>(n));
+    face[n] = '\0';
+    return n;
 }

@@ -17,6 +17,19 @@ void NoteDrawn(HWND wnd);
 // move with the pixels by (dx, dy).
 void ScrollWindowContents(HWND wnd, int dx, int dy);
 
+// ---- Provided by user/ for the headless display's test interface ------------------------------
+// Starts the windowing on first use: opens the back end, installs the extensions.
+void StartWindowing();
+// The native window that shows a window (its top-level window's); 0 for a bad handle.
+int NativeWindowOf(HWND wnd);
+// A point in a window's client coordinates, in its top-level window's composed image.
+POINT ClientToImage(HWND wnd, POINT client);
+// Presents every top-level window whose image is stale.
+void PresentWindows();
+// The composed image of a window's top-level window, children over parents; false for a bad
+// handle.
+bool ComposeTopLevel(HWND wnd, Surface* image);
+
 // ---- Provided by gdi/ for user/ -----------------------------------------------------------
 // A fresh device context on a window's client surface: SYSTEM_FONT, black text on white,
 // opaque background, current position (0, 0).
@@ -26,6 +39,15 @@ HDC CreateSurfaceDC(Surface* surface);
 void DestroyDC(HDC dc);
 // The surface a device context draws into.
 Surface* DCSurface(HDC dc);
+
+namespace remote {
+// A device context whose drawing goes to the owner of `wnd`, another process's window; 0 when
+// there is no such window.
+HDC GetDC(HWND wnd);
+// ReleaseDC and EndPaint of a window that is not this process's: the drawing is sent, or
+// held back briefly to go with more of it (remote.h: SendHeld sends what is held).
+void Drawn(HWND wnd);
+}  // namespace remote
 
 // ---- Provided by display/ for user/ and the clipboard --------------------------------------
 // The host clipboard as UTF-8 text with LF line ends; empty when there is none.

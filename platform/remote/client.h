@@ -29,6 +29,12 @@ struct FontInfo {
     std::array<int16_t, 256> advances{};
 };
 
+// What a caller knows of the vertical scroll bar of an owner's window: the range and the
+// position as the owner keeps them, after the calls this process made.
+struct ScrollBarKnown {
+    int minimum = 0, maximum = 0, position = 0;
+};
+
 struct Link {
     pid_t pid = 0;
     int fd = -1;
@@ -39,6 +45,7 @@ struct Link {
     std::set<HWND> known;                      // windows the owner said are alive
     std::map<std::string, uint16_t> fontIndex; // font description -> index defined with OP_FONT
     std::map<uint16_t, FontInfo> fontInfo;     // measurements the owner gave
+    std::map<HWND, ScrollBarKnown> scrollBars; // bars whose position calls go with the drawing
     std::set<uint32_t> waiting;  // calls waiting for their reply (nested waits)
     std::map<uint32_t, std::vector<uint8_t>> stashed;  // replies for outer waits
     int64_t noticesTaken = 0;  // when TakeNotices last looked (steady ms)

@@ -215,6 +215,13 @@ bool ExecuteOps(Reader& r, int socket, Caller& caller) {
                 if (!gone(wnd)) ::SetScrollRange(wnd, bar, minimum, maximum, redraw);
                 break;
             }
+            case OP_SCROLLPOS: {
+                int16_t bar, position;
+                uint8_t redraw;
+                if (!r.get(&bar) || !r.get(&position) || !r.get(&redraw)) return false;
+                if (!gone(wnd)) ::SetScrollPos(wnd, bar, position, redraw);
+                break;
+            }
             default:
                 return false;
         }

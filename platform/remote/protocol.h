@@ -31,6 +31,7 @@ enum Op : uint8_t {
     OP_VALIDATE = 6,    // hwnd u16 (the whole client)
     OP_INVALIDATE = 7,  // hwnd u16, has rect u8, RECT, erase u8
     OP_SCROLLRANGE = 8, // hwnd u16, bar i16, minimum i16, maximum i16, redraw u8
+    OP_SCROLLPOS = 9,   // hwnd u16, bar i16, position i16, redraw u8
 };
 
 enum Call : uint8_t {

@@ -26,7 +26,8 @@
 // record, loses its connection and everything it made (fonts).
 #pragma once
 
-#include "platform/gdi/gdi_internal.h"
+#include <string>
+
 #include "platform/win16/types.h"
 
 namespace plat::remote {
@@ -44,29 +45,36 @@ void Serve();
 // True while requests wait to be served.
 bool Pending();
 
+// ---- Here or at the owner ------------------------------------------------------------------
+// Every call on a window handle that another process's window answers is written as
+// HereOrOwner(mine, here, owner): `mine` is this process's record of the handle (a window, a
+// client surface), null when it has none; then `here(*mine)` does the call, else `owner()`
+// hands it to the window's owner (below). A call written so cannot leave the owner out.
+// Drawing calls go the same way by their device context (gdi_internal.h: OnDC).
+template <class Record, class Here, class Owner>
+auto HereOrOwner(Record* mine, Here&& here, Owner&& owner) {
+    if (mine) return here(*mine);
+    return owner();
+}
+
 // ---- Calls on windows of other processes (user_calls.cpp) ---------------------------------
 BOOL IsWindow(HWND wnd);
 bool GetClientRect(HWND wnd, RECT* rect);
 void InvalidateRect(HWND wnd, const RECT* rect, BOOL erase);
 void ValidateRgn(HWND wnd, HRGN region);
 void ScrollWindow(HWND wnd, int dx, int dy, const RECT* scroll, const RECT* clip);
+// SetScrollPos asks the owner once for a window; after that it goes with the drawing, as
+// SetScrollRange does, and answers the previous position from what this process told the bar
+// since (a move the owner makes on its own meanwhile is not seen in that answer).
 int SetScrollPos(HWND wnd, int bar, int position, BOOL redraw);
 void SetScrollRange(HWND wnd, int bar, int minimum, int maximum, BOOL redraw);
 bool GetScrollRange(HWND wnd, int bar, int* minimum, int* maximum);
 LRESULT SendMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
-// ---- Device contexts on windows of other processes (gdi_calls.cpp) -------------------------
-// A device context whose drawing goes to the owner of `wnd`; 0 when there is no such window.
-HDC GetDC(HWND wnd);
-// ReleaseDC and EndPaint of a window that is not this process's: the drawing is sent, or
-// held back briefly to go with more of it (SendHeld sends what is held).
-void Drawn(HWND wnd);
+// ---- Drawing on windows of other processes (client.cpp) -----------------------------------
+// The device contexts on such windows are gdi's (gdi/remote_dc.cpp); their drawing waits in
+// the link's batch. SendHeld sends what is held back of it.
 void SendHeld();
-BOOL TextOut(gdi::DeviceContext& dc, int x, int y, LPCSTR text, int length);
-DWORD GetTextExtent(gdi::DeviceContext& dc, LPCSTR text, int length);
-BOOL GetTextMetrics(gdi::DeviceContext& dc, TEXTMETRIC* tm);
-int FillRect(gdi::DeviceContext& dc, const RECT* rect, HBRUSH brush);
-BOOL InvertRect(gdi::DeviceContext& dc, const RECT* rect);
 
 // ---- For tests --------------------------------------------------------------------------------
 // Makes this process's server treat every peer as a process of another user.

@@ -100,13 +100,58 @@ void ScrollWindow(HWND wnd, int dx, int dy, const RECT* scroll, const RECT* clip
     Queue(wnd, OP_SCROLL, w);
 }
 
+namespace {
+
+// The position as the owner's scroll bar keeps it: within the range, whichever way round.
+int Clamped(const ScrollBarKnown& known, int position) {
+    return std::clamp(position, std::min(known.minimum, known.maximum), std::max(known.minimum, known.maximum));
+}
+
+// The vertical bar of a window this process has asked about, while the window is known to
+// be there; null otherwise.
+ScrollBarKnown* KnownBar(HWND wnd, int bar) {
+    Link* link = LinkFor(wnd);
+    if (!link || bar != SB_VERT) return nullptr;
+    TakeNotices(*link);
+    if (!link->known.count(wnd)) {
+        link->scrollBars.erase(wnd);
+        return nullptr;
+    }
+    auto it = link->scrollBars.find(wnd);
+    return it == link->scrollBars.end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+// A command moves the thumb as its output scrolls, and never reads the answer; asking the
+// owner each time would cost a round trip per line. So the owner is asked once for a window
+// (the range and the previous position), and from then on the call goes with the drawing and
+// answers from what this process has told the bar since.
 int SetScrollPos(HWND wnd, int bar, int position, BOOL redraw) {
+    const int16_t sent = static_cast<int16_t>(position);
+    if (ScrollBarKnown* known = KnownBar(wnd, bar)) {
+        const int previous = known->position;
+        known->position = Clamped(*known, sent);
+        Writer w;
+        w.put(static_cast<int16_t>(bar));
+        w.put(sent);
+        w.put<uint8_t>(redraw ? 1 : 0);
+        Queue(wnd, OP_SCROLLPOS, w);
+        return previous;
+    }
+    ScrollBarKnown learned;
+    const bool ranged = bar == SB_VERT && GetScrollRange(wnd, bar, &learned.minimum, &learned.maximum);
     Writer call = CallOn(CALL_SETSCROLLPOS, wnd);
     call.put(static_cast<int16_t>(bar));
-    call.put(static_cast<int16_t>(position));
+    call.put(sent);
     call.put<uint8_t>(redraw ? 1 : 0);
     int32_t previous = 0;
-    return AskFields(wnd, call, &previous, 1) ? previous : 0;
+    if (!AskFields(wnd, call, &previous, 1)) return 0;
+    if (ranged) {
+        learned.position = Clamped(learned, sent);
+        if (Link* link = LinkFor(wnd)) link->scrollBars[wnd] = learned;
+    }
+    return previous;
 }
 
 void SetScrollRange(HWND wnd, int bar, int minimum, int maximum, BOOL redraw) {
@@ -115,6 +160,11 @@ void SetScrollRange(HWND wnd, int bar, int minimum, int maximum, BOOL redraw) {
     w.put(static_cast<int16_t>(minimum));
     w.put(static_cast<int16_t>(maximum));
     w.put<uint8_t>(redraw ? 1 : 0);
+    if (ScrollBarKnown* known = KnownBar(wnd, bar)) {
+        known->minimum = static_cast<int16_t>(minimum);
+        known->maximum = static_cast<int16_t>(maximum);
+        known->position = Clamped(*known, known->position);
+    }
     Queue(wnd, OP_SCROLLRANGE, w);
 }
 

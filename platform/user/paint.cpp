@@ -78,8 +78,8 @@ HWND NextPaintWindow(HWND filter) {
 using namespace plat::user;
 
 void InvalidateRect(HWND wnd, const RECT* rect, BOOL erase) {
-    if (Window* w = Find(wnd)) Invalidate(*w, rect, erase != 0);
-    else plat::remote::InvalidateRect(wnd, rect, erase);
+    plat::remote::HereOrOwner(Find(wnd), [&](Window& w) { Invalidate(w, rect, erase != 0); },
+                              [&] { plat::remote::InvalidateRect(wnd, rect, erase); });
 }
 
 void ValidateRect(HWND wnd, const RECT* rect) {
@@ -97,8 +97,9 @@ void ValidateRect(HWND wnd, const RECT* rect) {
 
 void ValidateRgn(HWND wnd, HRGN region) {
     // Regions are not kept as objects; only the whole client (region 0) is validated.
-    if (region == 0 && !Find(wnd)) plat::remote::ValidateRgn(wnd, region);
-    else if (region == 0) ValidateRect(wnd, nullptr);
+    if (region != 0) return;
+    plat::remote::HereOrOwner(Find(wnd), [&](Window&) { ValidateRect(wnd, nullptr); },
+                              [&] { plat::remote::ValidateRgn(wnd, region); });
 }
 
 BOOL GetUpdateRect(HWND wnd, RECT* rect, BOOL erase) {
@@ -133,8 +134,8 @@ void EndPaint(HWND wnd, const PAINTSTRUCT* paint) {
 }
 
 HDC GetDC(HWND wnd) {
-    if (!Find(wnd)) return plat::remote::GetDC(wnd);
-    return plat::CreateWindowDC(wnd);
+    return plat::remote::HereOrOwner(Find(wnd), [&](Window&) { return plat::CreateWindowDC(wnd); },
+                                     [&] { return plat::remote::GetDC(wnd); });
 }
 
 int ReleaseDC(HWND wnd, HDC dc) {

@@ -191,9 +191,9 @@ LRESULT DispatchMessage(const MSG* msg) {
 }
 
 LRESULT SendMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    Window* w = Find(wnd);
-    if (!w) return plat::remote::SendMessage(wnd, msg, wParam, lParam);
-    return CallProc(w->proc, wnd, msg, wParam, lParam);
+    return plat::remote::HereOrOwner(
+        Find(wnd), [&](Window& w) { return CallProc(w.proc, wnd, msg, wParam, lParam); },
+        [&] { return plat::remote::SendMessage(wnd, msg, wParam, lParam); });
 }
 
 BOOL PostMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {

@@ -254,13 +254,17 @@ void Mouse(HWND wnd, UINT message, int x, int y, WPARAM keys) {
 using plat::scrollbar::State;
 
 int SetScrollPos(HWND wnd, int bar, int position, BOOL redraw) {
-    if (!plat::user::Find(wnd)) return plat::remote::SetScrollPos(wnd, bar, position, redraw);
-    if (bar != SB_VERT) return 0;
-    State& s = plat::scrollbar::States()[wnd];
-    const int previous = s.position;
-    s.position = plat::scrollbar::Clamp(s, position);
-    if (redraw && s.position != previous) plat::scrollbar::Redraw(wnd);
-    return previous;
+    return plat::remote::HereOrOwner(
+        plat::user::Find(wnd),
+        [&](plat::user::Window&) {
+            if (bar != SB_VERT) return 0;
+            State& s = plat::scrollbar::States()[wnd];
+            const int previous = s.position;
+            s.position = plat::scrollbar::Clamp(s, position);
+            if (redraw && s.position != previous) plat::scrollbar::Redraw(wnd);
+            return previous;
+        },
+        [&] { return plat::remote::SetScrollPos(wnd, bar, position, redraw); });
 }
 
 int GetScrollPos(HWND wnd, int bar) {
@@ -269,13 +273,17 @@ int GetScrollPos(HWND wnd, int bar) {
 }
 
 void SetScrollRange(HWND wnd, int bar, int minimum, int maximum, BOOL redraw) {
-    if (!plat::user::Find(wnd)) return plat::remote::SetScrollRange(wnd, bar, minimum, maximum, redraw);
-    if (bar != SB_VERT) return;
-    State& s = plat::scrollbar::States()[wnd];
-    s.minimum = minimum;
-    s.maximum = maximum;
-    s.position = plat::scrollbar::Clamp(s, s.position);
-    if (redraw) plat::scrollbar::Redraw(wnd);
+    plat::remote::HereOrOwner(
+        plat::user::Find(wnd),
+        [&](plat::user::Window&) {
+            if (bar != SB_VERT) return;
+            State& s = plat::scrollbar::States()[wnd];
+            s.minimum = minimum;
+            s.maximum = maximum;
+            s.position = plat::scrollbar::Clamp(s, s.position);
+            if (redraw) plat::scrollbar::Redraw(wnd);
+        },
+        [&] { plat::remote::SetScrollRange(wnd, bar, minimum, maximum, redraw); });
 }
 
 BOOL GetScrollThumbTrack(HWND wnd, int bar, int* offset, int* room) {
@@ -292,10 +300,16 @@ BOOL GetScrollThumbTrack(HWND wnd, int bar, int* offset, int* room) {
 }
 
 void GetScrollRange(HWND wnd, int bar, int* minimum, int* maximum) {
-    State s;
-    if (!plat::user::Find(wnd) && plat::remote::GetScrollRange(wnd, bar, minimum, maximum)) return;
-    if (bar == SB_VERT && plat::user::Find(wnd)) s = plat::scrollbar::Get(wnd);
-    else s.minimum = s.maximum = 0;
-    if (minimum) *minimum = s.minimum;
-    if (maximum) *maximum = s.maximum;
+    int low = 0, high = 0;  // another bar, or a window that is not there: an empty range
+    plat::remote::HereOrOwner(
+        plat::user::Find(wnd),
+        [&](plat::user::Window&) {
+            if (bar != SB_VERT) return;
+            const State s = plat::scrollbar::Get(wnd);
+            low = s.minimum;
+            high = s.maximum;
+        },
+        [&] { plat::remote::GetScrollRange(wnd, bar, &low, &high); });
+    if (minimum) *minimum = low;
+    if (maximum) *maximum = high;
 }

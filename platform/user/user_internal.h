@@ -24,7 +24,7 @@ struct WindowClass {
 // The class of that name (case-insensitive), or null.
 const WindowClass* FindClass(const char* name);
 
-// ---- Windows (windows.cpp) -----------------------------------------------------------------
+// ---- Windows (windows.cpp, placement.cpp, window_words.cpp) --------------------------------
 
 struct Window {
     HWND handle = 0;

@@ -133,6 +133,19 @@ int Held(const std::vector<long>& a) {
     return 0;
 }
 
+// Moves the thumb of pane a[0] as a command's scrolling output does, and prints what the
+// calls answered: the first is asked of the owner, the rest go with the drawing.
+int Thumb(const std::vector<long>& a) {
+    const HWND pane = static_cast<HWND>(a.at(0));
+    SetScrollRange(pane, SB_VERT, 0, 50, FALSE);
+    Print("asked", SetScrollPos(pane, SB_VERT, 10, FALSE));
+    for (int i = 0; i < 100; ++i) SetScrollPos(pane, SB_VERT, i, FALSE);
+    Print("clamped", SetScrollPos(pane, SB_VERT, 20, TRUE));  // 99 was kept as 50
+    SetScrollRange(pane, SB_VERT, 0, 10, FALSE);              // pulls 20 into the range
+    Print("pulled", SetScrollPos(pane, SB_VERT, 7, TRUE));
+    return 0;
+}
+
 // Reads and sets the text of window a[0] (an edit control of the test's) by sending the
 // messages, and tries messages whose pointers cannot cross.
 int Text(const std::vector<long>& a) {
@@ -176,6 +189,7 @@ int RunPeer() {
     if (!std::strcmp(role, "probe")) return Probe(args);
     if (!std::strcmp(role, "serve")) return Serve(args);
     if (!std::strcmp(role, "held")) return Held(args);
+    if (!std::strcmp(role, "thumb")) return Thumb(args);
     if (!std::strcmp(role, "text")) return Text(args);
     if (!std::strcmp(role, "noclaim")) return NoClaim(args);
     return 126;

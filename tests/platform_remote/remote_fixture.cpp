@@ -91,6 +91,17 @@ std::string PumpUntilValue(Peer& peer, const std::string& key, int timeoutMs) {
     return it != peer.values.end() ? it->second : "";
 }
 
+std::string WaitUnservedForValue(Peer& peer, const std::string& key, int timeoutMs) {
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        ReadOutput(peer);
+        if (peer.values.count(key) || Reap(peer) || MsSince(start) >= timeoutMs) break;
+        usleep(1000);
+    }
+    const auto it = peer.values.find(key);
+    return it != peer.values.end() ? it->second : "";
+}
+
 int PumpUntilExit(Peer& peer, int timeoutMs) {
     if (headless::PumpUntil([&] {
             ReadOutput(peer);

@@ -38,6 +38,9 @@ Peer StartPeer(const std::string& role, const std::vector<std::string>& args = {
 // Pumps this process's messages (serving other processes) until the peer has printed `key`
 // or has ended; the value printed, or "" when it never came within `timeoutMs`.
 std::string PumpUntilValue(Peer& peer, const std::string& key, int timeoutMs = 10000);
+// Reads the peer's output without pumping (this process serves nothing meanwhile) until it
+// has printed `key` or has ended; the value printed, or "" when it never came.
+std::string WaitUnservedForValue(Peer& peer, const std::string& key, int timeoutMs);
 // Pumps until the peer ends; its exit status (-1 when it had to be killed).
 int PumpUntilExit(Peer& peer, int timeoutMs = 10000);
 void Kill(Peer& peer);

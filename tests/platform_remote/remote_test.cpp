@@ -48,6 +48,23 @@ TEST_F(RemoteTest, AnotherProcessDrawsIntoThePaneAsThisOneWould) {
     EXPECT_EQ(GetScrollPos(pane_, SB_VERT), 9);
 }
 
+// A command moves the thumb with every line it scrolls and never reads the answer. Past the
+// first call on a window, the call goes with the drawing: the caller does not wait for an
+// owner that is busy, and the answers and the bar are still those of the owner's rules.
+TEST_F(RemoteTest, ScrollPositionCallsGoWithTheDrawing) {
+    Peer peer = StartPeer("thumb", {Str(pane_)});
+    ASSERT_EQ(PumpUntilValue(peer, "asked"), "0") << peer.text;
+    // This process serves nothing now: a call that waited for it would stall the peer.
+    EXPECT_EQ(WaitUnservedForValue(peer, "pulled", 5000), "10") << peer.text;
+    EXPECT_EQ(peer.values["clamped"], "50");
+    ASSERT_EQ(PumpUntilExit(peer), 0) << peer.text;
+    headless::Pump();
+    int minimum = -1, maximum = -1;
+    GetScrollRange(pane_, SB_VERT, &minimum, &maximum);
+    EXPECT_EQ(maximum, 10);
+    EXPECT_EQ(GetScrollPos(pane_, SB_VERT), 7);
+}
+
 // A release's drawing may be held back to go with more, but not past the moment the drawing
 // process looks for messages, waits for a key or ends.
 TEST_F(RemoteTest, HeldDrawingArrivesWhenTheDrawerWaitsOrEnds) {

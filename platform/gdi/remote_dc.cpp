@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/gdi/remote_dc.h"
+#include "platform/internal/bridge.h"
 #include "platform/remote/client.h"
 #include "platform/remote/protocol.h"
 #include "platform/remote/remote.h"
