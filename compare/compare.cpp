@@ -45,11 +45,18 @@ Geometry CurrentGeometry() {
 void pauseForKey() {
     stackCheck();
     // The lines before the prompt are seen before it waits, wherever standard output goes,
-    // and keep their place before it when both streams are unbuffered into one file.
+    // and keep their place before it when both streams go to one file. Where both are one
+    // pipe or one open file, the prompt takes its place in standard output's buffer, which
+    // gives the same bytes in the same order without a write for every page.
     const bool waits = rtl::keyWaits();
-    if (waits || !rtl::errorStreamBuffered()) std::fflush(stdout);
-    std::fputs("-- more --", stderr);
-    if (waits) std::fflush(stderr);
+    if (rtl::errorJoinsOutput()) {
+        std::fputs("-- more --", stdout);
+        if (waits) std::fflush(stdout);
+    } else {
+        if (waits || !rtl::errorStreamBuffered()) std::fflush(stdout);
+        std::fputs("-- more --", stderr);
+        if (waits) std::fflush(stderr);
+    }
     while (!kbhit()) {
     }
     getch();

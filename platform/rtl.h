@@ -45,6 +45,10 @@ constexpr std::size_t CONSOLE_OUTPUT_BUFFER = 64 * 1024;
 void setupConsoleStreams();
 // True when setupConsoleStreams gave standard error a buffer.
 bool errorStreamBuffered();
+// True when setupConsoleStreams found both streams to be one pipe or one open file that is not
+// a terminal: text for standard error may then go through standard output's buffer and
+// arrive as the same bytes in the same order.
+bool errorJoinsOutput();
 
 // ---- Files ------------------------------------------------------------------------------
 // fopen that takes DOS-style paths ("C:\dir\file", backslashes) as well as host paths and
