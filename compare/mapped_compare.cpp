@@ -6,9 +6,11 @@
 // window with many of them itself, as it reports them. With no workers it scans all.
 //
 // When the address space allows, the whole stretch of both files is mapped once and the
-// windows are parts of it, whose pages are given back when a window is done with. Mapping and
-// unmapping change the address space, which stalls the page faults of every other thread, so
-// workers that map windows of their own wait on each other; giving pages back does not.
+// windows are parts of it. Mapping and unmapping change the address space, which stalls the
+// page faults of every other thread, so workers that map windows of their own wait on each
+// other; giving pages back does not. Every give-back interrupts the processors of all the
+// workers to drop what they cached of those pages, so the report gives them back in order,
+// several windows at a time, once it is done with them.
 //
 // A file that shrinks while mapped: a read of a page it no longer has ends that scan with a
 // bus error, and the tail of its last page reads as zeros. Each scan therefore runs guarded
@@ -43,19 +45,19 @@ void RunScanJob(void* job) {
     j->stoppedAt = FindDifferences(j->a, j->b, j->from, j->n, j->out, j->room, &j->found);
 }
 
-// Both files' windows over the same positions: mappings of their own, or parts of a whole.
+// The stretch of the whole mapping given back at a time: fewer give-backs against more pages
+// held meanwhile.
+constexpr std::uint64_t kReleaseBytes = 8 << 20;
+
+// Both files' windows over the same positions: mappings of their own, unmapped when done, or
+// parts of a whole, whose pages the report gives back (ScanAhead::Release).
 struct WindowPair {
     std::uint64_t begin = 0;  // position of the first byte of both
     rtl::FileWindow master, check;
-    bool part = false;  // parts of a whole mapping, given back rather than unmapped
     WindowPair() = default;
     WindowPair(const WindowPair&) = delete;
     WindowPair& operator=(const WindowPair&) = delete;
     ~WindowPair() {
-        if (part) {
-            rtl::releaseMappedPages(master.data, master.length);
-            rtl::releaseMappedPages(check.data, check.length);
-        }
         rtl::unmapWindow(&master);
         rtl::unmapWindow(&check);
     }
@@ -90,7 +92,6 @@ CompareResult Map(const Files& files, std::uint64_t begin, std::uint64_t end, Wi
         const std::size_t offset = static_cast<std::size_t>(begin - whole->begin);
         w.master = PartOf(whole->master, offset, length);
         w.check = PartOf(whole->check, offset, length);
-        w.part = true;
         return COMPARE_DONE;
     }
     if (!rtl::mapWindow(files.master, begin, length, &w.master)) return COMPARE_MASTER_READ_ERROR;
@@ -168,6 +169,19 @@ struct ScanAhead {
     bool stop = false;
     std::vector<std::thread> workers;
 
+    std::uint64_t releasedTo = 0;  // the whole mapping's pages before this are given back
+
+    // Gives back the whole mapping's pages before `done` once a batch of them is done with,
+    // or all of them when `all`.
+    void Release(std::uint64_t done, bool all) {
+        if (!whole.master.data || done <= releasedTo || (!all && done - releasedTo < kReleaseBytes)) return;
+        const std::size_t offset = static_cast<std::size_t>(releasedTo - whole.begin);
+        const std::size_t length = static_cast<std::size_t>(done - releasedTo);
+        rtl::releaseMappedPages(whole.master.data + offset, length);
+        rtl::releaseMappedPages(whole.check.data + offset, length);
+        releasedTo = done;
+    }
+
     std::uint64_t Begin(std::uint64_t k) const { return k == 0 ? start : firstWindowBase + k * windowBytes; }
     std::uint64_t End(std::uint64_t k) const {
         const std::uint64_t end = firstWindowBase + (k + 1) * windowBytes;
@@ -229,6 +243,7 @@ CompareResult CompareMapped(std::FILE* master, std::FILE* check, std::uint64_t s
         rtl::unmapWindow(&scan.whole.master);
         rtl::unmapWindow(&scan.whole.check);
     }
+    scan.releasedTo = scan.firstWindowBase;
 
     // One window needs no help; otherwise up to one worker per window.
     std::uint64_t workers = scan.windows > 1 ? static_cast<std::uint64_t>(g.workers) : 0;
@@ -266,18 +281,20 @@ CompareResult CompareMapped(std::FILE* master, std::FILE* check, std::uint64_t s
             scan.workWaiting.notify_one();
         }
         if (piece.error != COMPARE_DONE) return piece.error;
-        if (piece.stoppedAt >= end) continue;
-
-        // The rest of a window with many differences, or every window when there are no workers.
-        WindowPair w;
-        if (const CompareResult error = Map(files, piece.stoppedAt, end, w, &scan.whole); error != COMPARE_DONE)
-            return error;
-        for (std::uint64_t from = piece.stoppedAt; from < end;) {
-            piece = Scan(files, w, from, end, own.get(), g.piece);
-            if (!report.Lines(w.begin, own.get(), piece.found)) return COMPARE_WRITE_ERROR;
-            if (piece.error != COMPARE_DONE) return piece.error;
-            from = piece.stoppedAt;
+        if (piece.stoppedAt < end) {
+            // The rest of a window with many differences, or every window when there are no
+            // workers.
+            WindowPair w;
+            if (const CompareResult error = Map(files, piece.stoppedAt, end, w, &scan.whole); error != COMPARE_DONE)
+                return error;
+            for (std::uint64_t from = piece.stoppedAt; from < end;) {
+                piece = Scan(files, w, from, end, own.get(), g.piece);
+                if (!report.Lines(w.begin, own.get(), piece.found)) return COMPARE_WRITE_ERROR;
+                if (piece.error != COMPARE_DONE) return piece.error;
+                from = piece.stoppedAt;
+            }
         }
+        scan.Release(end, k + 1 == scan.windows);
     }
     return COMPARE_DONE;
 }
