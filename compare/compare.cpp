@@ -21,6 +21,7 @@ namespace {
 
 constexpr std::size_t kWindowBytesFew = 4 << 20;   // up to four workers
 constexpr std::size_t kWindowBytesMany = 2 << 20;  // more: their windows stay within 32 MiB
+constexpr std::size_t kWindowBytesRead = 1 << 20;  // read windows: both stay in the processor's cache
 constexpr std::size_t kBlockBytes = 1 << 20;
 constexpr std::size_t kPiece = 1 << 15;
 constexpr int kMostWorkers = 8;
@@ -39,6 +40,8 @@ Geometry CurrentGeometry() {
     g.blockBytes = sGeometry.blockBytes ? sGeometry.blockBytes : kBlockBytes;
     g.piece = sGeometry.piece ? sGeometry.piece : kPiece;
     g.mapWhole = sGeometry.mapWhole;
+    g.readFiles = sGeometry.readFiles;
+    g.readWindowBytes = sGeometry.windowBytes ? sGeometry.windowBytes : kWindowBytesRead;
     return g;
 }
 

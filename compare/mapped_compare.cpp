@@ -12,13 +12,20 @@
 // workers to drop what they cached of those pages, so the report gives them back in order,
 // several windows at a time, once it is done with them.
 //
+// A file whose cached pages are small is mapped a few pages at a fault, which costs more than
+// copying them: the workers read its windows into buffers of their own instead, each file as
+// its probe says. A file that is not in memory yet is read ahead a round of windows before
+// the workers come to it.
+//
 // A file that shrinks while mapped: a read of a page it no longer has ends that scan with a
 // bus error, and the tail of its last page reads as zeros. Each scan therefore runs guarded
 // and then asks both files for their sizes; what lies past a file's new end was not read from
 // it, and the comparison ends there with a read error of that file.
 #include <condition_variable>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -82,20 +89,48 @@ rtl::FileWindow PartOf(const rtl::FileWindow& whole, std::size_t offset, std::si
     return part;  // no mapping of its own
 }
 
-// Maps [begin, end) of both files, or takes that part of `whole` when it is mapped; a window
-// the system refuses is a read error of its file.
-CompareResult Map(const Files& files, std::uint64_t begin, std::uint64_t end, WindowPair& w,
-                  const WindowPair* whole = nullptr) {
+// How each file's windows are had: parts of the whole mapping when it is mapped, mappings of
+// their own otherwise, or read into a buffer of the thread's own.
+struct Sources {
+    const WindowPair* whole = nullptr;
+    bool readMaster = false, readCheck = false;
+};
+
+// One thread's buffers for the windows it reads, a window of each file.
+struct Buffers {
+    unsigned char* master = nullptr;
+    unsigned char* check = nullptr;
+};
+
+// One file's window: read into `buffer` (as far as the file goes), a part of `whole`, or a
+// mapping of its own; false when the system refuses to map it.
+bool Take(std::FILE* file, std::uint64_t begin, std::size_t length, bool read, unsigned char* buffer,
+          const rtl::FileWindow* whole, std::uint64_t wholeBegin, rtl::FileWindow& out) {
+    if (read) {
+        out.data = buffer;
+        out.length = rtl::readFileAt(file, begin, buffer, length);
+        return true;
+    }
+    if (whole && whole->data) {
+        out = PartOf(*whole, static_cast<std::size_t>(begin - wholeBegin), length);
+        return true;
+    }
+    return rtl::mapWindow(file, begin, length, &out);
+}
+
+// Takes [begin, end) of both files as `sources` says; a window the system refuses to map is
+// a read error of its file. A read that comes short is seen by Scan.
+CompareResult Map(const Files& files, std::uint64_t begin, std::uint64_t end, WindowPair& w, const Sources& sources = {},
+                  const Buffers& buffers = {}) {
     w.begin = begin;
     const std::size_t length = static_cast<std::size_t>(end - begin);
-    if (whole && whole->master.data) {
-        const std::size_t offset = static_cast<std::size_t>(begin - whole->begin);
-        w.master = PartOf(whole->master, offset, length);
-        w.check = PartOf(whole->check, offset, length);
-        return COMPARE_DONE;
-    }
-    if (!rtl::mapWindow(files.master, begin, length, &w.master)) return COMPARE_MASTER_READ_ERROR;
-    if (!rtl::mapWindow(files.check, begin, length, &w.check)) return COMPARE_CHECK_READ_ERROR;
+    const WindowPair* whole = sources.whole && sources.whole->master.data ? sources.whole : nullptr;
+    if (!Take(files.master, begin, length, sources.readMaster, buffers.master, whole ? &whole->master : nullptr,
+              whole ? whole->begin : 0, w.master))
+        return COMPARE_MASTER_READ_ERROR;
+    if (!Take(files.check, begin, length, sources.readCheck, buffers.check, whole ? &whole->check : nullptr,
+              whole ? whole->begin : 0, w.check))
+        return COMPARE_CHECK_READ_ERROR;
     return COMPARE_DONE;
 }
 
@@ -103,8 +138,12 @@ CompareResult Map(const Files& files, std::uint64_t begin, std::uint64_t end, Wi
 // windows' beginning).
 Piece Scan(const Files& files, const WindowPair& w, std::uint64_t from, std::uint64_t end, Difference* out,
            std::size_t room) {
+    // A window read short ends where the file that gave fewer bytes ended.
+    const std::size_t had = w.master.length < w.check.length ? w.master.length : w.check.length;
+    const std::uint64_t scanEnd = w.begin + had < end ? w.begin + had : end;
     ScanJob job{w.master.data, w.check.data, static_cast<std::size_t>(from - w.begin),
-                static_cast<std::size_t>(end - w.begin), out, room, 0, 0};
+                static_cast<std::size_t>(scanEnd - w.begin), out, room, 0, 0};
+    if (from > scanEnd) job.from = job.n;
     const void* fault = nullptr;
     const bool whole = rtl::runGuarded(RunScanJob, &job, &fault);
 
@@ -112,6 +151,11 @@ Piece Scan(const Files& files, const WindowPair& w, std::uint64_t from, std::uin
     piece.found = job.found;
     std::uint64_t reached = w.begin + job.stoppedAt;  // the bytes read lie before this
     std::uint64_t errorAt = UINT64_MAX;
+    if (whole && scanEnd < end && reached >= scanEnd) {
+        // The master file is read first at every position: at the same position its error wins.
+        errorAt = scanEnd;
+        piece.error = w.master.length <= w.check.length ? COMPARE_MASTER_READ_ERROR : COMPARE_CHECK_READ_ERROR;
+    }
     if (!whole) {
         const auto* at = static_cast<const unsigned char*>(fault);
         const bool inMaster = at >= w.master.data && at < w.master.data + w.master.length;
@@ -159,6 +203,9 @@ struct ScanAhead {
     std::size_t windowBytes, piece;
     std::uint64_t windows;
     WindowPair whole;  // both files' stretch mapped once, when it could be; unmapped last
+    Sources sources;
+    std::vector<std::unique_ptr<unsigned char, void (*)(void*)>> buffers;  // each worker's, when a file is read
+    bool readAhead = false;  // the files come from their disk: ask for windows ahead
 
     std::mutex lock;
     std::condition_variable workWaiting;  // a window may be taken, or the scan stops
@@ -188,7 +235,24 @@ struct ScanAhead {
         return end < limit ? end : limit;
     }
 
-    void Work() {
+    // Both files' windows of the thread that reads them: worker `i`, or the caller after them.
+    Buffers BuffersOf(std::size_t i) const {
+        if (i >= buffers.size()) return Buffers{};
+        return Buffers{buffers[i].get(), buffers[i].get() + windowBytes};
+    }
+
+    // Asks for both files' windows [k, k + count), those that there are.
+    void ReadAhead(std::uint64_t k, std::uint64_t count) const {
+        if (k >= windows) return;
+        const std::uint64_t last = k + count < windows ? k + count - 1 : windows - 1;
+        const std::uint64_t begin = Begin(k);
+        const std::size_t length = static_cast<std::size_t>(End(last) - begin);
+        rtl::readAheadFile(files.master, begin, length);
+        rtl::readAheadFile(files.check, begin, length);
+    }
+
+    void Work(std::size_t index) {
+        const Buffers own = BuffersOf(index);
         std::unique_lock<std::mutex> held(lock);
         for (;;) {
             workWaiting.wait(held, [this] { return stop || next >= windows || next < released + slots.size(); });
@@ -196,10 +260,12 @@ struct ScanAhead {
             const std::uint64_t k = next++;
             Slot& slot = slots[k % slots.size()];
             held.unlock();
+            // The window a round of slots ahead, so that the disk has work while this is scanned.
+            if (readAhead) ReadAhead(k + slots.size(), 1);
             Piece result;
             {
                 WindowPair w;
-                result.error = Map(files, Begin(k), End(k), w, &whole);
+                result.error = Map(files, Begin(k), End(k), w, sources, own);
                 result.stoppedAt = Begin(k);
                 if (result.error == COMPARE_DONE) result = Scan(files, w, Begin(k), End(k), slot.found.get(), piece);
             }
@@ -244,15 +310,43 @@ CompareResult CompareMapped(std::FILE* master, std::FILE* check, std::uint64_t s
         rtl::unmapWindow(&scan.whole.check);
     }
     scan.releasedTo = scan.firstWindowBase;
+    scan.sources.whole = &scan.whole;
+    if (scan.whole.master.data) {
+        // Each file is mapped or read as its cached pages say, unless told.
+        const rtl::PageProbe m = rtl::probeMappedPages(scan.whole.master.data, scan.whole.master.length);
+        const rtl::PageProbe c = rtl::probeMappedPages(scan.whole.check.data, scan.whole.check.length);
+        scan.sources.readMaster = g.readFiles > 0 || (g.readFiles == 0 && m.small);
+        scan.sources.readCheck = g.readFiles > 0 || (g.readFiles == 0 && c.small);
+        scan.readAhead = m.fromDisk || c.fromDisk;
+        if ((scan.sources.readMaster || scan.sources.readCheck) && g.readWindowBytes < g.windowBytes &&
+            g.windowBytes % g.readWindowBytes == 0) {
+            // Smaller windows for reads; the whole mapping starts on a boundary of these too.
+            scan.windowBytes = g.readWindowBytes;
+            scan.firstWindowBase = start / scan.windowBytes * scan.windowBytes;
+            scan.windows = (limit - scan.firstWindowBase + scan.windowBytes - 1) / scan.windowBytes;
+            scan.releasedTo = scan.firstWindowBase;
+        }
+    } else {
+        scan.sources.readMaster = scan.sources.readCheck = g.readFiles > 0;
+    }
 
     // One window needs no help; otherwise up to one worker per window.
     std::uint64_t workers = scan.windows > 1 ? static_cast<std::uint64_t>(g.workers) : 0;
     if (workers > scan.windows) workers = scan.windows;
     scan.slots.resize(static_cast<std::size_t>(2 * workers));
     for (Slot& slot : scan.slots) slot.found.reset(new Difference[g.piece]);
+    if (scan.sources.readMaster || scan.sources.readCheck) {
+        // Page-aligned buffers: the system copies file data into them fastest.
+        const std::size_t bytes = (2 * scan.windowBytes + 4095) / 4096 * 4096;
+        for (std::uint64_t i = 0; i <= workers; ++i) {
+            scan.buffers.emplace_back(static_cast<unsigned char*>(std::aligned_alloc(4096, bytes)), std::free);
+            if (!scan.buffers.back()) throw std::bad_alloc();
+        }
+    }
+    if (scan.readAhead) scan.ReadAhead(0, scan.slots.size() > 0 ? scan.slots.size() : 1);
     for (std::uint64_t i = 0; i < workers; ++i) {
         try {
-            scan.workers.emplace_back(&ScanAhead::Work, &scan);
+            scan.workers.emplace_back(&ScanAhead::Work, &scan, static_cast<std::size_t>(i));
         } catch (const std::system_error&) {
             break;  // the system has no more threads to give: fewer workers
         }
@@ -260,6 +354,7 @@ CompareResult CompareMapped(std::FILE* master, std::FILE* check, std::uint64_t s
     if (scan.workers.empty()) scan.slots.clear();
 
     std::unique_ptr<Difference[]> own(new Difference[g.piece]);
+    const Buffers ownBuffers = scan.BuffersOf(scan.buffers.empty() ? 0 : scan.buffers.size() - 1);
     const Files files{master, check};
     for (std::uint64_t k = 0; k < scan.windows; ++k) {
         const std::uint64_t begin = scan.Begin(k), end = scan.End(k);
@@ -285,7 +380,8 @@ CompareResult CompareMapped(std::FILE* master, std::FILE* check, std::uint64_t s
             // The rest of a window with many differences, or every window when there are no
             // workers.
             WindowPair w;
-            if (const CompareResult error = Map(files, piece.stoppedAt, end, w, &scan.whole); error != COMPARE_DONE)
+            if (const CompareResult error = Map(files, piece.stoppedAt, end, w, scan.sources, ownBuffers);
+                error != COMPARE_DONE)
                 return error;
             for (std::uint64_t from = piece.stoppedAt; from < end;) {
                 piece = Scan(files, w, from, end, own.get(), g.piece);

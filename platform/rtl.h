@@ -77,6 +77,18 @@ void unmapWindow(FileWindow* window);
 void releaseMappedPages(const unsigned char* data, std::size_t length);
 // The size the file in `stream` has now; -1 when it cannot be told.
 std::int64_t currentSize(std::FILE* stream);
+// What mapping in a stretch of a window at once showed of its file's cached pages.
+struct PageProbe {
+    bool small = false;     // they came in small pieces: reading the file copies them faster
+    bool fromDisk = false;  // some were not in memory: the file is read from its disk
+};
+// Maps in the pages of up to 4 MiB of [data, data + length), a mapped window, in one call.
+PageProbe probeMappedPages(const unsigned char* data, std::size_t length);
+// Reads up to `length` bytes from `offset` of the file in `stream` without moving the stream;
+// fewer only at the end of the file or on a read error. Any thread may read at once.
+std::size_t readFileAt(std::FILE* stream, std::uint64_t offset, unsigned char* data, std::size_t length);
+// Asks the system to start reading [offset, offset + length) of the file into memory now.
+void readAheadFile(std::FILE* stream, std::uint64_t offset, std::size_t length);
 
 // Runs fn(arg) on the calling thread and returns true. When fn reads a page of a mapped window
 // that its file no longer has (the file shrank while mapped), the bus error ends fn at once,

@@ -1,7 +1,11 @@
-// Mapped windows of regular files: read-only, sequential advice, released one by one.
+// Mapped windows of regular files: read-only, sequential advice, released one by one; reads
+// at an offset and read-ahead advice for the same files.
 #include "platform/rtl.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,6 +71,50 @@ std::int64_t currentSize(std::FILE* stream) {
     struct stat st;
     if (!stream || fstat(fileno(stream), &st) != 0) return -1;
     return static_cast<std::int64_t>(st.st_size);
+}
+
+PageProbe probeMappedPages(const unsigned char* data, std::size_t length) {
+    // A file whose cache holds large pages is mapped a large page at a time, where the
+    // mapping lies on their boundaries; small pages take a fault for every few of them. The
+    // probe counts the faults of mapping in a stretch that starts on such a boundary.
+    constexpr std::uintptr_t kLarge = 2 << 20;
+    constexpr std::size_t kProbe = 4 << 20;
+    PageProbe probe;
+    const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(data);
+    const std::uintptr_t from = (begin + kLarge - 1) & ~(kLarge - 1);
+    if (!data || from - begin + kLarge > length) return probe;
+    std::size_t n = static_cast<std::size_t>(begin + length - from) & ~(kLarge - 1);
+    if (n > kProbe) n = kProbe;
+    struct rusage before, after;
+    if (getrusage(RUSAGE_THREAD, &before) != 0) return probe;
+#ifdef MADV_POPULATE_READ
+    const int populated = madvise(reinterpret_cast<void*>(from), n, MADV_POPULATE_READ);
+#else
+    const int populated = -1;
+#endif
+    if (populated != 0 || getrusage(RUSAGE_THREAD, &after) != 0) return probe;  // an older system
+    const long faults = (after.ru_minflt - before.ru_minflt) + (after.ru_majflt - before.ru_majflt);
+    probe.fromDisk = after.ru_majflt > before.ru_majflt;
+    // Four faults for every large page: most of them were not mapped as large pages.
+    probe.small = !probe.fromDisk && faults > static_cast<long>(4 * (n / kLarge));
+    return probe;
+}
+
+std::size_t readFileAt(std::FILE* stream, std::uint64_t offset, unsigned char* data, std::size_t length) {
+    if (!stream) return 0;
+    const int fd = fileno(stream);
+    std::size_t got = 0;
+    while (got < length) {
+        const ssize_t n = pread(fd, data + got, length - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return got;
+}
+
+void readAheadFile(std::FILE* stream, std::uint64_t offset, std::size_t length) {
+    if (stream && length) posix_fadvise(fileno(stream), static_cast<off_t>(offset), static_cast<off_t>(length), POSIX_FADV_WILLNEED);
 }
 
 }  // namespace rtl
