@@ -160,7 +160,8 @@ Piece Scan(const Files& files, const WindowPair& w, std::uint64_t from, std::uin
         const auto* at = static_cast<const unsigned char*>(fault);
         const bool inMaster = at >= w.master.data && at < w.master.data + w.master.length;
         const unsigned char* data = inMaster ? w.master.data : w.check.data;
-        const std::uint64_t faultAt = at >= data && at < data + w.master.length ? w.begin + (at - data) : from;
+        const std::size_t length = inMaster ? w.master.length : w.check.length;
+        const std::uint64_t faultAt = at >= data && at < data + length ? w.begin + (at - data) : from;
         reached = faultAt;
         errorAt = faultAt;
         piece.error = inMaster ? COMPARE_MASTER_READ_ERROR : COMPARE_CHECK_READ_ERROR;
@@ -209,7 +210,8 @@ struct ScanAhead {
 
     std::mutex lock;
     std::condition_variable workWaiting;  // a window may be taken, or the scan stops
-    std::condition_variable slotReady;    // a worker finished a window
+    std::condition_variable slotReady;    // a worker finished the window the report waits for
+    std::uint64_t awaited = UINT64_MAX;   // the window the report waits for, if it waits
     std::vector<Slot> slots;
     std::uint64_t next = 0;      // the next window a worker takes
     std::uint64_t released = 0;  // windows the report is done with
@@ -272,7 +274,9 @@ struct ScanAhead {
             held.lock();
             slot.piece = result;
             slot.ready = true;
-            slotReady.notify_one();
+            // Only the window the report waits for wakes it: a wake-up takes a processor from
+            // the workers.
+            if (k == awaited) slotReady.notify_one();
         }
     }
 
@@ -364,7 +368,9 @@ CompareResult CompareMapped(std::FILE* master, std::FILE* check, std::uint64_t s
             Slot& slot = scan.slots[k % scan.slots.size()];
             {
                 std::unique_lock<std::mutex> held(scan.lock);
+                scan.awaited = k;
                 scan.slotReady.wait(held, [&slot] { return slot.ready; });
+                scan.awaited = UINT64_MAX;
             }
             piece = slot.piece;
             if (!report.Lines(begin, slot.found.get(), piece.found)) return COMPARE_WRITE_ERROR;
