@@ -82,7 +82,7 @@ struct PageProbe {
     bool small = false;     // they came in small pieces: reading the file copies them faster
     bool fromDisk = false;  // some were not in memory: the file is read from its disk
 };
-// Maps in the pages of up to 4 MiB of [data, data + length), a mapped window, in one call.
+// Maps in a few large pages spread over [data, data + length), a mapped window, a call each.
 PageProbe probeMappedPages(const unsigned char* data, std::size_t length);
 // Reads up to `length` bytes from `offset` of the file in `stream` without moving the stream;
 // fewer only at the end of the file or on a read error. Any thread may read at once.

@@ -76,27 +76,33 @@ std::int64_t currentSize(std::FILE* stream) {
 PageProbe probeMappedPages(const unsigned char* data, std::size_t length) {
     // A file whose cache holds large pages is mapped a large page at a time, where the
     // mapping lies on their boundaries; small pages take a fault for every few of them. The
-    // probe counts the faults of mapping in a stretch that starts on such a boundary.
+    // probe counts the faults of mapping in a large page at four places spread over the
+    // window (a file read from its start is cached in small pages first, larger ones later,
+    // and a file may be cached partly in each), and goes by most of them.
     constexpr std::uintptr_t kLarge = 2 << 20;
-    constexpr std::size_t kProbe = 4 << 20;
+    constexpr int kPlaces = 4;
     PageProbe probe;
+    if (!data) return probe;
     const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(data);
-    const std::uintptr_t from = (begin + kLarge - 1) & ~(kLarge - 1);
-    if (!data || from - begin + kLarge > length) return probe;
-    std::size_t n = static_cast<std::size_t>(begin + length - from) & ~(kLarge - 1);
-    if (n > kProbe) n = kProbe;
-    struct rusage before, after;
-    if (getrusage(RUSAGE_THREAD, &before) != 0) return probe;
+    int small = 0, probed = 0;
+    for (int i = 0; i < kPlaces; ++i) {
+        const std::uintptr_t at = begin + length / (2 * kPlaces) * (2 * i + 1);
+        const std::uintptr_t from = at & ~(kLarge - 1);
+        if (from < begin || from + kLarge > begin + length) continue;
+        struct rusage before, after;
+        if (getrusage(RUSAGE_THREAD, &before) != 0) return PageProbe{};
 #ifdef MADV_POPULATE_READ
-    const int populated = madvise(reinterpret_cast<void*>(from), n, MADV_POPULATE_READ);
+        const int populated = madvise(reinterpret_cast<void*>(from), kLarge, MADV_POPULATE_READ);
 #else
-    const int populated = -1;
+        const int populated = -1;
 #endif
-    if (populated != 0 || getrusage(RUSAGE_THREAD, &after) != 0) return probe;  // an older system
-    const long faults = (after.ru_minflt - before.ru_minflt) + (after.ru_majflt - before.ru_majflt);
-    probe.fromDisk = after.ru_majflt > before.ru_majflt;
-    // Four faults for every large page: most of them were not mapped as large pages.
-    probe.small = !probe.fromDisk && faults > static_cast<long>(4 * (n / kLarge));
+        if (populated != 0 || getrusage(RUSAGE_THREAD, &after) != 0) return PageProbe{};  // an older system
+        if (after.ru_majflt > before.ru_majflt) probe.fromDisk = true;
+        // More than four faults for a large page: it was not mapped as one.
+        if ((after.ru_minflt - before.ru_minflt) + (after.ru_majflt - before.ru_majflt) > 4) ++small;
+        ++probed;
+    }
+    probe.small = probed && !probe.fromDisk && 2 * small > probed;
     return probe;
 }
 
