@@ -9,8 +9,9 @@
 // windows are parts of it. Mapping and unmapping change the address space, which stalls the
 // page faults of every other thread, so workers that map windows of their own wait on each
 // other; giving pages back does not. Every give-back interrupts the processors of all the
-// workers to drop what they cached of those pages, so the report gives them back in order,
-// several windows at a time, once it is done with them.
+// workers to drop what they cached of those pages, so the windows done with are collected and
+// given back several at a time, neighbours in one stretch: the pages held stay a few windows'
+// worth, however far the workers run ahead of the report.
 //
 // A file whose cached pages are small is mapped a few pages at a fault, which costs more than
 // copying them: the workers read its windows into buffers of their own instead, each file as
@@ -21,6 +22,7 @@
 // bus error, and the tail of its last page reads as zeros. Each scan therefore runs guarded
 // and then asks both files for their sizes; what lies past a file's new end was not read from
 // it, and the comparison ends there with a read error of that file.
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <memory>
@@ -52,12 +54,16 @@ void RunScanJob(void* job) {
     j->stoppedAt = FindDifferences(j->a, j->b, j->from, j->n, j->out, j->room, &j->found);
 }
 
-// The stretch of the whole mapping given back at a time: fewer give-backs against more pages
-// held meanwhile.
+// What is given back at a time, of each file: fewer give-backs against more pages held
+// meanwhile. At most this many windows at a time, however small they are.
 constexpr std::uint64_t kReleaseBytes = 8 << 20;
+constexpr std::size_t kMostReleaseWindows = 64;
+
+// The windows the report waits for at once, when it has to wait.
+constexpr std::uint64_t kAwaitedWindows = 4;
 
 // Both files' windows over the same positions: mappings of their own, unmapped when done, or
-// parts of a whole, whose pages the report gives back (ScanAhead::Release).
+// parts of a whole, whose pages are given back by ScanAhead::Done.
 struct WindowPair {
     std::uint64_t begin = 0;  // position of the first byte of both
     rtl::FileWindow master, check;
@@ -210,25 +216,66 @@ struct ScanAhead {
 
     std::mutex lock;
     std::condition_variable workWaiting;  // a window may be taken, or the scan stops
-    std::condition_variable slotReady;    // a worker finished the window the report waits for
-    std::uint64_t awaited = UINT64_MAX;   // the window the report waits for, if it waits
+    std::condition_variable slotReady;    // the windows the report waits for are finished
+    std::uint64_t awaitedFrom = UINT64_MAX, awaitedTo = 0;  // those windows, while it waits
     std::vector<Slot> slots;
     std::uint64_t next = 0;      // the next window a worker takes
     std::uint64_t released = 0;  // windows the report is done with
     bool stop = false;
     std::vector<std::thread> workers;
 
-    std::uint64_t releasedTo = 0;  // the whole mapping's pages before this are given back
+    std::vector<std::uint64_t> doneWith;  // windows of the whole mapping no scan needs any more
+    std::size_t releaseWindows = 1;       // the windows given back at a time
 
-    // Gives back the whole mapping's pages before `done` once a batch of them is done with,
-    // or all of them when `all`.
-    void Release(std::uint64_t done, bool all) {
-        if (!whole.master.data || done <= releasedTo || (!all && done - releasedTo < kReleaseBytes)) return;
-        const std::size_t offset = static_cast<std::size_t>(releasedTo - whole.begin);
-        const std::size_t length = static_cast<std::size_t>(done - releasedTo);
-        rtl::releaseMappedPages(whole.master.data + offset, length);
-        rtl::releaseMappedPages(whole.check.data + offset, length);
-        releasedTo = done;
+    // Gives back the pages of both files' windows in `done`, each run of neighbours in one.
+    void Release(std::vector<std::uint64_t>& done) const {
+        std::sort(done.begin(), done.end());
+        for (std::size_t i = 0; i < done.size();) {
+            std::size_t j = i + 1;
+            while (j < done.size() && done[j] == done[j - 1] + 1) ++j;
+            const std::uint64_t begin = Begin(done[i]);
+            const std::size_t offset = static_cast<std::size_t>(begin - whole.begin);
+            const std::size_t length = static_cast<std::size_t>(End(done[j - 1]) - begin);
+            rtl::releaseMappedPages(whole.master.data + offset, length);
+            rtl::releaseMappedPages(whole.check.data + offset, length);
+            i = j;
+        }
+        done.clear();
+    }
+
+    // Window k of the whole mapping is done with; with `held` (holding `lock`) the pages of
+    // a batch of such windows are given back, the lock let go meanwhile.
+    void Done(std::uint64_t k, std::unique_lock<std::mutex>& held) {
+        if (!whole.master.data || (sources.readMaster && sources.readCheck)) return;
+        doneWith.push_back(k);
+        if (doneWith.size() < releaseWindows) return;
+        std::vector<std::uint64_t> batch;
+        batch.swap(doneWith);
+        doneWith.reserve(releaseWindows);
+        held.unlock();
+        Release(batch);
+        held.lock();
+    }
+
+    // Whether windows [from, to] are finished; `to` less than a round of slots past `from`.
+    bool Finished(std::uint64_t from, std::uint64_t to) const {
+        for (std::uint64_t k = from; k <= to; ++k)
+            if (!slots[k % slots.size()].ready) return false;
+        return true;
+    }
+
+    // Waits until window k is finished. Waiting for it, the report waits for the few after it
+    // as well: every wake-up takes a processor from the workers.
+    void AwaitWindow(std::uint64_t k) {
+        std::unique_lock<std::mutex> held(lock);
+        if (slots[k % slots.size()].ready) return;
+        std::uint64_t to = k + kAwaitedWindows - 1;
+        if (to >= k + slots.size()) to = k + slots.size() - 1;
+        if (to >= windows) to = windows - 1;
+        awaitedFrom = k;
+        awaitedTo = to;
+        slotReady.wait(held, [this, k, to] { return Finished(k, to); });
+        awaitedFrom = UINT64_MAX;
     }
 
     std::uint64_t Begin(std::uint64_t k) const { return k == 0 ? start : firstWindowBase + k * windowBytes; }
@@ -274,9 +321,9 @@ struct ScanAhead {
             held.lock();
             slot.piece = result;
             slot.ready = true;
-            // Only the window the report waits for wakes it: a wake-up takes a processor from
-            // the workers.
-            if (k == awaited) slotReady.notify_one();
+            // A window scanned whole is done with; the rest of one is scanned by the report.
+            if (result.error == COMPARE_DONE && result.stoppedAt >= End(k)) Done(k, held);
+            if (k >= awaitedFrom && k <= awaitedTo && Finished(awaitedFrom, awaitedTo)) slotReady.notify_one();
         }
     }
 
@@ -313,7 +360,6 @@ CompareResult CompareMapped(std::FILE* master, std::FILE* check, std::uint64_t s
         rtl::unmapWindow(&scan.whole.master);
         rtl::unmapWindow(&scan.whole.check);
     }
-    scan.releasedTo = scan.firstWindowBase;
     scan.sources.whole = &scan.whole;
     if (scan.whole.master.data) {
         // Each file is mapped or read as its cached pages say, unless told.
@@ -328,7 +374,6 @@ CompareResult CompareMapped(std::FILE* master, std::FILE* check, std::uint64_t s
             scan.windowBytes = g.readWindowBytes;
             scan.firstWindowBase = start / scan.windowBytes * scan.windowBytes;
             scan.windows = (limit - scan.firstWindowBase + scan.windowBytes - 1) / scan.windowBytes;
-            scan.releasedTo = scan.firstWindowBase;
         }
     } else {
         scan.sources.readMaster = scan.sources.readCheck = g.readFiles > 0;
@@ -337,7 +382,11 @@ CompareResult CompareMapped(std::FILE* master, std::FILE* check, std::uint64_t s
     // One window needs no help; otherwise up to one worker per window.
     std::uint64_t workers = scan.windows > 1 ? static_cast<std::uint64_t>(g.workers) : 0;
     if (workers > scan.windows) workers = scan.windows;
-    scan.slots.resize(static_cast<std::size_t>(2 * workers));
+    scan.releaseWindows = static_cast<std::size_t>(kReleaseBytes / scan.windowBytes);
+    if (scan.releaseWindows < 1) scan.releaseWindows = 1;
+    if (scan.releaseWindows > kMostReleaseWindows) scan.releaseWindows = kMostReleaseWindows;
+    // Results of windows scanned ahead: a slow worker holds up the report, not the others.
+    scan.slots.resize(static_cast<std::size_t>(4 * workers));
     for (Slot& slot : scan.slots) slot.found.reset(new Difference[g.piece]);
     if (scan.sources.readMaster || scan.sources.readCheck) {
         // Page-aligned buffers: the system copies file data into them fastest.
@@ -366,12 +415,7 @@ CompareResult CompareMapped(std::FILE* master, std::FILE* check, std::uint64_t s
         piece.stoppedAt = begin;
         if (!scan.slots.empty()) {
             Slot& slot = scan.slots[k % scan.slots.size()];
-            {
-                std::unique_lock<std::mutex> held(scan.lock);
-                scan.awaited = k;
-                scan.slotReady.wait(held, [&slot] { return slot.ready; });
-                scan.awaited = UINT64_MAX;
-            }
+            scan.AwaitWindow(k);
             piece = slot.piece;
             if (!report.Lines(begin, slot.found.get(), piece.found)) return COMPARE_WRITE_ERROR;
             {
@@ -382,7 +426,8 @@ CompareResult CompareMapped(std::FILE* master, std::FILE* check, std::uint64_t s
             scan.workWaiting.notify_one();
         }
         if (piece.error != COMPARE_DONE) return piece.error;
-        if (piece.stoppedAt < end) {
+        const bool scannedHere = piece.stoppedAt < end;
+        if (scannedHere) {
             // The rest of a window with many differences, or every window when there are no
             // workers.
             WindowPair w;
@@ -396,7 +441,10 @@ CompareResult CompareMapped(std::FILE* master, std::FILE* check, std::uint64_t s
                 from = piece.stoppedAt;
             }
         }
-        scan.Release(end, k + 1 == scan.windows);
+        if (scannedHere) {
+            std::unique_lock<std::mutex> held(scan.lock);
+            scan.Done(k, held);
+        }
     }
     return COMPARE_DONE;
 }

@@ -78,13 +78,15 @@ PageProbe probeMappedPages(const unsigned char* data, std::size_t length) {
     // mapping lies on their boundaries; small pages take a fault for every few of them. The
     // probe counts the faults of mapping in a large page at four places spread over the
     // window (a file read from its start is cached in small pages first, larger ones later,
-    // and a file may be cached partly in each), and goes by most of them.
+    // and a file may be cached partly in each), and goes by most of them. A file of which
+    // most are not in memory is read from its disk; one whose pages come from its disk now
+    // are cached as reading them makes them, so their size says nothing.
     constexpr std::uintptr_t kLarge = 2 << 20;
     constexpr int kPlaces = 4;
     PageProbe probe;
     if (!data) return probe;
     const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(data);
-    int small = 0, probed = 0;
+    int small = 0, fromDisk = 0, probed = 0;
     for (int i = 0; i < kPlaces; ++i) {
         const std::uintptr_t at = begin + length / (2 * kPlaces) * (2 * i + 1);
         const std::uintptr_t from = at & ~(kLarge - 1);
@@ -97,12 +99,13 @@ PageProbe probeMappedPages(const unsigned char* data, std::size_t length) {
         const int populated = -1;
 #endif
         if (populated != 0 || getrusage(RUSAGE_THREAD, &after) != 0) return PageProbe{};  // an older system
-        if (after.ru_majflt > before.ru_majflt) probe.fromDisk = true;
+        if (after.ru_majflt > before.ru_majflt) ++fromDisk;
         // More than four faults for a large page: it was not mapped as one.
         if ((after.ru_minflt - before.ru_minflt) + (after.ru_majflt - before.ru_majflt) > 4) ++small;
         ++probed;
     }
-    probe.small = probed && !probe.fromDisk && 2 * small > probed;
+    probe.fromDisk = 2 * fromDisk > probed;
+    probe.small = !fromDisk && 2 * small > probed;
     return probe;
 }
 

@@ -161,7 +161,7 @@ TEST(TessarinAgreement, FileCutShortWhileComparedIsAReadError) {
         bool cutMaster;
         std::size_t cut;
     };
-    // The workers run at most two windows each ahead of the report, far from the cut.
+    // The workers run at most four windows each ahead of the report, far from the cut.
     const Case cases[] = {
         {"check file, inside a page, two workers", {true, 65536, 0, 50, 2}, false, 700001},
         {"master file, on a page edge, two workers", {true, 65536, 0, 50, 2}, true, 720896},
