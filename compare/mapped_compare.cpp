@@ -309,7 +309,8 @@ struct ScanAhead {
             const std::uint64_t k = next++;
             Slot& slot = slots[k % slots.size()];
             held.unlock();
-            // The window a round of slots ahead, so that the disk has work while this is scanned.
+            // The window a round of slots ahead, so that the disk has work while this is scanned
+            // (the first round was asked for before the workers started).
             if (readAhead) ReadAhead(k + slots.size(), 1);
             Piece result;
             {
@@ -426,8 +427,7 @@ CompareResult CompareMapped(std::FILE* master, std::FILE* check, std::uint64_t s
             scan.workWaiting.notify_one();
         }
         if (piece.error != COMPARE_DONE) return piece.error;
-        const bool scannedHere = piece.stoppedAt < end;
-        if (scannedHere) {
+        if (piece.stoppedAt < end) {
             // The rest of a window with many differences, or every window when there are no
             // workers.
             WindowPair w;
@@ -440,8 +440,6 @@ CompareResult CompareMapped(std::FILE* master, std::FILE* check, std::uint64_t s
                 if (piece.error != COMPARE_DONE) return piece.error;
                 from = piece.stoppedAt;
             }
-        }
-        if (scannedHere) {
             std::unique_lock<std::mutex> held(scan.lock);
             scan.Done(k, held);
         }
