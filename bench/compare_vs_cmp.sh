@@ -4,6 +4,8 @@
 #   mapped  both files mapped whole, one stretch per thread, the same threads as tessarin
 #   reads   both files read at their offsets in 1 MiB blocks, one stretch per thread, likewise
 #   blocks  both files read in 128 KiB blocks on one thread
+# and, for the large files, against the memory limit: two equal buffers in memory compared by
+# the same threads (bytes of both over the time);
 # and, with the files' cache dropped first, against reading both files with dd, side by side
 # and one after the other.
 # The limit programs write the very report tessarin writes, pauses included: every run of every
@@ -23,7 +25,7 @@ build="$(cd "${1:-$root/build}" && pwd)"
 runs=${2:-7}
 large_mib=${LARGE_MIB:-2048}
 cmake --build "$build" --target tessarin bench_compare_files bench_compare_limit_mapped \
-    bench_compare_limit_reads bench_compare_limit_blocks bench_measure >/dev/null
+    bench_compare_limit_reads bench_compare_limit_blocks bench_compare_limit_memory bench_measure >/dev/null
 command -v cmp >/dev/null || { echo "GNU cmp is not installed" >&2; exit 1; }
 
 work=$(mktemp -d "${BENCH_DIR:-/tmp}/compare-bench.XXXXXX")
@@ -34,6 +36,7 @@ tessarin="${TESSARIN:-$build/tessarin}"
 mapped="$build/bench/bench_compare_limit_mapped"
 reads="$build/bench/bench_compare_limit_reads"
 blocks="$build/bench/bench_compare_limit_blocks"
+memory="$build/bench/bench_compare_limit_memory"
 failed=0
 
 fail() {
@@ -69,20 +72,21 @@ drop() {
     for f in "$@"; do dd if="$f" iflag=nocache count=0 status=none; done
 }
 
-# Checks `value <= goal` and prints the verdict.
-goal() {  # label value goal
-    if awk -v v="$2" -v g="$3" 'BEGIN { exit !(v <= g) }'; then
-        printf '  %s %.2f <= %s met\n' "$1" "$2" "$3"
+# Checks `value <= goal` (or `value >= goal` with a fourth argument ">=") and prints the verdict.
+goal() {  # label value goal [>=]
+    local op=${4:-<=}
+    if awk -v v="$2" -v g="$3" -v op="$op" 'BEGIN { exit !(op == ">=" ? v >= g : v <= g) }'; then
+        printf '  %s %.2f %s %s met\n' "$1" "$2" "$op" "$3"
     else
-        printf '  %s %.2f <= %s MISSED\n' "$1" "$2" "$3"
-        fail "$row_name: $1 $2 above $3"
+        printf '  %s %.2f %s %s MISSED\n' "$1" "$2" "$op" "$3"
+        fail "$row_name: $1 $2, goal $op $3"
     fi
 }
 
 # A row: tessarin beside cmp and the limit programs, warm.
-row() {  # name goal-vs-cmp master check cmp-option goal-vs-limit limit(mapped|best)
+row() {  # name goal-vs-cmp master check cmp-option goal-vs-limit limit(mapped|best) [share of memory limit]
     row_name=$1
-    local cmp_goal=$2 m=$3 c=$4 opt=$5 limit_goal=$6 limit=$7
+    local cmp_goal=$2 m=$3 c=$4 opt=$5 limit_goal=$6 limit=$7 share=${8:-}
     local -a tt=() tc=() tm=() tr=() tb=() rc=() rl=()
     local peak=0 i
     rm -f "$work/out.ref" "$work/err.ref"
@@ -118,6 +122,16 @@ row() {  # name goal-vs-cmp master check cmp-option goal-vs-limit limit(mapped|b
         goal "/mapped" "$(median <<<"${rl[*]}")" "$limit_goal"
     fi
     goal "peak MiB" "$(awk -v p="$peak" 'BEGIN { print p / 1024 }')" 96
+    if [[ -n $share ]]; then
+        local -a limits=()
+        for ((i = 0; i < 3; i++)); do limits+=("$("$memory")") || fail "$row_name: the memory limit program failed"; done
+        local bytes rate limit_rate
+        bytes=$(stat -c %s "$m")
+        rate=$(awk -v b="$bytes" -v t="$(median <<<"${tt[*]}")" 'BEGIN { print 2 * b / t / 1e9 }')
+        limit_rate=$(median <<<"${limits[*]}")
+        printf '  tessarin %.1f GB/s, the memory limit %.1f GB/s\n' "$rate" "$limit_rate"
+        goal "of the memory limit" "$(awk -v r="$rate" -v l="$limit_rate" 'BEGIN { print r / l }')" "$share" ">="
+    fi
 }
 
 # The cold row: tessarin, then dd of both files side by side, then one after the other, each
@@ -158,7 +172,7 @@ if ((large_mib > 0)); then
     large "$work/large_same.bin"
     cp "$work/large.bin" "$work/large_cp.bin"
     cp "$work/large_same.bin" "$work/large_cp_same.bin"
-    row "$large_mib MiB identical, warm" - "$work/large.bin" "$work/large_same.bin" "" 1.1 mapped
+    row "$large_mib MiB identical, warm" - "$work/large.bin" "$work/large_same.bin" "" 1.1 mapped 0.8
     row "$large_mib MiB identical, small pages (by cp)" - "$work/large_cp.bin" "$work/large_cp_same.bin" "" 1.2 best
     cold_row "$large_mib MiB identical, cold cache" "$work/large.bin" "$work/large_same.bin" 1.1
 fi
