@@ -19,6 +19,7 @@
 # LARGE_MIB (default 2048; 0 leaves them out) sizes the large identical files: one pair
 # written in large blocks, a copy of it made by cp (whose cached pages are small), and the
 # cold-cache case, which needs the right to drop the files' cache (any owner of the files).
+# TESSARIN names another build of the command to time in its place (an earlier one, say).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="$(cd "${1:-$root/build}" && pwd)"
