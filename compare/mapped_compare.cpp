@@ -59,6 +59,9 @@ void RunScanJob(void* job) {
 constexpr std::uint64_t kReleaseBytes = 8 << 20;
 constexpr std::size_t kMostReleaseWindows = 64;
 
+// The stretch of each file asked for at a time when the files come from their disk.
+constexpr std::uint64_t kReadAheadBytes = 16 << 20;
+
 // The windows the report waits for at once, when it has to wait.
 constexpr std::uint64_t kAwaitedWindows = 4;
 
@@ -213,6 +216,7 @@ struct ScanAhead {
     Sources sources;
     std::vector<std::unique_ptr<unsigned char, void (*)(void*)>> buffers;  // each worker's, when a file is read
     bool readAhead = false;  // the files come from their disk: ask for windows ahead
+    std::uint64_t aheadWindows = 1;  // windows asked for at a time, of each file in one stretch
 
     std::mutex lock;
     std::condition_variable workWaiting;  // a window may be taken, or the scan stops
@@ -290,6 +294,13 @@ struct ScanAhead {
         return Buffers{buffers[i].get(), buffers[i].get() + windowBytes};
     }
 
+    // How far ahead of the window a worker takes the windows asked for begin: a round of
+    // slots, in whole stretches.
+    std::uint64_t AheadDistance() const {
+        const std::uint64_t round = slots.empty() ? 1 : slots.size();
+        return (round + aheadWindows - 1) / aheadWindows * aheadWindows;
+    }
+
     // Asks for both files' windows [k, k + count), those that there are.
     void ReadAhead(std::uint64_t k, std::uint64_t count) const {
         if (k >= windows) return;
@@ -310,8 +321,8 @@ struct ScanAhead {
             Slot& slot = slots[k % slots.size()];
             held.unlock();
             // The window a round of slots ahead, so that the disk has work while this is scanned
-            // (the first round was asked for before the workers started).
-            if (readAhead) ReadAhead(k + slots.size(), 1);
+            // (the report asks for the first round).
+            if (readAhead && k % aheadWindows == 0) ReadAhead(k + AheadDistance(), aheadWindows);
             Piece result;
             {
                 WindowPair w;
@@ -397,7 +408,6 @@ CompareResult CompareMapped(std::FILE* master, std::FILE* check, std::uint64_t s
             if (!scan.buffers.back()) throw std::bad_alloc();
         }
     }
-    if (scan.readAhead) scan.ReadAhead(0, scan.slots.size() > 0 ? scan.slots.size() : 1);
     for (std::uint64_t i = 0; i < workers; ++i) {
         try {
             scan.workers.emplace_back(&ScanAhead::Work, &scan, static_cast<std::size_t>(i));
@@ -406,6 +416,14 @@ CompareResult CompareMapped(std::FILE* master, std::FILE* check, std::uint64_t s
         }
     }
     if (scan.workers.empty()) scan.slots.clear();
+    // The first round of windows, asked for once the workers are under way: the asking waits
+    // while the disk's queue is full.
+    if (scan.readAhead) {
+        // Large stretches of one file and then the other, as reading each file through would.
+        scan.aheadWindows = kReadAheadBytes / scan.windowBytes;
+        if (scan.aheadWindows < 1) scan.aheadWindows = 1;
+        scan.ReadAhead(0, scan.AheadDistance());
+    }
 
     std::unique_ptr<Difference[]> own(new Difference[g.piece]);
     const Buffers ownBuffers = scan.BuffersOf(scan.buffers.empty() ? 0 : scan.buffers.size() - 1);
