@@ -408,6 +408,9 @@ CompareResult CompareMapped(std::FILE* master, std::FILE* check, std::uint64_t s
             if (!scan.buffers.back()) throw std::bad_alloc();
         }
     }
+    // Large stretches of one file and then the other, as reading each file through would.
+    scan.aheadWindows = kReadAheadBytes / scan.windowBytes;
+    if (scan.aheadWindows < 1) scan.aheadWindows = 1;
     for (std::uint64_t i = 0; i < workers; ++i) {
         try {
             scan.workers.emplace_back(&ScanAhead::Work, &scan, static_cast<std::size_t>(i));
@@ -418,12 +421,7 @@ CompareResult CompareMapped(std::FILE* master, std::FILE* check, std::uint64_t s
     if (scan.workers.empty()) scan.slots.clear();
     // The first round of windows, asked for once the workers are under way: the asking waits
     // while the disk's queue is full.
-    if (scan.readAhead) {
-        // Large stretches of one file and then the other, as reading each file through would.
-        scan.aheadWindows = kReadAheadBytes / scan.windowBytes;
-        if (scan.aheadWindows < 1) scan.aheadWindows = 1;
-        scan.ReadAhead(0, scan.AheadDistance());
-    }
+    if (scan.readAhead) scan.ReadAhead(0, scan.AheadDistance());
 
     std::unique_ptr<Difference[]> own(new Difference[g.piece]);
     const Buffers ownBuffers = scan.BuffersOf(scan.buffers.empty() ? 0 : scan.buffers.size() - 1);

@@ -79,8 +79,9 @@ PageProbe probeMappedPages(const unsigned char* data, std::size_t length) {
     // probe counts the faults of mapping in a large page at four places spread over the
     // window (a file read from its start is cached in small pages first, larger ones later,
     // and a file may be cached partly in each), and goes by most of them. A file of which
-    // most are not in memory is read from its disk; one whose pages come from its disk now
-    // are cached as reading them makes them, so their size says nothing.
+    // most are not in memory is read from its disk. A place that came from the disk now is
+    // cached as reading it made it, so its size says nothing; nor does one whose fault was
+    // retried, which counts the same.
     constexpr std::uintptr_t kLarge = 2 << 20;
     constexpr int kPlaces = 4;
     PageProbe probe;
@@ -99,13 +100,16 @@ PageProbe probeMappedPages(const unsigned char* data, std::size_t length) {
         const int populated = -1;
 #endif
         if (populated != 0 || getrusage(RUSAGE_THREAD, &after) != 0) return PageProbe{};  // an older system
-        if (after.ru_majflt > before.ru_majflt) ++fromDisk;
-        // More than four faults for a large page: it was not mapped as one.
-        if ((after.ru_minflt - before.ru_minflt) + (after.ru_majflt - before.ru_majflt) > 4) ++small;
         ++probed;
+        if (after.ru_majflt > before.ru_majflt) {
+            ++fromDisk;
+            continue;
+        }
+        // More than four faults for a large page: it was not mapped as one.
+        if (after.ru_minflt - before.ru_minflt > 4) ++small;
     }
     probe.fromDisk = 2 * fromDisk > probed;
-    probe.small = !fromDisk && 2 * small > probed;
+    probe.small = 2 * small > probed - fromDisk;
     return probe;
 }
 
