@@ -123,7 +123,7 @@ row() {  # name goal-vs-cmp master check cmp-option goal-vs-limit limit(mapped|b
         goal "/mapped" "$(median <<<"${rl[*]}")" "$limit_goal"
     fi
     goal "peak MiB" "$(awk -v p="$peak" 'BEGIN { print p / 1024 }')" 96
-    if [[ $limit == mapped ]] && awk -v m="$(median <<<"${tm[*]}")" -v r="$(median <<<"${tr[*]}")" 'BEGIN { exit !(m > r) }'; then
+    if [[ -n $share ]] && awk -v m="$(median <<<"${tm[*]}")" -v r="$(median <<<"${tr[*]}")" 'BEGIN { exit !(m > r) }'; then
         echo "  note: mapping was slower than reading here: the files' cache came out in small pages (memory" \
             "too fragmented for large ones), so this row does not measure large pages"
     fi

@@ -80,7 +80,7 @@ std::int64_t currentSize(std::FILE* stream);
 // What mapping in a stretch of a window at once showed of its file's cached pages.
 struct PageProbe {
     bool small = false;     // they came in small pieces: reading the file copies them faster
-    bool fromDisk = false;  // some were not in memory: the file is read from its disk
+    bool fromDisk = false;  // most were not in memory: the file is read from its disk
 };
 // Maps in a few large pages spread over [data, data + length), a mapped window, a call each.
 PageProbe probeMappedPages(const unsigned char* data, std::size_t length);
