@@ -61,6 +61,8 @@ constexpr std::size_t kMostReleaseWindows = 64;
 
 // The stretch of each file asked for at a time when the files come from their disk.
 constexpr std::uint64_t kReadAheadBytes = 16 << 20;
+// How far ahead of the workers the files are asked for.
+constexpr std::uint64_t kReadAheadReach = 128 << 20;
 
 // The windows the report waits for at once, when it has to wait.
 constexpr std::uint64_t kAwaitedWindows = 4;
@@ -217,6 +219,9 @@ struct ScanAhead {
     std::vector<std::unique_ptr<unsigned char, void (*)(void*)>> buffers;  // each worker's, when a file is read
     bool readAhead = false;  // the files come from their disk: ask for windows ahead
     std::uint64_t aheadWindows = 1;  // windows asked for at a time, of each file in one stretch
+    std::uint64_t reachWindows = 1;  // windows asked for ahead of the next a worker takes
+    std::condition_variable readerWaiting;  // the workers moved on, or the scan stops
+    std::thread reader;                     // asks for the windows ahead, when readAhead
 
     std::mutex lock;
     std::condition_variable workWaiting;  // a window may be taken, or the scan stops
@@ -294,11 +299,20 @@ struct ScanAhead {
         return Buffers{buffers[i].get(), buffers[i].get() + windowBytes};
     }
 
-    // How far ahead of the window a worker takes the windows asked for begin: a round of
-    // slots, in whole stretches.
-    std::uint64_t AheadDistance() const {
-        const std::uint64_t round = slots.empty() ? 1 : slots.size();
-        return (round + aheadWindows - 1) / aheadWindows * aheadWindows;
+    // The reader: asks for the windows in order, a stretch at a time, as far ahead of the
+    // workers as reachWindows. Asking waits while the disk's queue is full, so the disk
+    // always has the next stretch to read, as reading each file through would give it.
+    void ReadAheadInOrder() {
+        std::unique_lock<std::mutex> held(lock);
+        for (std::uint64_t asked = 0;;) {
+            readerWaiting.wait(held, [this, asked] { return stop || asked >= windows || asked < next + reachWindows; });
+            if (stop || asked >= windows) return;
+            const std::uint64_t k = asked;
+            asked += aheadWindows;
+            held.unlock();
+            ReadAhead(k, aheadWindows);
+            held.lock();
+        }
     }
 
     // Asks for both files' windows [k, k + count), those that there are.
@@ -320,9 +334,7 @@ struct ScanAhead {
             const std::uint64_t k = next++;
             Slot& slot = slots[k % slots.size()];
             held.unlock();
-            // The window a round of slots ahead, so that the disk has work while this is scanned
-            // (the report asks for the first round).
-            if (readAhead && k % aheadWindows == 0) ReadAhead(k + AheadDistance(), aheadWindows);
+            if (readAhead && k % aheadWindows == 0) readerWaiting.notify_one();
             Piece result;
             {
                 WindowPair w;
@@ -345,7 +357,9 @@ struct ScanAhead {
             stop = true;
         }
         workWaiting.notify_all();
+        readerWaiting.notify_all();
         for (std::thread& t : workers) t.join();
+        if (reader.joinable()) reader.join();
     }
 };
 
@@ -411,6 +425,8 @@ CompareResult CompareMapped(std::FILE* master, std::FILE* check, std::uint64_t s
     // Large stretches of one file and then the other, as reading each file through would.
     scan.aheadWindows = kReadAheadBytes / scan.windowBytes;
     if (scan.aheadWindows < 1) scan.aheadWindows = 1;
+    scan.reachWindows = kReadAheadReach / scan.windowBytes;
+    if (scan.reachWindows < scan.aheadWindows) scan.reachWindows = scan.aheadWindows;
     for (std::uint64_t i = 0; i < workers; ++i) {
         try {
             scan.workers.emplace_back(&ScanAhead::Work, &scan, static_cast<std::size_t>(i));
@@ -419,9 +435,14 @@ CompareResult CompareMapped(std::FILE* master, std::FILE* check, std::uint64_t s
         }
     }
     if (scan.workers.empty()) scan.slots.clear();
-    // The first round of windows, asked for once the workers are under way: the asking waits
-    // while the disk's queue is full.
-    if (scan.readAhead) scan.ReadAhead(0, scan.AheadDistance());
+    // The reader starts once the workers are under way.
+    if (scan.readAhead && !scan.workers.empty()) {
+        try {
+            scan.reader = std::thread(&ScanAhead::ReadAheadInOrder, &scan);
+        } catch (const std::system_error&) {
+            // No thread for it: the workers' own faults read the files.
+        }
+    }
 
     std::unique_ptr<Difference[]> own(new Difference[g.piece]);
     const Buffers ownBuffers = scan.BuffersOf(scan.buffers.empty() ? 0 : scan.buffers.size() - 1);
