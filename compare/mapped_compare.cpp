@@ -15,8 +15,8 @@
 //
 // A file whose cached pages are small is mapped a few pages at a fault, which costs more than
 // copying them: the workers read its windows into buffers of their own instead, each file as
-// its probe says. A file that is not in memory yet is read ahead a round of windows before
-// the workers come to it.
+// its probe says. Files that are not in memory yet are asked for in order by a reader thread,
+// a stretch of one and then of the other, ahead of the workers.
 //
 // A file that shrinks while mapped: a read of a page it no longer has ends that scan with a
 // bus error, and the tail of its last page reads as zeros. Each scan therefore runs guarded
