@@ -1,6 +1,7 @@
 // Runs a program as the benchmarks do (a session of its own, no terminal, standard input
 // from /dev/null, standard output and error to the files given) and prints its wall time in
-// seconds and its peak resident memory in KiB.
+// seconds, its peak resident memory in KiB and its exit status (128 + the signal that ended
+// it). Returns 0 when the program ran and ended with status 0, 1 otherwise.
 // Usage: bench_measure out-file err-file program [arguments...]
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -32,6 +33,7 @@ int main(int argc, char** argv) {
     struct rusage usage{};
     if (pid < 0 || wait4(pid, &status, 0, &usage) != pid) return 1;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    std::printf("%.4f %ld\n", seconds, usage.ru_maxrss);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 127 ? 1 : 0;
+    const int code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+    std::printf("%.4f %ld %d\n", seconds, usage.ru_maxrss, code);
+    return code == 0 ? 0 : 1;
 }

@@ -21,6 +21,7 @@ namespace {
 
 constexpr std::size_t kWindowBytesFew = 4 << 20;   // up to four workers
 constexpr std::size_t kWindowBytesMany = 2 << 20;  // more: their windows stay within 32 MiB
+constexpr std::size_t kWindowBytesRead = 1 << 20;  // read windows: both stay in the processor's cache
 constexpr std::size_t kBlockBytes = 1 << 20;
 constexpr std::size_t kPiece = 1 << 15;
 constexpr int kMostWorkers = 8;
@@ -39,17 +40,26 @@ Geometry CurrentGeometry() {
     g.blockBytes = sGeometry.blockBytes ? sGeometry.blockBytes : kBlockBytes;
     g.piece = sGeometry.piece ? sGeometry.piece : kPiece;
     g.mapWhole = sGeometry.mapWhole;
+    g.readFiles = sGeometry.readFiles;
+    g.readWindowBytes = sGeometry.windowBytes ? sGeometry.windowBytes : kWindowBytesRead;
     return g;
 }
 
 void pauseForKey() {
     stackCheck();
     // The lines before the prompt are seen before it waits, wherever standard output goes,
-    // and keep their place before it when both streams are unbuffered into one file.
+    // and keep their place before it when both streams go to one file. Where both are one
+    // pipe or one open file, the prompt takes its place in standard output's buffer, which
+    // gives the same bytes in the same order without a write for every page.
     const bool waits = rtl::keyWaits();
-    if (waits || !rtl::errorStreamBuffered()) std::fflush(stdout);
-    std::fputs("-- more --", stderr);
-    if (waits) std::fflush(stderr);
+    if (rtl::errorJoinsOutput()) {
+        std::fputs("-- more --", stdout);
+        if (waits) std::fflush(stdout);
+    } else {
+        if (waits || !rtl::errorStreamBuffered()) std::fflush(stdout);
+        std::fputs("-- more --", stderr);
+        if (waits) std::fflush(stderr);
+    }
     while (!kbhit()) {
     }
     getch();

@@ -1,5 +1,6 @@
-// The two ways the comparison reads its files: mapped windows scanned ahead on worker threads
-// (regular files), and block reads on the caller's thread (pipes, devices, the rest).
+// The two ways the comparison reads its files: windows scanned ahead on worker threads
+// (regular files, mapped or read at their offsets), and block reads on the caller's thread
+// (pipes, devices, the rest).
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,8 @@ struct Geometry {
     std::size_t piece;
     int workers;
     bool mapWhole;
+    int readFiles;
+    std::size_t readWindowBytes;  // the windows when a file is read rather than mapped
 };
 Geometry CurrentGeometry();
 

@@ -6,17 +6,28 @@
 // window with many of them itself, as it reports them. With no workers it scans all.
 //
 // When the address space allows, the whole stretch of both files is mapped once and the
-// windows are parts of it, whose pages are given back when a window is done with. Mapping and
-// unmapping change the address space, which stalls the page faults of every other thread, so
-// workers that map windows of their own wait on each other; giving pages back does not.
+// windows are parts of it. Mapping and unmapping change the address space, which stalls the
+// page faults of every other thread, so workers that map windows of their own wait on each
+// other; giving pages back does not. Every give-back interrupts the processors of all the
+// workers to drop what they cached of those pages, so the windows done with are collected and
+// given back several at a time, neighbours in one stretch: the pages held stay a few windows'
+// worth, however far the workers run ahead of the report.
+//
+// A file whose cached pages are small is mapped a few pages at a fault, which costs more than
+// copying them: the workers read its windows into buffers of their own instead, each file as
+// its probe says. Files that are not in memory yet are asked for in order by a reader thread,
+// a stretch of one and then of the other, ahead of the workers.
 //
 // A file that shrinks while mapped: a read of a page it no longer has ends that scan with a
 // bus error, and the tail of its last page reads as zeros. Each scan therefore runs guarded
 // and then asks both files for their sizes; what lies past a file's new end was not read from
 // it, and the comparison ends there with a read error of that file.
+#include <algorithm>
 #include <condition_variable>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -43,19 +54,28 @@ void RunScanJob(void* job) {
     j->stoppedAt = FindDifferences(j->a, j->b, j->from, j->n, j->out, j->room, &j->found);
 }
 
-// Both files' windows over the same positions: mappings of their own, or parts of a whole.
+// What is given back at a time, of each file: fewer give-backs against more pages held
+// meanwhile. At most this many windows at a time, however small they are.
+constexpr std::uint64_t kReleaseBytes = 8 << 20;
+constexpr std::size_t kMostReleaseWindows = 64;
+
+// The stretch of each file asked for at a time when the files come from their disk.
+constexpr std::uint64_t kReadAheadBytes = 16 << 20;
+// How far ahead of the workers the files are asked for.
+constexpr std::uint64_t kReadAheadReach = 128 << 20;
+
+// The windows the report waits for at once, when it has to wait.
+constexpr std::uint64_t kAwaitedWindows = 4;
+
+// Both files' windows over the same positions: mappings of their own, unmapped when done, or
+// parts of a whole, whose pages are given back by ScanAhead::Done.
 struct WindowPair {
     std::uint64_t begin = 0;  // position of the first byte of both
     rtl::FileWindow master, check;
-    bool part = false;  // parts of a whole mapping, given back rather than unmapped
     WindowPair() = default;
     WindowPair(const WindowPair&) = delete;
     WindowPair& operator=(const WindowPair&) = delete;
     ~WindowPair() {
-        if (part) {
-            rtl::releaseMappedPages(master.data, master.length);
-            rtl::releaseMappedPages(check.data, check.length);
-        }
         rtl::unmapWindow(&master);
         rtl::unmapWindow(&check);
     }
@@ -80,21 +100,48 @@ rtl::FileWindow PartOf(const rtl::FileWindow& whole, std::size_t offset, std::si
     return part;  // no mapping of its own
 }
 
-// Maps [begin, end) of both files, or takes that part of `whole` when it is mapped; a window
-// the system refuses is a read error of its file.
-CompareResult Map(const Files& files, std::uint64_t begin, std::uint64_t end, WindowPair& w,
-                  const WindowPair* whole = nullptr) {
+// How each file's windows are had: parts of the whole mapping when it is mapped, mappings of
+// their own otherwise, or read into a buffer of the thread's own.
+struct Sources {
+    const WindowPair* whole = nullptr;
+    bool readMaster = false, readCheck = false;
+};
+
+// One thread's buffers for the windows it reads, a window of each file.
+struct Buffers {
+    unsigned char* master = nullptr;
+    unsigned char* check = nullptr;
+};
+
+// One file's window: read into `buffer` (as far as the file goes), a part of `whole`, or a
+// mapping of its own; false when the system refuses to map it.
+bool Take(std::FILE* file, std::uint64_t begin, std::size_t length, bool read, unsigned char* buffer,
+          const rtl::FileWindow* whole, std::uint64_t wholeBegin, rtl::FileWindow& out) {
+    if (read) {
+        out.data = buffer;
+        out.length = rtl::readFileAt(file, begin, buffer, length);
+        return true;
+    }
+    if (whole && whole->data) {
+        out = PartOf(*whole, static_cast<std::size_t>(begin - wholeBegin), length);
+        return true;
+    }
+    return rtl::mapWindow(file, begin, length, &out);
+}
+
+// Takes [begin, end) of both files as `sources` says; a window the system refuses to map is
+// a read error of its file. A read that comes short is seen by Scan.
+CompareResult Map(const Files& files, std::uint64_t begin, std::uint64_t end, WindowPair& w, const Sources& sources = {},
+                  const Buffers& buffers = {}) {
     w.begin = begin;
     const std::size_t length = static_cast<std::size_t>(end - begin);
-    if (whole && whole->master.data) {
-        const std::size_t offset = static_cast<std::size_t>(begin - whole->begin);
-        w.master = PartOf(whole->master, offset, length);
-        w.check = PartOf(whole->check, offset, length);
-        w.part = true;
-        return COMPARE_DONE;
-    }
-    if (!rtl::mapWindow(files.master, begin, length, &w.master)) return COMPARE_MASTER_READ_ERROR;
-    if (!rtl::mapWindow(files.check, begin, length, &w.check)) return COMPARE_CHECK_READ_ERROR;
+    const WindowPair* whole = sources.whole && sources.whole->master.data ? sources.whole : nullptr;
+    if (!Take(files.master, begin, length, sources.readMaster, buffers.master, whole ? &whole->master : nullptr,
+              whole ? whole->begin : 0, w.master))
+        return COMPARE_MASTER_READ_ERROR;
+    if (!Take(files.check, begin, length, sources.readCheck, buffers.check, whole ? &whole->check : nullptr,
+              whole ? whole->begin : 0, w.check))
+        return COMPARE_CHECK_READ_ERROR;
     return COMPARE_DONE;
 }
 
@@ -102,8 +149,12 @@ CompareResult Map(const Files& files, std::uint64_t begin, std::uint64_t end, Wi
 // windows' beginning).
 Piece Scan(const Files& files, const WindowPair& w, std::uint64_t from, std::uint64_t end, Difference* out,
            std::size_t room) {
+    // A window read short ends where the file that gave fewer bytes ended.
+    const std::size_t had = w.master.length < w.check.length ? w.master.length : w.check.length;
+    const std::uint64_t scanEnd = w.begin + had < end ? w.begin + had : end;
     ScanJob job{w.master.data, w.check.data, static_cast<std::size_t>(from - w.begin),
-                static_cast<std::size_t>(end - w.begin), out, room, 0, 0};
+                static_cast<std::size_t>(scanEnd - w.begin), out, room, 0, 0};
+    if (from > scanEnd) job.from = job.n;
     const void* fault = nullptr;
     const bool whole = rtl::runGuarded(RunScanJob, &job, &fault);
 
@@ -111,11 +162,17 @@ Piece Scan(const Files& files, const WindowPair& w, std::uint64_t from, std::uin
     piece.found = job.found;
     std::uint64_t reached = w.begin + job.stoppedAt;  // the bytes read lie before this
     std::uint64_t errorAt = UINT64_MAX;
+    if (whole && scanEnd < end && reached >= scanEnd) {
+        // The master file is read first at every position: at the same position its error wins.
+        errorAt = scanEnd;
+        piece.error = w.master.length <= w.check.length ? COMPARE_MASTER_READ_ERROR : COMPARE_CHECK_READ_ERROR;
+    }
     if (!whole) {
         const auto* at = static_cast<const unsigned char*>(fault);
         const bool inMaster = at >= w.master.data && at < w.master.data + w.master.length;
         const unsigned char* data = inMaster ? w.master.data : w.check.data;
-        const std::uint64_t faultAt = at >= data && at < data + w.master.length ? w.begin + (at - data) : from;
+        const std::size_t length = inMaster ? w.master.length : w.check.length;
+        const std::uint64_t faultAt = at >= data && at < data + length ? w.begin + (at - data) : from;
         reached = faultAt;
         errorAt = faultAt;
         piece.error = inMaster ? COMPARE_MASTER_READ_ERROR : COMPARE_CHECK_READ_ERROR;
@@ -158,15 +215,77 @@ struct ScanAhead {
     std::size_t windowBytes, piece;
     std::uint64_t windows;
     WindowPair whole;  // both files' stretch mapped once, when it could be; unmapped last
+    Sources sources;
+    std::vector<std::unique_ptr<unsigned char, void (*)(void*)>> buffers;  // each worker's, when a file is read
+    bool readAhead = false;  // the files come from their disk: ask for windows ahead
+    std::uint64_t aheadWindows = 1;  // windows asked for at a time, of each file in one stretch
+    std::uint64_t reachWindows = 1;  // windows asked for ahead of the next a worker takes
+    std::condition_variable readerWaiting;  // the workers moved on, or the scan stops
+    std::thread reader;                     // asks for the windows ahead, when readAhead
 
     std::mutex lock;
     std::condition_variable workWaiting;  // a window may be taken, or the scan stops
-    std::condition_variable slotReady;    // a worker finished a window
+    std::condition_variable slotReady;    // the windows the report waits for are finished
+    std::uint64_t awaitedFrom = UINT64_MAX, awaitedTo = 0;  // those windows, while it waits
     std::vector<Slot> slots;
     std::uint64_t next = 0;      // the next window a worker takes
     std::uint64_t released = 0;  // windows the report is done with
     bool stop = false;
     std::vector<std::thread> workers;
+
+    std::vector<std::uint64_t> doneWith;  // windows of the whole mapping no scan needs any more
+    std::size_t releaseWindows = 1;       // the windows given back at a time
+
+    // Gives back the pages of both files' windows in `done`, each run of neighbours in one.
+    void Release(std::vector<std::uint64_t>& done) const {
+        std::sort(done.begin(), done.end());
+        for (std::size_t i = 0; i < done.size();) {
+            std::size_t j = i + 1;
+            while (j < done.size() && done[j] == done[j - 1] + 1) ++j;
+            const std::uint64_t begin = Begin(done[i]);
+            const std::size_t offset = static_cast<std::size_t>(begin - whole.begin);
+            const std::size_t length = static_cast<std::size_t>(End(done[j - 1]) - begin);
+            rtl::releaseMappedPages(whole.master.data + offset, length);
+            rtl::releaseMappedPages(whole.check.data + offset, length);
+            i = j;
+        }
+        done.clear();
+    }
+
+    // Window k of the whole mapping is done with; with `held` (holding `lock`) the pages of
+    // a batch of such windows are given back, the lock let go meanwhile.
+    void Done(std::uint64_t k, std::unique_lock<std::mutex>& held) {
+        if (!whole.master.data || (sources.readMaster && sources.readCheck)) return;
+        doneWith.push_back(k);
+        if (doneWith.size() < releaseWindows) return;
+        std::vector<std::uint64_t> batch;
+        batch.swap(doneWith);
+        doneWith.reserve(releaseWindows);
+        held.unlock();
+        Release(batch);
+        held.lock();
+    }
+
+    // Whether windows [from, to] are finished; `to` less than a round of slots past `from`.
+    bool Finished(std::uint64_t from, std::uint64_t to) const {
+        for (std::uint64_t k = from; k <= to; ++k)
+            if (!slots[k % slots.size()].ready) return false;
+        return true;
+    }
+
+    // Waits until window k is finished. Waiting for it, the report waits for the few after it
+    // as well: every wake-up takes a processor from the workers.
+    void AwaitWindow(std::uint64_t k) {
+        std::unique_lock<std::mutex> held(lock);
+        if (slots[k % slots.size()].ready) return;
+        std::uint64_t to = k + kAwaitedWindows - 1;
+        if (to >= k + slots.size()) to = k + slots.size() - 1;
+        if (to >= windows) to = windows - 1;
+        awaitedFrom = k;
+        awaitedTo = to;
+        slotReady.wait(held, [this, k, to] { return Finished(k, to); });
+        awaitedFrom = UINT64_MAX;
+    }
 
     std::uint64_t Begin(std::uint64_t k) const { return k == 0 ? start : firstWindowBase + k * windowBytes; }
     std::uint64_t End(std::uint64_t k) const {
@@ -174,7 +293,40 @@ struct ScanAhead {
         return end < limit ? end : limit;
     }
 
-    void Work() {
+    // Both files' windows of the thread that reads them: worker `i`, or the caller after them.
+    Buffers BuffersOf(std::size_t i) const {
+        if (i >= buffers.size()) return Buffers{};
+        return Buffers{buffers[i].get(), buffers[i].get() + windowBytes};
+    }
+
+    // The reader: asks for the windows in order, a stretch at a time, as far ahead of the
+    // workers as reachWindows. Asking waits while the disk's queue is full, so the disk
+    // always has the next stretch to read, as reading each file through would give it.
+    void ReadAheadInOrder() {
+        std::unique_lock<std::mutex> held(lock);
+        for (std::uint64_t asked = 0;;) {
+            readerWaiting.wait(held, [this, asked] { return stop || asked >= windows || asked < next + reachWindows; });
+            if (stop || asked >= windows) return;
+            const std::uint64_t k = asked;
+            asked += aheadWindows;
+            held.unlock();
+            ReadAhead(k, aheadWindows);
+            held.lock();
+        }
+    }
+
+    // Asks for both files' windows [k, k + count), those that there are.
+    void ReadAhead(std::uint64_t k, std::uint64_t count) const {
+        if (k >= windows) return;
+        const std::uint64_t last = k + count < windows ? k + count - 1 : windows - 1;
+        const std::uint64_t begin = Begin(k);
+        const std::size_t length = static_cast<std::size_t>(End(last) - begin);
+        rtl::readAheadFile(files.master, begin, length);
+        rtl::readAheadFile(files.check, begin, length);
+    }
+
+    void Work(std::size_t index) {
+        const Buffers own = BuffersOf(index);
         std::unique_lock<std::mutex> held(lock);
         for (;;) {
             workWaiting.wait(held, [this] { return stop || next >= windows || next < released + slots.size(); });
@@ -182,17 +334,20 @@ struct ScanAhead {
             const std::uint64_t k = next++;
             Slot& slot = slots[k % slots.size()];
             held.unlock();
+            if (readAhead && k % aheadWindows == 0) readerWaiting.notify_one();
             Piece result;
             {
                 WindowPair w;
-                result.error = Map(files, Begin(k), End(k), w, &whole);
+                result.error = Map(files, Begin(k), End(k), w, sources, own);
                 result.stoppedAt = Begin(k);
                 if (result.error == COMPARE_DONE) result = Scan(files, w, Begin(k), End(k), slot.found.get(), piece);
             }
             held.lock();
             slot.piece = result;
             slot.ready = true;
-            slotReady.notify_one();
+            // A window scanned whole is done with; the rest of one is scanned by the report.
+            if (result.error == COMPARE_DONE && result.stoppedAt >= End(k)) Done(k, held);
+            if (k >= awaitedFrom && k <= awaitedTo && Finished(awaitedFrom, awaitedTo)) slotReady.notify_one();
         }
     }
 
@@ -202,7 +357,9 @@ struct ScanAhead {
             stop = true;
         }
         workWaiting.notify_all();
+        readerWaiting.notify_all();
         for (std::thread& t : workers) t.join();
+        if (reader.joinable()) reader.join();
     }
 };
 
@@ -229,22 +386,66 @@ CompareResult CompareMapped(std::FILE* master, std::FILE* check, std::uint64_t s
         rtl::unmapWindow(&scan.whole.master);
         rtl::unmapWindow(&scan.whole.check);
     }
+    scan.sources.whole = &scan.whole;
+    if (scan.whole.master.data) {
+        // Each file is mapped or read as its cached pages say, unless told.
+        const rtl::PageProbe m = rtl::probeMappedPages(scan.whole.master.data, scan.whole.master.length);
+        const rtl::PageProbe c = rtl::probeMappedPages(scan.whole.check.data, scan.whole.check.length);
+        scan.sources.readMaster = g.readFiles > 0 || (g.readFiles == 0 && m.small);
+        scan.sources.readCheck = g.readFiles > 0 || (g.readFiles == 0 && c.small);
+        scan.readAhead = m.fromDisk || c.fromDisk;
+        if ((scan.sources.readMaster || scan.sources.readCheck) && g.readWindowBytes < g.windowBytes &&
+            g.windowBytes % g.readWindowBytes == 0) {
+            // Smaller windows for reads; the whole mapping starts on a boundary of these too.
+            scan.windowBytes = g.readWindowBytes;
+            scan.firstWindowBase = start / scan.windowBytes * scan.windowBytes;
+            scan.windows = (limit - scan.firstWindowBase + scan.windowBytes - 1) / scan.windowBytes;
+        }
+    } else {
+        scan.sources.readMaster = scan.sources.readCheck = g.readFiles > 0;
+    }
 
     // One window needs no help; otherwise up to one worker per window.
     std::uint64_t workers = scan.windows > 1 ? static_cast<std::uint64_t>(g.workers) : 0;
     if (workers > scan.windows) workers = scan.windows;
-    scan.slots.resize(static_cast<std::size_t>(2 * workers));
+    scan.releaseWindows = static_cast<std::size_t>(kReleaseBytes / scan.windowBytes);
+    if (scan.releaseWindows < 1) scan.releaseWindows = 1;
+    if (scan.releaseWindows > kMostReleaseWindows) scan.releaseWindows = kMostReleaseWindows;
+    // Results of windows scanned ahead: a slow worker holds up the report, not the others.
+    scan.slots.resize(static_cast<std::size_t>(4 * workers));
     for (Slot& slot : scan.slots) slot.found.reset(new Difference[g.piece]);
+    if (scan.sources.readMaster || scan.sources.readCheck) {
+        // Page-aligned buffers: the system copies file data into them fastest.
+        const std::size_t bytes = (2 * scan.windowBytes + 4095) / 4096 * 4096;
+        for (std::uint64_t i = 0; i <= workers; ++i) {
+            scan.buffers.emplace_back(static_cast<unsigned char*>(std::aligned_alloc(4096, bytes)), std::free);
+            if (!scan.buffers.back()) throw std::bad_alloc();
+        }
+    }
+    // Large stretches of one file and then the other, as reading each file through would.
+    scan.aheadWindows = kReadAheadBytes / scan.windowBytes;
+    if (scan.aheadWindows < 1) scan.aheadWindows = 1;
+    scan.reachWindows = kReadAheadReach / scan.windowBytes;
+    if (scan.reachWindows < scan.aheadWindows) scan.reachWindows = scan.aheadWindows;
     for (std::uint64_t i = 0; i < workers; ++i) {
         try {
-            scan.workers.emplace_back(&ScanAhead::Work, &scan);
+            scan.workers.emplace_back(&ScanAhead::Work, &scan, static_cast<std::size_t>(i));
         } catch (const std::system_error&) {
             break;  // the system has no more threads to give: fewer workers
         }
     }
     if (scan.workers.empty()) scan.slots.clear();
+    // The reader starts once the workers are under way.
+    if (scan.readAhead && !scan.workers.empty()) {
+        try {
+            scan.reader = std::thread(&ScanAhead::ReadAheadInOrder, &scan);
+        } catch (const std::system_error&) {
+            // No thread for it: the workers' own faults read the files.
+        }
+    }
 
     std::unique_ptr<Difference[]> own(new Difference[g.piece]);
+    const Buffers ownBuffers = scan.BuffersOf(scan.buffers.empty() ? 0 : scan.buffers.size() - 1);
     const Files files{master, check};
     for (std::uint64_t k = 0; k < scan.windows; ++k) {
         const std::uint64_t begin = scan.Begin(k), end = scan.End(k);
@@ -252,10 +453,7 @@ CompareResult CompareMapped(std::FILE* master, std::FILE* check, std::uint64_t s
         piece.stoppedAt = begin;
         if (!scan.slots.empty()) {
             Slot& slot = scan.slots[k % scan.slots.size()];
-            {
-                std::unique_lock<std::mutex> held(scan.lock);
-                scan.slotReady.wait(held, [&slot] { return slot.ready; });
-            }
+            scan.AwaitWindow(k);
             piece = slot.piece;
             if (!report.Lines(begin, slot.found.get(), piece.found)) return COMPARE_WRITE_ERROR;
             {
@@ -266,17 +464,21 @@ CompareResult CompareMapped(std::FILE* master, std::FILE* check, std::uint64_t s
             scan.workWaiting.notify_one();
         }
         if (piece.error != COMPARE_DONE) return piece.error;
-        if (piece.stoppedAt >= end) continue;
-
-        // The rest of a window with many differences, or every window when there are no workers.
-        WindowPair w;
-        if (const CompareResult error = Map(files, piece.stoppedAt, end, w, &scan.whole); error != COMPARE_DONE)
-            return error;
-        for (std::uint64_t from = piece.stoppedAt; from < end;) {
-            piece = Scan(files, w, from, end, own.get(), g.piece);
-            if (!report.Lines(w.begin, own.get(), piece.found)) return COMPARE_WRITE_ERROR;
-            if (piece.error != COMPARE_DONE) return piece.error;
-            from = piece.stoppedAt;
+        if (piece.stoppedAt < end) {
+            // The rest of a window with many differences, or every window when there are no
+            // workers.
+            WindowPair w;
+            if (const CompareResult error = Map(files, piece.stoppedAt, end, w, scan.sources, ownBuffers);
+                error != COMPARE_DONE)
+                return error;
+            for (std::uint64_t from = piece.stoppedAt; from < end;) {
+                piece = Scan(files, w, from, end, own.get(), g.piece);
+                if (!report.Lines(w.begin, own.get(), piece.found)) return COMPARE_WRITE_ERROR;
+                if (piece.error != COMPARE_DONE) return piece.error;
+                from = piece.stoppedAt;
+            }
+            std::unique_lock<std::mutex> held(scan.lock);
+            scan.Done(k, held);
         }
     }
     return COMPARE_DONE;

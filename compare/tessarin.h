@@ -51,6 +51,8 @@ struct ScanGeometry {
     std::size_t piece = 0;        // differences a scan records before they are reported
     int workers = 0;              // scanning threads: 0 one per processor (at most 8), -1 none
     bool mapWhole = true;         // windows are parts of one mapping of the whole stretch
+    int readFiles = 0;            // mapped files read by the workers instead: 0 when their cached
+                                  // pages are small, 1 always, -1 never
 };
 ScanGeometry& scanGeometry();
 

@@ -45,6 +45,10 @@ constexpr std::size_t CONSOLE_OUTPUT_BUFFER = 64 * 1024;
 void setupConsoleStreams();
 // True when setupConsoleStreams gave standard error a buffer.
 bool errorStreamBuffered();
+// True when setupConsoleStreams found both streams to be one pipe or one open file that is not
+// a terminal: text for standard error may then go through standard output's buffer and
+// arrive as the same bytes in the same order.
+bool errorJoinsOutput();
 
 // ---- Files ------------------------------------------------------------------------------
 // fopen that takes DOS-style paths ("C:\dir\file", backslashes) as well as host paths and
@@ -82,6 +86,18 @@ void unmapWindow(FileWindow* window);
 void releaseMappedPages(const unsigned char* data, std::size_t length);
 // The size the file in `stream` has now; -1 when it cannot be told.
 std::int64_t currentSize(std::FILE* stream);
+// What mapping in a stretch of a window at once showed of its file's cached pages.
+struct PageProbe {
+    bool small = false;     // they came in small pieces: reading the file copies them faster
+    bool fromDisk = false;  // most were not in memory: the file is read from its disk
+};
+// Maps in a few large pages spread over [data, data + length), a mapped window, a call each.
+PageProbe probeMappedPages(const unsigned char* data, std::size_t length);
+// Reads up to `length` bytes from `offset` of the file in `stream` without moving the stream;
+// fewer only at the end of the file or on a read error. Any thread may read at once.
+std::size_t readFileAt(std::FILE* stream, std::uint64_t offset, unsigned char* data, std::size_t length);
+// Asks the system to start reading [offset, offset + length) of the file into memory now.
+void readAheadFile(std::FILE* stream, std::uint64_t offset, std::size_t length);
 
 // Runs fn(arg) on the calling thread and returns true. When fn reads a page of a mapped window
 // that its file no longer has (the file shrank while mapped), the bus error ends fn at once,

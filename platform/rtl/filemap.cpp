@@ -1,7 +1,11 @@
-// Mapped windows of regular files: read-only, sequential advice, released one by one.
+// Mapped windows of regular files: read-only, sequential advice, released one by one; reads
+// at an offset and read-ahead advice for the same files.
 #include "platform/rtl.h"
 
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,6 +71,63 @@ std::int64_t currentSize(std::FILE* stream) {
     struct stat st;
     if (!stream || fstat(fileno(stream), &st) != 0) return -1;
     return static_cast<std::int64_t>(st.st_size);
+}
+
+PageProbe probeMappedPages(const unsigned char* data, std::size_t length) {
+    // A file whose cache holds large pages is mapped a large page at a time, where the
+    // mapping lies on their boundaries; small pages take a fault for every few of them. The
+    // probe counts the faults of mapping in a large page at four places spread over the
+    // window (a file read from its start is cached in small pages first, larger ones later,
+    // and a file may be cached partly in each), and goes by most of them. A file of which
+    // most are not in memory is read from its disk. A place that came from the disk now is
+    // cached as reading it made it, so its size says nothing; nor does one whose fault was
+    // retried, which counts the same.
+    constexpr std::uintptr_t kLarge = 2 << 20;
+    constexpr int kPlaces = 4;
+    PageProbe probe;
+    if (!data) return probe;
+    const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(data);
+    int small = 0, fromDisk = 0, probed = 0;
+    for (int i = 0; i < kPlaces; ++i) {
+        const std::uintptr_t at = begin + length / (2 * kPlaces) * (2 * i + 1);
+        const std::uintptr_t from = at & ~(kLarge - 1);
+        if (from < begin || from + kLarge > begin + length) continue;
+        struct rusage before, after;
+        if (getrusage(RUSAGE_THREAD, &before) != 0) return PageProbe{};
+#ifdef MADV_POPULATE_READ
+        const int populated = madvise(reinterpret_cast<void*>(from), kLarge, MADV_POPULATE_READ);
+#else
+        const int populated = -1;
+#endif
+        if (populated != 0 || getrusage(RUSAGE_THREAD, &after) != 0) return PageProbe{};  // an older system
+        ++probed;
+        if (after.ru_majflt > before.ru_majflt) {
+            ++fromDisk;
+            continue;
+        }
+        // More than four faults for a large page: it was not mapped as one.
+        if (after.ru_minflt - before.ru_minflt > 4) ++small;
+    }
+    probe.fromDisk = 2 * fromDisk > probed;
+    probe.small = 2 * small > probed - fromDisk;
+    return probe;
+}
+
+std::size_t readFileAt(std::FILE* stream, std::uint64_t offset, unsigned char* data, std::size_t length) {
+    if (!stream) return 0;
+    const int fd = fileno(stream);
+    std::size_t got = 0;
+    while (got < length) {
+        const ssize_t n = pread(fd, data + got, length - got, static_cast<off_t>(offset + got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return got;
+}
+
+void readAheadFile(std::FILE* stream, std::uint64_t offset, std::size_t length) {
+    if (stream && length) posix_fadvise(fileno(stream), static_cast<off_t>(offset), static_cast<off_t>(length), POSIX_FADV_WILLNEED);
 }
 
 }  // namespace rtl

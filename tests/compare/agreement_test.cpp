@@ -71,13 +71,16 @@ struct Way {
     tessarin::ScanGeometry geometry;
 };
 
-// {mapFiles, windowBytes, blockBytes, piece, workers, mapWhole}
+// {mapFiles, windowBytes, blockBytes, piece, workers, mapWhole, readFiles}
 const Way kWays[] = {
     {"the command's own", {}},
     {"small windows, three workers", {true, 12305, 0, 5, 3}},
     {"small windows mapped one by one, three workers", {true, 12305, 0, 5, 3, false}},
     {"one worker", {true, 8192, 0, 2, 1}},
     {"windows on the caller's thread", {true, 65536, 0, 1000, -1}},
+    {"small windows read, three workers", {true, 12305, 0, 5, 3, true, 1}},
+    {"windows read, none mapped, one worker", {true, 8192, 0, 2, 1, false, 1}},
+    {"windows read on the caller's thread", {true, 65536, 0, 1000, -1, true, 1}},
     {"block reads", {false, 0, 8191, 3, 0}},
     {"block reads of the command's own size", {false, 0, 0, 0, 0}},
 };
@@ -158,13 +161,16 @@ TEST(TessarinAgreement, FileCutShortWhileComparedIsAReadError) {
         bool cutMaster;
         std::size_t cut;
     };
-    // The workers run at most two windows each ahead of the report, far from the cut.
+    // The workers run at most four windows each ahead of the report, far from the cut.
     const Case cases[] = {
         {"check file, inside a page, two workers", {true, 65536, 0, 50, 2}, false, 700001},
         {"master file, on a page edge, two workers", {true, 65536, 0, 50, 2}, true, 720896},
         {"check file, on a page edge, windows mapped one by one", {true, 65536, 0, 50, 2, false}, false, 720896},
         {"check file, on a page edge, caller's thread", {true, 65536, 0, 20, -1}, false, 720896},
         {"master file, inside a page, caller's thread", {true, 65536, 0, 20, -1}, true, 699999},
+        {"check file, read by two workers", {true, 65536, 0, 50, 2, true, 1}, false, 700001},
+        {"master file, read on a page edge by two workers", {true, 65536, 0, 50, 2, true, 1}, true, 720896},
+        {"master file, read on the caller's thread", {true, 65536, 0, 20, -1, true, 1}, true, 699999},
     };
     harness::TempDir dir;
     std::mt19937_64 rng(99);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -29,10 +30,11 @@ std::string ReadAll(const std::string& path) {
 }
 
 // Where the program's standard output goes: a file of its own, the file of standard error
-// (one stream, in the order written), or a path given.
+// (one open file, in the order written), a path given, or one pipe with standard error.
 struct Output {
     bool shared = false;
     std::string path;
+    bool pipe = false;  // both streams into one pipe, read into Result::err
 };
 
 // Runs `program` of the build. Without a display: neither X nor Wayland, and the real back end
@@ -43,6 +45,8 @@ Result RunProgram(const std::string& program, const harness::TempDir& dir, std::
     const std::string out = to.path.empty() ? (dir.path / "stdout").string() : to.path;
     const std::string err = (dir.path / "stderr").string();
     args.insert(args.begin(), exe);
+    int channel[2] = {-1, -1};
+    if (to.pipe && pipe(channel) != 0) return Result{};
     const pid_t pid = fork();
     if (pid == 0) {
         setsid();  // no controlling terminal
@@ -51,8 +55,8 @@ Result RunProgram(const std::string& program, const harness::TempDir& dir, std::
         setenv("VORK_DISPLAY", "sdl", 1);
         const int in = open("/dev/null", O_RDONLY);
         const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(in, 0), dup2(to.shared ? e : o, 1), dup2(e, 2);
+        const int e = to.pipe ? channel[1] : open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(in, 0), dup2(to.shared || to.pipe ? e : o, 1), dup2(e, 2);
         std::vector<char*> argv;
         for (auto& a : args) argv.push_back(a.data());
         argv.push_back(nullptr);
@@ -60,9 +64,19 @@ Result RunProgram(const std::string& program, const harness::TempDir& dir, std::
         _exit(127);
     }
     Result r;
+    if (to.pipe) {
+        // Read as it comes, so that a full pipe cannot hold the program up.
+        close(channel[1]);
+        fcntl(channel[0], F_SETFL, O_NONBLOCK);
+    }
+    const auto drain = [&] {
+        char chunk[4096];
+        for (ssize_t n; to.pipe && (n = read(channel[0], chunk, sizeof chunk)) > 0;) r.err.append(chunk, static_cast<std::size_t>(n));
+    };
     int status = 0;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (waitpid(pid, &status, WNOHANG) == 0) {
+        drain();
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid, SIGKILL);
             waitpid(pid, &status, 0);
@@ -72,7 +86,12 @@ Result RunProgram(const std::string& program, const harness::TempDir& dir, std::
     }
     r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     r.out = to.path.empty() ? ReadAll(out) : "";
-    r.err = ReadAll(err);
+    if (to.pipe) {
+        drain();
+        close(channel[0]);
+    } else {
+        r.err = ReadAll(err);
+    }
     return r;
 }
 
@@ -159,20 +178,26 @@ TEST(TessarinExecutable, HostNamesOpenAsGiven) {
 }
 
 // A report written to a pipe or a file is fully buffered: the lines before each prompt must
-// be out before it, or the prompt waits with them unseen.
+// be out before it, or the prompt waits with them unseen. Both streams into one open file
+// and into one pipe give the same bytes in the same order.
 TEST(TessarinExecutable, LinesBeforeEachPromptAreWrittenBeforeIt) {
     harness::TempDir dir;
     const std::string m = dir.Write("m", std::string(50, 'a'));
     const std::string c = dir.Write("c", std::string(50, 'b'));
-    const Result r = Start(dir, {m, c}, Output{true, ""});
-    ASSERT_EQ(r.status, 0);
-    std::vector<int> linesBeforePrompt;
-    int lines = 0;
-    for (std::size_t i = 0; i < r.err.size(); ++i) {
-        if (r.err.compare(i, 13, "61     62    ") == 0) ++lines;
-        if (r.err.compare(i, 10, "-- more --") == 0) linesBeforePrompt.push_back(lines);
+    for (const Output& to : {Output{true, "", false}, Output{false, "", true}}) {
+        SCOPED_TRACE(to.pipe ? "one pipe" : "one file");
+        const Result r = Start(dir, {m, c}, to);
+        ASSERT_EQ(r.status, 0);
+        std::vector<int> linesBeforePrompt;
+        int lines = 0;
+        for (std::size_t i = 0; i < r.err.size(); ++i) {
+            if (r.err.compare(i, 13, "61     62    ") == 0) ++lines;
+            if (r.err.compare(i, 10, "-- more --") == 0) linesBeforePrompt.push_back(lines);
+        }
+        EXPECT_EQ(linesBeforePrompt, (std::vector<int>{18, 39}));
+        EXPECT_EQ(r.err.substr(0, std::strlen(harness::kBanner)), harness::kBanner);
+        EXPECT_EQ(r.err.find("      31    61     62        3      3\nThanks for using Tessarin."), r.err.size() - 64);
     }
-    EXPECT_EQ(linesBeforePrompt, (std::vector<int>{18, 39}));
 }
 
 // A write error on standard output (a full disk) makes the run a failure and is said on
