@@ -5,8 +5,10 @@
 #   usage: run_fuzzer.sh <fuzz-binary> <corpus-folder> <work-folder>
 set -u
 binary=${1:?usage: run_fuzzer.sh <fuzz-binary> <corpus-folder> <work-folder>}
-seeds=${2:?}
-work=${3:?}
+# Absolute paths: the targets work in a fixture folder of their own.
+seeds=$(realpath -m "${2:?}")
+work=$(realpath -m "${3:?}")
+binary=$(realpath -m "$binary")
 seconds=${VORK_FUZZ_SECONDS:-20}
 name=$(basename "$binary")
 
@@ -17,6 +19,7 @@ chmod 700 "$work/session"
 export VORK_DISPLAY=headless XDG_RUNTIME_DIR="$work/session" XDG_CONFIG_HOME="$work/config" \
        XDG_STATE_HOME="$work/state"
 export ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=1:abort_on_error=0"
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}suppressions=$(dirname "$(realpath "$0")")/../lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:+$UBSAN_OPTIONS:}print_stacktrace=1:halt_on_error=1"
 
 dirs=("$work/corpus")

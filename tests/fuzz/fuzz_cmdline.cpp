@@ -1,0 +1,89 @@
+// The command-line parser on lines of any bytes, with wildcards expanded over the fixture
+// folder and chosen allocations failing: the arguments always end with a null entry, begin
+// with "VORK", hold no blank unless they are names the expansion found, and every name the
+// expansion made is a normal file that exists; a failed parse says "Out Of Memory." and
+// everything it made is freed either way.
+//   input: byte 0: allocation to fail (0 none), byte 1: sNameWordSkipped (bit 0), then the line.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include <sys/stat.h>
+
+#include "harness/harness.h"
+#include "frontend/vork.h"
+#include "platform/headless.h"
+#include "platform/win16.h"
+
+namespace {
+
+void Check(bool condition, const char* what, const std::string& line) {
+    if (condition) return;
+    std::fprintf(stderr, "command line [%s]: %s\n", line.c_str(), what);
+    std::abort();
+}
+
+bool IsNormalFile(const char* name) {
+    struct stat st {};
+    return stat(dos::ToHostPath(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool IsExpanded(const CommandLine& cl, const char* arg) {
+    for (uint32_t i = 0; i < cl.expandedCount; ++i)
+        if (cl.expandedNames[i] == arg) return true;
+    return false;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzharness::Init();
+    fuzzharness::DiscardConsoleOutput();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzzharness::Bytes in{data, size};
+    const unsigned failAt = in.u8() % 48;
+    sNameWordSkipped = in.u8() & 1;
+    const std::string line = in.until('\0');
+    // Only the fixture is searched: a line that climbs out of it or names the host's root is
+    // not for this target.
+    if (line.find("..") != std::string::npos || line.find(":\\\\") != std::string::npos) return 0;
+
+    sOutput.Clear();
+    headless::ClearMessageBoxes();
+    kernel::FailAllocationAfter(failAt);
+    CommandLine cl{};
+    const BOOL parsed = ParseCommandLine(&cl, line.c_str());
+    kernel::FailAllocationAfter(0);
+
+    if (!parsed) {
+        Check(failAt != 0, "the parse failed with memory to spare", line);
+        Check(!headless::MessageBoxes().empty() && headless::MessageBoxes().back().text == "Out Of Memory.",
+              "a failed parse did not say Out Of Memory.", line);
+    } else {
+        Check(cl.argc >= 1 && cl.argv && std::strcmp(cl.argv[0], COMMAND_NAME) == 0, "argument 0 is not VORK", line);
+        Check(cl.argv[cl.argc] == nullptr, "the arguments do not end with a null entry", line);
+        for (int i = 1; i < cl.argc; ++i) {
+            const char* arg = cl.argv[i];
+            Check(arg != nullptr, "an argument is null", line);
+            if (IsExpanded(cl, arg)) {
+                Check(IsNormalFile(arg), "the expansion made a name that is not a normal file", line);
+            } else {
+                Check(std::strchr(arg, ' ') == nullptr && *arg != '\0', "a word holds a blank or is empty", line);
+            }
+        }
+        if (sOutput.redirectMode != REDIRECT_NONE) {
+            Check(sOutput.redirectName != nullptr, "a redirection without a name", line);
+            Check(std::strchr(sOutput.redirectName, ' ') == nullptr, "a redirect name holds a blank", line);
+        }
+    }
+    FreeParsedCommandLine(&cl);
+    Check(cl.argv == nullptr && cl.lineCopy == nullptr && cl.expandedNames == nullptr, "the record was not emptied", line);
+    sOutput.Clear();
+    headless::ClearMessageBoxes();
+    return 0;
+}
