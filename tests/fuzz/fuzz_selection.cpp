@@ -1,0 +1,129 @@
+// The selection in the output pane, driven as a user drives it: over a store of lines made
+// from the input (any bytes: TABs, zero bytes, high bytes, lines far wider than the pane),
+// presses, drags and releases of any button anywhere in and around the pane (the scroll bar
+// and far outside included), the auto-scroll steps a drag outside the pane makes, wheel
+// notches, Block Mode, Copy when the menu offers it, the display modes and window sizes.
+// What Copy puts on the clipboard is one NUL-terminated text inside its block whose line
+// feeds all follow a CR.
+//   input: u16 text length, the text, a repeat count, then operations (a byte each, its low
+//   3 bits choose, and what it reads after it).
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "harness/harness.h"
+#include "frontend/runner.h"
+#include "frontend/vork.h"
+#include "platform/headless.h"
+#include "platform/win16.h"
+
+namespace {
+
+int32_t sFakeClock = 0;
+// Every step of the auto-scroll is due: the clock moves on a tenth of a second a reading.
+int32_t SteppingClock() { return sFakeClock += 11; }
+
+void Fail(const char* what) {
+    std::fprintf(stderr, "selection: %s\n", what);
+    std::abort();
+}
+
+void CheckClipboard(UINT format) {
+    if (!OpenClipboard(sMainWnd)) Fail("the clipboard could not be opened");
+    if (const HANDLE h = GetClipboardData(format)) {
+        const DWORD size = GlobalSize(h);
+        const char* p = static_cast<const char*>(GlobalLock(h));
+        if (!p || size == 0) Fail("the copy is an empty block");
+        const void* nul = std::memchr(p, 0, size);
+        if (!nul) Fail("the copy has no NUL inside its block");
+        const std::size_t n = static_cast<const char*>(nul) - p;
+        for (std::size_t i = 0; i < n; ++i)
+            if (p[i] == '\n' && (i == 0 || p[i - 1] != '\r')) Fail("a line feed of the copy has no CR before it");
+        GlobalUnlock(h);
+    }
+    CloseClipboard();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzzharness::OpenMainWindow();
+    sStepClock = SteppingClock;
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    fuzzharness::Bytes in{data, size};
+    const std::string text = in.text(in.u16() % 4096);
+    const int repeat = in.u8() % 64;
+    std::string lines;
+    for (int i = 0; i <= repeat; ++i) lines += text;
+    fuzzharness::SetStandInLines(lines);
+    char fill[] = "fill";
+    RunCommandLine(fill);
+    headless::Pump();
+
+    int lastX = 0, lastY = 0, held = -1;
+    for (int steps = 0; !in.empty() && steps < 128; ++steps) {
+        const uint8_t op = in.u8();
+        RECT r;
+        GetClientRect(sPaneWnd, &r);
+        // Anywhere from well left of and above the pane to past its scroll bar and its bottom.
+        const int x = static_cast<int>(in.u8()) * (r.right + 80) / 255 - 40;
+        const int y = static_cast<int>(in.u8()) * (r.bottom + 120) / 255 - 60;
+        switch (op & 7) {
+            case 0:
+                if (held >= 0) headless::MouseUp(sPaneWnd, lastX, lastY, held);
+                held = (op >> 3) % 3 == 2 ? 1 : 0;
+                headless::MouseDown(sPaneWnd, x, y, held);
+                break;
+            case 1:
+            case 2:
+                headless::MouseMove(sPaneWnd, x, y);
+                break;
+            case 3:
+                if (held >= 0) headless::MouseUp(sPaneWnd, x, y, held);
+                held = -1;
+                break;
+            case 4:
+                // What the auto-scroll timer posts while a drag is outside the pane.
+                if (held >= 0) PostMessage(sMainWnd, WM_COMMAND, (op & 8) ? ID_SCROLLUP : ID_SCROLLDOWN, 0);
+                break;
+            case 5:
+                headless::Wheel(sPaneWnd, x, y, static_cast<int8_t>(in.u8()) % 8);
+                break;
+            case 6: {
+                const WORD commands[] = {IDM_BLOCKMODE, IDM_COPY, IDM_ANSI, IDM_OEM, IDM_COURIER};
+                const WORD command = commands[(op >> 3) % 5];
+                if (GetMenuState(command == IDM_COPY || command == IDM_BLOCKMODE ? sEditMenu : sDisplayMenu, command,
+                                 MF_BYCOMMAND) & MF_GRAYED)
+                    break;
+                SendMessage(sMainWnd, WM_COMMAND, command, 0);
+                if (command == IDM_COPY) {
+                    CheckClipboard(CF_OEMTEXT);
+                    CheckClipboard(CF_TEXT);
+                }
+                break;
+            }
+            case 7:
+                headless::Resize(sMainWnd, 80 + in.u8() * 4, 60 + in.u8() * 3);
+                break;
+        }
+        if ((op & 7) < 4) {
+            lastX = x;
+            lastY = y;
+        }
+        headless::Pump();
+    }
+    if (held >= 0) headless::MouseUp(sPaneWnd, lastX, lastY, held);
+    StopScrollTimer();
+    headless::Pump();
+    headless::Resize(sMainWnd, 640, 480);
+    if (blockMode) SendMessage(sMainWnd, WM_COMMAND, IDM_BLOCKMODE, 0);
+    SendMessage(sMainWnd, WM_COMMAND, IDM_OEM, 0);
+    headless::ClearMessageBoxes();
+    headless::Pump();
+    return 0;
+}
