@@ -34,6 +34,7 @@ if [ "$status" -ne 0 ]; then
     [ "$status" -eq 124 ] && echo "$name: did not end within its time (a hang)"
     echo "$name: FAILED (status $status) after ${executions:-?} executions; the input is in $work/artifacts/:"
     ls -l "$work/artifacts/"
+    echo "$name: FAILED after ${executions:-?} executions" >"$work/summary"
     exit 1
 fi
-echo "$name: ${executions:-?} executions in $seconds s, corpus $(ls "$work/corpus" | wc -l) inputs"
+echo "$name: ${executions:-?} executions in $seconds s, corpus $(ls "$work/corpus" | wc -l) inputs" | tee "$work/summary"
