@@ -51,8 +51,9 @@ fi
 cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVORK_FUZZ=ON -DVORK_SANITIZE=ON \
     -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake --build build-fuzz -j"$jobs" --target fuzz
-fuzz_targets=$(ls tests/fuzz/fuzz_*.cpp | wc -l)
-(cd build-fuzz && FONTCONFIG_FILE=$installed_fonts ctest --output-on-failure -j"$fuzz_targets" -L fuzz)
+fuzz_jobs=$(ls tests/fuzz/fuzz_*.cpp | wc -l)
+(( fuzz_jobs > jobs )) && fuzz_jobs=$jobs
+(cd build-fuzz && FONTCONFIG_FILE=$installed_fonts ctest --output-on-failure -j"$fuzz_jobs" -L fuzz)
 cat build-fuzz/fuzz-work/*/summary
 # The suites whose code runs threads (the comparison's scan workers, the window server of the
 # cross-process windows) once more under ThreadSanitizer.

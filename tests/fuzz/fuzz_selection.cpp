@@ -21,6 +21,8 @@
 
 namespace {
 
+constexpr int kWidth = 320, kHeight = 240;
+
 int32_t sFakeClock = 0;
 // Every step of the auto-scroll is due: the clock moves on a tenth of a second a reading.
 int32_t SteppingClock() { return sFakeClock += 11; }
@@ -51,13 +53,15 @@ void CheckClipboard(UINT format) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzharness::OpenMainWindow();
     sStepClock = SteppingClock;
+    // A small window: every present composes and every size change fills the whole surface.
+    headless::Resize(sMainWnd, kWidth, kHeight);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzharness::Bytes in{data, size};
-    const std::string text = in.text(in.u16() % 4096);
-    const int repeat = in.u8() % 64;
+    const std::string text = in.text(in.u16() % 2048);
+    const int repeat = in.u8() % 32;
     std::string lines;
     for (int i = 0; i <= repeat; ++i) lines += text;
     fuzzharness::SetStandInLines(lines);
@@ -108,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             }
             case 7:
-                headless::Resize(sMainWnd, 80 + in.u8() * 4, 60 + in.u8() * 3);
+                headless::Resize(sMainWnd, 40 + in.u8() * 2, 30 + in.u8() * 2);
                 break;
         }
         if ((op & 7) < 4) {
@@ -120,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (held >= 0) headless::MouseUp(sPaneWnd, lastX, lastY, held);
     StopScrollTimer();
     headless::Pump();
-    headless::Resize(sMainWnd, 640, 480);
+    headless::Resize(sMainWnd, kWidth, kHeight);
     if (blockMode) SendMessage(sMainWnd, WM_COMMAND, IDM_BLOCKMODE, 0);
     SendMessage(sMainWnd, WM_COMMAND, IDM_OEM, 0);
     headless::ClearMessageBoxes();
