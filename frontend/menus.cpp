@@ -1,6 +1,7 @@
 // The menus, built at run time from four tables: File, Edit and Display, then the bar that
 // holds them and the About! command. The two toggles swap their labels on every use; the three
-// character-set commands move the check mark and change the pane's fonts.
+// character-set commands move the check mark and change the pane's fonts; Keep Earlier Output
+// is checked while it is on.
 #include "frontend/menus.h"
 
 #include "frontend/charset.h"
@@ -24,6 +25,8 @@ const MenuItemRow sDisplayMenuRows[] = {
     {0, IDM_ANSI, "&ANSI Character Set", nullptr},
     {0, IDM_OEM, "&OEM Character Set", nullptr},
     {0, IDM_COURIER, "&Courier (ANSI Set)", nullptr},
+    {MF_SEPARATOR, 0, nullptr, nullptr},
+    {0, IDM_KEEPOUTPUT, "&Keep Earlier Output", nullptr},
     {0, 0, nullptr, nullptr},
 };
 
@@ -65,6 +68,12 @@ LRESULT RedirectCommand() {
     // The label names what the next use switches to.
     SwapMenuLabel(sFileMenu, IDM_REDIRECT,
                   sRedirectToClipboard ? "&Redirect to Clipboard  Off" : "&Redirect to Clipboard  On ");
+    return 0;
+}
+
+LRESULT KeepOutputCommand() {
+    sKeepEarlierOutput = sKeepEarlierOutput ? 0 : 1;
+    CheckMenuItem(sDisplayMenu, IDM_KEEPOUTPUT, (sKeepEarlierOutput ? MF_CHECKED : MF_UNCHECKED) | MF_BYCOMMAND);
     return 0;
 }
 

@@ -28,6 +28,8 @@ void SwapMenuLabel(HMENU menu, WORD id, LPCSTR label);
 LRESULT AboutCommand();
 LRESULT RedirectCommand();
 LRESULT CharacterSetCommand(WORD id);
+// WM_COMMAND IDM_KEEPOUTPUT: switches Keep Earlier Output and its check mark.
+LRESULT KeepOutputCommand();
 BOOL ABOUTDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The About box's dialog template "AboutBox" and the program's icon "VorkIcon", both made in

@@ -10,6 +10,7 @@
 #include "frontend/builtins.h"
 #include "frontend/cmdline.h"
 #include "frontend/fatal.h"
+#include "frontend/global_block.h"
 #include "frontend/linestore.h"
 #include "frontend/pane.h"
 #include "frontend/state.h"
@@ -29,34 +30,51 @@ ExitFrame* sExitTop = nullptr;
 int sExitStatus = 0;
 bool sExited = false;
 
-// Puts every stored line, each ending in CR LF, and a NUL on the clipboard in the format of the
-// pane's display mode. Without memory for the block nothing is copied.
-void CopyOutputToClipboard() {
-    DWORD size = sOutput.TotalLength() + 1;
-    if (sOutput.count > 0) {
-        const char* last = sOutput.lines[sOutput.count - 1];
-        const std::size_t n = std::strlen(last);
-        if (n == 0 || last[n - 1] != '\n') ++size;  // an unfinished line gains CR LF
-    }
-    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
-    if (!block) return;
-    char* at = static_cast<char*>(GlobalLock(block));
-    if (!at) {
-        GlobalFree(block);
-        return;
-    }
-    for (uint32_t i = 0; i < sOutput.count; ++i) at = LineStore::CopyLineCRLF(0, sOutput.lines[i], at);
-    GlobalUnlock(block);
-    LineStore::SetClipboardText(block, PaneClipboardFormat());
+// Writes the texts on standard error with capture on, so that they are shown and stored as the
+// run's own; they start a line of their own when the run's last line is unfinished.
+void SayInRun(const char* message, const char* detail = "", const char* end = "") {
+    std::fflush(stdout);
+    --sOutput.busy;
+    if (sOutput.count > sOutput.runStart && !sOutput.lineEnded) std::fputs("\n", stderr);
+    std::fputs(message, stderr);
+    std::fputs(detail, stderr);
+    std::fputs(end, stderr);
+    ++sOutput.busy;
 }
 
-// The redirect file took every line written to it. A full disk shows only when the stream's
-// buffer is written out, so the buffer is written out here, before the file is closed.
-bool RedirectWritten() {
-    std::FILE* f = sOutput.redirectFile;
-    if (!f) return true;
-    const bool flushed = std::fflush(f) == 0;
-    return flushed && !std::ferror(f);
+// Puts the run's lines, each ending in CR LF, and a NUL on the clipboard in the format of the
+// pane's display mode. Without memory for the block nothing is copied; output too large for any
+// block is said.
+void CopyOutputToClipboard() {
+    BlockFailure failure = BLOCK_MADE;
+    uint64_t size = 0;
+    if (const HGLOBAL block = MakeLinesBlock(LINES_CRLF, GMEM_MOVEABLE, &failure, &size)) {
+        LineStore::SetClipboardText(block, PaneClipboardFormat());
+        return;
+    }
+    if (failure != BLOCK_TOO_LARGE) return;
+    char message[96];
+    std::snprintf(message, sizeof message, "The copy is too large for the clipboard (%llu MB).\n",
+                  static_cast<unsigned long long>(size >> 20));
+    SayInRun(message);
+}
+
+// The line that heads a run in the scroll-back while earlier output is kept.
+void BeginKeptRun(LPCSTR line) {
+    static constexpr char kPrefix[] = "Enter Command: ";
+    const std::size_t length = std::strlen(line);
+    HGLOBAL block = 0;
+    char* heading = static_cast<char*>(NewLockedGlobal(GMEM_MOVEABLE, sizeof kPrefix + length, &block));
+    if (heading) {
+        std::memcpy(heading, kPrefix, sizeof kPrefix - 1);
+        std::memcpy(heading + sizeof kPrefix - 1, line, length + 1);
+    }
+    sOutput.BeginRun(heading ? heading : line);
+    FreeLockedGlobal(&block);
+    // The pane shows the end of the store, so the run's output follows the earlier lines.
+    UpdateMaxTopLine();
+    sOutput.SetTopLine(sOutput.maxTopLine);
+    RepaintPane();
 }
 
 // Calls the command under the capture; the command's status, also when it ended through exit.
@@ -123,13 +141,21 @@ int16_t RunCommandLine(LPSTR line) {
         return 1;
     }
     ClearPane();
-    sOutput.Clear();
+    if (sKeepEarlierOutput)
+        BeginKeptRun(line);
+    else
+        sOutput.Clear();
 
     if (RunBuiltin(line) != BUILTIN_NONE) {
         FreeParsedCommandLine(&cl);
+        if (sOutput.earlierDropped) {
+            SayInRun(LINESTORE_EARLIER_DROPPED);
+            UpdateMaxTopLine();
+            sOutput.SetTopLine(sOutput.maxTopLine);
+        }
         return 0;
     }
-    assertAtLine(sOutput.count == 0, 972);
+    assertAtLine(sOutput.count == sOutput.runStart, 972);
 
     if (!SplitCommandLine(&cl)) {
         FreeParsedCommandLine(&cl);
@@ -149,18 +175,18 @@ int16_t RunCommandLine(LPSTR line) {
     // The command's last unfinished text still belongs to this run.
     std::fflush(stdout);
     std::fflush(stderr);
-    const bool written = RedirectWritten();
-    sOutput.CloseRedirect();
+    const bool written = sOutput.CloseRedirect() != FALSE;
+    ++sOutput.busy;
     if (!written) {
-        std::fprintf(stderr, "Write error on standard output.\n");
+        SayInRun("Cannot write redirect file: ", sOutput.redirectName ? sOutput.redirectName : "", "\n");
         result = 1;
     }
-    ++sOutput.busy;
 
-    UpdateMaxTopLine();
-    sOutput.SetTopLine(sOutput.maxTopLine);
     FreeExpandedNames(&cl);
     if (sRedirectToClipboard && VORKFrontEndVersion == 0) CopyOutputToClipboard();
+    if (sOutput.earlierDropped) SayInRun(LINESTORE_EARLIER_DROPPED);
+    UpdateMaxTopLine();
+    sOutput.SetTopLine(sOutput.maxTopLine);
     FreeParsedCommandLine(&cl);
     sNameWordSkipped = 0;
     return static_cast<int16_t>(result);

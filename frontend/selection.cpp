@@ -131,8 +131,7 @@ struct Pieces {
 
     void Add(const char* text, std::size_t length) {
         if (out) {
-            // Clipboard text ends at a zero byte: a stored zero is copied as the blank it shows.
-            for (std::size_t i = 0; i < length; ++i) *out++ = text[i] ? text[i] : ' ';
+            out = LineStore::CopyAsText(text, length, out);
             *out++ = '\r';
             *out++ = '\n';
         }

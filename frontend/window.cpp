@@ -3,10 +3,12 @@
 // command line runs once when the message loop starts.
 #include "frontend/window.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "console/console.h"
 #include "frontend/edit_keys.h"
+#include "frontend/global_block.h"
 #include "frontend/history.h"
 #include "frontend/menus.h"
 #include "frontend/pane.h"
@@ -40,6 +42,8 @@ constexpr int16_t EDIT_OFFSET = 140;
 // The first layout after the children were made puts the start-up line into the edit line;
 // every later one keeps what the user has typed there, and the caret.
 bool sStartupLineLaidOut = false;
+// A start-up line cut to what the edit line holds has been said for this window.
+bool sStartupCutSaid = false;
 
 struct PaneRect {
     int16_t x, y, width, height;
@@ -64,36 +68,52 @@ void StorePanePlacement(const PaneRect& p) {
     sPaneHeight = p.height;
 }
 
-// Fetches the edit line's text and hands it to the runner; the edit line keeps its text.
-void RunEditLine() {
-    const int length = GetWindowTextLength(sEditWnd);
-    const UINT size = static_cast<UINT>(length + 2);
-    char* line = static_cast<char*>(LocalAlloc(LPTR, size));
+// Runs a private copy of a line of `length` bytes that `fill` writes, with its NUL, into the
+// space it is given, after it has gone into the history: the runner may change the line it is
+// given (trailing blanks go, a built-in shows its typed names in the pane's set), while the
+// edit line and the start-up line stay as they were. The copy is global memory, so that a line
+// of any length is run whole.
+template <typename Fill>
+void RunCopyOf(std::size_t length, Fill fill) {
+    HGLOBAL block = 0;
+    char* line = static_cast<char*>(NewLockedGlobal(GMEM_MOVEABLE | GMEM_ZEROINIT, length + 2, &block));
     if (!line) {
         MessageFatalError("Out of memory.");
         return;
     }
-    GetWindowText(sEditWnd, line, length + 1);
+    fill(line);
     HistoryAdd(line);
     RunCommandLine(line);
-    LocalFree(line);
+    FreeLockedGlobal(&block);
 }
 
-// The runner may change the line it is given (trailing blanks go, a built-in's line becomes OEM
-// text), while the start-up line must stay as it was for every relayout to put back: the runner
-// gets a copy.
+void RunEditLine() {
+    const std::size_t length = static_cast<std::size_t>(GetWindowTextLength(sEditWnd));
+    RunCopyOf(length, [&](char* to) { GetWindowText(sEditWnd, to, static_cast<int>(length + 1)); });
+}
+
 void RunStartupLine() {
     const char* startup = slpCmdLine ? slpCmdLine : "";
     const std::size_t length = std::strlen(startup);
-    char* line = static_cast<char*>(LocalAlloc(LPTR, static_cast<UINT>(length + 1)));
-    if (!line) {
-        MessageFatalError("Out of memory.");
-        return;
-    }
-    std::memcpy(line, startup, length + 1);
-    HistoryAdd(line);
-    RunCommandLine(line);
-    LocalFree(line);
+    RunCopyOf(length, [&](char* to) { std::memcpy(to, startup, length + 1); });
+}
+
+// Puts the start-up line into the edit line. A line longer than the edit line holds is cut
+// to what it holds there (it still runs whole); that is said once on standard error.
+void ShowStartupLine() {
+    const char* startup = slpCmdLine ? slpCmdLine : "";
+    SetWindowText(sEditWnd, startup);
+    const std::size_t length = std::strlen(startup);
+    const std::size_t shown = static_cast<std::size_t>(GetWindowTextLength(sEditWnd));
+    if (shown >= length || sStartupCutSaid) return;
+    sStartupCutSaid = true;
+    // The process's own standard error: handles 1 and 2 are the pane's.
+    char message[160];
+    const int n = std::snprintf(message, sizeof message,
+                                "The start-up line (%zu characters) is cut to the %zu the command line holds; "
+                                "it runs whole.\n",
+                                length, shown);
+    if (n > 0) rtl::dosCall(rtl::DOS_WRITE, 2, message, static_cast<unsigned>(n));
 }
 
 using CommandHandler = LRESULT (*)(HWND wnd, LPARAM lParam);
@@ -142,6 +162,7 @@ void SetMinimumSize(HWND wnd, LPARAM lParam) {
 
 LRESULT OnCommand(HWND wnd, WPARAM wParam, LPARAM lParam) {
     if (wParam >= ID_EDIT && wParam <= IDM_COURIER) return kCommandTable[wParam - ID_EDIT](wnd, lParam);
+    if (wParam == IDM_KEEPOUTPUT) return KeepOutputCommand();
     // The start-up run, posted to itself from WM_CREATE.
     if (wParam == wnd && HIWORD(static_cast<DWORD>(lParam)) == NOTIFY_RUN_STARTUP) RunStartupLine();
     return 0;
@@ -213,8 +234,9 @@ BOOL CreateChildWindows(HWND mainWnd) {
     ReleaseDC(sEditWnd, dc);
 
     SetWindowText(sLabelWnd, LABEL_TEXT);
-    SetWindowText(sEditWnd, slpCmdLine ? slpCmdLine : "");
     sStartupLineLaidOut = false;
+    sStartupCutSaid = false;
+    ShowStartupLine();
 
     // The procedure instance stays installed for the edit line's life and is never freed.
     sOrigEditProc = GetWindowLong(sEditWnd, GWL_WNDPROC);
@@ -246,7 +268,7 @@ void LayoutChildWindows() {
 
     SetWindowText(sLabelWnd, LABEL_TEXT);
     if (!sStartupLineLaidOut) {
-        SetWindowText(sEditWnd, slpCmdLine ? slpCmdLine : "");
+        ShowStartupLine();
         sStartupLineLaidOut = true;
     }
     SetUpPane(TRUE);

@@ -46,14 +46,37 @@ TEST_F(CoreTest, ZeroBytesStayInTheirLinesWithTheRestOfTheText) {
     EXPECT_EQ(out.Stop(), "a\0b\tc\0\n\0\nd\0"s);
 }
 
-TEST_F(CoreTest, ALineWithAZeroByteGrowsPastTheLocalBlockWhole) {
+TEST_F(CoreTest, ALineWithAZeroByteGrowsPastTheFirstChunkWhole) {
     using namespace std::string_literals;
-    const std::string head = "x\0"s + std::string(LINESTORE_MAX_BLOCK, 'y');
+    const std::string head = "x\0"s + std::string(LINESTORE_FIRST_CHUNK, 'y');
     CaptureOutput(head.data(), static_cast<WORD>(0xFFFF), PIECE_TEXT);
     CaptureOutput(head.data() + 0xFFFF, static_cast<WORD>(head.size() - 0xFFFF), PIECE_TEXT);
     CaptureOutput("", 0, PIECE_NEWLINE);
     ASSERT_EQ(sOutput.count, 1u);
     EXPECT_EQ(Line(0), head + "\n");
+}
+
+// A line with a zero byte that grows past its chunk's end behind another line moves whole; an
+// earlier line with zero bytes that makes way takes its whole length out of the totals.
+TEST_F(CoreTest, ZeroBytesKeepTheirLengthWhenALineMovesAndWhenEarlierLinesGo) {
+    using namespace std::string_literals;
+    const std::string piece = "\0"s + std::string(60000, 'z');
+    CaptureOutput("first", 5, PIECE_NEWLINE);
+    CaptureOutput(piece.data(), static_cast<WORD>(piece.size()), PIECE_TEXT);
+    CaptureOutput(piece.data(), static_cast<WORD>(piece.size()), PIECE_NEWLINE);
+    ASSERT_EQ(sOutput.count, 2u);
+    EXPECT_EQ(Line(1), piece + piece + "\n");
+    EXPECT_EQ(sOutput.TotalLength(), 7 + 2 * piece.size() + 2);
+
+    sOutput.keptLines = 3;
+    sOutput.BeginRun("run 2");
+    CaptureOutput("\0x", 2, PIECE_NEWLINE);
+    CaptureOutput("y", 1, PIECE_NEWLINE);
+    ASSERT_EQ(sOutput.count, 3u);
+    EXPECT_EQ(Line(0), "run 2\n");
+    EXPECT_EQ(Line(1), "\0x\n"s);
+    EXPECT_EQ(sOutput.TotalLength(), 7u + 4u + 3u);
+    EXPECT_EQ(sOutput.RunLength(), 4u + 3u);
 }
 
 }  // namespace

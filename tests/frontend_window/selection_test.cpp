@@ -299,6 +299,14 @@ TEST_F(SelectionTest, AZeroByteKeepsItsCellIsRedrawnAndIsCopiedAsABlank) {
         Drag(6, 0, 3, 1);
         Copy();
         EXPECT_EQ(ClipboardText(), "before after\r\nlin\r\n") << line;
+        if (line == "zero") {
+            // Redirect to Clipboard copies the whole run with the same blank (the output of a
+            // built-in such as type is never copied).
+            SendMessage(sMainWnd, WM_COMMAND, IDM_REDIRECT, 0);
+            RunLine(line);
+            SendMessage(sMainWnd, WM_COMMAND, IDM_REDIRECT, 0);
+            EXPECT_EQ(ClipboardText(), "line2 before after\r\nline3\r\n") << "redirected";
+        }
         DestroyWindow(sMainWnd);
         TearDown();
         SetUp();
