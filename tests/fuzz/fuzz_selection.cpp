@@ -74,9 +74,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const uint8_t op = in.u8();
         RECT r;
         GetClientRect(sPaneWnd, &r);
-        // Anywhere from well left of and above the pane to past its scroll bar and its bottom.
+        // Anywhere from well left of the pane to past its scroll bar, and from the top of the
+        // main window's client area to well below the pane. The menu bar is left out: its About
+        // box is modal, and nothing would close it here. The menu's commands come as the menu
+        // sends them (below).
         const int x = static_cast<int>(in.u8()) * (r.right + 80) / 255 - 40;
-        const int y = static_cast<int>(in.u8()) * (r.bottom + 120) / 255 - 60;
+        const int y = static_cast<int>(in.u8()) * (r.bottom + 60 + sPaneY) / 255 - sPaneY;
         switch (op & 7) {
             case 0:
                 if (held >= 0) headless::MouseUp(sPaneWnd, lastX, lastY, held);
