@@ -46,8 +46,7 @@ bool LeavesFixture(const std::string& line) {
 }
 
 void Fail(const std::string& line, const char* what) {
-    std::fprintf(stderr, "built-in [%s]: %s\n", line.c_str(), what);
-    std::abort();
+    fuzzharness::Fail("built-in [" + line + "]: " + what);
 }
 
 }  // namespace

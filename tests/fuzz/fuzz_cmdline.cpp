@@ -3,12 +3,14 @@
 // with "VORK", hold no blank unless they are names the expansion found, and every name the
 // expansion made is a normal file that exists; a failed parse says "Out Of Memory." and
 // everything it made is freed either way.
-//   input: byte 0: allocation to fail (0 none), byte 1: sNameWordSkipped (bit 0), then the line.
+//   input: byte 0: allocation to fail (0 none), byte 1: sNameWordSkipped (bit 0) and a line
+//   longer than 64 KB (bits 1 and 2: the line is repeated), then the line.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 
 #include <sys/stat.h>
 
@@ -21,8 +23,7 @@ namespace {
 
 void Check(bool condition, const char* what, const std::string& line) {
     if (condition) return;
-    std::fprintf(stderr, "command line [%s]: %s\n", line.c_str(), what);
-    std::abort();
+    fuzzharness::Fail("command line [" + line.substr(0, 300) + "]: " + what);
 }
 
 bool IsNormalFile(const char* name) {
@@ -30,10 +31,8 @@ bool IsNormalFile(const char* name) {
     return stat(dos::ToHostPath(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool IsExpanded(const CommandLine& cl, const char* arg) {
-    for (uint32_t i = 0; i < cl.expandedCount; ++i)
-        if (cl.expandedNames[i] == arg) return true;
-    return false;
+std::unordered_set<const char*> ExpandedNames(const CommandLine& cl) {
+    return std::unordered_set<const char*>(cl.expandedNames, cl.expandedNames + cl.expandedCount);
 }
 
 }  // namespace
@@ -47,8 +46,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzharness::Bytes in{data, size};
     const unsigned failAt = in.u8() % 48;
-    sNameWordSkipped = in.u8() & 1;
-    const std::string line = in.until('\0');
+    const uint8_t flags = in.u8();
+    sNameWordSkipped = flags & 1;
+    std::string line = in.until('\0');
+    // Bits 1 and 2: a line without wildcards repeated past what a 16-bit length holds (thousands of
+    // wildcard words would take seconds to expand).
+    if ((flags & 6) == 6 && !line.empty() && line.size() < 4096 && line.find_first_of("*?") == std::string::npos) {
+        const std::string once = line;
+        while (line.size() <= 0x10000) line += once;
+    }
     // Only the fixture is searched: a line that climbs out of it or names the host's root is
     // not for this target.
     if (line.find("..") != std::string::npos || line.find(":\\\\") != std::string::npos) return 0;
@@ -61,16 +67,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kernel::FailAllocationAfter(0);
 
     if (!parsed) {
-        Check(failAt != 0, "the parse failed with memory to spare", line);
+        // Without a failure made here, only a line longer than a local block holds runs out:
+        // a redirect name of that length cannot be copied.
+        Check(failAt != 0 || line.size() >= 0xFFFF, "the parse failed with memory to spare", line);
         Check(!headless::MessageBoxes().empty() && headless::MessageBoxes().back().text == "Out Of Memory.",
               "a failed parse did not say Out Of Memory.", line);
     } else {
         Check(cl.argc >= 1 && cl.argv && std::strcmp(cl.argv[0], COMMAND_NAME) == 0, "argument 0 is not VORK", line);
         Check(cl.argv[cl.argc] == nullptr, "the arguments do not end with a null entry", line);
+        const std::unordered_set<const char*> expanded = ExpandedNames(cl);
         for (int i = 1; i < cl.argc; ++i) {
             const char* arg = cl.argv[i];
             Check(arg != nullptr, "an argument is null", line);
-            if (IsExpanded(cl, arg)) {
+            if (expanded.count(arg)) {
                 Check(IsNormalFile(arg), "the expansion made a name that is not a normal file", line);
             } else {
                 Check(std::strchr(arg, ' ') == nullptr && *arg != '\0', "a word holds a blank or is empty", line);

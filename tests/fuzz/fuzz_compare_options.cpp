@@ -98,9 +98,7 @@ void Check(bool condition, const char* what, const std::vector<std::string>& arg
     if (condition) return;
     std::string shown;
     for (const auto& a : args) shown += "[" + a + "] ";
-    std::fprintf(stderr, "comparison options %s: %s\n--- stdout:\n%s\n--- stderr:\n%s\n", shown.c_str(), what,
-                 sOut.c_str(), sErr.c_str());
-    std::abort();
+    fuzzharness::Fail("comparison options " + shown + ": " + what + "\n--- stdout:\n" + sOut + "\n--- stderr:\n" + sErr);
 }
 
 bool StartsWith(const std::string& s, const std::string& prefix) { return s.compare(0, prefix.size(), prefix) == 0; }

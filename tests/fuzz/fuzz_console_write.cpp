@@ -28,8 +28,7 @@ unsigned sCount[3] = {};
 std::string sRebuilt[3];
 
 void Fail(const char* what) {
-    std::fprintf(stderr, "console write: %s\n", what);
-    std::abort();
+    fuzzharness::Fail(std::string("console write: ") + what);
 }
 
 int16_t Piece(int record, LPCSTR text, WORD length, WORD kind) {

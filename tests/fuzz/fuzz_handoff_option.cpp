@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "harness/harness.h"
 #include "frontend/startup.h"
 #include "frontend/vork.h"
 
@@ -14,8 +15,7 @@ namespace {
 
 void Check(bool condition, const char* what) {
     if (condition) return;
-    std::fprintf(stderr, "hand-off option: %s\n", what);
-    std::abort();
+    fuzzharness::Fail(std::string("hand-off option: ") + what);
 }
 
 }  // namespace

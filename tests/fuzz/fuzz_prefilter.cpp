@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "harness/harness.h"
 #include "console/console.h"
@@ -38,8 +39,7 @@ int16_t Handler(WORD events, WORD buttons, int16_t x, int16_t y) {
 }
 
 void Fail(const char* what) {
-    std::fprintf(stderr, "pre-filter: %s\n", what);
-    std::abort();
+    fuzzharness::Fail(std::string("pre-filter: ") + what);
 }
 
 // The key-state flag of button i (0 left, 1 right, 2 middle) with the swap taken into account.

@@ -28,8 +28,7 @@ int32_t sFakeClock = 0;
 int32_t SteppingClock() { return sFakeClock += 11; }
 
 void Fail(const char* what) {
-    std::fprintf(stderr, "selection: %s\n", what);
-    std::abort();
+    fuzzharness::Fail(std::string("selection: ") + what);
 }
 
 void CheckClipboard(UINT format) {

@@ -95,6 +95,17 @@ void Init() {
 
 const std::string& FixtureFolder() { return sFixture; }
 
+void Fail(const std::string& what) {
+    const std::string text = what + "\n";
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t n = write(STDERR_FILENO, text.data() + done, text.size() - done);
+        if (n <= 0) break;
+        done += static_cast<std::size_t>(n);
+    }
+    std::abort();
+}
+
 void ReturnToFixture() {
     dos::SetDrive(3);
     dos::ChangeDirectory("C:\\");

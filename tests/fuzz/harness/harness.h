@@ -33,6 +33,10 @@ void OpenMainWindow();
 // The lines the stand-in command prints on its next run ("fill" runs it).
 void SetStandInLines(const std::string& text);
 
+// Reports a broken rule on the process's real standard error (the stdio streams may be the
+// pane's or a sink while a target runs) and aborts, so that the fuzzer keeps the input.
+[[noreturn]] void Fail(const std::string& what);
+
 // Reads the fuzzer's input a piece at a time; past the end every read gives 0.
 struct Bytes {
     const uint8_t* data;
