@@ -3,8 +3,8 @@
 // presses, drags and releases of any button anywhere in and around the pane (the scroll bar
 // and far outside included), the auto-scroll steps a drag outside the pane makes, wheel
 // notches, Block Mode, Copy when the menu offers it, the display modes and window sizes.
-// What Copy puts on the clipboard is one NUL-terminated text inside its block whose line
-// feeds all follow a CR.
+// What Copy puts on the clipboard is one NUL-terminated text inside its block, of whole lines
+// ending in CR LF, no more of them than the store holds.
 //   input: u16 text length, the text, a repeat count, then operations (a byte each, its low
 //   3 bits choose, and what it reads after it).
 #include <cstdint>
@@ -40,8 +40,14 @@ void CheckClipboard(UINT format) {
         const void* nul = std::memchr(p, 0, size);
         if (!nul) Fail("the copy has no NUL inside its block");
         const std::size_t n = static_cast<const char*>(nul) - p;
-        for (std::size_t i = 0; i < n; ++i)
-            if (p[i] == '\n' && (i == 0 || p[i - 1] != '\r')) Fail("a line feed of the copy has no CR before it");
+        uint32_t pieces = 0;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (p[i] != '\n') continue;
+            if (i == 0 || p[i - 1] != '\r') Fail("a line feed of the copy has no CR before it");
+            ++pieces;
+        }
+        if (n > 0 && (n < 2 || p[n - 1] != '\n')) Fail("the copy does not end with CR LF");
+        if (pieces > sOutput.count) Fail("the copy has more lines than the store");
         GlobalUnlock(h);
     }
     CloseClipboard();
@@ -106,6 +112,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (GetMenuState(command == IDM_COPY || command == IDM_BLOCKMODE ? sEditMenu : sDisplayMenu, command,
                                  MF_BYCOMMAND) & MF_GRAYED)
                     break;
+                if (command == IDM_COPY && OpenClipboard(sMainWnd)) {
+                    // What an earlier copy left is not this copy's.
+                    EmptyClipboard();
+                    CloseClipboard();
+                }
                 SendMessage(sMainWnd, WM_COMMAND, command, 0);
                 if (command == IDM_COPY) {
                     CheckClipboard(CF_OEMTEXT);
