@@ -68,9 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (const std::string& line : lines) {
         ClearPane();
         sOutput.Clear();
-        std::vector<char> buffer(line.begin(), line.end());
-        buffer.push_back('\0');
-        const int16_t result = RunBuiltin(buffer.data());
+        const std::unique_ptr<char[]> buffer = fuzzharness::ExactCopy(line);
+        const int16_t result = RunBuiltin(buffer.get());
         if (result != Expected(line)) Fail(line, "the result is not that of the command word");
         if (sOutput.busy != 1) Fail(line, "capture was left on");
         for (uint32_t i = 0; i + 1 < sOutput.count; ++i) {

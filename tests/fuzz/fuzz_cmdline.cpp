@@ -5,6 +5,7 @@
 // everything it made is freed either way.
 //   input: byte 0: allocation to fail (0 none), byte 1: sNameWordSkipped (bit 0) and a line
 //   longer than 64 KB (bits 1 and 2: the line is repeated), then the line.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -49,9 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t flags = in.u8();
     sNameWordSkipped = flags & 1;
     std::string line = in.until('\0');
-    // Bits 1 and 2: a line without wildcards repeated past what a 16-bit length holds (thousands of
-    // wildcard words would take seconds to expand).
-    if ((flags & 6) == 6 && !line.empty() && line.size() < 4096 && line.find_first_of("*?") == std::string::npos) {
+    // Bits 1 and 2: a line repeated past what a 16-bit length holds. Only a line of long words
+    // without wildcards: the argument array grows a few entries at a time, so tens of thousands
+    // of words (or of wildcard expansions) take seconds under the sanitizers.
+    const auto blanks = static_cast<std::size_t>(std::count(line.begin(), line.end(), ' '));
+    if ((flags & 6) == 6 && !line.empty() && line.size() < 4096 && blanks * 16 <= line.size() &&
+        line.find_first_of("*?") == std::string::npos) {
         const std::string once = line;
         while (line.size() <= 0x10000) line += once;
     }

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -127,8 +128,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         args.push_back(arg);
     }
 
+    // Each argument in a block of its own size, as the parser makes them.
+    std::vector<std::unique_ptr<char[]>> blocks;
     std::vector<char*> argv{const_cast<char*>("VORK")};
-    for (auto& a : args) argv.push_back(a.data());
+    for (const auto& a : args) {
+        blocks.push_back(fuzzharness::ExactCopy(a));
+        argv.push_back(blocks.back().get());
+    }
     argv.push_back(nullptr);
 
     sOut.clear();

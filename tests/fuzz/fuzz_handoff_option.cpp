@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <vector>
+#include <memory>
 
 #include "harness/harness.h"
 #include "frontend/startup.h"
@@ -22,14 +22,13 @@ void Check(bool condition, const char* what) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string line = std::string(reinterpret_cast<const char*>(data), size).c_str();
-    std::vector<char> buffer(line.begin(), line.end());
-    buffer.push_back('\0');
+    const std::unique_ptr<char[]> buffer = fuzzharness::ExactCopy(line);
 
     VORKFrontEndVersion = 0;
     hwndParentPane = hwndParentMain = 0;
     sRedirectToClipboard = 0;
-    parseHandOffOption(buffer.data());
-    const std::string after = buffer.data();
+    parseHandOffOption(buffer.get());
+    const std::string after = buffer.get();
 
     if (after == line) {
         Check(VORKFrontEndVersion == 0 && hwndParentPane == 0 && hwndParentMain == 0 && sRedirectToClipboard == 0,
@@ -55,11 +54,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string made = std::string(formatHandOffOption()) + " " + line;
     const HWND pane = sPaneWnd, main = sMainWnd;
     const WORD mode = sRedirectToClipboard;
-    std::vector<char> second(made.begin(), made.end());
-    second.push_back('\0');
+    const std::unique_ptr<char[]> second = fuzzharness::ExactCopy(made);
     VORKFrontEndVersion = 0;
-    parseHandOffOption(second.data());
-    Check(std::string(second.data()) == " " + line, "a made option was not removed whole");
+    parseHandOffOption(second.get());
+    Check(std::string(second.get()) == " " + line, "a made option was not removed whole");
     Check(VORKFrontEndVersion == HANDOFF_VERSION && hwndParentPane == pane && hwndParentMain == main &&
               sRedirectToClipboard == mode,
           "a made option did not read back");

@@ -95,6 +95,12 @@ void Init() {
 
 const std::string& FixtureFolder() { return sFixture; }
 
+std::unique_ptr<char[]> ExactCopy(const std::string& text) {
+    std::unique_ptr<char[]> copy(new char[text.size() + 1]);
+    std::memcpy(copy.get(), text.c_str(), text.size() + 1);
+    return copy;
+}
+
 void Fail(const std::string& what) {
     const std::string text = what + "\n";
     std::size_t done = 0;

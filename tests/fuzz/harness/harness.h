@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 namespace fuzzharness {
@@ -32,6 +33,10 @@ void InstantKeys();
 void OpenMainWindow();
 // The lines the stand-in command prints on its next run ("fill" runs it).
 void SetStandInLines(const std::string& text);
+
+// A NUL-terminated copy of `text` in a heap block of exactly its size, so that the sanitizer
+// catches a read or write one byte past its end.
+std::unique_ptr<char[]> ExactCopy(const std::string& text);
 
 // Reports a broken rule on the process's real standard error (the stdio streams may be the
 // pane's or a sink while a target runs) and aborts, so that the fuzzer keeps the input.
