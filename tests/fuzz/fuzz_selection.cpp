@@ -2,7 +2,8 @@
 // from the input (any bytes: TABs, zero bytes, high bytes, lines far wider than the pane),
 // presses, drags and releases of any button anywhere in and around the pane (the scroll bar
 // and far outside included), the auto-scroll steps a drag outside the pane makes, wheel
-// notches, Block Mode, Copy when the menu offers it, the display modes and window sizes.
+// notches, the edit line's paging and copy keys, Block Mode, Copy when the menu offers it,
+// the display modes and window sizes.
 // What Copy puts on the clipboard is one NUL-terminated text inside its block, of whole lines
 // ending in CR LF, no more of them than the store holds.
 //   input: u16 text length, the text, a repeat count, then operations (a byte each, its low
@@ -50,6 +51,13 @@ void CheckClipboard(UINT format) {
         if (pieces > sOutput.count) Fail("the copy has more lines than the store");
         GlobalUnlock(h);
     }
+    CloseClipboard();
+}
+
+// What an earlier copy left is not the next copy's.
+void EmptyTheClipboard() {
+    if (!OpenClipboard(sMainWnd)) return;
+    EmptyClipboard();
     CloseClipboard();
 }
 
@@ -104,7 +112,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (held >= 0) PostMessage(sMainWnd, WM_COMMAND, (op & 8) ? ID_SCROLLUP : ID_SCROLLDOWN, 0);
                 break;
             case 5:
-                headless::Wheel(sPaneWnd, x, y, static_cast<int8_t>(in.u8()) % 8);
+                if (op & 8) {
+                    // The edit line's keys that page the pane and copy its selection.
+                    const struct {
+                        unsigned vk;
+                        int mods;
+                    } keys[] = {{VK_PRIOR, headless::MOD_NONE},  {VK_NEXT, headless::MOD_NONE},
+                                {VK_PRIOR, headless::MOD_SHIFT}, {VK_NEXT, headless::MOD_SHIFT},
+                                {VK_UP, headless::MOD_SHIFT},    {VK_DOWN, headless::MOD_SHIFT},
+                                {VK_HOME, headless::MOD_CTRL},   {VK_END, headless::MOD_CTRL},
+                                {'C', headless::MOD_CTRL},       {'C', headless::MOD_CTRL | headless::MOD_SHIFT}};
+                    const auto& key = keys[(op >> 4) % 10];
+                    SetFocus(sEditWnd);
+                    if (key.vk == 'C') EmptyTheClipboard();
+                    headless::KeyPress(key.vk, key.mods);
+                    headless::Pump();
+                    if (key.vk == 'C') {
+                        CheckClipboard(CF_OEMTEXT);
+                        CheckClipboard(CF_TEXT);
+                    }
+                } else {
+                    headless::Wheel(sPaneWnd, x, y, static_cast<int8_t>(in.u8()) % 8);
+                }
                 break;
             case 6: {
                 const WORD commands[] = {IDM_BLOCKMODE, IDM_COPY, IDM_ANSI, IDM_OEM, IDM_COURIER};
@@ -112,11 +141,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 if (GetMenuState(command == IDM_COPY || command == IDM_BLOCKMODE ? sEditMenu : sDisplayMenu, command,
                                  MF_BYCOMMAND) & MF_GRAYED)
                     break;
-                if (command == IDM_COPY && OpenClipboard(sMainWnd)) {
-                    // What an earlier copy left is not this copy's.
-                    EmptyClipboard();
-                    CloseClipboard();
-                }
+                if (command == IDM_COPY) EmptyTheClipboard();
                 SendMessage(sMainWnd, WM_COMMAND, command, 0);
                 if (command == IDM_COPY) {
                     CheckClipboard(CF_OEMTEXT);
