@@ -122,7 +122,8 @@ void MouseSetHandler(WORD mask, MouseEventHandler handler);
 // Current buttons; the position through x and y (-1, -1 and result 0 while off).
 WORD MouseGetState(int16_t* x, int16_t* y);
 // *button names the button (0 left, 1 right, 2 middle) and receives its press (release) count,
-// which is then reset; the position through x and y. While off: result 0, nothing changed.
+// which is then reset (any other number receives 0); the position through x and y. While off:
+// result 0, nothing changed.
 WORD MouseGetPress(WORD* button, int16_t* x, int16_t* y);
 WORD MouseGetRelease(WORD* button, int16_t* x, int16_t* y);
 HWND MouseLastWindow();

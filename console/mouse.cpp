@@ -45,8 +45,13 @@ namespace {
 WORD TakeCount(WORD counts[3], WORD* button, int16_t* x, int16_t* y) {
     if (!sMouse.enabled) return 0;
     const WORD index = *button;
-    *button = counts[index];
-    counts[index] = 0;
+    // A button number the driver does not have has no count; no other counter is touched.
+    if (index >= 3) {
+        *button = 0;
+    } else {
+        *button = counts[index];
+        counts[index] = 0;
+    }
     *x = sMouse.x;
     *y = sMouse.y;
     return sMouse.buttons;

@@ -5,7 +5,8 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config libsdl2-dev libfreetype-dev libfontconfig-dev libx11-dev zlib1g-dev
           fonts-terminus-otb fonts-urw-base35)
 if [[ "${1:-}" == "--tests" ]]; then
-  packages+=(libgtest-dev xvfb xdotool xclip imagemagick xauth x11-utils clang
+  # clang and its sanitizer runtimes (libFuzzer among them) build the fuzz targets.
+  packages+=(libgtest-dev xvfb xdotool xclip imagemagick xauth x11-utils clang libclang-rt-dev
             dpkg-dev fakeroot lintian desktop-file-utils groff-base man-db gzip)
 fi
 missing=()

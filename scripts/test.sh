@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what the tests need, builds, and runs every test: the normal build with the
 # end-to-end tests under Xvfb, the unit suites again with the Terminus faces hidden, then the
-# sanitizer build of the unit suites, and the suites that run threads under ThreadSanitizer.
+# sanitizer build of the unit suites and of the end-to-end scripts, the fuzz targets (clang,
+# libFuzzer; VORK_FUZZ_SECONDS sets each one's time, 20 s by default), and the suites that run
+# threads under ThreadSanitizer.
 # Every run sees only the fonts the install script installs, so that no test depends on what
 # else the machine has.
 set -euo pipefail
@@ -34,6 +36,25 @@ echo "Unit tests again without the Terminus faces:"
 scripts/build.sh build-asan -DVORK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 (cd build-asan && FONTCONFIG_FILE=$installed_fonts ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
    ctest --output-on-failure -j"$jobs" --timeout 900 -LE e2e)
+# The end-to-end scripts once more against the sanitizer build's programs. The libraries' own
+# lasting allocations (fontconfig, D-Bus) are suppressed, and the suppressions are not listed,
+# so that nothing of the sanitizer reaches what a script compares.
+(cd build-asan && FONTCONFIG_FILE=$installed_fonts ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+   LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" \
+   ctest --output-on-failure -j"$jobs" --timeout 900 -L e2e) | tee "$fonts/ctest-asan-e2e.log"
+if grep -q "tests did not run" "$fonts/ctest-asan-e2e.log"; then
+    echo "Some end-to-end tests were skipped under the sanitizer build." >&2
+    exit 1
+fi
+# The fuzz targets under libFuzzer with ASan and UBSan, all at once: each replays its kept
+# inputs (tests/fuzz/corpus/<target>/) and fuzzes for VORK_FUZZ_SECONDS seconds (default 20).
+cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVORK_FUZZ=ON -DVORK_SANITIZE=ON \
+    -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake --build build-fuzz -j"$jobs" --target fuzz
+fuzz_jobs=$(ls tests/fuzz/fuzz_*.cpp | wc -l)
+(( fuzz_jobs > jobs )) && fuzz_jobs=$jobs
+(cd build-fuzz && FONTCONFIG_FILE=$installed_fonts ctest --output-on-failure -j"$fuzz_jobs" -L fuzz)
+cat build-fuzz/fuzz-work/*/summary
 # The suites whose code runs threads (the comparison's scan workers, the window server of the
 # cross-process windows) once more under ThreadSanitizer.
 threaded="test_compare test_rtl test_platform_remote test_frontend_handoff"

@@ -10,6 +10,8 @@
 #include <map>
 #include <mutex>
 
+#include <unistd.h>
+
 #include "platform/display/headless_internal.h"
 #include "platform/win16/constants.h"
 
@@ -83,14 +85,19 @@ bool WaitEvent(int timeoutMs, NativeEvent* out) {
             s.cv.wait_for(lock, std::chrono::milliseconds(timeoutMs), ready);
         } else {
             // Only another thread can inject now; say so once in a while rather than hang
-            // silently.
+            // silently. The note goes to the real descriptor 2: the stderr stream may be the
+            // pane's, and drawing there would come back here while the lock is held.
             int waited = 0;
             while (!s.cv.wait_for(lock, std::chrono::seconds(5), ready)) {
                 waited += 5;
-                std::fprintf(stderr,
-                             "headless display: the message loop has waited %d s with nothing pending "
-                             "(inject input or post a message)\n",
-                             waited);
+                char note[160];
+                const int n = std::snprintf(note, sizeof note,
+                                            "headless display: the message loop has waited %d s with nothing "
+                                            "pending (inject input or post a message)\n",
+                                            waited);
+                if (n > 0 && write(STDERR_FILENO, note, static_cast<size_t>(n)) < 0) {
+                    // Nowhere else to say it.
+                }
             }
         }
     }

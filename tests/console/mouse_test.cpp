@@ -195,6 +195,29 @@ TEST_F(MouseTest, PressAndReleaseCountersResetWhenQueried) {
     EXPECT_EQ(y, 52);
 }
 
+TEST_F(MouseTest, QueryOfAButtonThatDoesNotExistGivesNoCountAndKeepsTheOthers) {
+    Send(WM_LBUTTONDOWN, MK_LBUTTON, 7, 8);
+    Send(WM_LBUTTONUP, 0, 7, 8);
+    for (WORD b : {3, 4, 0xFFFF}) {
+        WORD button = b;
+        int16_t x = 0, y = 0;
+        EXPECT_EQ(MouseGetPress(&button, &x, &y), 0);
+        EXPECT_EQ(button, 0) << b;
+        EXPECT_EQ(x, 7);
+        button = b;
+        MouseGetRelease(&button, &x, &y);
+        EXPECT_EQ(button, 0) << b;
+    }
+    WORD button = 0;
+    int16_t x = 0, y = 0;
+    MouseGetPress(&button, &x, &y);
+    EXPECT_EQ(button, 1);
+    button = 0;
+    MouseGetRelease(&button, &x, &y);
+    EXPECT_EQ(button, 1);
+    EXPECT_EQ(gCalls.size(), 2u) << "the handler is still in place";
+}
+
 TEST_F(MouseTest, SwapExchangesLeftAndRight) {
     EXPECT_EQ(MouseMapButtons(1), 1);
     EXPECT_EQ(MouseSwapOn(), 1);

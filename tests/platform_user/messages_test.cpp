@@ -1,7 +1,14 @@
 // Message order of creation, showing, resizing and closing; queue order; SendMessage;
 // subclassing; window words and text.
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include <stdlib.h>
+#include <unistd.h>
 
 #include "tests/platform_user/user_fixture.h"
 
@@ -176,6 +183,51 @@ TEST_F(MessagesTest, QuitEndsGetMessage) {
     EXPECT_FALSE(GetMessage(&m, 0, 0, 0));
     EXPECT_EQ(m.message, WM_QUIT);
     EXPECT_EQ(m.wParam, 3);
+}
+
+// While the run-time library's streams are handed to a hook (the console's, in the front end),
+// the note of a long wait goes to the real descriptor 2: the hook would draw it into a window,
+// and drawing polls the display that is waiting.
+std::string sHooked;
+int NoteHook(int function, int handle, void* buffer, unsigned count) {
+    if (function == rtl::DOS_WRITE && (handle == 1 || handle == 2)) {
+        sHooked.append(static_cast<const char*>(buffer), count);
+        return static_cast<int>(count);
+    }
+    return rtl::dosCall(function, handle, buffer, count);
+}
+
+TEST_F(MessagesTest, LongWaitNoteGoesToTheRealErrorDescriptorNotTheHookedStream) {
+    HWND w = TopLevel();
+    ShowWindow(w, SW_SHOWNORMAL);
+    headless::Pump();
+    char path[] = "/tmp/vork-wait-note-XXXXXX";
+    const int file = mkstemp(path);
+    ASSERT_GE(file, 0);
+    std::fflush(stderr);
+    const int savedStderr = dup(STDERR_FILENO);
+    dup2(file, STDERR_FILENO);
+    sHooked.clear();
+    rtl::setIoHook(NoteHook);
+    // Input comes from another thread once the loop has waited past its first note (5 s).
+    std::thread injector([w] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5300));
+        headless::MouseMove(w, 10, 10);
+    });
+    MSG m;
+    const BOOL got = GetMessage(&m, 0, 0, 0);
+    injector.join();
+    rtl::setIoHook(nullptr);
+    dup2(savedStderr, STDERR_FILENO);
+    close(savedStderr);
+    std::string note(512, '\0');
+    note.resize(static_cast<size_t>(std::max<ssize_t>(0, pread(file, note.data(), note.size(), 0))));
+    close(file);
+    unlink(path);
+    EXPECT_TRUE(got);
+    EXPECT_EQ(m.message, WM_MOUSEMOVE);
+    EXPECT_EQ(sHooked, "");
+    EXPECT_NE(note.find("headless display: the message loop has waited 5 s"), std::string::npos) << note;
 }
 
 LONG sOldProc = 0;
