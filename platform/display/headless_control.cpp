@@ -26,14 +26,21 @@ int NativeOf(HWND wnd) {
     return top ? top->nativeId : 0;
 }
 
+// Client coordinates of `wnd` as native pixels of its top-level window: the top-left native
+// pixel of the image pixel there.
+void ToNative(HWND wnd, int x, int y, NativeEvent* e) {
+    const POINT p = plat::nc::ClientToImage(wnd, POINT{static_cast<int16_t>(x), static_cast<int16_t>(y)});
+    e->window = NativeOf(wnd);
+    const int f = hd::ScaleOf(e->window);
+    e->x = p.x * f;
+    e->y = p.y * f;
+}
+
 void InjectMouse(NativeEvent::Type type, HWND wnd, int x, int y, int button) {
     plat::user::EnsureStarted();
-    const POINT p = plat::nc::ClientToImage(wnd, POINT{static_cast<int16_t>(x), static_cast<int16_t>(y)});
     NativeEvent e;
     e.type = type;
-    e.window = NativeOf(wnd);
-    e.x = p.x;
-    e.y = p.y;
+    ToNative(wnd, x, y, &e);
     e.button = button;
     hd::Inject(e);
 }
@@ -43,8 +50,9 @@ void InjectWindow(NativeEvent::Type type, HWND top, int width = 0, int height = 
     NativeEvent e;
     e.type = type;
     e.window = NativeOf(top);
-    e.width = width;
-    e.height = height;
+    const int f = hd::ScaleOf(e.window);
+    e.width = width * f;
+    e.height = height * f;
     hd::Inject(e);
 }
 
@@ -73,15 +81,27 @@ void MouseUp(HWND wnd, int x, int y, int button) { InjectMouse(NativeEvent::MOUS
 
 void Wheel(HWND wnd, int x, int y, int notches) {
     plat::user::EnsureStarted();
-    const POINT p = plat::nc::ClientToImage(wnd, POINT{static_cast<int16_t>(x), static_cast<int16_t>(y)});
     NativeEvent e;
     e.type = NativeEvent::WHEEL;
-    e.window = NativeOf(wnd);
-    e.x = p.x;
-    e.y = p.y;
+    ToNative(wnd, x, y, &e);
     e.wheel = notches;
     hd::Inject(e);
 }
+
+void NativeMouse(HWND topLevel, int x, int y, bool down, int button) {
+    plat::user::EnsureStarted();
+    NativeEvent e;
+    e.type = down ? NativeEvent::MOUSE_DOWN : NativeEvent::MOUSE_UP;
+    e.window = NativeOf(topLevel);
+    e.x = x;
+    e.y = y;
+    e.button = button;
+    hd::Inject(e);
+}
+
+void SetScale(int factor) { hd::S().scale = factor; }
+
+int Scale(HWND topLevel) { return hd::ScaleOf(NativeOf(topLevel)); }
 
 void KeyPress(unsigned virtualKey, int modifiers, int text) {
     // As a real keyboard delivers a chord (and the sdl back end reports it): the modifier keys

@@ -18,7 +18,8 @@ struct NativeWindow {
     int width = 0, height = 0;
     bool visible = false;
     int presents = 0;
-    Surface image;
+    int scale = 1;  // native pixels per image pixel, each way
+    Surface image;  // the last image as the display shows it (scaled)
     int iconWidth = 0, iconHeight = 0;
     std::vector<uint32_t> icon;
 };
@@ -30,12 +31,15 @@ struct State {
     bool woken = false;
     std::map<int, NativeWindow> windows;
     int nextId = 1;
+    int scale = 0;  // the factor of windows made from now on; 0: VORK_SCALE decides
     std::string clipboard;
     std::vector<headless::RecordedMessageBox> boxes;
     int beeps = 0;
 };
 
 State& S();
+// The scale of native window `id` (1 when there is none).
+int ScaleOf(int id);
 void Inject(const NativeEvent& e);
 
 }  // namespace plat::headless_display
