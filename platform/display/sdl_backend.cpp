@@ -5,6 +5,7 @@
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -61,11 +62,35 @@ void setHints() {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
 }
 
+// While SDL starts it looks for the session bus (for input methods). With no bus address and
+// no bus in $XDG_RUNTIME_DIR, the bus library would start a bus of its own through a helper
+// program (about 10 ms, for a bus nothing else is on): meanwhile the address names no bus.
+class NoBusAutolaunch {
+public:
+    NoBusAutolaunch() {
+        if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return;
+        if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+            const std::string bus = std::string(runtime) + "/bus";
+            if (access(bus.c_str(), F_OK) == 0) return;
+        }
+        set_ = setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1) == 0;
+    }
+    ~NoBusAutolaunch() {
+        if (set_) unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+    NoBusAutolaunch(const NoBusAutolaunch&) = delete;
+    NoBusAutolaunch& operator=(const NoBusAutolaunch&) = delete;
+
+private:
+    bool set_ = false;
+};
+
 // Starts the video subsystem on a real display. Unless SDL_VIDEODRIVER chooses a driver, only
 // the X11 and Wayland drivers whose display variables are set are tried: SDL would otherwise
 // settle for an off-screen driver and the program would run with nothing to see.
 bool initVideo(std::string* error) {
     setHints();
+    NoBusAutolaunch noAutolaunch;
     if (const char* chosen = std::getenv("SDL_VIDEODRIVER"); chosen && *chosen) {
         if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
         if (error) *error = std::string("cannot open a display: ") + SDL_GetError();
@@ -128,7 +153,10 @@ bool start(std::string* error) {
     SDL_EventState(SDL_DROPTEXT, SDL_DISABLE);
     SDL_EventState(SDL_DROPBEGIN, SDL_DISABLE);
     SDL_EventState(SDL_DROPCOMPLETE, SDL_DISABLE);
-    SDL_StartTextInput();
+    {
+        NoBusAutolaunch noAutolaunch;
+        SDL_StartTextInput();
+    }
     const char* way = std::getenv("VORK_PRESENT");
     s.useRenderer = way && std::strcmp(way, "renderer") == 0;
     // X11 has a framebuffer of its own for window surfaces: SDL must not emulate one through
