@@ -247,6 +247,17 @@ LRESULT MAINWNDPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SIZE:
             if (wParam == SIZE_RESTORED || wParam == SIZE_MAXIMIZED) LayoutChildWindows();
             return 0;
+        case WM_GETMINMAXINFO:
+            // The window cannot be made smaller than the layout's floor: below it the
+            // command line would lie outside.
+            if (auto* limits = static_cast<MINMAXINFO*>(plat::ParamToPointer(lParam))) {
+                RECT outer, client;
+                GetWindowRect(wnd, &outer);
+                GetClientRect(wnd, &client);
+                limits->ptMinTrackSize.x = static_cast<int16_t>(LAYOUT_FLOOR + (outer.right - outer.left) - client.right);
+                limits->ptMinTrackSize.y = static_cast<int16_t>(LAYOUT_FLOOR + (outer.bottom - outer.top) - client.bottom);
+            }
+            return 0;
         case WM_PAINT:
             PaintWindow(wnd);
             return 0;

@@ -61,6 +61,9 @@ void Activate(HWND topLevel, bool gained);            // the native window gains
 int PresentCount(HWND topLevel);
 const plat::Surface* PresentedImage(HWND topLevel);
 
+// The smallest size the user may give a top-level window's native window (0 x 0: no limit).
+void MinimumSize(HWND topLevel, int* width, int* height);
+
 // The icon given to a top-level window's native window (0xAARRGGBB pixels; empty for none).
 std::vector<uint32_t> WindowIcon(HWND topLevel, int* width, int* height);
 

@@ -66,6 +66,8 @@ struct Backend {
     void (*beep)();
     // The native window's icon: width x height pixels, 0xAARRGGBB, row by row.
     void (*setIcon)(int id, int width, int height, const uint32_t* argb);
+    // The smallest composed size the user may give the native window (0 x 0: no limit).
+    void (*setMinimumSize)(int id, int width, int height);
 };
 
 const Backend& HeadlessBackend();

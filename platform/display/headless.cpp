@@ -158,6 +158,13 @@ int MessageBoxHeadless(int, const char* text, const char* caption, unsigned type
 
 void Beep() { ++S().beeps; }
 
+void SetMinimumSize(int id, int width, int height) {
+    auto it = S().windows.find(id);
+    if (it == S().windows.end()) return;
+    it->second.minWidth = width;
+    it->second.minHeight = height;
+}
+
 void SetIcon(int id, int width, int height, const uint32_t* argb) {
     auto it = S().windows.find(id);
     if (it == S().windows.end()) return;
@@ -169,7 +176,7 @@ void SetIcon(int id, int width, int height, const uint32_t* argb) {
 const Backend kBackend = {
     "headless", Available,  Start,        CreateNative, DestroyNative, SetTitle,
     SetSize,    Show,       Present,      WaitEvent,    Wake,          SetClipboard,
-    GetClipboard, MessageBoxHeadless, Beep, SetIcon,
+    GetClipboard, MessageBoxHeadless, Beep, SetIcon, SetMinimumSize,
 };
 
 }  // namespace

@@ -101,6 +101,13 @@ void NativeMouse(HWND topLevel, int x, int y, bool down, int button) {
 
 void SetScale(int factor) { hd::S().scale = factor; }
 
+void MinimumSize(HWND topLevel, int* width, int* height) {
+    auto& windows = hd::S().windows;
+    auto it = windows.find(NativeOf(topLevel));
+    *width = it == windows.end() ? 0 : it->second.minWidth;
+    *height = it == windows.end() ? 0 : it->second.minHeight;
+}
+
 int Scale(HWND topLevel) { return hd::ScaleOf(NativeOf(topLevel)); }
 
 void KeyPress(unsigned virtualKey, int modifiers, int text) {

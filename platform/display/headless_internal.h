@@ -19,6 +19,9 @@ struct NativeWindow {
     bool visible = false;
     int presents = 0;
     int scale = 1;  // native pixels per image pixel, each way
+    // The smallest size the user may give it; recorded only: like a display without a window
+    // manager, this one delivers every resize it is given.
+    int minWidth = 0, minHeight = 0;
     Surface image;  // the last image as the display shows it (scaled)
     int iconWidth = 0, iconHeight = 0;
     std::vector<uint32_t> icon;

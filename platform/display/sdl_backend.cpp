@@ -227,6 +227,17 @@ void setIcon(int id, int width, int height, const uint32_t* argb) {
     SDL_FreeSurface(icon);
 }
 
+void setMinimumSize(int id, int width, int height) {
+    Window* w = find(id);
+    if (!w) return;
+    w->minWidth = std::max(width, 0);
+    w->minHeight = std::max(height, 0);
+    double sx, sy;
+    pixelScale(*w, &sx, &sy);
+    SDL_SetWindowMinimumSize(w->window, static_cast<int>(w->minWidth * w->scale / sx + 0.5),
+                             static_cast<int>(w->minHeight * w->scale / sy + 0.5));
+}
+
 void setTitle(int id, const char* titleUtf8) {
     if (Window* w = find(id)) SDL_SetWindowTitle(w->window, titleUtf8 ? titleUtf8 : "");
 }
@@ -361,6 +372,7 @@ const Backend kBackend = {
     sdl::messageBox,
     InLibrary<sdl::beep>::call,
     InLibrary<setIcon>::call,
+    InLibrary<setMinimumSize>::call,
 };
 
 }  // namespace

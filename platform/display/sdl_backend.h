@@ -26,6 +26,7 @@ struct Window {
     SDL_Surface* surface = nullptr;  // the window surface last drawn into
     bool surfaceStale = true;   // the window surface must be drawn whole at the next present
     int scale = 1;              // native pixels per image pixel, each way
+    int minWidth = 0, minHeight = 0;  // the smallest image size the user may give it
     // Size in image pixels as last reported or set, so that the echo of our own setSize
     // is not reported back as a user resize.
     int width = 0, height = 0;

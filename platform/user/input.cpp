@@ -351,6 +351,21 @@ void PollNative() {
     }
 }
 
+// The user is sizing the window: it is asked for its limits, and the native window keeps the
+// user's sizing at or above the smallest size it asks for.
+void AskMinimumSize(Window& top) {
+    MINMAXINFO limits{};
+    const HWND h = top.handle;
+    SendMessage(h, WM_GETMINMAXINFO, 0, plat::PointerToParam(&limits));
+    Window* w = Find(h);
+    if (!w || !w->nativeId || !Display().setMinimumSize) return;
+    const int width = std::max<int>(limits.ptMinTrackSize.x, 0), height = std::max<int>(limits.ptMinTrackSize.y, 0);
+    if (width == w->minWidth && height == w->minHeight) return;
+    w->minWidth = width;
+    w->minHeight = height;
+    Display().setMinimumSize(w->nativeId, width, height);
+}
+
 void HandleNative(const NativeEvent& e) {
     Window* top = FindByNative(e.window);
     switch (e.type) {
@@ -379,7 +394,9 @@ void HandleNative(const NativeEvent& e) {
             if (top->enabled) PostMessage(h, WM_CLOSE, 0, 0);
             break;
         case NativeEvent::RESIZED:
-            if (e.width != Width(*top) || e.height != Height(*top)) ApplySize(*top, e.width, e.height);
+            AskMinimumSize(*top);
+            if (Window* still = FindByNative(e.window); still && (e.width != Width(*still) || e.height != Height(*still)))
+                ApplySize(*still, e.width, e.height);
             break;
         case NativeEvent::MINIMIZED:
         case NativeEvent::MAXIMIZED:

@@ -55,6 +55,7 @@ struct Window {
     // Top-level windows: the native window, the composed image and whether it is stale.
     int nativeId = 0;
     bool needsPresent = true;
+    int minWidth = 0, minHeight = 0;  // the smallest size the native window was given
     Surface image;
     HWND lastFocus = 0;  // the focus to give back when the window is activated again
     std::vector<uint8_t> extra;  // cbWndExtra bytes

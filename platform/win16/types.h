@@ -84,6 +84,16 @@ struct POINT {
 };
 using LPPOINT = POINT*;
 
+// WM_GETMINMAXINFO: the sizes a top-level window may be given by the user; a window procedure
+// changes what it wants to limit. Track sizes are outer sizes (non-client parts included).
+struct MINMAXINFO {
+    POINT ptReserved;
+    POINT ptMaxSize;
+    POINT ptMaxPosition;
+    POINT ptMinTrackSize;
+    POINT ptMaxTrackSize;
+};
+
 struct MSG {
     HWND hwnd;
     UINT message;

@@ -105,6 +105,22 @@ TEST_F(MainWindowTest, RelayoutPlacesTheChildrenWithTheFloor) {
     }
 }
 
+TEST_F(MainWindowTest, TheNativeWindowCannotBeMadeSmallerThanTheFloorAndTheFrame) {
+    Open();
+    RECT outer, client;
+    GetWindowRect(sMainWnd, &outer);
+    GetClientRect(sMainWnd, &client);
+    // The limit is asked for as the user sizes the window.
+    headless::Resize(sMainWnd, outer.right - outer.left + 10, outer.bottom - outer.top);
+    Pump();
+    GetWindowRect(sMainWnd, &outer);
+    GetClientRect(sMainWnd, &client);
+    int w = 0, h = 0;
+    headless::MinimumSize(sMainWnd, &w, &h);
+    EXPECT_EQ(w, 200 + (outer.right - outer.left) - client.right);
+    EXPECT_EQ(h, 200 + (outer.bottom - outer.top) - client.bottom);
+}
+
 TEST_F(MainWindowTest, TheStartupLineShowsAndRunsOnceThenEnterAndTabRunTheEditLine) {
     Open("lines 3");
     EXPECT_EQ(Runs(), (std::vector<std::string>{"lines 3"}));
