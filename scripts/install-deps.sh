@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config libsdl2-dev libfreetype-dev libfontconfig-dev libx11-dev zlib1g-dev
           fonts-terminus-otb fonts-urw-base35)
 if [[ "${1:-}" == "--tests" ]]; then
-  packages+=(libgtest-dev xvfb xdotool xclip imagemagick xauth x11-utils)
+  packages+=(libgtest-dev xvfb xdotool xclip imagemagick xauth x11-utils weston wl-clipboard)
 fi
 missing=()
 for p in "${packages[@]}"; do
