@@ -2,7 +2,7 @@
 # Installs the Debian packages the project needs that are not installed yet.
 # Usage: scripts/install-deps.sh [--tests]
 set -euo pipefail
-packages=(cmake g++ make pkg-config libsdl2-dev libfreetype-dev libfontconfig-dev libx11-dev zlib1g-dev
+packages=(cmake g++ make pkg-config libsdl2-dev libfreetype-dev libfontconfig-dev libx11-dev libwayland-dev zlib1g-dev
           fonts-terminus-otb fonts-urw-base35)
 if [[ "${1:-}" == "--tests" ]]; then
   packages+=(libgtest-dev xvfb xdotool xclip imagemagick xauth x11-utils weston wl-clipboard)

@@ -68,6 +68,8 @@ struct Backend {
     void (*setIcon)(int id, int width, int height, const uint32_t* argb);
     // The smallest composed size the user may give the native window (0 x 0: no limit).
     void (*setMinimumSize)(int id, int width, int height);
+    // Why `available` said no, when the back end can tell (null: it cannot).
+    std::string (*unavailableReason)();
 };
 
 const Backend& HeadlessBackend();

@@ -176,7 +176,7 @@ void SetIcon(int id, int width, int height, const uint32_t* argb) {
 const Backend kBackend = {
     "headless", Available,  Start,        CreateNative, DestroyNative, SetTitle,
     SetSize,    Show,       Present,      WaitEvent,    Wake,          SetClipboard,
-    GetClipboard, MessageBoxHeadless, Beep, SetIcon, SetMinimumSize,
+    GetClipboard, MessageBoxHeadless, Beep, SetIcon, SetMinimumSize, nullptr,
 };
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/display/wayland_probe.h"
 #include "platform/display/x11_display.h"
 
 #include "platform/internal/library_call.h"
@@ -110,10 +111,17 @@ bool initVideo(std::string* error) {
     if (x11 && *x11) XInitThreads();
     std::string failures;
     for (const char* driver : drivers) {
+        const bool isX11 = std::strcmp(driver, "x11") == 0;
+        if (!isX11 && plat::wayland::ProbeSeat() == plat::wayland::Seat::ABSENT) {
+            // SDL would not survive its start-up there; the window could take no input anyway.
+            if (!failures.empty()) failures += "; ";
+            failures += std::string("WAYLAND_DISPLAY=") + wayland +
+                        ": the compositor offers no seat (no keyboard or pointer) for a window";
+            continue;
+        }
         SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
         if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
         if (!failures.empty()) failures += "; ";
-        const bool isX11 = std::strcmp(driver, "x11") == 0;
         failures += std::string(isX11 ? "DISPLAY=" : "WAYLAND_DISPLAY=") + (isX11 ? x11 : wayland) + ": " +
                     SDL_GetError();
         SDL_Quit();
@@ -132,9 +140,11 @@ bool available() {
     if (s.started || s.videoOpen) return true;
     // The display opened here stays open for start(): closing it and opening it again would
     // let an X server that resets when its last client leaves refuse the second connection.
-    s.videoOpen = initVideo(nullptr);
+    s.videoOpen = initVideo(&s.failure);
     return s.videoOpen;
 }
+
+std::string unavailableReason() { return state().failure; }
 
 bool start(std::string* error) {
     State& s = state();
@@ -373,6 +383,7 @@ const Backend kBackend = {
     InLibrary<sdl::beep>::call,
     InLibrary<setIcon>::call,
     InLibrary<setMinimumSize>::call,
+    unavailableReason,
 };
 
 }  // namespace

@@ -37,6 +37,7 @@ struct Window {
 struct State {
     std::atomic<bool> started{false};  // read by wake() on any thread
     bool videoOpen = false;  // the availability test opened the display and kept it for start()
+    std::string failure;     // why the availability test could not open a display
     uint32_t wakeEvent = 0;  // registered user event type
     std::map<int, Window> windows;
     std::deque<NativeEvent> pending;  // translated, not yet returned

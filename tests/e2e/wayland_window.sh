@@ -5,7 +5,9 @@
 #  - its window appears on weston's output (the white of the pane and the edit line);
 #  - Shift+Home and Ctrl+C in the edit line put the line on the Wayland clipboard (wl-paste);
 #  - text offered with wl-copy is pasted into the edit line with Ctrl+V (the line copied again
-#    and read back).
+#    and read back);
+#  - on a compositor without a seat (weston's headless back end) vork says so and ends with
+#    status 255.
 # Keys and clicks go to weston's X window with xdotool; weston hands them to the window that has
 # its focus. Screenshots stay in <build-dir>/e2e-shots/wayland_window/.
 #   usage: wayland_window.sh <build-dir> <source-dir>
@@ -32,6 +34,18 @@ cleanup() {
     rm -rf "$work"
 }
 trap cleanup EXIT
+
+# No seat: no window can take input there.
+weston --backend=headless-backend.so --socket=wl-noseat --idle-time=0 >"$work/weston-noseat.log" 2>&1 &
+noseat_pid=$!
+for _ in $(seq 100); do [ -S "$XDG_RUNTIME_DIR/wl-noseat" ] && break; sleep 0.1; done
+[ -S "$XDG_RUNTIME_DIR/wl-noseat" ] || { cat "$work/weston-noseat.log"; fail "weston's headless back end did not start"; }
+env -u DISPLAY WAYLAND_DISPLAY=wl-noseat timeout 10 "$vork" >"$work/noseat.out" 2>&1
+status=$?
+kill "$noseat_pid" 2>/dev/null
+wait "$noseat_pid" 2>/dev/null
+[ $status -eq 255 ] || { cat "$work/noseat.out"; fail "on a compositor without a seat vork ended with $status, not 255"; }
+grep -q "offers no seat" "$work/noseat.out" || { cat "$work/noseat.out"; fail "the message does not say the seat is missing"; }
 
 weston --backend=x11-backend.so --use-pixman --socket=wl-e2e --width=800 --height=600 --idle-time=0 \
     >"$work/weston.log" 2>&1 &
@@ -125,5 +139,5 @@ for _ in 1 2 3 4 5; do
 done
 import -window root "$shots/pasted.png"
 [ "$copied" = "$want" ] || fail "after the paste the edit line copies as \"$copied\", not \"$want\""
-echo "PASS: the window opens on Wayland, and copies to and pastes from its clipboard"
+echo "PASS: the window opens on Wayland and copies to and pastes from its clipboard; without a seat it says so"
 exit 0
