@@ -43,12 +43,7 @@ void StoreLines(long lines) {
     for (long i = 0; i < lines; ++i) {
         const int n = std::snprintf(text, sizeof text, "%08lx: 41 42  03 65  line %ld of the output\n",
                                     static_cast<unsigned long>(i * 16), i);
-        char* line = static_cast<char*>(LocalAlloc(LPTR, static_cast<UINT>(n + 1)));
-        std::memcpy(line, text, static_cast<size_t>(n + 1));
-        if (!sOutput.Append(4096, line)) {
-            LocalFree(line);
-            break;
-        }
+        if (!sOutput.AddLine(text, static_cast<uint64_t>(n))) break;
     }
 }
 

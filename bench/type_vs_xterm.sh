@@ -31,7 +31,9 @@ if [ "${1:-}" != --inner ]; then
     trap 'rm -rf "$work"' EXIT
     seq 1388888 >"$work/seq.txt"
     echo "processors: $(nproc); load average: $(cut -d' ' -f1-3 /proc/loadavg); file: $(wc -l <"$work/seq.txt") lines, $(wc -c <"$work/seq.txt") bytes"
-    xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash "$0" --inner "$build/vork" "$work" "$runs"
+    # A win.ini of the bench's own: the window opens at its standard size, whatever the user's
+    # window was left at.
+    XDG_CONFIG_HOME="$work/config" xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash "$0" --inner "$build/vork" "$work" "$runs"
     exit $?
 fi
 

@@ -76,15 +76,33 @@ std::uint32_t parseHex(const char* text) {
     }
 }
 
-void printUsage() {
-    stackCheck();
+namespace {
+
+void WriteUsage() {
     std::fputs(" usage: Tessarin master.fil comp.fil [-bxxxx -exxxx -cxxx] [>fileout]\n", stdout);
     std::fputs(" -bhex Begin at hex address: xxxx (Default: 0)\n", stdout);
     std::fputs(" -ehex End compare at hex address: xxxx.\n", stdout);
     std::fputs(" -cdec Compare only dec xxxx bytes.\n", stdout);
     std::fputs(" An example for -b: Tessarin junk.exe junkold.exe -bFE30A\n", stdout);
     std::fputs(" An example for -e: Tessarin junk.exe junkold.exe -bca34 -eCA99\n", stdout);
+}
+
+}  // namespace
+
+void printUsage() {
+    stackCheck();
+    WriteUsage();
     exit(Finish(1));
+}
+
+int printHelp() {
+    WriteUsage();
+    return Finish(0);
+}
+
+int printVersion() {
+    std::fputs("tessarin " VORK_VERSION "\n", stdout);
+    return Finish(0);
 }
 
 int main(int argc, char** argv) {

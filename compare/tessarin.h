@@ -23,6 +23,11 @@ std::uint32_t parseHex(const char* text);
 // Writes the usage text to standard output and ends the run with rtl::exit(1).
 [[noreturn]] void printUsage();
 
+// The console program's --help and --version: the usage text, or one line with the version,
+// on standard output. 0, or 1 when standard output could not take it.
+int printHelp();
+int printVersion();
+
 // What compareFiles met: the end of the comparison, a read error on one of the files, or a
 // write error on standard output.
 enum CompareResult {

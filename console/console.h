@@ -26,6 +26,9 @@ using OutputHook = int16_t (*)(LPCSTR text, WORD length, WORD kind);
 // The cursor position of a line that has run past the right edge.
 constexpr int16_t TEXTWINDOW_MAX_X = 0x7FFF;
 
+// Columns from one tab stop to the next.
+constexpr WORD TEXTWINDOW_TAB_COLUMNS = 8;
+
 // The handle value of a detached record.
 constexpr HWND TEXTWINDOW_DETACHED = static_cast<HWND>(0xFFFF);
 

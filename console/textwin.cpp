@@ -18,7 +18,6 @@ TextWindow sStderrWindow;
 
 namespace {
 
-WORD sTabWidth = 8;  // columns between tab stops
 
 bool Attached(const TextWindow* tw) { return tw->hwnd != 0 && tw->hwnd != TEXTWINDOW_DETACHED; }
 
@@ -175,7 +174,7 @@ void DrawRun(TextWindow* tw, LPCSTR text, WORD length, WORD kind) {
 void NextTabStop(TextWindow* tw) {
     if (!tw->charWidth) return;
     const WORD column = static_cast<WORD>(static_cast<WORD>(tw->x) / tw->charWidth);
-    const int x = tw->x + (sTabWidth - column % sTabWidth) * tw->charWidth;
+    const int x = tw->x + (TEXTWINDOW_TAB_COLUMNS - column % TEXTWINDOW_TAB_COLUMNS) * tw->charWidth;
     tw->x = static_cast<int16_t>(x > TEXTWINDOW_MAX_X ? TEXTWINDOW_MAX_X : x);
 }
 

@@ -33,8 +33,6 @@ constexpr std::size_t kMaxBlock = 0xFFFF;
 // The current directory buffer of "cd": DOS paths fit in it; a longer host path gets a
 // buffer of its own size instead of being cut.
 constexpr std::size_t kDirectoryBuffer = 128;
-// The line buffer of "type": pieces of at most 254 bytes.
-constexpr int kTypeBuffer = 255;
 constexpr std::size_t kTypeBlock = 4 * BUFSIZ;
 // Find attribute mask of "dir": everything but hidden entries.
 constexpr unsigned kDirAttributes = 0xFD;
@@ -72,13 +70,29 @@ bool EndsWith(const char* text, const char* tail) {
     return n >= m && std::memcmp(text + n - m, tail, m) == 0;
 }
 
+// ---- Names -----------------------------------------------------------------------------------
+// The names on a built-in's line are given to DOS as the edit line holds them (ANSI text, the
+// set the file services read names in); the names DOS gives back are shown in the pane's set.
+// For every name both sets hold this is the conversion to OEM and back that the line would
+// take; a name with letters only ANSI has (ã, Ø, €) stays whole in the ANSI modes.
+
+bool PaneShowsAnsi() { return sCharSetMode == IDM_ANSI || sCharSetMode == IDM_COURIER; }
+
+rtl::NameCodePage PaneNames() { return PaneShowsAnsi() ? rtl::NAMES_ANSI : rtl::NAMES_OEM; }
+
+// Typed text about to be shown in the pane, converted in place.
+char* ShowTyped(char* text) {
+    if (!PaneShowsAnsi()) ConvertCharSet(TRUE, text);
+    return text;
+}
+
 // ---- cd --------------------------------------------------------------------------------------
 
-// The current directory of the current drive ("C:\dir") in a local block of at least 128
-// bytes, or null when it cannot be read or allocated. The caller frees it.
+// The current directory of the current drive ("C:\dir") as the pane shows it, in a local block
+// of at least 128 bytes, or null when it cannot be read or allocated. The caller frees it.
 char* CurrentDirectory() {
     std::string dir;
-    if (!dos::GetCurrentDirectory(0, &dir)) return nullptr;
+    if (!dos::GetCurrentDirectory(0, &dir, PaneNames())) return nullptr;
     const std::size_t size = dir.size() + 1 > kDirectoryBuffer ? dir.size() + 1 : kDirectoryBuffer;
     if (size > kMaxBlock) return nullptr;
     char* buffer = static_cast<char*>(LocalAlloc(LPTR, static_cast<UINT>(size)));
@@ -90,7 +104,7 @@ void ChangeDirectoryCommand(char* line) {
     const std::size_t word = WordLength(line);
     if (!line[word]) {
         if (char* dir = CurrentDirectory()) {
-            std::printf("Current directory is %s\n\n", ConvertCharSet(FALSE, dir));
+            std::printf("Current directory is %s\n\n", dir);
             LocalFree(dir);
         }
         return;
@@ -99,11 +113,11 @@ void ChangeDirectoryCommand(char* line) {
     while (*argument == ' ') ++argument;
     if (argument[0] && argument[1] == ':') dos::SetDrive(DriveOf(argument));
     if (dos::ChangeDirectory(argument) != 0) {
-        std::printf("No such directory: %s \n\n", ConvertCharSet(FALSE, argument));
+        std::printf("No such directory: %s \n\n", ShowTyped(argument));
         return;
     }
     if (char* dir = CurrentDirectory()) {
-        std::printf("Directory changed to %s\n\n", ConvertCharSet(FALSE, dir));
+        std::printf("Directory changed to %s\n\n", dir);
         LocalFree(dir);
     }
 }
@@ -115,7 +129,7 @@ void ChangeDirectoryCommand(char* line) {
 uint64_t FileSize(const dos::FindData& found, const std::string& folder) {
     const uint64_t size = found.size;
     if (size < 0xFFFFFFFFu) return size;
-    std::FILE* f = rtl::fopen((folder + found.name).c_str(), "rb");
+    std::FILE* f = rtl::fopen((folder + found.hostName).c_str(), "rb");
     if (!f) return size;
     uint64_t measured = size;
     if (std::fseek(f, 0, SEEK_END) == 0) {
@@ -126,15 +140,8 @@ uint64_t FileSize(const dos::FindData& found, const std::string& folder) {
     return measured;
 }
 
-// A name of the listing, converted for display.
-std::string ShownName(const std::string& name) {
-    std::string shown = name;
-    ConvertCharSet(FALSE, shown.data());
-    return shown;
-}
-
 void PrintEntry(const dos::FindData& found, const std::string& folder, uint32_t* files, uint64_t* total) {
-    const std::string name = ShownName(found.name);
+    const std::string name = dos::NameInCodePage(found.hostName, PaneNames());
     if (found.attrib & dos::ATTR_SUBDIR) {
         std::printf("%-24s    <DIR>", name.c_str());
     } else {
@@ -176,22 +183,27 @@ void DirectoryCommand(char* line) {
     }
 
     dos::FindData found;
-    int rc = dos::FindFirst(pattern, kDirAttributes, &found);
+    std::string search = pattern;
+    int rc = dos::FindFirst(search.c_str(), kDirAttributes, &found);
     if (rc == 0 && (found.attrib & dos::ATTR_SUBDIR) && SameName(found.name, last)) {
         // The argument named a directory: list what is in it. The name is taken as the file
-        // system spells it, which a case-sensitive file system needs to find the folder again.
+        // system spells it, which a case-sensitive file system needs to find the folder again
+        // (and its stored name where it has characters that names here cannot hold).
         const std::size_t n = std::strlen(pattern), m = found.name.size();
-        if (n >= m && SameLetters(pattern + n - m, found.name.data(), m))
+        if (n >= m && SameLetters(pattern + n - m, found.name.data(), m)) {
             std::memcpy(pattern + n - m, found.name.data(), m);
+            search.replace(n - m, m, found.nameComplete ? found.name : found.hostName);
+        }
         std::strcat(pattern, "\\*.*");
-        rc = dos::FindFirst(pattern, kDirAttributes, &found);
+        search += "\\*.*";
+        rc = dos::FindFirst(search.c_str(), kDirAttributes, &found);
     }
 
     // The folder part of the pattern in the reading that found the entries, for measuring
     // large files.
-    const std::string folder = rc == 0 ? std::string(pattern, found.folderLength) : std::string();
+    const std::string folder = rc == 0 ? search.substr(0, found.folderLength) : std::string();
 
-    std::printf("Directory of %s\n", ConvertCharSet(FALSE, pattern));
+    std::printf("Directory of %s\n", ShowTyped(pattern));
     LocalFree(pattern);
     if (rc != 0) {
         std::printf("  No matching files found.\n\n");
@@ -201,6 +213,7 @@ void DirectoryCommand(char* line) {
     uint32_t files = 0;
     uint64_t total = 0;
     do {
+        if (rtl::pollStop()) return;  // stopped: the listing so far stays
         PrintEntry(found, folder, &files, &total);
     } while (dos::FindNext(&found) == 0);
 
@@ -220,29 +233,20 @@ void TypeCommand(char* line) {
     char* name = space + 1;
     std::FILE* f = rtl::fopen(name, "rb");
     if (!f) {
-        std::printf("Cannot open file: %s\n", ConvertCharSet(FALSE, name));
+        std::printf("Cannot open file: %s\n", ShowTyped(name));
         return;
     }
-    // The pieces go out in whole blocks of many lines, the same bytes in the same order: a block
-    // a whole number of stream buffers long, after what the stream holds has gone out, is
-    // handed on in large writes instead of one for each line.
+    // The file goes out in whole blocks of many lines, the same bytes in the same order, zero
+    // bytes included: a block a whole number of stream buffers long, after what the stream
+    // holds has gone out, is handed on in large writes instead of one for each line.
     std::fflush(stdout);
     static char block[kTypeBlock];
     std::size_t used = 0;
-    char piece[kTypeBuffer];
-    while (std::fgets(piece, kTypeBuffer, f)) {
-        const char* p = piece;
-        std::size_t n = std::strlen(piece);
-        while (n) {
-            const std::size_t take = std::min(n, sizeof block - used);
-            std::memcpy(block + used, p, take);
-            used += take;
-            p += take;
-            n -= take;
-            if (used == sizeof block) {
-                std::fwrite(block, 1, used, stdout);
-                used = 0;
-            }
+    while ((used = std::fread(block, 1, sizeof block, f)) == sizeof block) {
+        std::fwrite(block, 1, used, stdout);
+        if (rtl::pollStop()) {  // stopped: what was read so far has gone out
+            used = 0;
+            break;
         }
     }
     if (used) std::fwrite(block, 1, used, stdout);
@@ -272,7 +276,6 @@ int16_t RunBuiltin(LPSTR line) {
         result = BUILTIN_DRIVE;
     } else {
         result = FindBuiltin(line);
-        if (result != BUILTIN_NONE) ConvertCharSet(TRUE, line);
         switch (result) {
             case BUILTIN_CD: ChangeDirectoryCommand(line); break;
             case BUILTIN_DIR: DirectoryCommand(line); break;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "frontend/fatal.h"
+#include "frontend/global_block.h"
 #include "frontend/linestore.h"
 #include "frontend/state.h"
 #include "platform/win16.h"
@@ -26,21 +27,7 @@ bool Fail() {
 
 // A global block of `bytes`, zero-filled, locked; null when there is no memory.
 void* NewGlobal(HGLOBAL* block, std::size_t bytes) {
-    *block = bytes <= UINT32_MAX ? GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<DWORD>(bytes)) : 0;
-    if (!*block) return nullptr;
-    void* data = GlobalLock(*block);
-    if (!data) {
-        GlobalFree(*block);
-        *block = 0;
-    }
-    return data;
-}
-
-void FreeGlobal(HGLOBAL* block) {
-    if (!*block) return;
-    GlobalUnlock(*block);
-    GlobalFree(*block);
-    *block = 0;
+    return NewLockedGlobal(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes, block);
 }
 
 // A pointer array in global memory, kept locked while it exists.
@@ -74,7 +61,7 @@ bool GrowArray(PointerArray* array, std::size_t needed, uint32_t step) {
 }
 
 void FreeArray(PointerArray* array) {
-    FreeGlobal(&array->block);
+    FreeLockedGlobal(&array->block);
     array->items = nullptr;
     array->capacity = 0;
 }
@@ -191,14 +178,17 @@ bool ExpandWords(CommandLine* cl, const PointerArray& words, std::size_t count, 
 
         dos::FindData found;
         for (int rc = dos::FindFirst(word, 0, &found); rc == 0; rc = dos::FindNext(&found)) {
-            // The found name behind the word's folder part, in the reading that found it.
+            // The found name behind the word's folder part, in the reading that found it. A
+            // name with characters that the command's text cannot hold goes as it is stored,
+            // which the file services take as it is: its '?' form would name nothing.
+            const std::string& foundName = found.nameComplete ? found.name : found.hostName;
             const std::size_t dirLength = found.folderLength;
-            const std::size_t nameLength = found.name.size();
+            const std::size_t nameLength = foundName.size();
             if (dirLength + nameLength + 1 > kMaxBlock) return false;
             char* name = static_cast<char*>(LocalAlloc(LPTR, static_cast<UINT>(dirLength + nameLength + 1)));
             if (!name) return false;
             std::memcpy(name, word, dirLength);
-            std::memcpy(name + dirLength, found.name.data(), nameLength);
+            std::memcpy(name + dirLength, foundName.data(), nameLength);
             const bool grown = GrowArray(&names, static_cast<std::size_t>(cl->expandedCount) + 1, kNameStep);
             keepNames();
             if (!grown) {
@@ -255,7 +245,7 @@ BOOL ParseCommandLine(CommandLine* cl, LPCSTR line) { return CopyCommandLine(cl,
 
 void FreeExpandedNames(CommandLine* cl) {
     for (uint32_t i = 0; i < cl->expandedCount; ++i) LocalFree(cl->expandedNames[i]);
-    FreeGlobal(&cl->expandedBlock);
+    FreeLockedGlobal(&cl->expandedBlock);
     cl->expandedNames = nullptr;
     cl->expandedCount = 0;
     cl->expandedCapacity = 0;
@@ -263,8 +253,8 @@ void FreeExpandedNames(CommandLine* cl) {
 
 void FreeParsedCommandLine(CommandLine* cl) {
     FreeExpandedNames(cl);
-    FreeGlobal(&cl->argvBlock);
-    FreeGlobal(&cl->lineBlock);
+    FreeLockedGlobal(&cl->argvBlock);
+    FreeLockedGlobal(&cl->lineBlock);
     cl->argv = nullptr;
     cl->argc = 0;
     cl->lineCopy = nullptr;

@@ -1,10 +1,14 @@
-// The output line store.
+// The output line store. Lines lie one after another in a few large text chunks (each twice the
+// size of the one before, up to a largest size), and an index in pages of line addresses finds
+// them: a stored line costs its text, its NUL, its address and its length (which lets a line
+// hold zero bytes of its own). Clear frees chunk by chunk.
 #include "frontend/linestore.h"
 
 #include <cstring>
 
-#include "frontend/state.h"
 #include "frontend/assert.h"
+#include "frontend/global_block.h"
+#include "frontend/state.h"
 
 LineStore sOutput;
 
@@ -13,73 +17,18 @@ namespace {
 // Output was dropped since the last Clear and that has been said.
 bool sDropReported = false;
 
-// A line too long for a local block lives in global memory behind this header; the line's
-// pointer is the address just past it.
-struct LongLine {
-    HGLOBAL block;
-    std::size_t length;  // of the text, without its NUL
-};
-constexpr std::size_t kHeader = (sizeof(LongLine) + 15) & ~static_cast<std::size_t>(15);
+// The redirect file's buffer: finished lines go out in pieces of this size, whenever something
+// may wait (see FlushRedirect), and when this long has passed since they last went out (the
+// clock is read every kRedirectClockLines lines: reading it for every line costs as much as
+// writing the line).
+constexpr std::size_t kRedirectBuffer = 64 * 1024;
+constexpr DWORD kRedirectFlushMs = 16;
+constexpr unsigned kRedirectClockLines = 32;
+DWORD sRedirectFlushed = 0;
+unsigned sRedirectLines = 0;
 
-LongLine* HeaderOf(char* line) { return reinterpret_cast<LongLine*>(line - kHeader); }
-
-// Local blocks are known to the local heap; any other line is a long one.
-bool IsLong(char* line) { return LocalSize(line) == 0; }
-
-// A zero-filled line block of `size` bytes (the text and its NUL), or null.
-char* NewLine(std::size_t size) {
-    if (size <= LINESTORE_MAX_BLOCK) return static_cast<char*>(LocalAlloc(LPTR, static_cast<UINT>(size)));
-    if (size > UINT32_MAX - kHeader) return nullptr;
-    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<DWORD>(kHeader + size));
-    if (!block) return nullptr;
-    char* data = static_cast<char*>(GlobalLock(block));
-    if (!data) {
-        GlobalFree(block);
-        return nullptr;
-    }
-    *reinterpret_cast<LongLine*>(data) = {block, 0};
-    return data + kHeader;
-}
-
-void FreeLine(char* line) {
-    if (!IsLong(line)) {
-        LocalFree(line);
-        return;
-    }
-    const HGLOBAL block = HeaderOf(line)->block;
-    GlobalUnlock(block);
-    GlobalFree(block);
-}
-
-std::size_t LineLength(char* line) { return IsLong(line) ? HeaderOf(line)->length : std::strlen(line); }
-
-// Makes the line block hold `size` bytes; the first `length` + 1 bytes (the text and its NUL)
-// are kept. Null when there is no memory, and the old block is untouched.
-char* ResizeLine(char* line, std::size_t length, std::size_t size) {
-    if (!IsLong(line)) {
-        if (size <= LINESTORE_MAX_BLOCK)
-            return static_cast<char*>(LocalReAlloc(line, static_cast<UINT>(size), LMEM_MOVEABLE));
-        // Past the local heap's largest block: on to global memory.
-        char* moved = NewLine(size);
-        if (!moved) return nullptr;
-        std::memcpy(moved, line, length + 1);
-        HeaderOf(moved)->length = length;
-        LocalFree(line);
-        return moved;
-    }
-    if (size > UINT32_MAX - kHeader) return nullptr;
-    const HGLOBAL block = HeaderOf(line)->block;
-    GlobalUnlock(block);
-    const HGLOBAL grown = GlobalReAlloc(block, static_cast<DWORD>(kHeader + size), GMEM_MOVEABLE);
-    char* data = static_cast<char*>(GlobalLock(grown ? grown : block));
-    if (!grown || !data) return nullptr;
-    reinterpret_cast<LongLine*>(data)->block = grown;
-    return data + kHeader;
-}
-
-void SetLength(char* line, std::size_t length) {
-    if (IsLong(line)) HeaderOf(line)->length = length;
-}
+constexpr UINT kChunkFlags = GMEM_MOVEABLE;
+constexpr uint64_t kLargestBlock = UINT32_MAX;
 
 // Says once, on standard error, that output was dropped. The report comes back through the
 // console layer into CaptureOutput, which may store it or drop it in turn.
@@ -94,10 +43,58 @@ int16_t Drop() {
     return 0;
 }
 
+// Grows a table of `entry`-sized records in a global block to hold `needed` entries, doubling.
+template <typename Entry>
+bool GrowTable(Entry** table, HGLOBAL* block, uint32_t* room, uint32_t needed) {
+    if (needed <= *room) return true;
+    uint64_t entries = *room ? static_cast<uint64_t>(*room) * 2 : 16;
+    if (entries < needed) entries = needed;
+    const uint64_t bytes = entries * sizeof(Entry);
+    if (bytes > kLargestBlock) return false;
+    HGLOBAL grown = 0;
+    Entry* data = static_cast<Entry*>(NewLockedGlobal(GMEM_MOVEABLE | GMEM_ZEROINIT, bytes, &grown));
+    if (!data) return false;
+    if (*table) std::memcpy(data, *table, static_cast<std::size_t>(*room) * sizeof(Entry));
+    FreeLockedGlobal(block);
+    *block = grown;
+    *table = data;
+    *room = static_cast<uint32_t>(entries);
+    return true;
+}
+
+// A new locked chunk of at least `bytes`: `preferred` when there is memory for it, else just
+// `bytes`.
+bool NewChunk(TextChunk* chunk, uint64_t bytes, uint64_t preferred) {
+    if (preferred > kLargestBlock) preferred = kLargestBlock;
+    if (bytes > kLargestBlock) return false;
+    for (const uint64_t size : {preferred, bytes}) {
+        if (size < bytes) continue;
+        HGLOBAL block = 0;
+        if (char* data = static_cast<char*>(NewLockedGlobal(kChunkFlags, size, &block))) {
+            *chunk = {block, data, static_cast<uint32_t>(size), 0, 0};
+            return true;
+        }
+        if (size == bytes) break;
+    }
+    return false;
+}
+
+// Writes the whole line, zero bytes included. False when not all of it was written.
+bool WriteLine(const LineStore& store, uint32_t index, std::FILE* to) {
+    const std::size_t length = store.LineLength(index);
+    return std::fwrite(store.lines[index], 1, length, to) == length;
+}
+
+uint64_t NextChunkSize(const LineStore& store) {
+    if (store.chunkCount == 0) return LINESTORE_FIRST_CHUNK;
+    const uint64_t last = store.chunks[store.chunkCount - 1].size;
+    return last >= LINESTORE_LARGEST_CHUNK ? LINESTORE_LARGEST_CHUNK : last * 2;
+}
+
 }  // namespace
 
 LineStore::LineStore()
-    : lines(nullptr),
+    : lines{nullptr, 0, 0, 0, 0},
       capacity(0),
       count(0),
       busy(0),
@@ -110,7 +107,16 @@ LineStore::LineStore()
       redirectMode(REDIRECT_NONE),
       redirectName(nullptr),
       redirectFile(nullptr),
-      linesBlock(0) {
+      redirectFailed(false),
+      runStart(0),
+      totalLength(0),
+      earlierLength(0),
+      earlierDropped(false),
+      keptLines(LINESTORE_KEPT_LINES),
+      chunks(nullptr),
+      chunksBlock(0),
+      chunkCount(0),
+      chunkRoom(0) {
     // Reach both heaps once before the store is complete, so that the kernel's bookkeeping
     // is made first and therefore outlives the store when the program ends.
     LocalSize(nullptr);
@@ -120,92 +126,216 @@ LineStore::LineStore()
 
 LineStore::~LineStore() {
     Clear();
-    ReleaseLinesBlock();
+    FreeStorage(false);
+    FreeLockedGlobal(&lines.pagesBlock);
+    FreeLockedGlobal(&chunksBlock);
+    lines.pages = nullptr;
+    chunks = nullptr;
+    lines.pageRoom = 0;
+    chunkRoom = 0;
 }
 
-void LineStore::ReleaseLinesBlock() {
-    if (!linesBlock) return;
-    GlobalUnlock(linesBlock);
-    GlobalFree(linesBlock);
-    linesBlock = 0;
-    lines = nullptr;
-}
-
-void LineStore::Clear() {
-    for (uint32_t i = 0; i < count; ++i) {
-        FreeLine(lines[i]);
-        lines[i] = nullptr;
+// Frees the chunks and index pages; with `keepFirst` a first chunk of the first size and the
+// first index page stay, emptied, so that the next command's first lines need no allocation.
+void LineStore::FreeStorage(bool keepFirst) {
+    uint32_t keptChunks = 0;
+    for (uint32_t i = 0; i < chunkCount; ++i) {
+        TextChunk& chunk = chunks[i];
+        if (keepFirst && keptChunks == 0 && chunk.size == LINESTORE_FIRST_CHUNK) {
+            chunk.used = 0;
+            chunk.lines = 0;
+            chunks[0] = chunk;
+            keptChunks = 1;
+            continue;
+        }
+        FreeLockedGlobal(&chunk.block);
     }
-    sDropReported = false;
+    chunkCount = keptChunks;
+    const uint32_t keptPages = keepFirst && lines.pageCount > 0 ? 1 : 0;
+    for (uint32_t i = keptPages; i < lines.pageCount; ++i) FreeLockedGlobal(&lines.pages[i].block);
+    lines.pageCount = keptPages;
+    lines.head = 0;
+    capacity = keptPages * LINESTORE_INDEX_PAGE;
+}
+
+void LineStore::ForgetRedirect() {
     if (redirectFile) std::fclose(redirectFile);
     if (redirectName) LocalFree(redirectName);
-    topLine = 0;
-    count = 0;
-    capacity = 0;
     redirectMode = REDIRECT_NONE;
     redirectName = nullptr;
     redirectFile = nullptr;
+    redirectFailed = false;
 }
 
-// Makes room for `newCapacity` slots. The block behind the array grows by doubling, so that
-// capacity can step by 16 without copying the whole array every 16 lines; the first growth
-// after a Clear gives back what a long output left behind.
-bool LineStore::Reserve(uint32_t newCapacity) {
-    constexpr uint32_t kSlot = sizeof(char*);
-    constexpr uint32_t kMaxSlots = UINT32_MAX / kSlot;
-    if (newCapacity <= capacity || newCapacity > kMaxSlots) return false;
+void LineStore::Clear() {
+    FreeStorage(true);
+    sDropReported = false;
+    ForgetRedirect();
+    topLine = 0;
+    count = 0;
+    runStart = 0;
+    totalLength = 0;
+    earlierLength = 0;
+    earlierDropped = false;
+}
 
-    const uint32_t blockSlots = linesBlock ? GlobalSize(linesBlock) / kSlot : 0;
-    uint32_t wanted = blockSlots;
-    if (blockSlots < newCapacity) {
-        wanted = blockSlots > kMaxSlots / 2 ? kMaxSlots : blockSlots * 2;
-        if (wanted < newCapacity) wanted = newCapacity;
-    } else if (capacity == 0 && blockSlots > newCapacity) {
-        wanted = newCapacity;
-    }
+void LineStore::BeginRun(const char* heading) {
+    sDropReported = false;
+    ForgetRedirect();
+    earlierDropped = false;
+    // The heading is a finished line of its own, also after an unfinished last line.
+    std::size_t length = std::strlen(heading);
+    if (length > 0 && heading[length - 1] == '\n') --length;
+    StoreLine(heading, length, true);
+    lineEnded = 1;
+    runStart = count;
+    earlierLength = totalLength;
+}
 
-    if (wanted != blockSlots) {
-        const UINT flags = GMEM_MOVEABLE | GMEM_ZEROINIT;
-        HGLOBAL block = 0;
-        if (!linesBlock) {
-            block = GlobalAlloc(flags, wanted * kSlot);
-            if (!block && wanted > newCapacity) block = GlobalAlloc(flags, newCapacity * kSlot);
-        } else {
-            GlobalUnlock(linesBlock);
-            block = GlobalReAlloc(linesBlock, wanted * kSlot, flags);
-            if (!block && wanted > newCapacity && newCapacity > blockSlots)
-                block = GlobalReAlloc(linesBlock, newCapacity * kSlot, flags);
-            if (!block) {
-                // The old block is intact; a shrink that failed only keeps the larger block.
-                lines = static_cast<char**>(GlobalLock(linesBlock));
-                if (newCapacity > blockSlots) return false;
-            }
-        }
-        if (block) {
-            linesBlock = block;
-            lines = static_cast<char**>(GlobalLock(linesBlock));
-        }
-        if (!lines) {
-            // A handle the kernel will not lock leaves no array to work with.
-            count = 0;
-            capacity = 0;
-            return false;
-        }
-    }
-
-    for (uint32_t i = capacity; i < newCapacity; ++i) lines[i] = nullptr;
-    capacity = newCapacity;
+// Makes sure the index has a slot for line `count`. False when there is no memory for it.
+bool LineStore::ReserveSlot() {
+    const uint64_t slot = static_cast<uint64_t>(lines.head) + count;
+    if (slot >= UINT32_MAX) return false;
+    if (slot < static_cast<uint64_t>(lines.pageCount) * LINESTORE_INDEX_PAGE) return true;
+    if (!GrowTable(&lines.pages, &lines.pagesBlock, &lines.pageRoom, lines.pageCount + 1)) return false;
+    IndexPage& page = lines.pages[lines.pageCount];
+    constexpr uint64_t kSlotBytes = static_cast<uint64_t>(LINESTORE_INDEX_PAGE) * sizeof(char*);
+    constexpr uint64_t kLengthBytes = static_cast<uint64_t>(LINESTORE_INDEX_PAGE) * sizeof(uint32_t);
+    char* data = static_cast<char*>(NewLockedGlobal(GMEM_MOVEABLE, kSlotBytes + kLengthBytes, &page.block));
+    if (!data) return false;
+    page.slots = reinterpret_cast<char**>(data);
+    page.lengths = reinterpret_cast<uint32_t*>(data + kSlotBytes);
+    ++lines.pageCount;
+    capacity = lines.pageCount * LINESTORE_INDEX_PAGE - lines.head;
     return true;
 }
 
-BOOL LineStore::Append(WORD growBy, char* text) {
-    if (busy) return FALSE;
-    if (count == capacity) {
-        if (growBy == 0 || !Reserve(capacity + growBy)) return FALSE;
+// Room for a new line of `bytes` (its NUL included) at the end of the last chunk, making a new
+// chunk when it does not fit. Null when there is no memory; nothing changes then (a chunk made
+// stays for the next lines).
+char* LineStore::Room(uint64_t bytes) {
+    if (chunkCount > 0) {
+        TextChunk& last = chunks[chunkCount - 1];
+        if (last.size - last.used >= bytes) return last.data + last.used;
     }
-    lines[count] = text;
+    if (!GrowTable(&chunks, &chunksBlock, &chunkRoom, chunkCount + 1)) return nullptr;
+    uint64_t preferred = NextChunkSize(*this);
+    if (preferred < bytes * 2) preferred = bytes * 2;
+    if (!NewChunk(&chunks[chunkCount], bytes, preferred)) return nullptr;
+    ++chunkCount;
+    return chunks[chunkCount - 1].data;
+}
+
+char* LineStore::NewLine(uint64_t bytes) {
+    if (!ReserveSlot()) return nullptr;
+    char* line = Room(bytes);
+    if (!line) return nullptr;
+    TextChunk& chunk = chunks[chunkCount - 1];
+    chunk.used += static_cast<uint32_t>(bytes);
+    ++chunk.lines;
+    const uint32_t slot = lines.head + count;
+    IndexPage& page = lines.pages[slot / LINESTORE_INDEX_PAGE];
+    page.slots[slot % LINESTORE_INDEX_PAGE] = line;
+    page.lengths[slot % LINESTORE_INDEX_PAGE] = 0;
     ++count;
-    return TRUE;
+    totalLength += 1;
+    *line = '\0';
+    return line;
+}
+
+// Makes room for the last line to grow to `bytes` (its NUL included), moving it when it does not
+// fit where it is. Its address, or null when there is no memory; the line stays as it was then.
+char* LineStore::GrowLast(uint64_t bytes) {
+    TextChunk& last = chunks[chunkCount - 1];
+    char* line = lines[count - 1];
+    const uint64_t start = static_cast<uint64_t>(line - last.data);
+    if (last.size - start >= bytes) return line;
+    if (bytes > kLargestBlock) return nullptr;
+    uint64_t preferred = bytes * 2;
+    if (preferred > kLargestBlock) preferred = kLargestBlock;
+
+    const uint32_t slot = lines.head + count - 1;
+    char*& address = lines.pages[slot / LINESTORE_INDEX_PAGE].slots[slot % LINESTORE_INDEX_PAGE];
+    if (start == 0) {
+        // The line has its chunk to itself: the chunk grows.
+        for (const uint64_t size : {preferred, bytes}) {
+            GlobalUnlock(last.block);
+            const HGLOBAL grown = GlobalReAlloc(last.block, static_cast<DWORD>(size), GMEM_MOVEABLE);
+            char* data = static_cast<char*>(GlobalLock(grown ? grown : last.block));
+            if (grown && data) {
+                last.block = grown;
+                last.data = data;
+                last.size = static_cast<uint32_t>(size);
+                address = data;
+                return data;
+            }
+            last.data = data;
+            address = data;
+            if (!data) return nullptr;
+            if (size == bytes) break;
+        }
+        return nullptr;
+    }
+    // Otherwise it moves to a chunk of its own, and its old place is free again.
+    if (!GrowTable(&chunks, &chunksBlock, &chunkRoom, chunkCount + 1)) return nullptr;
+    TextChunk& old = chunks[chunkCount - 1];
+    TextChunk& fresh = chunks[chunkCount];
+    const uint64_t next = NextChunkSize(*this);
+    if (!NewChunk(&fresh, bytes, preferred > next ? preferred : next)) return nullptr;
+    const uint64_t length = LineLength(count - 1);
+    std::memcpy(fresh.data, line, length + 1);
+    old.used = static_cast<uint32_t>(start);
+    --old.lines;
+    fresh.used = static_cast<uint32_t>(length + 1);
+    fresh.lines = 1;
+    ++chunkCount;
+    address = fresh.data;
+    return fresh.data;
+}
+
+// Lets the oldest line go: its chunk goes with its last line, its index page with its last slot.
+void LineStore::DropFront() {
+    const uint64_t length = LineLength(0) + 1;
+    totalLength -= length;
+    earlierLength -= length;
+    --count;
+    --runStart;
+    if (topLine > 0) --topLine;
+    // Chunks are freed from the front once none of their lines is left (the last one stays).
+    auto freeFrontChunk = [this] {
+        FreeLockedGlobal(&chunks[0].block);
+        --chunkCount;
+        std::memmove(chunks, chunks + 1, chunkCount * sizeof(TextChunk));
+    };
+    while (chunkCount > 1 && chunks[0].lines == 0) freeFrontChunk();
+    if (chunks[0].lines > 0) --chunks[0].lines;
+    if (chunkCount > 1 && chunks[0].lines == 0) freeFrontChunk();
+    if (++lines.head == LINESTORE_INDEX_PAGE) {
+        FreeLockedGlobal(&lines.pages[0].block);
+        --lines.pageCount;
+        std::memmove(lines.pages, lines.pages + 1, lines.pageCount * sizeof(IndexPage));
+        lines.head = 0;
+    }
+    capacity = lines.pageCount * LINESTORE_INDEX_PAGE - lines.head;
+    earlierDropped = true;
+}
+
+bool LineStore::StoreLine(const char* text, uint64_t length, bool lineFeed) {
+    const uint64_t bytes = length + (lineFeed ? 1 : 0);
+    char* line = NewLine(bytes + 1);
+    if (!line) return false;
+    std::memcpy(line, text, length);
+    if (lineFeed) line[length] = '\n';
+    line[bytes] = '\0';
+    lines.Length(count - 1) = static_cast<uint32_t>(bytes);
+    totalLength += bytes;
+    lineEnded = bytes > 0 && line[bytes - 1] == '\n' ? 1 : 0;
+    return true;
+}
+
+BOOL LineStore::AddLine(const char* text, uint64_t length) {
+    if (busy) return FALSE;
+    return StoreLine(text, length, false) ? TRUE : FALSE;
 }
 
 void LineStore::PrintRange(uint32_t from, uint32_t too) {
@@ -218,13 +348,13 @@ void LineStore::PrintRange(uint32_t from, uint32_t too) {
         // Both ends are below count now, so the range is only impossible when from > too.
         assertReported(too >= from, "(short)too >= (short)from", 2666);
     }
-    for (uint32_t i = from; i <= too; ++i) std::printf("%s", lines[i]);
+    for (uint32_t i = from; i <= too; ++i) WriteLine(*this, i, stdout);
     --busy;
 }
 
 void LineStore::PrintLine(uint32_t index) {
     ++busy;
-    if (index < count) std::printf("%s", lines[index]);
+    if (index < count) WriteLine(*this, index, stdout);
     --busy;
 }
 
@@ -242,65 +372,118 @@ void LineStore::SetTopLine(uint32_t position) {
 void LineStore::OpenRedirect() {
     if (redirectMode == REDIRECT_NONE) return;
     redirectFile = redirectName ? rtl::fopen(redirectName, redirectMode == REDIRECT_WRITE ? "w" : "a") : nullptr;
-    if (!redirectFile) redirectMode = REDIRECT_NONE;
+    if (!redirectFile) {
+        redirectMode = REDIRECT_NONE;
+        return;
+    }
+    redirectFailed = false;
+    std::setvbuf(redirectFile, nullptr, _IOFBF, kRedirectBuffer);
+    sRedirectFlushed = GetTickCount();
 }
 
-void LineStore::CloseRedirect() {
-    if (!redirectFile) return;
-    std::fclose(redirectFile);
+void LineStore::FlushRedirect() {
+    if (!redirectFile || redirectFailed) return;
+    if (std::fflush(redirectFile) != 0 || std::ferror(redirectFile)) redirectFailed = true;
+    sRedirectFlushed = GetTickCount();
+}
+
+BOOL LineStore::CloseRedirect() {
+    if (!redirectFile) return TRUE;
+    FlushRedirect();
+    const bool closed = std::fclose(redirectFile) == 0;
     redirectFile = nullptr;
+    return closed && !redirectFailed ? TRUE : FALSE;
 }
 
-uint32_t LineStore::TotalLength() const {
-    uint32_t total = 0;
-    for (uint32_t i = 0; i < count; ++i) total += static_cast<uint32_t>(LineLength(lines[i])) + 1;
-    return total;
+uint64_t LineStore::TotalLength() const { return totalLength; }
+
+uint64_t LineStore::RunLength() const { return totalLength - earlierLength; }
+
+std::size_t LineStore::LineLength(uint32_t index) const { return lines.Length(index); }
+
+char* LineStore::CopyAsText(const char* source, uint64_t length, char* destination) {
+    for (uint64_t i = 0; i < length; ++i) *destination++ = source[i] ? source[i] : ' ';
+    return destination;
 }
 
-char* LineStore::CopyLineCRLF(WORD length, const char* source, char* destination) {
-    std::size_t n = length ? length : std::strlen(source);
-    std::memcpy(destination, source, n);
-    if (n > 0 && destination[n - 1] == '\n') --n;
-    destination[n++] = '\r';
-    destination[n++] = '\n';
-    return destination + n;
+char* LineStore::CopyLineCRLF(uint64_t length, const char* source, char* destination) {
+    uint64_t n = length ? length : std::strlen(source);
+    if (n > 0 && source[n - 1] == '\n') --n;
+    destination = CopyAsText(source, n, destination);
+    *destination++ = '\r';
+    *destination++ = '\n';
+    return destination;
 }
 
-BOOL LineStore::SetClipboardText(HGLOBAL block) {
+BOOL LineStore::SetClipboardText(HGLOBAL block, UINT format) {
     assertAtLine(VORKFrontEndVersion == 0, 678);
     if (!OpenClipboard(sMainWnd)) {
         GlobalFree(block);
         return FALSE;
     }
     EmptyClipboard();
-    const bool taken = SetClipboardData(CF_OEMTEXT, block) != 0;
+    const bool taken = SetClipboardData(format, block) != 0;
     CloseClipboard();
     if (!taken) GlobalFree(block);
     return taken ? TRUE : FALSE;
+}
+
+HGLOBAL MakeLinesBlock(LineEnding ending, UINT flags, BlockFailure* failure, uint64_t* size) {
+    const LineStore& store = sOutput;
+    // The lengths the index keeps give both the size and the copy, zero bytes and all.
+    uint64_t bytes = 1;
+    for (uint32_t i = store.runStart; i < store.count; ++i) {
+        const uint64_t length = store.LineLength(i);
+        if (ending == LINES_ZERO_SEPARATED) {
+            bytes += length + 2;
+        } else {
+            const bool finished = length > 0 && store.lines[i][length - 1] == '\n';
+            bytes += length + (finished ? 1 : 2);
+        }
+    }
+    *size = bytes;
+    *failure = BLOCK_MADE;
+    if (bytes > kLargestBlock) {
+        *failure = BLOCK_TOO_LARGE;
+        return 0;
+    }
+    HGLOBAL block = 0;
+    char* at = static_cast<char*>(NewLockedGlobal(flags | GMEM_ZEROINIT, bytes, &block));
+    if (!at) {
+        *failure = BLOCK_NO_MEMORY;
+        return 0;
+    }
+    for (uint32_t i = store.runStart; i < store.count; ++i) {
+        const char* line = store.lines[i];
+        const uint64_t length = store.LineLength(i);
+        if (ending == LINES_CRLF)
+            at = LineStore::CopyLineCRLF(length, line, at);
+        else
+            at = LineStore::CopyAsText(line, length, at) + 1;  // the zero byte is there already
+    }
+    GlobalUnlock(block);
+    return block;
 }
 
 int16_t CaptureOutput(LPCSTR text, WORD length, WORD kind) {
     LineStore& store = sOutput;
     if (store.busy) return 0;
 
-    const std::size_t mark = kind ? 1 : 0;
+    const uint64_t mark = kind ? 1 : 0;
     char* line = nullptr;
-    std::size_t at = 0;
+    uint64_t at = 0;
 
     if (store.lineEnded || store.count == 0) {
-        line = NewLine(length + mark + 1);
+        // With earlier runs kept the oldest of them make way; the command's own lines stay.
+        if (store.count >= store.keptLines && store.runStart > 0) store.DropFront();
+        line = store.NewLine(length + mark + 1);
         if (!line) return Drop();
-        if (!store.Append(16, line)) {
-            // The array could not grow: the store keeps what it has and drops this piece.
-            FreeLine(line);
-            return Drop();
-        }
     } else {
-        char* last = store.lines[store.count - 1];
-        at = LineLength(last);
-        line = ResizeLine(last, at, at + length + mark + 1);
+        at = store.LineLength(store.count - 1);
+        line = store.GrowLast(at + length + mark + 1);
         if (!line) return Drop();
-        store.lines[store.count - 1] = line;
+        TextChunk& chunk = store.chunks[store.chunkCount - 1];
+        chunk.used = static_cast<uint32_t>(line - chunk.data + at + length + mark + 1);
     }
 
     std::memcpy(line + at, text, length);
@@ -308,10 +491,17 @@ int16_t CaptureOutput(LPCSTR text, WORD length, WORD kind) {
     if (kind == PIECE_TAB) line[at++] = '\t';
     if (kind == PIECE_NEWLINE) line[at++] = '\n';
     line[at] = '\0';
-    SetLength(line, at);
+    uint32_t& stored = store.lines.Length(store.count - 1);
+    store.totalLength += at - stored;
+    stored = static_cast<uint32_t>(at);
 
-    if (store.redirectMode != REDIRECT_NONE && kind == PIECE_NEWLINE && store.redirectFile)
-        std::fprintf(store.redirectFile, "%s", line);
+    if (kind == PIECE_NEWLINE && store.redirectMode != REDIRECT_NONE && store.redirectFile && !store.redirectFailed) {
+        if (!WriteLine(store, store.count - 1, store.redirectFile)) store.redirectFailed = true;
+        else if (++sRedirectLines >= kRedirectClockLines) {
+            sRedirectLines = 0;
+            if (GetTickCount() - sRedirectFlushed >= kRedirectFlushMs) store.FlushRedirect();
+        }
+    }
 
     store.lineEnded = kind == PIECE_NEWLINE ? 1 : 0;
     return 1;

@@ -1,5 +1,6 @@
-// The output line store: every line the current command line has written, the output pane's
-// scroll position, the capture guard and the state of the output redirection.
+// The output line store: every line the current command line has written (and, with Keep
+// Earlier Output, the earlier runs' lines above it), the output pane's scroll position, the
+// capture guard and the state of the output redirection.
 #pragma once
 
 #include <cstdint>
@@ -12,23 +13,66 @@ constexpr WORD REDIRECT_NONE = 0;
 constexpr WORD REDIRECT_WRITE = 1;   // ">": the file is written afresh
 constexpr WORD REDIRECT_APPEND = 2;  // ">>" (or any value from 2 up): the file is appended to
 
-// The longest line block the local heap can hold. A line that grows past it moves to a block
-// of global memory, so lines of any length are kept while there is memory.
-constexpr std::size_t LINESTORE_MAX_BLOCK = 0xFFFF;
-
 // The report, written once on standard error after a Clear, that output had to be dropped
 // because memory ran out.
 constexpr const char* LINESTORE_DROPPED = "Out Of Memory: some output was not kept.\n";
 
+// With earlier runs kept, the store holds at most this many lines; the oldest go first (the
+// running command's own lines are never dropped for it).
+constexpr uint32_t LINESTORE_KEPT_LINES = 10000000;
+// Said once after a run for which earlier lines were dropped.
+constexpr const char* LINESTORE_EARLIER_DROPPED = "Earlier output was dropped: at most 10000000 lines are kept.\n";
+
+// Addresses in one page of the line index.
+constexpr uint32_t LINESTORE_INDEX_PAGE = 65536;
+// The first text chunk; each further one is twice the size of the last, up to the largest.
+constexpr uint32_t LINESTORE_FIRST_CHUNK = 64 * 1024;
+constexpr uint32_t LINESTORE_LARGEST_CHUNK = 64 * 1024 * 1024;
+
+// One block of line text: lines lie in it one after the other, each with its NUL (a line may
+// hold zero bytes of its own: its length is kept in the index).
+struct TextChunk {
+    HGLOBAL block;  // kept locked while the chunk exists
+    char* data;
+    uint32_t size;
+    uint32_t used;
+    uint32_t lines;  // stored lines that lie in this chunk
+};
+
+// One page of the line index: the addresses and lengths of LINESTORE_INDEX_PAGE consecutive
+// lines, both in the page's one block.
+struct IndexPage {
+    HGLOBAL block;  // kept locked while the page exists
+    char** slots;
+    uint32_t* lengths;  // of the text, its line feed included and its NUL not
+};
+
+// The addresses of the stored lines: lines[i] is line i, a NUL-terminated text inside a chunk;
+// Length(i) is its length, which counts zero bytes inside it too.
+struct LineIndex {
+    IndexPage* pages;  // null until the first line is stored
+    HGLOBAL pagesBlock;
+    uint32_t pageCount;  // pages made
+    uint32_t pageRoom;   // entries `pages` has room for
+    uint32_t head;       // slot of line 0 in page 0 (earlier lines were dropped)
+
+    char* operator[](uint32_t i) const {
+        const uint32_t slot = head + i;
+        return pages[slot / LINESTORE_INDEX_PAGE].slots[slot % LINESTORE_INDEX_PAGE];
+    }
+    uint32_t& Length(uint32_t i) const {
+        const uint32_t slot = head + i;
+        return pages[slot / LINESTORE_INDEX_PAGE].lengths[slot % LINESTORE_INDEX_PAGE];
+    }
+};
+
 struct LineStore {
-    // One NUL-terminated line per slot, each a block owned by the store (a local-heap block, or
-    // global memory for a line longer than a local block holds); null until the first line
-    // is added. A finished line ends with one line feed; only the last line
-    // may be unfinished. Carriage returns never reach the store.
-    char** lines;
-    uint32_t capacity;     // slots in `lines`; 32-bit so that output past 65535 lines is kept whole
-    uint32_t count;        // stored lines; slots count .. capacity-1 hold null
-    int16_t busy;          // while nonzero, output is not captured and Append does nothing
+    // The stored lines. A finished line ends with one line feed; only the last line may be
+    // unfinished. Carriage returns never reach the store.
+    LineIndex lines;
+    uint32_t capacity;     // lines the index pages made so far have room for
+    uint32_t count;        // stored lines
+    int16_t busy;          // while nonzero, output is not captured
     WORD lineEnded;        // 1 when the last captured piece ended a line
     uint32_t topLine;      // first line shown in the output pane
     HWND paneWnd;          // the output pane, whose vertical scroll bar shows topLine
@@ -38,26 +82,40 @@ struct LineStore {
     WORD redirectMode;     // REDIRECT_NONE, REDIRECT_WRITE or REDIRECT_APPEND
     char* redirectName;    // the redirect file's name: a local-heap block owned by the store
     std::FILE* redirectFile;  // the open redirect file, or null
-    // The global block behind `lines` (so that the array is not held to 64 KB), kept locked
-    // while it exists; `lines` is its address.
-    HGLOBAL linesBlock;
+    bool redirectFailed;   // a write to the redirect file failed; nothing more is written to it
+    // The running command line's first line; the lines before it are earlier runs' (0 unless
+    // earlier output is kept).
+    uint32_t runStart;
+    uint64_t totalLength;    // sum over all stored lines of the line's length plus one
+    uint64_t earlierLength;  // the same over the lines before runStart
+    bool earlierDropped;     // earlier lines went for the limit during this run
+    uint32_t keptLines;      // the limit with earlier runs kept: LINESTORE_KEPT_LINES
+    // The text chunks, in the order of the lines in them.
+    TextChunk* chunks;
+    HGLOBAL chunksBlock;
+    uint32_t chunkCount;
+    uint32_t chunkRoom;
 
     LineStore();
     ~LineStore();
     LineStore(const LineStore&) = delete;
     LineStore& operator=(const LineStore&) = delete;
 
-    // Frees every line (the array itself is kept), closes a redirect file still open and frees
-    // the redirect name; topLine, count, capacity and the redirect fields become 0 or none.
-    // Dropped output is reported again after it.
+    // Frees every line (the first chunk and index page stay for the next lines), closes a
+    // redirect file still open and frees the redirect name; topLine, count, runStart and the
+    // redirect fields become 0 or none. Dropped output is reported again after it.
     void Clear();
-    // Stores `text`, a local-heap block, as the new last line, growing the array by `growBy`
-    // slots when it is full. TRUE when stored (ownership passes to the store); FALSE while
-    // busy or when the array cannot grow, and the caller keeps the block.
-    BOOL Append(WORD growBy, char* text);
-    // Prints lines `from` to `too` (both included) with "%s" through standard output, capture
-    // held off. A range reaching past the last line is moved down to end at it, keeping its
-    // length where possible; a range with from > too that needs no moving prints nothing.
+    // Starts a run that keeps the earlier lines: the redirection of the last run is closed
+    // and forgotten as Clear does, then `heading` is stored as a finished line of its own
+    // (whatever `busy` says), and the run's lines start after it.
+    void BeginRun(const char* heading);
+    // Stores `length` bytes of `text` as a new line (a finished line when they end with a line
+    // feed). FALSE while busy or when there is no memory (nothing is stored then).
+    BOOL AddLine(const char* text, uint64_t length);
+    // Prints lines `from` to `too` (both included, zero bytes and all) through standard output,
+    // capture held off. A range reaching past the last line is moved down to end at it,
+    // keeping its length where possible; a range with from > too that needs no moving prints
+    // nothing.
     void PrintRange(uint32_t from, uint32_t too);
     // Prints line `index`, if there is one, with capture held off.
     void PrintLine(uint32_t index);
@@ -66,23 +124,64 @@ struct LineStore {
     // Opens the redirect file ("w" for REDIRECT_WRITE, "a" otherwise); when it cannot be
     // opened, redirectMode becomes REDIRECT_NONE and nothing is said.
     void OpenRedirect();
-    void CloseRedirect();
-    // Sum over all lines of the line's length plus one.
-    uint32_t TotalLength() const;
-    // Copies `length` bytes of `source` (the whole line when 0) to `destination`, ending the
-    // copy with CR LF (a final LF of the source becomes CR LF); returns the position behind
-    // the LF. No NUL is written.
-    static char* CopyLineCRLF(WORD length, const char* source, char* destination);
-    // Puts `block`, a global block of NUL-terminated OEM text, on the clipboard as CF_OEMTEXT
-    // and gives it to the clipboard. When the clipboard refuses it the block is freed.
-    static BOOL SetClipboardText(HGLOBAL block);
+    // Puts every finished line written so far into the redirect file itself. Lines are written
+    // in large pieces; this is called before anything waits (a key, the end of the run).
+    void FlushRedirect();
+    // Flushes and closes the redirect file. FALSE when a line could not be written to it.
+    BOOL CloseRedirect();
+    // Sum over all stored lines of the line's length plus one.
+    uint64_t TotalLength() const;
+    // The same over the running command line's lines (from runStart).
+    uint64_t RunLength() const;
+    // The length of line `index` (< count) with its line feed; a line may hold zero bytes.
+    std::size_t LineLength(uint32_t index) const;
+    // Copies `length` bytes of line text to `destination` as text that ends at a NUL (the
+    // clipboard's, a hand-off's): a zero byte becomes the blank the pane shows in its cell.
+    // Returns the position behind the copy.
+    static char* CopyAsText(const char* source, uint64_t length, char* destination);
+    // Copies `length` bytes of `source` (the whole line when 0) to `destination` as CopyAsText
+    // does, ending the copy with CR LF (a final LF of the source becomes CR LF); returns the
+    // position behind the LF. No NUL is written.
+    static char* CopyLineCRLF(uint64_t length, const char* source, char* destination);
+    // Puts `block`, a global block of NUL-terminated text, on the clipboard as `format`
+    // (CF_OEMTEXT or CF_TEXT) and gives it to the clipboard. When the clipboard refuses it the
+    // block is freed.
+    static BOOL SetClipboardText(HGLOBAL block, UINT format = CF_OEMTEXT);
+
+    // Chunk and index work of the capture: a new empty last line with room for `bytes` (its
+    // NUL included), and room for the last line to grow to `bytes`. The line's address, or
+    // null when there is no memory (nothing changes then).
+    char* NewLine(uint64_t bytes);
+    char* GrowLast(uint64_t bytes);
+    // Lets the oldest line go.
+    void DropFront();
 
 private:
-    bool Reserve(uint32_t newCapacity);
-    void ReleaseLinesBlock();
+    bool ReserveSlot();
+    char* Room(uint64_t bytes);
+    bool StoreLine(const char* text, uint64_t length, bool lineFeed);
+    void FreeStorage(bool keepFirst);
+    void ForgetRedirect();
 };
 
 extern LineStore sOutput;
+
+// How the lines end in a block made from the store.
+enum LineEnding : WORD {
+    // Every line ends in CR LF (a final LF becomes CR LF, an unfinished line gains them), then
+    // one NUL: the clipboard's text.
+    LINES_CRLF = 0,
+    // Every line as stored followed by one zero byte, then count + 1 zero bytes: the hand-off
+    // block, whose list ends with an empty string.
+    LINES_ZERO_SEPARATED = 1,
+};
+// Why a block could not be made.
+enum BlockFailure : WORD { BLOCK_MADE = 0, BLOCK_TOO_LARGE = 1, BLOCK_NO_MEMORY = 2 };
+
+// A global block of `flags`, zero-filled, holding the running command line's lines (from
+// runStart) ended as `ending` says; it is locked only while it is filled. 0 when it cannot be
+// made: *failure says why and *size how many bytes it would have taken.
+HGLOBAL MakeLinesBlock(LineEnding ending, UINT flags, BlockFailure* failure, uint64_t* size);
 
 // The output hook of both text windows: joins pieces into lines of sOutput and echoes every
 // finished line to the redirect file. 1 when the piece was stored; 0 while busy or when memory

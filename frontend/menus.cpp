@@ -1,9 +1,12 @@
 // The menus, built at run time from four tables: File, Edit and Display, then the bar that
 // holds them and the About! command. The two toggles swap their labels on every use; the three
-// character-set commands move the check mark and change the pane's fonts.
+// character-set commands move the check mark and change the pane's fonts; Keep Earlier Output
+// is checked while it is on.
 #include "frontend/menus.h"
 
 #include "frontend/charset.h"
+#include "frontend/find.h"
+#include "frontend/save.h"
 #include "frontend/selection.h"
 #include "frontend/state.h"
 #include "frontend/assert.h"
@@ -24,6 +27,8 @@ const MenuItemRow sDisplayMenuRows[] = {
     {0, IDM_ANSI, "&ANSI Character Set", nullptr},
     {0, IDM_OEM, "&OEM Character Set", nullptr},
     {0, IDM_COURIER, "&Courier (ANSI Set)", nullptr},
+    {MF_SEPARATOR, 0, nullptr, nullptr},
+    {0, IDM_KEEPOUTPUT, "&Keep Earlier Output", nullptr},
     {0, 0, nullptr, nullptr},
 };
 
@@ -34,6 +39,44 @@ const MenuItemRow sMenuBarRows[] = {
     {0, IDM_ABOUT, "&About!", nullptr},
     {0, 0, nullptr, nullptr},
 };
+
+// Items added behind the system's own in File and Edit, each table after a separator. They stay
+// last: a toggle's label swap appends the toggle again, and these are appended after it anew.
+const MenuItemRow sFileExtraRows[] = {
+    {MF_SEPARATOR, 0, nullptr, nullptr},
+    {0, IDM_SAVE, "&Save Output As...\tCtrl+S", nullptr},
+    {0, 0, nullptr, nullptr},
+};
+
+const MenuItemRow sEditExtraRows[] = {
+    {MF_SEPARATOR, 0, nullptr, nullptr},
+    {0, IDM_FIND, "&Find...\tCtrl+F", nullptr},
+    {0, 0, nullptr, nullptr},
+};
+
+namespace {
+
+bool EndRow(const MenuItemRow* row) { return row->flags == 0 && row->label == nullptr; }
+
+void AppendRows(HMENU menu, const MenuItemRow* rows) {
+    for (const MenuItemRow* row = rows; !EndRow(row); ++row) AppendMenu(menu, row->flags, row->id, row->label);
+}
+
+const MenuItemRow* ExtraRowsOf(HMENU menu) {
+    if (menu && menu == sFileMenu) return sFileExtraRows;
+    if (menu && menu == sEditMenu) return sEditExtraRows;
+    return nullptr;
+}
+
+// The position of the first extra item: the number of items of the system's own table.
+UINT ExtraPosition(HMENU menu) {
+    const MenuItemRow* rows = menu == sFileMenu ? sFileMenuRows : sEditMenuRows;
+    UINT n = 0;
+    while (!EndRow(rows + n)) ++n;
+    return n;
+}
+
+}  // namespace
 
 HMENU BuildMenu(const MenuItemRow* rows) {
     const HMENU menu = CreateMenu();
@@ -50,6 +93,8 @@ void BuildMenus() {
     sFileMenu = BuildMenu(sFileMenuRows);
     sEditMenu = BuildMenu(sEditMenuRows);
     sDisplayMenu = BuildMenu(sDisplayMenuRows);
+    AppendRows(sFileMenu, sFileExtraRows);
+    AppendRows(sEditMenu, sEditExtraRows);
     EnableMenuItem(sEditMenu, IDM_COPY, MF_DISABLED | MF_GRAYED | MF_BYCOMMAND);
     CheckMenuItem(sDisplayMenu, IDM_OEM, MF_CHECKED | MF_BYCOMMAND);
     sMenuBar = BuildMenu(sMenuBarRows);
@@ -57,7 +102,15 @@ void BuildMenus() {
 
 void SwapMenuLabel(HMENU menu, WORD id, LPCSTR label) {
     DeleteMenu(menu, id, MF_BYCOMMAND);
+    const MenuItemRow* extra = ExtraRowsOf(menu);
+    if (extra) {
+        // The toggle was the system's last item: the extra items follow it and go for a moment.
+        const UINT at = ExtraPosition(menu) - 1;
+        while (DeleteMenu(menu, at, MF_BYPOSITION)) {
+        }
+    }
     AppendMenu(menu, 0, id, label);
+    if (extra) AppendRows(menu, extra);
 }
 
 LRESULT RedirectCommand() {
@@ -65,6 +118,12 @@ LRESULT RedirectCommand() {
     // The label names what the next use switches to.
     SwapMenuLabel(sFileMenu, IDM_REDIRECT,
                   sRedirectToClipboard ? "&Redirect to Clipboard  Off" : "&Redirect to Clipboard  On ");
+    return 0;
+}
+
+LRESULT KeepOutputCommand() {
+    sKeepEarlierOutput = sKeepEarlierOutput ? 0 : 1;
+    CheckMenuItem(sDisplayMenu, IDM_KEEPOUTPUT, (sKeepEarlierOutput ? MF_CHECKED : MF_UNCHECKED) | MF_BYCOMMAND);
     return 0;
 }
 

@@ -16,18 +16,24 @@ extern const MenuItemRow sFileMenuRows[];
 extern const MenuItemRow sEditMenuRows[];
 extern const MenuItemRow sDisplayMenuRows[];
 extern const MenuItemRow sMenuBarRows[];
+// The items beyond the system's own, appended after File's and Edit's rows.
+extern const MenuItemRow sFileExtraRows[];
+extern const MenuItemRow sEditExtraRows[];
 
 // Creates a menu and appends the table's rows; 0 when CreateMenu fails.
 HMENU BuildMenu(const MenuItemRow* rows);
 // The three popups, their initial states (Copy grayed, OEM checked), then the bar.
 void BuildMenus();
-// Removes the item `id` and appends it again with `label` (the toggles are last in their menus).
+// Removes the item `id` and appends it again with `label` (the toggles are the last of the
+// system's items in their menus; the extra items are appended after it again).
 void SwapMenuLabel(HMENU menu, WORD id, LPCSTR label);
 
 // WM_COMMAND IDM_ABOUT, IDM_REDIRECT and IDM_ANSI / IDM_OEM / IDM_COURIER.
 LRESULT AboutCommand();
 LRESULT RedirectCommand();
 LRESULT CharacterSetCommand(WORD id);
+// WM_COMMAND IDM_KEEPOUTPUT: switches Keep Earlier Output and its check mark.
+LRESULT KeepOutputCommand();
 BOOL ABOUTDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
 // The About box's dialog template "AboutBox" and the program's icon "VorkIcon", both made in

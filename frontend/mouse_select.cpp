@@ -4,6 +4,8 @@
 // going by a 100 ms timer while the pointer stays outside.
 #include "frontend/mouse_select.h"
 
+#include <algorithm>
+
 #include "console/console.h"
 #include "frontend/linestore.h"
 #include "frontend/pane.h"
@@ -31,6 +33,115 @@ constexpr UINT SCROLL_TIMER_PERIOD = 100;
 
 bool SelectionExists() { return markLastX != -1; }
 
+// Double and triple clicks: the time and cell of the last press and how many clicks it ended.
+DWORD sLastPressTime = 0;
+int16_t sLastPressX = -1;
+int32_t sLastPressY = -1;
+int sClicks = 0;
+// The clicks of the press still held: 2 or 3 select a word or a line at the release, unless the
+// pointer left the pressed cell meanwhile (then it was a drag, as it always was).
+int sPendingClicks = 0;
+
+// Bytes that end a word for a double click: blanks, TABs, zero bytes, quotes and brackets.
+bool WordByte(char c) {
+    switch (c) {
+        case ' ': case '\t': case '\0': case '\n': case '"': case '\'': case '(': case ')': case '[': case ']':
+        case '{': case '}': case '<': case '>': case ',': case ';': case '|':
+            return false;
+        default:
+            return true;
+    }
+}
+
+uint64_t CellEnd(uint64_t column, char c) {
+    return c == '\t' ? (column / TEXTWINDOW_TAB_COLUMNS + 1) * TEXTWINDOW_TAB_COLUMNS : column + 1;
+}
+
+int16_t ClampX(uint64_t cells, int32_t charWidth) {
+    const uint64_t x = cells * static_cast<uint64_t>(charWidth);
+    return static_cast<int16_t>(std::min<uint64_t>(x, 0x7FFF));
+}
+
+// Marks cells [fromCell, toCell) of document line `line` as a one-line selection.
+void MarkCells(uint32_t line, uint64_t fromCell, uint64_t toCell, int32_t charWidth, int32_t lineHeight) {
+    if (SelectionExists()) EraseSelection();
+    EmptySelectionRects();
+    markBlockMode = blockMode;
+    const int32_t y = static_cast<int32_t>(static_cast<int64_t>(line) * lineHeight);
+    markFirstX = ClampX(fromCell, charWidth);
+    markFirstY = y;
+    markLastX = -1;
+    markLastY = -1;
+    mouseX = ClampX(toCell, charWidth);
+    mouseY = y;
+    UpdateSelection(FALSE);
+}
+
+// A double click (the word under the pointer) or a triple click (its whole line). False when
+// the pointer is on no stored text (past the line's end, or on a blank for a double click):
+// the press then counts as a plain one.
+bool SelectByClicks(int clicks, int32_t charWidth, int32_t lineHeight) {
+    if (charWidth <= 0 || lineHeight <= 0 || mouseY < 0) return false;
+    const uint32_t line = static_cast<uint32_t>(mouseY / lineHeight);
+    if (line >= sOutput.count) return false;
+    const char* text = sOutput.lines[line];
+    std::size_t length = sOutput.LineLength(line);
+    if (length > 0 && text[length - 1] == '\n') --length;
+    if (clicks == 3) {
+        uint64_t cells = 0;
+        for (std::size_t i = 0; i < length; ++i) cells = CellEnd(cells, text[i]);
+        if (cells == 0) return false;
+        MarkCells(line, 0, cells, charWidth, lineHeight);
+        return true;
+    }
+    // The byte whose cells hold the pointer's column, and where each byte's cells start.
+    const uint64_t column = static_cast<uint64_t>(mouseX) / static_cast<uint64_t>(charWidth);
+    uint64_t cell = 0;
+    std::size_t hit = 0;
+    while (hit < length && CellEnd(cell, text[hit]) <= column) cell = CellEnd(cell, text[hit++]);
+    if (hit >= length || !WordByte(text[hit])) return false;
+    std::size_t first = hit, last = hit + 1;
+    while (first > 0 && WordByte(text[first - 1])) --first;
+    while (last < length && WordByte(text[last])) ++last;
+    // Word bytes take one cell each, so the word's cells follow from the hit's.
+    const uint64_t startCell = cell - (hit - first);
+    MarkCells(line, startCell, startCell + (last - first), charWidth, lineHeight);
+    return true;
+}
+
+// Counts the clicks of this press: the next one of a series when it comes soon on the same cell
+// of the pane. A press outside the pane (in the command line) is a plain one and ends a series.
+int CountClick(bool inPane) {
+    if (!inPane) {
+        sClicks = 0;
+        return 1;
+    }
+    const DWORD now = GetMessageTime();
+    const bool again = sClicks > 0 && mouseX == sLastPressX && mouseY == sLastPressY &&
+                       now - sLastPressTime <= MULTI_CLICK_TIME;
+    sClicks = again ? sClicks % 3 + 1 : 1;
+    sLastPressTime = now;
+    sLastPressX = mouseX;
+    sLastPressY = mouseY;
+    return sClicks;
+}
+
+// A right click in the pane copies the selection when it has an extent.
+void RightClick(int16_t x, int16_t y) {
+    const bool inPane = x >= 0 && y >= 0 && x < sPaneWidth && y < sPaneHeight;
+    if (!inPane || !SelectionExists() || (markFirstX == markLastX && markFirstY == markLastY)) return;
+    CopyCommand();
+}
+
+// Lines to scroll for a pointer `distance` pixels beyond the pane's edge (1 and up): one near
+// the edge, one more for each line farther out, at most a page.
+uint32_t LinesPerStep(int32_t distance, int32_t lineHeight) {
+    if (lineHeight <= 0 || distance <= 0) return 1;
+    const uint32_t page = std::max<uint32_t>(1, sPaneUsableHeight / static_cast<uint32_t>(lineHeight));
+    const uint32_t lines = 1 + static_cast<uint32_t>((distance - 1) / lineHeight);
+    return std::min(lines, page);
+}
+
 void UpdateCopyItem() {
     const bool extent = SelectionExists() && (markFirstX != markLastX || markFirstY != markLastY);
     EnableMenuItem(sEditMenu, IDM_COPY, extent ? MF_ENABLED : MF_GRAYED | MF_DISABLED);
@@ -38,7 +149,8 @@ void UpdateCopyItem() {
 
 void StartNewSelection() {
     EmptySelectionRects();
-    markBlockMode = blockMode;
+    // Alt held at the press makes a block selection whatever Block Mode says.
+    markBlockMode = blockMode || GetKeyState(VK_MENU) < 0 ? 1 : 0;
     prevY = -1;  // forces the update below
     markLastX = -1;
     markLastY = -1;
@@ -53,8 +165,7 @@ void TakePress() {
         StartNewSelection();
         return;
     }
-    const int32_t adjust = blockMode && markFirstY >= markLastY ? static_cast<int32_t>(sStdoutWindow.lineHeight) : 0;
-    if (mouseX == markFirstX && mouseY == markFirstY - adjust) {
+    if (mouseX == markFirstX && mouseY == markFirstY) {
         const int16_t x = markFirstX;
         const int32_t y = markFirstY;
         markFirstX = markLastX;
@@ -69,6 +180,11 @@ void TakePress() {
 }
 
 }  // namespace
+
+void ForgetClicks() {
+    sClicks = 0;
+    sPendingClicks = 0;
+}
 
 BOOL ScrollStepDue(int32_t* thisLastStep, int32_t* otherLastStep) {
     *otherLastStep = 0;
@@ -106,7 +222,7 @@ void ScrollTimerProc(HWND, UINT, UINT, DWORD) {
     PostMessage(wnd, WM_COMMAND, scrollCommand, MAKELONG(wnd, static_cast<WORD>(scrollCommand)));
 }
 
-int16_t SelectionMouseHandler(WORD /*events*/, WORD buttons, int16_t x, int16_t y) {
+int16_t SelectionMouseHandler(WORD events, WORD buttons, int16_t x, int16_t y) {
     assertAtLine(VORKFrontEndVersion == 0, 1732);
     prevButtons = mouseButtons;
     prevX = mouseX;
@@ -117,12 +233,28 @@ int16_t SelectionMouseHandler(WORD /*events*/, WORD buttons, int16_t x, int16_t 
 
     if (!(mouseButtons & MK_LBUTTON)) {
         StopScrollTimer();
+        // The release of a double or triple click that stayed on its cell.
+        if ((prevButtons & MK_LBUTTON) && sPendingClicks > 1) {
+            mouseX = sLastPressX;
+            mouseY = sLastPressY;
+            SelectByClicks(sPendingClicks, sStdoutWindow.charWidth, sStdoutWindow.lineHeight);
+        }
+        sPendingClicks = 0;
+        if (events & MOUSE_RIGHT_PRESSED) RightClick(x, y);
         UpdateCopyItem();
         return 0;
     }
 
     dragBusy = 1;
     BOOL eraseFirst = TRUE;
+    const bool inPane = x >= 0 && y >= 0 && static_cast<WORD>(x) < sPaneUsableWidth &&
+                        static_cast<WORD>(y) < sPaneUsableHeight;
+    // A press outside the pane (a click into the command line) scrolls one line; a drag held
+    // out there goes faster the farther out the pointer is.
+    const bool dragging = (prevButtons & MK_LBUTTON) != 0;
+    const auto StepLines = [dragging](int32_t distance, int32_t height) {
+        return dragging ? LinesPerStep(distance, height) : 1u;
+    };
 
     if (mouseX < 0)
         mouseX = 0;
@@ -137,7 +269,8 @@ int16_t SelectionMouseHandler(WORD /*events*/, WORD buttons, int16_t x, int16_t 
             dragBusy = 0;
             return 0;
         }
-        if (ScrollPaneLineUp(TRUE)) eraseFirst = FALSE;
+        for (uint32_t n = StepLines(-static_cast<int32_t>(y), lineHeight); n > 0 && ScrollPaneLineUp(TRUE); --n)
+            eraseFirst = FALSE;
         mouseY = 0;
     } else if (static_cast<WORD>(y) >= sPaneUsableHeight) {
         StartScrollTimer(ID_SCROLLDOWN);
@@ -145,7 +278,8 @@ int16_t SelectionMouseHandler(WORD /*events*/, WORD buttons, int16_t x, int16_t 
             dragBusy = 0;
             return 0;
         }
-        if (ScrollPaneLineDown(TRUE)) eraseFirst = FALSE;
+        const int32_t beyond = static_cast<int32_t>(y) - static_cast<int32_t>(sPaneUsableHeight) + 1;
+        for (uint32_t n = StepLines(beyond, lineHeight); n > 0 && ScrollPaneLineDown(TRUE); --n) eraseFirst = FALSE;
         mouseY = static_cast<int32_t>(sPaneUsableHeight) - lineHeight;
     }
 
@@ -155,7 +289,12 @@ int16_t SelectionMouseHandler(WORD /*events*/, WORD buttons, int16_t x, int16_t 
         mouseY = mouseY - mouseY % lineHeight +
                  static_cast<int32_t>(static_cast<int64_t>(lineHeight) * sOutput.topLine);
 
-    if (!(prevButtons & MK_LBUTTON)) TakePress();
+    // A drag to another cell ends a series of clicks: the press was a plain one.
+    if (dragging && (mouseX != sLastPressX || mouseY != sLastPressY)) sClicks = sPendingClicks = 0;
+    if (!dragging) {
+        sPendingClicks = CountClick(inPane);
+        TakePress();
+    }
 
     if (mouseX != prevX || mouseY != prevY) UpdateSelection(eraseFirst);
     dragBusy = 0;

@@ -1,6 +1,7 @@
 // The output pane: the two text windows attached to it, the redraw of the visible stored lines,
 // and scrolling through sOutput with the pane's scroll bar. A one-line scroll moves the picture
-// and draws the one new line; pages, thumb releases, paints and relayouts draw every line.
+// and draws the one new line; pages, thumb moves, paints and relayouts draw every line. While the
+// thumb is dragged the text follows it.
 #include "frontend/pane.h"
 
 #include <cstdio>
@@ -20,6 +21,12 @@ WORD UsableHeight() { return sStdoutWindow.bottomLimit; }
 uint32_t VisibleLines() { return LineHeight() ? UsableHeight() / LineHeight() : 0; }
 
 bool SelectionMarked() { return markLastX != -1; }
+
+// The pane's last row shows the last stored line (or the lines all fit), with the metrics the
+// text window has now.
+bool LastLineInView() {
+    return static_cast<uint64_t>(sOutput.topLine) + VisibleLines() >= sOutput.count;
+}
 
 // Output still waiting in standard output's buffer goes out first, where it was headed; the
 // stored lines are then printed with capture held off. The flush before the capture is lowered
@@ -43,7 +50,7 @@ void PrintVisibleLines() {
 }
 
 void PageRedraw() {
-    ClearPane();
+    BlankPane();
     PrintVisibleLines();
     RedrawSelection();
 }
@@ -69,6 +76,24 @@ uint32_t TopLineForThumb(int thumb) {
     const int64_t top = (static_cast<int64_t>(thumb) - sOutput.scrollMin) * static_cast<int64_t>(sOutput.maxTopLine) /
                         sOutput.scrollSpan;
     return top < 0 ? 0 : static_cast<uint32_t>(top);
+}
+
+// The top line for the thumb as it is being dragged: at the pointer's resolution where the bar
+// tells it, so that a long store moves by a few lines a row instead of a hundredth of it;
+// the ends of the track are the first and the last page.
+uint32_t TopLineForTrack(int thumb) {
+    int offset = 0, room = 0;
+    if (!GetScrollThumbTrack(sPaneWnd, SB_VERT, &offset, &room) || room <= 0) return TopLineForThumb(thumb);
+    const uint64_t largest = sOutput.maxTopLine;
+    return static_cast<uint32_t>((static_cast<uint64_t>(offset) * largest + static_cast<uint64_t>(room) / 2) /
+                                 static_cast<uint64_t>(room));
+}
+
+// Moves the view to `top` and draws the page, when that changes the view.
+void ShowPageAt(uint32_t top) {
+    const uint32_t before = sOutput.topLine;
+    sOutput.SetTopLine(top);
+    if (sOutput.topLine != before) PageRedraw();
 }
 
 void OnVScroll(WPARAM code, LPARAM lParam) {
@@ -99,6 +124,10 @@ void OnVScroll(WPARAM code, LPARAM lParam) {
             if (sOutput.topLine != top) PageRedraw();
             break;
         }
+        case SB_THUMBTRACK:
+            // The text follows the dragged thumb; the release still decides where it ends.
+            ShowPageAt(TopLineForTrack(LOWORD(static_cast<DWORD>(lParam))));
+            break;
         default:
             break;
     }
@@ -107,6 +136,10 @@ void OnVScroll(WPARAM code, LPARAM lParam) {
 }  // namespace
 
 void SetUpPane(BOOL repaint) {
+    // A relayout keeps the end of the output in view when it was: when fewer lines fit now,
+    // the top line moves down to the new largest one. (When more fit, the repaint shows the
+    // last lines from the top line as it is.)
+    const bool followEnd = repaint && VisibleLines() > 0 && LastLineInView();
     TextWindowAttach(&sStdoutWindow, sPaneWnd);
     TextWindowAttach(&sStderrWindow, sPaneWnd);
     TextWindowSetHook(&sStdoutWindow, CaptureOutput);
@@ -127,6 +160,10 @@ void SetUpPane(BOOL repaint) {
         SetCharacterSetMode(sCharSetMode);
     }
 
+    if (followEnd) {
+        UpdateMaxTopLine();
+        if (sOutput.topLine < sOutput.maxTopLine) sOutput.SetTopLine(sOutput.maxTopLine);
+    }
     if (repaint) RepaintPane();
 
     const WORD lineHeight = LineHeight();
@@ -147,7 +184,7 @@ void PaintWindow(HWND wnd) {
 
 void RepaintPane() {
     if (sOutput.count == 0) return;
-    ClearPane();
+    BlankPane();
     UpdateMaxTopLine();
     // A paint while a command is still writing (it waits for a key) shows the end of its
     // output, so that the cursor ends where the command's next text goes.
@@ -157,6 +194,11 @@ void RepaintPane() {
 }
 
 void ClearPane() {
+    BlankPane();
+    ForgetSelection();
+}
+
+void BlankPane() {
     TextWindowClear(&sStdoutWindow);
     const HWND errWnd = sStderrWindow.hwnd;
     if (errWnd != 0 && errWnd != TEXTWINDOW_DETACHED && errWnd != sStdoutWindow.hwnd) {
@@ -169,6 +211,10 @@ void ClearPane() {
         sStderrWindow.lastWasCR = sStdoutWindow.lastWasCR;
     }
     ForgetShownRects();
+}
+
+UINT PaneClipboardFormat() {
+    return sCharSetMode == IDM_ANSI || sCharSetMode == IDM_COURIER ? CF_TEXT : CF_OEMTEXT;
 }
 
 void UpdateMaxTopLine() {
@@ -225,13 +271,24 @@ BOOL ScrollPaneLineUp(BOOL keepHidden) {
     return TRUE;
 }
 
+void ScrollPaneToFirstPage() {
+    if (VisibleLines() >= sOutput.count) return;
+    ShowPageAt(0);
+}
+
+void ScrollPaneToLastPage() {
+    if (VisibleLines() >= sOutput.count) return;
+    UpdateMaxTopLine();
+    ShowPageAt(sOutput.maxTopLine);
+}
+
 LRESULT INSETWNDPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     assertAtLine(VORKFrontEndVersion == 0, 2429);
     if (ConsolePreFilter(wnd, message, wParam, lParam, 0, 0)) return 0;
     switch (message) {
         case WM_VSCROLL:
             if (VisibleLines() >= sOutput.count) return DefWindowProc(wnd, message, wParam, lParam);
-            if (wParam >= SB_THUMBTRACK && wParam <= SB_ENDSCROLL) return DefWindowProc(wnd, message, wParam, lParam);
+            if (wParam >= SB_TOP && wParam <= SB_ENDSCROLL) return DefWindowProc(wnd, message, wParam, lParam);
             OnVScroll(wParam, lParam);
             return 0;
         case WM_PAINT:

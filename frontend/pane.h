@@ -15,11 +15,22 @@ void SetUpPane(BOOL repaint);
 void PaintWindow(HWND wnd);
 // Redraws the visible stored lines and places the thumb; nothing when no line is stored.
 void RepaintPane();
-// Blanks the pane (the highlight's pixels go with it; the selection stays set).
+// Blanks the pane for new output: the selection made on the old output is forgotten and Copy
+// grays.
 void ClearPane();
+// Blanks the pane for a redraw of the same output (the highlight's pixels go with it; the
+// selection stays set and is drawn again after the text).
+void BlankPane();
+// The clipboard format of text as the pane shows it: CF_TEXT in the ANSI and Courier modes,
+// CF_OEMTEXT in the OEM set.
+UINT PaneClipboardFormat();
 // sOutput.maxTopLine := count - V when more lines are stored than fit, else 0.
 void UpdateMaxTopLine();
 // One line down or up: the picture moves and one line is drawn. TRUE if the view moved.
 // With keepHidden nonzero a marked block's highlight is left off afterwards.
 BOOL ScrollPaneLineDown(BOOL keepHidden);
 BOOL ScrollPaneLineUp(BOOL keepHidden);
+// The first and the last page of the stored lines (Ctrl+Home, Ctrl+End); nothing when every
+// line fits.
+void ScrollPaneToFirstPage();
+void ScrollPaneToLastPage();

@@ -1,5 +1,7 @@
 // The command runner: one command line, end to end, with the command's exit turned into a
-// return to the runner through an exit frame, so that runs can nest up to 16 deep.
+// return to the runner through an exit frame, so that runs can nest up to 16 deep. A run may be
+// stopped (Ctrl+C, Ctrl+Break, closing the window, a signal): it then ends at the command's next
+// stop point as exit(130) would, and the window is served at those points meanwhile.
 #include "frontend/runner.h"
 
 #include <cstdio>
@@ -10,8 +12,10 @@
 #include "frontend/builtins.h"
 #include "frontend/cmdline.h"
 #include "frontend/fatal.h"
+#include "frontend/global_block.h"
 #include "frontend/linestore.h"
 #include "frontend/pane.h"
+#include "frontend/selection.h"
 #include "frontend/state.h"
 #include "frontend/assert.h"
 
@@ -29,34 +33,82 @@ ExitFrame* sExitTop = nullptr;
 int sExitStatus = 0;
 bool sExited = false;
 
-// Puts every stored line, each ending in CR LF, and a NUL on the clipboard as OEM text. Without
-// memory for the block nothing is copied.
-void CopyOutputToClipboard() {
-    DWORD size = sOutput.TotalLength() + 1;
-    if (sOutput.count > 0) {
-        const char* last = sOutput.lines[sOutput.count - 1];
-        const std::size_t n = std::strlen(last);
-        if (n == 0 || last[n - 1] != '\n') ++size;  // an unfinished line gains CR LF
-    }
-    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
-    if (!block) return;
-    char* at = static_cast<char*>(GlobalLock(block));
-    if (!at) {
-        GlobalFree(block);
-        return;
-    }
-    for (uint32_t i = 0; i < sOutput.count; ++i) at = LineStore::CopyLineCRLF(0, sOutput.lines[i], at);
-    GlobalUnlock(block);
-    LineStore::SetClipboardText(block);
+// The pane was scrolled while the command runs or waits: it no longer shows the end of the
+// output, where the command's next text goes.
+bool sViewMoved = false;
+
+// Shows the end of the output again, with the text cursor after its last character.
+void ShowOutputEnd() {
+    sViewMoved = false;
+    RepaintPane();
+    RedrawSelection();
 }
 
-// The redirect file took every line written to it. A full disk shows only when the stream's
-// buffer is written out, so the buffer is written out here, before the file is closed.
-bool RedirectWritten() {
-    std::FILE* f = sOutput.redirectFile;
-    if (!f) return true;
-    const bool flushed = std::fflush(f) == 0;
-    return flushed && !std::ferror(f);
+// The window's work while a command keeps the program's thread: the view state follows the
+// output (the store's top line is not kept up while the console layer scrolls the pane), so
+// that scrolling starts from what is shown; then the windows are served. Scrolling back is
+// kept while the command waits for a key and undone when it goes on.
+void ServeDuringRun(rtl::ServeReason reason) {
+    if (VORKFrontEndVersion != 0) return;  // no window of its own
+    if (reason == rtl::SERVE_RESUMED) {
+        if (sViewMoved) ShowOutputEnd();
+        return;
+    }
+    // Text still in standard output's buffer is drawn where the cursor is before anything moves.
+    std::fflush(stdout);
+    if (!sViewMoved && sOutput.busy == 0) {
+        UpdateMaxTopLine();
+        if (sOutput.topLine != sOutput.maxTopLine) sOutput.SetTopLine(sOutput.maxTopLine);
+    }
+    if (plat::ServeWindows(reason == rtl::SERVE_WAITING)) sViewMoved = true;
+    if (reason == rtl::SERVE_RUNNING && sViewMoved) ShowOutputEnd();
+}
+
+// Writes the texts on standard error with capture on, so that they are shown and stored as the
+// run's own; they start a line of their own when the run's last line is unfinished.
+void SayInRun(const char* message, const char* detail = "", const char* end = "") {
+    std::fflush(stdout);
+    --sOutput.busy;
+    if (sOutput.count > sOutput.runStart && !sOutput.lineEnded) std::fputs("\n", stderr);
+    std::fputs(message, stderr);
+    std::fputs(detail, stderr);
+    std::fputs(end, stderr);
+    ++sOutput.busy;
+}
+
+// Puts the run's lines, each ending in CR LF, and a NUL on the clipboard in the format of the
+// pane's display mode. Without memory for the block nothing is copied; output too large for any
+// block is said.
+void CopyOutputToClipboard() {
+    BlockFailure failure = BLOCK_MADE;
+    uint64_t size = 0;
+    if (const HGLOBAL block = MakeLinesBlock(LINES_CRLF, GMEM_MOVEABLE, &failure, &size)) {
+        LineStore::SetClipboardText(block, PaneClipboardFormat());
+        return;
+    }
+    if (failure != BLOCK_TOO_LARGE) return;
+    char message[96];
+    std::snprintf(message, sizeof message, "The copy is too large for the clipboard (%llu MB).\n",
+                  static_cast<unsigned long long>(size >> 20));
+    SayInRun(message);
+}
+
+// The line that heads a run in the scroll-back while earlier output is kept.
+void BeginKeptRun(LPCSTR line) {
+    static constexpr char kPrefix[] = "Enter Command: ";
+    const std::size_t length = std::strlen(line);
+    HGLOBAL block = 0;
+    char* heading = static_cast<char*>(NewLockedGlobal(GMEM_MOVEABLE, sizeof kPrefix + length, &block));
+    if (heading) {
+        std::memcpy(heading, kPrefix, sizeof kPrefix - 1);
+        std::memcpy(heading + sizeof kPrefix - 1, line, length + 1);
+    }
+    sOutput.BeginRun(heading ? heading : line);
+    FreeLockedGlobal(&block);
+    // The pane shows the end of the store, so the run's output follows the earlier lines.
+    UpdateMaxTopLine();
+    sOutput.SetTopLine(sOutput.maxTopLine);
+    RepaintPane();
 }
 
 // Calls the command under the capture; the command's status, also when it ended through exit.
@@ -113,6 +165,34 @@ void ExitHook(int status) {
 
 int ExitFrameDepth() { return sExitTop ? static_cast<int>(sExitTop - sExitFrames) : 0; }
 
+void CatchStopSignals() { plat::CatchStopSignals(); }
+
+namespace {
+
+// The time a run may be stopped: from clearing the pane to the end of the command. A stop by a
+// key or a close is used up by the run it ended; a signal's stays, so the program ends after.
+struct StoppableRun {
+    StoppableRun() {
+        if (rtl::stopCause() != rtl::STOP_SIGNAL && !rtl::stoppable()) rtl::clearStop();
+        rtl::setStoppable(true);
+        rtl::setServeHook(ServeDuringRun);
+        sViewMoved = false;
+    }
+    // Runs after the pane has been scrolled to the end of the output; a view the user had
+    // scrolled back meanwhile is drawn there too.
+    ~StoppableRun() {
+        rtl::setStoppable(false);
+        if (!rtl::stoppable()) {
+            if (rtl::stopCause() != rtl::STOP_SIGNAL) rtl::clearStop();
+            rtl::setServeHook(nullptr);
+        }
+        if (sViewMoved && VORKFrontEndVersion == 0) ShowOutputEnd();
+        sViewMoved = false;
+    }
+};
+
+}  // namespace
+
 int16_t RunCommandLine(LPSTR line) {
     char empty[1] = {0};
     if (!line) line = empty;
@@ -123,13 +203,22 @@ int16_t RunCommandLine(LPSTR line) {
         return 1;
     }
     ClearPane();
-    sOutput.Clear();
+    if (sKeepEarlierOutput)
+        BeginKeptRun(line);
+    else
+        sOutput.Clear();
+    const StoppableRun stoppable;
 
     if (RunBuiltin(line) != BUILTIN_NONE) {
         FreeParsedCommandLine(&cl);
+        if (sOutput.earlierDropped) {
+            SayInRun(LINESTORE_EARLIER_DROPPED);
+            UpdateMaxTopLine();
+            sOutput.SetTopLine(sOutput.maxTopLine);
+        }
         return 0;
     }
-    assertAtLine(sOutput.count == 0, 972);
+    assertAtLine(sOutput.count == sOutput.runStart, 972);
 
     if (!SplitCommandLine(&cl)) {
         FreeParsedCommandLine(&cl);
@@ -149,18 +238,18 @@ int16_t RunCommandLine(LPSTR line) {
     // The command's last unfinished text still belongs to this run.
     std::fflush(stdout);
     std::fflush(stderr);
-    const bool written = RedirectWritten();
-    sOutput.CloseRedirect();
+    const bool written = sOutput.CloseRedirect() != FALSE;
+    ++sOutput.busy;
     if (!written) {
-        std::fprintf(stderr, "Write error on standard output.\n");
+        SayInRun("Cannot write redirect file: ", sOutput.redirectName ? sOutput.redirectName : "", "\n");
         result = 1;
     }
-    ++sOutput.busy;
 
-    UpdateMaxTopLine();
-    sOutput.SetTopLine(sOutput.maxTopLine);
     FreeExpandedNames(&cl);
     if (sRedirectToClipboard && VORKFrontEndVersion == 0) CopyOutputToClipboard();
+    if (sOutput.earlierDropped) SayInRun(LINESTORE_EARLIER_DROPPED);
+    UpdateMaxTopLine();
+    sOutput.SetTopLine(sOutput.maxTopLine);
     FreeParsedCommandLine(&cl);
     sNameWordSkipped = 0;
     return static_cast<int16_t>(result);

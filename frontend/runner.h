@@ -40,3 +40,7 @@ int16_t PopExitFrame();
 
 // Frames pushed now (0 to 16).
 int ExitFrameDepth();
+
+// SIGINT, SIGTERM and SIGHUP end the program at a safe point: a run in progress stops as it
+// would for Ctrl+C, the program then ends with status 128 + signal; an idle one ends at once.
+void CatchStopSignals();

@@ -1,6 +1,7 @@
 // The selection in the output pane. Its two points are kept in document pixels (32-bit, so long
 // outputs keep their order), its highlight is up to three inverted rectangles of which only the
-// changed ones are touched, and Edit > Copy puts the marked text on the clipboard.
+// changed ones are touched, and Edit > Copy puts the marked text on the clipboard: the
+// characters of the cells the highlight covers, as the pane draws them.
 #include "frontend/selection.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include "console/console.h"
 #include "frontend/linestore.h"
 #include "frontend/menus.h"
+#include "frontend/pane.h"
 #include "frontend/state.h"
 #include "frontend/assert.h"
 
@@ -73,11 +75,9 @@ void ComputeNewRects() {
 
     if (markBlockMode) {
         const int left = std::min(ax, px), right = std::max(ax, px);
-        // With the pointer above the anchor the anchor's own line is left out.
-        if (ay <= py)
-            newRects[MIDDLE] = MakeRect(left, ay, right, py + lineHeight, viewTop);
-        else
-            newRects[MIDDLE] = MakeRect(left, py, right, ay, viewTop);
+        // Both points' lines are covered, whichever lies above: what Copy takes.
+        const int32_t top = std::min(ay, py), bottom = std::max(ay, py);
+        newRects[MIDDLE] = MakeRect(left, top, right, bottom + lineHeight, viewTop);
         return;
     }
 
@@ -108,13 +108,20 @@ void SetAllChanged() {
     for (BOOL& changed : rectChanged) changed = TRUE;
 }
 
-// The text of a stored line without its line feed.
+// The text of a stored line without its line feed (it may hold zero bytes).
 const char* LineText(uint32_t index, std::size_t* length) {
     const char* text = sOutput.lines[index];
-    std::size_t n = std::strlen(text);
+    std::size_t n = sOutput.LineLength(index);
     if (n > 0 && text[n - 1] == '\n') --n;
     *length = n;
     return text;
+}
+
+// The column just past the cells of `c` when it is drawn from column `column`: a TAB reaches
+// the next tab stop, as the text window draws it; every other byte takes one cell.
+uint64_t CellEnd(uint64_t column, char c) {
+    if (c != '\t') return column + 1;
+    return (column / TEXTWINDOW_TAB_COLUMNS + 1) * TEXTWINDOW_TAB_COLUMNS;
 }
 
 // The pieces of a copy, each followed by CR LF: `Measure` adds up their sizes, `Write` fills.
@@ -124,22 +131,32 @@ struct Pieces {
 
     void Add(const char* text, std::size_t length) {
         if (out) {
-            std::memcpy(out, text, length);
-            out += length;
+            out = LineStore::CopyAsText(text, length, out);
             *out++ = '\r';
             *out++ = '\n';
         }
         size += length + 2;
     }
-    // Columns [from, to) of a line, as far as the line reaches.
+    // The characters of a line that have a cell in the columns [from, to), as far as the line
+    // reaches: a TAB is taken when any of its cells is.
     void AddColumns(uint32_t line, uint32_t from, uint64_t to) {
         std::size_t length = 0;
         const char* text = LineText(line, &length);
-        const uint64_t end = std::min<uint64_t>(to, length);
-        if (from >= end)
+        if (from >= to) {
             Add(text, 0);
-        else
-            Add(text + from, static_cast<std::size_t>(end - from));
+            return;
+        }
+        uint64_t column = 0;
+        std::size_t first = 0;
+        while (first < length) {
+            const uint64_t end = CellEnd(column, text[first]);
+            if (end > from) break;
+            column = end;
+            ++first;
+        }
+        std::size_t last = first;
+        while (last < length && column < to) column = CellEnd(column, text[last++]);
+        Add(text + first, last - first);
     }
 };
 
@@ -154,7 +171,8 @@ bool WalkCopy(Pieces& pieces) {
     const uint32_t endCol = static_cast<WORD>(markLastX) / charWidth;
     const int64_t count = sOutput.count;
 
-    if (anchorLine != endLine && !blockMode) {
+    // The mode the selection was made in: Block Mode's, or a block made with Alt held.
+    if (anchorLine != endLine && !markBlockMode) {
         const bool anchorFirst = anchorLine < endLine;
         const int64_t firstLine = anchorFirst ? anchorLine : endLine;
         int64_t lastLine = anchorFirst ? endLine : anchorLine;
@@ -196,7 +214,7 @@ void PutCopyOnClipboard() {
         WalkCopy(fill);
         GlobalUnlock(block);
     }
-    LineStore::SetClipboardText(block);
+    LineStore::SetClipboardText(block, PaneClipboardFormat());
 }
 
 }  // namespace
@@ -259,14 +277,28 @@ LRESULT BlockModeCommand() {
     return 0;
 }
 
-LRESULT CopyCommand() {
-    assertAtLine(markLastX != -1, 2141);
-    PutCopyOnClipboard();
-    EraseSelection();
+namespace {
+
+void Forget() {
     markLastX = -1;
     markLastY = -1;
     markFirstX = 0;
     markFirstY = 0;
     EnableMenuItem(sEditMenu, IDM_COPY, MF_DISABLED | MF_GRAYED);
+}
+
+}  // namespace
+
+void ForgetSelection() {
+    if (markLastX == -1) return;
+    ForgetShownRects();
+    Forget();
+}
+
+LRESULT CopyCommand() {
+    assertAtLine(markLastX != -1, 2141);
+    PutCopyOnClipboard();
+    EraseSelection();
+    Forget();
     return 0;
 }

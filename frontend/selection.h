@@ -38,6 +38,9 @@ void EraseSelection();
 void ForgetShownRects();
 // Draws a marked selection anew over freshly drawn text; nothing when none is marked.
 void RedrawSelection();
+// Forgets a marked selection without drawing (its pixels are gone with the pane's text) and
+// grays Copy: the output it was made on is gone.
+void ForgetSelection();
 // Starts a selection state with nothing shown: the six rectangles empty.
 void EmptySelectionRects();
 

@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "frontend/charset.h"
 #include "frontend/fatal.h"
+#include "frontend/global_block.h"
 #include "frontend/linestore.h"
 #include "frontend/mouse_select.h"
 #include "frontend/pane.h"
@@ -44,28 +45,36 @@ int16_t ReadField(const char* text) {
 // The copy of the start-up command line; global memory, so that a line of any length fits.
 LPSTR CopyStartupLine(LPCSTR line) {
     if (!line) line = "";
-    const DWORD size = static_cast<DWORD>(std::strlen(line)) + 1;
-    sCmdLineBlock = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, size);
-    if (!sCmdLineBlock) return nullptr;
-    char* copy = static_cast<char*>(GlobalLock(sCmdLineBlock));
+    const std::size_t size = std::strlen(line) + 1;
+    char* copy = static_cast<char*>(NewLockedGlobal(GMEM_MOVEABLE | GMEM_ZEROINIT, size, &sCmdLineBlock));
     if (copy) std::memcpy(copy, line, size);
     return copy;
 }
 
 void FreeStartupLine() {
-    if (!sCmdLineBlock) return;
-    GlobalUnlock(sCmdLineBlock);
-    GlobalFree(sCmdLineBlock);
-    sCmdLineBlock = 0;
+    FreeLockedGlobal(&sCmdLineBlock);
     slpCmdLine = nullptr;
 }
+
+// The window's keys for a command that waits for one; before anything waits, the lines
+// finished so far are put into the redirect file, so that it is complete up to the screen.
+const rtl::KeySource* sWindowKeys = nullptr;
+int FlushedKbhit() {
+    sOutput.FlushRedirect();
+    return sWindowKeys->kbhit();
+}
+int FlushedGetch() {
+    sOutput.FlushRedirect();
+    return sWindowKeys->getch();
+}
+const rtl::KeySource kFlushedWindowKeys = {FlushedKbhit, FlushedGetch};
 
 // The message loop of normal mode; the quit message's wParam is the result.
 int RunMessageLoop() {
     MouseEnable();
-    MouseSetHandler(MOUSE_MOVED | MOUSE_LEFT_RELEASED | MOUSE_LEFT_PRESSED, SelectionMouseHandler);
+    MouseSetHandler(SELECTION_EVENT_MASK, SelectionMouseHandler);
     // A command that waits for a key ("-- more --") reads it from the window.
-    rtl::setKeySource(plat::WindowKeySource());
+    rtl::setKeySource(RedirectFlushingKeys(plat::WindowKeySource()));
     MSG msg{};
     while (GetMessage(&msg, 0, 0, 0)) {
         TranslateMessage(&msg);
@@ -97,26 +106,16 @@ bool ParentReachable(HWND* gone) {
     return true;
 }
 
-// The hand-off block: every stored line as stored, each followed by one zero byte, and zeros
-// to the end (TotalLength + count + 1 bytes), shared with the receiver of a message. 0 when
-// there is no memory for it.
-HGLOBAL BuildHandOffBlock() {
-    const uint64_t size = static_cast<uint64_t>(sOutput.TotalLength()) + sOutput.count + 1;
-    if (size > 0xFFFFFFFFull) return 0;
-    const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT | GMEM_DDESHARE, static_cast<DWORD>(size));
-    if (!block) return 0;
-    char* at = static_cast<char*>(GlobalLock(block));
-    if (!at) {
-        GlobalFree(block);
-        return 0;
-    }
-    for (uint32_t i = 0; i < sOutput.count; ++i) {
-        const std::size_t length = std::strlen(sOutput.lines[i]);
-        std::memcpy(at, sOutput.lines[i], length);
-        at += length + 1;  // the zero byte is there already
-    }
-    GlobalUnlock(block);
-    return block;
+// Written straight to the process's standard error: the hand-off block could not be made.
+void ReportHandOffNotMade(BlockFailure failure, uint64_t size) {
+    char message[160];
+    const int n = failure == BLOCK_TOO_LARGE
+                      ? std::snprintf(message, sizeof message,
+                                      "The output (%llu bytes) is too large to hand to the parent front end.\n",
+                                      static_cast<unsigned long long>(size))
+                      : std::snprintf(message, sizeof message,
+                                      "Out of memory: the output cannot be handed to the parent front end.\n");
+    if (n > 0) rtl::dosCall(rtl::DOS_WRITE, 2, message, static_cast<unsigned>(n));
 }
 
 // Headless mode: the command runs for the parent front end whose windows the option named.
@@ -139,15 +138,26 @@ int RunForParent() {
         ReportUnreachableParent(hwndParentMain);
         return 1;
     }
-    if (const HGLOBAL block = BuildHandOffBlock()) {
-        SendMessage(hwndParentMain, WM_COMMAND, NOTIFY_HANDOFF_OUTPUT,
-                    MAKELONG(block, NOTIFY_HANDOFF_OUTPUT));
-        GlobalFree(block);
+    // Every stored line as stored, each followed by one zero byte, and zeros to the end
+    // (TotalLength + count + 1 bytes), shared with the receiver of the message.
+    BlockFailure failure = BLOCK_MADE;
+    uint64_t size = 0;
+    const HGLOBAL block = MakeLinesBlock(LINES_ZERO_SEPARATED, GMEM_MOVEABLE | GMEM_DDESHARE, &failure, &size);
+    if (!block) {
+        ReportHandOffNotMade(failure, size);
+        return 0;
     }
+    SendMessage(hwndParentMain, WM_COMMAND, NOTIFY_HANDOFF_OUTPUT, MAKELONG(block, NOTIFY_HANDOFF_OUTPUT));
+    GlobalFree(block);
     return 0;
 }
 
 }  // namespace
+
+const rtl::KeySource* RedirectFlushingKeys(const rtl::KeySource* window) {
+    sWindowKeys = window;
+    return &kFlushedWindowKeys;
+}
 
 void parseHandOffOption(LPSTR line) {
     if (!line) return;
@@ -190,6 +200,7 @@ int WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, i
     int result = 0;
     if (!previousInstance && !RegisterWindowClasses(instance)) return result;
     if (!CreateMainWindow(instance, showCommand)) return result;
+    CatchStopSignals();
 
     if (VORKFrontEndVersion == 0)
         result = RunMessageLoop();

@@ -28,6 +28,11 @@ void parseHandOffOption(LPSTR line);
 // sPaneWnd, sMainWnd and C (Redirect to Clipboard on) or S. The text is static.
 LPCSTR formatHandOffOption();
 
+// The keys of `window` (the window's key source) for a command that waits for one: each test
+// or read of a key first puts the finished lines into the redirect file. Normal mode's message
+// loop gives the command these.
+const rtl::KeySource* RedirectFlushingKeys(const rtl::KeySource* window);
+
 // The option's length and the version an option made here carries.
 constexpr std::size_t HANDOFF_OPTION_LENGTH = 22;
 constexpr int HANDOFF_VERSION = 300;

@@ -22,3 +22,4 @@ HMENU sEditMenu = 0;
 HMENU sDisplayMenu = 0;
 HMENU sMenuBar = 0;
 WORD sRedirectToClipboard = 0;
+WORD sKeepEarlierOutput = 0;

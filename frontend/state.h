@@ -25,6 +25,8 @@ constexpr WORD IDM_REDIRECT = 107;
 constexpr WORD IDM_ANSI = 108;
 constexpr WORD IDM_OEM = 109;
 constexpr WORD IDM_COURIER = 110;
+// Display > Keep Earlier Output.
+constexpr WORD IDM_KEEPOUTPUT = 111;
 // ID_SCROLLUP (120) and ID_SCROLLDOWN (121) come with the console layer's pre-filter.
 
 // Notification codes in the high word of a WM_COMMAND's lParam.
@@ -59,6 +61,9 @@ extern HMENU sDisplayMenu;
 extern HMENU sMenuBar;
 // File > Redirect to Clipboard: while nonzero every command's output goes to the clipboard.
 extern WORD sRedirectToClipboard;
+// Display > Keep Earlier Output: while nonzero a run keeps the earlier runs' lines above its own
+// in the pane's scroll-back instead of clearing them. Off at start.
+extern WORD sKeepEarlierOutput;
 
 // ---- Start-up ---------------------------------------------------------------------------------
 

@@ -2,13 +2,22 @@
 // label and the command edit line. Enter or Tab in the edit line runs its text; the start-up
 // command line runs once when the message loop starts.
 #include "frontend/window.h"
+#include "frontend/window_geometry.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "console/console.h"
+#include "frontend/drop.h"
+#include "frontend/edit_keys.h"
+#include "frontend/find.h"
+#include "frontend/global_block.h"
+#include "frontend/history.h"
 #include "frontend/menus.h"
 #include "frontend/pane.h"
+#include "frontend/prompt_line.h"
 #include "frontend/runner.h"
+#include "frontend/save.h"
 #include "frontend/selection.h"
 #include "frontend/state.h"
 #include "frontend/fatal.h"
@@ -35,6 +44,12 @@ constexpr int16_t LAYOUT_FLOOR = 200;
 constexpr int16_t LABEL_WIDTH = 138;
 constexpr int16_t EDIT_OFFSET = 140;
 
+// The first layout after the children were made puts the start-up line into the edit line;
+// every later one keeps what the user has typed there, and the caret.
+bool sStartupLineLaidOut = false;
+// A start-up line cut to what the edit line holds has been said for this window.
+bool sStartupCutSaid = false;
+
 struct PaneRect {
     int16_t x, y, width, height;
 };
@@ -58,34 +73,52 @@ void StorePanePlacement(const PaneRect& p) {
     sPaneHeight = p.height;
 }
 
-// Fetches the edit line's text and hands it to the runner; the edit line keeps its text.
-void RunEditLine() {
-    const int length = GetWindowTextLength(sEditWnd);
-    const UINT size = static_cast<UINT>(length + 2);
-    char* line = static_cast<char*>(LocalAlloc(LPTR, size));
+// Runs a private copy of a line of `length` bytes that `fill` writes, with its NUL, into the
+// space it is given, after it has gone into the history: the runner may change the line it is
+// given (trailing blanks go, a built-in shows its typed names in the pane's set), while the
+// edit line and the start-up line stay as they were. The copy is global memory, so that a line
+// of any length is run whole.
+template <typename Fill>
+void RunCopyOf(std::size_t length, Fill fill) {
+    HGLOBAL block = 0;
+    char* line = static_cast<char*>(NewLockedGlobal(GMEM_MOVEABLE | GMEM_ZEROINIT, length + 2, &block));
     if (!line) {
         MessageFatalError("Out of memory.");
         return;
     }
-    GetWindowText(sEditWnd, line, length + 1);
+    fill(line);
+    HistoryAdd(line);
     RunCommandLine(line);
-    LocalFree(line);
+    FreeLockedGlobal(&block);
 }
 
-// The runner may change the line it is given (trailing blanks go, a built-in's line becomes OEM
-// text), while the start-up line must stay as it was for every relayout to put back: the runner
-// gets a copy.
+void RunEditLine() {
+    const std::size_t length = static_cast<std::size_t>(GetWindowTextLength(sEditWnd));
+    RunCopyOf(length, [&](char* to) { GetWindowText(sEditWnd, to, static_cast<int>(length + 1)); });
+}
+
 void RunStartupLine() {
     const char* startup = slpCmdLine ? slpCmdLine : "";
     const std::size_t length = std::strlen(startup);
-    char* line = static_cast<char*>(LocalAlloc(LPTR, static_cast<UINT>(length + 1)));
-    if (!line) {
-        MessageFatalError("Out of memory.");
-        return;
-    }
-    std::memcpy(line, startup, length + 1);
-    RunCommandLine(line);
-    LocalFree(line);
+    RunCopyOf(length, [&](char* to) { std::memcpy(to, startup, length + 1); });
+}
+
+// Puts the start-up line into the edit line. A line longer than the edit line holds is cut
+// to what it holds there (it still runs whole); that is said once on standard error.
+void ShowStartupLine() {
+    const char* startup = slpCmdLine ? slpCmdLine : "";
+    SetWindowText(sEditWnd, startup);
+    const std::size_t length = std::strlen(startup);
+    const std::size_t shown = static_cast<std::size_t>(GetWindowTextLength(sEditWnd));
+    if (shown >= length || sStartupCutSaid) return;
+    sStartupCutSaid = true;
+    // The process's own standard error: handles 1 and 2 are the pane's.
+    char message[160];
+    const int n = std::snprintf(message, sizeof message,
+                                "The start-up line (%zu characters) is cut to the %zu the command line holds; "
+                                "it runs whole.\n",
+                                length, shown);
+    if (n > 0) rtl::dosCall(rtl::DOS_WRITE, 2, message, static_cast<unsigned>(n));
 }
 
 using CommandHandler = LRESULT (*)(HWND wnd, LPARAM lParam);
@@ -118,8 +151,25 @@ constexpr CommandHandler kCommandTable[] = {
 };
 static_assert(sizeof kCommandTable / sizeof kCommandTable[0] == IDM_COURIER - ID_EDIT + 1);
 
+// The window cannot be made smaller than the layout's floor plus its frame and menu bar, so
+// that the command line always lies inside it.
+void SetMinimumSize(HWND wnd, LPARAM lParam) {
+    auto* info = static_cast<MINMAXINFO*>(plat::ParamToPointer(lParam));
+    if (!info) return;
+    RECT outer, client;
+    GetWindowRect(wnd, &outer);
+    GetClientRect(wnd, &client);
+    const int frameWidth = (outer.right - outer.left) - (client.right - client.left);
+    const int frameHeight = (outer.bottom - outer.top) - (client.bottom - client.top);
+    info->ptMinTrackSize.x = static_cast<int16_t>(LAYOUT_FLOOR + frameWidth);
+    info->ptMinTrackSize.y = static_cast<int16_t>(LAYOUT_FLOOR + frameHeight);
+}
+
 LRESULT OnCommand(HWND wnd, WPARAM wParam, LPARAM lParam) {
     if (wParam >= ID_EDIT && wParam <= IDM_COURIER) return kCommandTable[wParam - ID_EDIT](wnd, lParam);
+    if (wParam == IDM_FIND) return FindCommand();
+    if (wParam == IDM_SAVE) return SaveCommand();
+    if (wParam == IDM_KEEPOUTPUT) return KeepOutputCommand();
     // The start-up run, posted to itself from WM_CREATE.
     if (wParam == wnd && HIWORD(static_cast<DWORD>(lParam)) == NOTIFY_RUN_STARTUP) RunStartupLine();
     return 0;
@@ -160,6 +210,8 @@ BOOL CreateMainWindow(HINSTANCE instance, int showCommand) {
     sMainWnd = CreateWindow(MAIN_CLASS, MAIN_TITLE, MAIN_STYLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                             CW_USEDEFAULT, 0, sMenuBar, instance, nullptr);
     if (!sMainWnd) return FALSE;
+    RestoreMainWindowGeometry(sMainWnd);
+    DragAcceptFiles(sMainWnd, TRUE);
     ShowWindow(sMainWnd, showCommand);
     UpdateWindow(sMainWnd);
     return TRUE;
@@ -191,7 +243,9 @@ BOOL CreateChildWindows(HWND mainWnd) {
     ReleaseDC(sEditWnd, dc);
 
     SetWindowText(sLabelWnd, LABEL_TEXT);
-    SetWindowText(sEditWnd, slpCmdLine ? slpCmdLine : "");
+    sStartupLineLaidOut = false;
+    sStartupCutSaid = false;
+    ShowStartupLine();
 
     // The procedure instance stays installed for the edit line's life and is never freed.
     sOrigEditProc = GetWindowLong(sEditWnd, GWL_WNDPROC);
@@ -222,8 +276,11 @@ void LayoutChildWindows() {
     MoveWindow(sEditWnd, p.x + EDIT_OFFSET, bottom - 40, p.width - EDIT_OFFSET, static_cast<int>(editHeight), TRUE);
 
     SetWindowText(sLabelWnd, LABEL_TEXT);
-    // Whatever had been typed gives way to the start-up command line.
-    SetWindowText(sEditWnd, slpCmdLine ? slpCmdLine : "");
+    if (!sStartupLineLaidOut) {
+        ShowStartupLine();
+        sStartupLineLaidOut = true;
+    }
+    LayoutPromptLine();
     SetUpPane(TRUE);
 }
 
@@ -239,27 +296,24 @@ LRESULT MAINWNDPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_COMMAND:
             return OnCommand(wnd, wParam, lParam);
         case WM_SETFOCUS:
-            SetFocus(sEditWnd);
+            SetFocus(CommandFocusWindow());
+            return 0;
+        case WM_DROPFILES:
+            DropFiles(static_cast<HDROP>(wParam));
             return 0;
         case WM_DESTROY:
+            SaveMainWindowGeometry(wnd);
             PostQuitMessage(0);
             return 0;
         case WM_SIZE:
+            NoteMainWindowSizeType(wParam);
             if (wParam == SIZE_RESTORED || wParam == SIZE_MAXIMIZED) LayoutChildWindows();
-            return 0;
-        case WM_GETMINMAXINFO:
-            // The window cannot be made smaller than the layout's floor: below it the
-            // command line would lie outside.
-            if (auto* limits = static_cast<MINMAXINFO*>(plat::ParamToPointer(lParam))) {
-                RECT outer, client;
-                GetWindowRect(wnd, &outer);
-                GetClientRect(wnd, &client);
-                limits->ptMinTrackSize.x = static_cast<int16_t>(LAYOUT_FLOOR + (outer.right - outer.left) - client.right);
-                limits->ptMinTrackSize.y = static_cast<int16_t>(LAYOUT_FLOOR + (outer.bottom - outer.top) - client.bottom);
-            }
             return 0;
         case WM_PAINT:
             PaintWindow(wnd);
+            return 0;
+        case WM_GETMINMAXINFO:
+            SetMinimumSize(wnd, lParam);
             return 0;
         default:
             return DefWindowProc(wnd, message, wParam, lParam);
@@ -271,6 +325,10 @@ LRESULT EDITPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     // Unlike the other windows, the edit control still sees what the pre-filter used.
     if (ConsolePreFilter(wnd, message, wParam, lParam, sEditX, sEditY))
         return CallWindowProc(sOrigEditProc, wnd, message, wParam, lParam);
+    // Find and save from the keyboard (Ctrl+F, F3, Shift+F3, Ctrl+S).
+    if (message == WM_KEYDOWN && FindSaveKey(wParam)) return 0;
+    // History, clearing, the pane from the keyboard and Ctrl+C, with the focus kept here.
+    if ((message == WM_KEYDOWN || message == WM_CHAR) && EditLineKey(wnd, message, wParam)) return 0;
     if (message == WM_CHAR && (wParam == '\r' || wParam == '\t')) {
         SendMessage(GetParent(wnd), WM_COMMAND, ID_EDIT, MAKELONG(wnd, NOTIFY_RUN_LINE));
         return 0;

@@ -16,6 +16,7 @@ bool Active();
 
 // Input, in client coordinates of `wnd` (the platform routes it as a real pointer event
 // at that place would be routed). Buttons: 0 left, 1 right, 2 middle.
+// Mouse events carry the modifiers of the last key event (KeyDown(VK_MENU, MOD_ALT) holds Alt).
 void MouseMove(HWND wnd, int x, int y);
 void MouseDown(HWND wnd, int x, int y, int button = 0);
 void MouseUp(HWND wnd, int x, int y, int button = 0);
@@ -48,20 +49,30 @@ void Pump();
 bool PumpUntil(const std::function<bool()>& done, int timeoutMs = 10000);
 
 // Native window events, as the user's window system would send them to a top-level window.
-void Resize(HWND topLevel, int width, int height);  // the composed (outer) size
+void Resize(HWND topLevel, int width, int height);  // the composed (outer) size, at least the minimum
 void Close(HWND topLevel);                            // the close button
+void DestroyNative(HWND topLevel);                    // another client destroys the native window
 void Expose(HWND topLevel);                           // the window must be shown again
 void Minimize(HWND topLevel);
 void Maximize(HWND topLevel);
 void Restore(HWND topLevel);
 void Activate(HWND topLevel, bool gained);            // the native window gains or loses focus
+void DropFile(HWND topLevel, const std::string& utf8Path);  // a file dropped on the window
+
+// Where the native window is on the desktop; MoveNative moves it as the user or the window
+// manager would (the platform learns of it when it asks).
+void NativePosition(HWND topLevel, int* x, int* y);
+void MoveNative(HWND topLevel, int x, int y);
+// The screens' usable areas that the display reports, the primary first (left, top, right,
+// bottom); an empty list: the display does not tell. One screen of 1024 x 768 at the start.
+void SetScreens(const std::vector<RECT>& screens);
 
 // What the display shows: how often a window was presented and its last image (scaled when
 // the window is).
 int PresentCount(HWND topLevel);
 const plat::Surface* PresentedImage(HWND topLevel);
 
-// The smallest size the user may give a top-level window's native window (0 x 0: no limit).
+// The smallest (outer) size the native window was given; 0 x 0 when none.
 void MinimumSize(HWND topLevel, int* width, int* height);
 
 // The icon given to a top-level window's native window (0xAARRGGBB pixels; empty for none).
@@ -70,6 +81,8 @@ std::vector<uint32_t> WindowIcon(HWND topLevel, int* width, int* height);
 // The host clipboard of the headless display (UTF-8).
 void SetHostClipboard(const std::string& utf8);
 std::string HostClipboard();
+// The primary selection of the headless display (UTF-8), as another program's selected text.
+void SetPrimarySelection(const std::string& utf8);
 
 // Pixels.
 const plat::Surface* ClientSurface(HWND wnd);

@@ -51,6 +51,15 @@ bool errorStreamBuffered();
 // refuses directories (null, errno EISDIR). Streams are opened close-on-exec.
 std::FILE* fopen(const char* path, const char* mode);
 
+// The character set of the file names a program gives fopen and the DOS services (and gets
+// back from a search or as a current directory). A window program's names are ANSI text
+// (Windows-1252, what its edit line holds): that is the default. Such a name reaches the file
+// system as UTF-8; a name there that is not UTF-8 is read as Latin-1 and found again byte for
+// byte. A console program's names come from the host as its file system spells them.
+enum NameCodePage { NAMES_HOST = 0, NAMES_OEM = 437, NAMES_ANSI = 1252 };
+void setNameCodePage(NameCodePage codePage);
+NameCodePage nameCodePage();
+
 // ---- Mapped windows of regular files ---------------------------------------------------------
 // A regular file can be read through windows of its pages mapped read-only with sequential
 // advice. Each window is released when done with, so memory stays flat on a file of any size.
@@ -115,18 +124,59 @@ struct KeySource {
     int (*getch)();
 };
 void setKeySource(const KeySource* source);  // null restores the terminal
+const KeySource* keySource();
 // Called whenever kbhit or getch may wait: the platform sends what it holds back for batching.
 void setWaitHook(void (*hook)());
 // True when kbhit may wait for a real key: a key source that tests for keys is set, or the
 // process has its controlling terminal in the foreground.
 bool keyWaits();
 
+// ---- Stopping a run ------------------------------------------------------------------------
+// A run is stopped by a key (Ctrl+C, Ctrl+Break), by closing the window, or by SIGINT, SIGTERM
+// or SIGHUP. The request is only noted where it comes from; the run ends where the command next
+// calls the run-time library from its own code (a write, a key wait, a read of its file: the
+// library's kbhit, getch and stackCheck), as rtl::exit(status) would end it, never inside a C
+// library call.
+enum StopCause { STOP_NONE = 0, STOP_KEY, STOP_CLOSE, STOP_SIGNAL };
+constexpr int STOP_STATUS = 130;  // as a command ended by an interrupt ends
+// Notes a request; safe in a signal handler. The first request stands until cleared, but a
+// signal replaces a key's or a close's request.
+void requestStop(StopCause cause, int status);
+int stopStatus();  // the pending request's status, 0 when there is none
+StopCause stopCause();
+void clearStop();
+// A host marks the time a run may be stopped (nested marks count); the platform looks for the
+// stop keys only then, so that the same keys do their usual work otherwise.
+void setStoppable(bool on);
+bool stoppable();
+// What the host does at the stop points while a run goes on: serve its windows (paint, size,
+// scrolling) and look for the stop keys. Called at most every 16 ms while the command works
+// (SERVE_RUNNING) or waits in kbhit/getch (SERVE_WAITING), and each time getch has taken a
+// key and the command goes on (SERVE_RESUMED, which must cost next to nothing); only on the
+// program's first thread, never while it is already running.
+enum ServeReason { SERVE_RUNNING, SERVE_WAITING, SERVE_RESUMED };
+using ServeHook = void (*)(ServeReason reason);
+void setServeHook(ServeHook hook);
+// Serves at once; false when no hook is set or it is running already.
+bool serveNow(ServeReason reason);
+// Serves when due; true when a stop is pending for a stoppable run. Host code that cannot end
+// through an exit (the front end's own commands) returns when this is true.
+bool pollStop(ServeReason reason = SERVE_RUNNING);
+// Serves when due; with a stop pending for a stoppable run whose exit a host captures (an exit
+// hook is set), ends it as rtl::exit(stopStatus()) would. Only on the program's first thread.
+void stopPoint(ServeReason reason = SERVE_RUNNING);
+// Catches SIGINT, SIGTERM and SIGHUP: each requests a stop with status 128 + signal and calls
+// `wake` from a thread of its own (so a window waiting for events looks at the request). A
+// second signal of the same kind ends the process at once. False when they cannot be caught.
+bool catchStopSignals(void (*wake)());
+
 // ---- Clock and stack ----------------------------------------------------------------------
 // Hundredths of a second since the process started.
 long clock();
 constexpr std::size_t DEFAULT_STACK_RESERVE = 16 * 1024;
 // Checks the remaining stack of the calling thread; when it runs short, calls the fatal-error
-// hook with "Stack Overflow". The console program's hook writes the message to stderr and
+// hook with "Stack Overflow". It is also a stop point (above): the command calls it from its own
+// code at each read, write and wait. The console program's hook writes the message to stderr and
 // ends with status 1.
 void stackCheck();
 using FatalErrorHook = void (*)(const char* message);

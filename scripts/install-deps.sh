@@ -5,7 +5,9 @@ set -euo pipefail
 packages=(cmake g++ make pkg-config libsdl2-dev libfreetype-dev libfontconfig-dev libx11-dev libwayland-dev zlib1g-dev
           fonts-terminus-otb fonts-urw-base35)
 if [[ "${1:-}" == "--tests" ]]; then
-  packages+=(libgtest-dev xvfb xdotool xclip imagemagick xauth x11-utils weston wl-clipboard)
+  packages+=(libgtest-dev xvfb xdotool xclip imagemagick xauth x11-utils clang
+            dpkg-dev fakeroot lintian desktop-file-utils groff-base man-db gzip
+            weston wl-clipboard)
 fi
 missing=()
 for p in "${packages[@]}"; do

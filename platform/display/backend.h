@@ -31,6 +31,8 @@ struct NativeEvent {
         FOCUS_GAINED,
         FOCUS_LOST,
         WAKE,       // nothing happened; the wait was interrupted on purpose
+        DROP_FILE,  // a file was dropped on the window: its host path in `text` (UTF-8)
+        DESTROYED,  // the native window went away without being asked (another client)
     };
     Type type = NONE;
     int window = 0;  // native window id
@@ -41,6 +43,13 @@ struct NativeEvent {
     int modifiers = 0;  // 1 Shift, 2 Ctrl, 4 Alt (as headless::Modifier)
     uint32_t codePoint = 0;
     int width = 0, height = 0;
+    std::string text;
+};
+
+// The part of one screen that windows may use (without panels and docks), in the desktop's
+// coordinates.
+struct ScreenArea {
+    int x = 0, y = 0, width = 0, height = 0;
 };
 
 struct Backend {
@@ -66,8 +75,19 @@ struct Backend {
     void (*beep)();
     // The native window's icon: width x height pixels, 0xAARRGGBB, row by row.
     void (*setIcon)(int id, int width, int height, const uint32_t* argb);
-    // The smallest composed size the user may give the native window (0 x 0: no limit).
+    // The smallest size the user can give the native window (composed size); may be null.
     void (*setMinimumSize)(int id, int width, int height);
+    // The host's primary selection (the text last selected anywhere, which a middle click
+    // pastes) as UTF-8 with LF line ends; empty when there is none.
+    std::string (*getPrimarySelection)();
+    // The native window's place on the desktop, in the coordinates of the screen areas: the
+    // top-left corner of its frame where the window manager draws one, else of its composed
+    // image. getPosition is false when the display does not tell. Both may be null.
+    void (*setPosition)(int id, int x, int y);
+    bool (*getPosition)(int id, int* x, int* y);
+    // The screens' usable areas, the primary screen first: writes at most `max` and returns
+    // how many it wrote (0 when the display does not tell). May be null.
+    int (*screenAreas)(ScreenArea* out, int max);
     // Why `available` said no, when the back end can tell (null: it cannot).
     std::string (*unavailableReason)();
 };

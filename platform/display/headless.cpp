@@ -150,6 +150,7 @@ void Wake() {
 
 void SetClipboard(const std::string& utf8) { S().clipboard = utf8; }
 std::string GetClipboard() { return S().clipboard; }
+std::string GetPrimarySelection() { return S().primarySelection; }
 
 int MessageBoxHeadless(int, const char* text, const char* caption, unsigned type) {
     S().boxes.push_back({text ? text : "", caption ? caption : "", static_cast<UINT>(type)});
@@ -157,13 +158,6 @@ int MessageBoxHeadless(int, const char* text, const char* caption, unsigned type
 }
 
 void Beep() { ++S().beeps; }
-
-void SetMinimumSize(int id, int width, int height) {
-    auto it = S().windows.find(id);
-    if (it == S().windows.end()) return;
-    it->second.minWidth = width;
-    it->second.minHeight = height;
-}
 
 void SetIcon(int id, int width, int height, const uint32_t* argb) {
     auto it = S().windows.find(id);
@@ -173,10 +167,44 @@ void SetIcon(int id, int width, int height, const uint32_t* argb) {
     it->second.icon.assign(argb, argb + static_cast<size_t>(width) * static_cast<size_t>(height));
 }
 
+void SetMinimumSize(int id, int width, int height) {
+    auto it = S().windows.find(id);
+    if (it == S().windows.end()) return;
+    it->second.minWidth = width;
+    it->second.minHeight = height;
+}
+
+void SetPosition(int id, int x, int y) {
+    auto it = S().windows.find(id);
+    if (it == S().windows.end()) return;
+    it->second.x = x;
+    it->second.y = y;
+    it->second.placed = true;
+}
+
+// A window that was never placed has no place the platform should take over.
+bool GetPosition(int id, int* x, int* y) {
+    auto it = S().windows.find(id);
+    if (it == S().windows.end() || !it->second.placed) return false;
+    *x = it->second.x;
+    *y = it->second.y;
+    return true;
+}
+
+int ScreenAreas(ScreenArea* out, int max) {
+    int n = 0;
+    for (const ScreenArea& area : S().screens) {
+        if (n >= max) break;
+        out[n++] = area;
+    }
+    return n;
+}
+
 const Backend kBackend = {
     "headless", Available,  Start,        CreateNative, DestroyNative, SetTitle,
     SetSize,    Show,       Present,      WaitEvent,    Wake,          SetClipboard,
-    GetClipboard, MessageBoxHeadless, Beep, SetIcon, SetMinimumSize, nullptr,
+    GetClipboard, MessageBoxHeadless, Beep, SetIcon, SetMinimumSize, GetPrimarySelection, SetPosition,
+    GetPosition, ScreenAreas, nullptr,
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -36,10 +37,15 @@ void ToNative(HWND wnd, int x, int y, NativeEvent* e) {
     e->y = p.y * f;
 }
 
+// The modifiers held as of the last key event: mouse events carry them, as the sdl back end's
+// carry the keyboard's state (Alt+drag).
+int sHeldModifiers = 0;
+
 void InjectMouse(NativeEvent::Type type, HWND wnd, int x, int y, int button) {
     plat::user::EnsureStarted();
     NativeEvent e;
     e.type = type;
+    e.modifiers = sHeldModifiers;
     ToNative(wnd, x, y, &e);
     e.button = button;
     hd::Inject(e);
@@ -64,6 +70,7 @@ NativeEvent InjectKey(unsigned virtualKey, int modifiers, NativeEvent::Type type
     e.type = type;
     e.virtualKey = virtualKey;
     e.modifiers = modifiers;
+    sHeldModifiers = modifiers;
     hd::Inject(e);
     return e;
 }
@@ -96,17 +103,11 @@ void NativeMouse(HWND topLevel, int x, int y, bool down, int button) {
     e.x = x;
     e.y = y;
     e.button = button;
+    e.modifiers = sHeldModifiers;
     hd::Inject(e);
 }
 
 void SetScale(int factor) { hd::S().scale = factor; }
-
-void MinimumSize(HWND topLevel, int* width, int* height) {
-    auto& windows = hd::S().windows;
-    auto it = windows.find(NativeOf(topLevel));
-    *width = it == windows.end() ? 0 : it->second.minWidth;
-    *height = it == windows.end() ? 0 : it->second.minHeight;
-}
 
 int Scale(HWND topLevel) { return hd::ScaleOf(NativeOf(topLevel)); }
 
@@ -196,8 +197,22 @@ bool PumpUntil(const std::function<bool()>& done, int timeoutMs) {
     }
 }
 
-void Resize(HWND topLevel, int width, int height) { InjectWindow(NativeEvent::RESIZED, topLevel, width, height); }
+// The window system keeps the window at least as large as its minimum size.
+void Resize(HWND topLevel, int width, int height) {
+    int minWidth = 0, minHeight = 0;
+    MinimumSize(topLevel, &minWidth, &minHeight);
+    InjectWindow(NativeEvent::RESIZED, topLevel, std::max(width, minWidth), std::max(height, minHeight));
+}
 void Close(HWND topLevel) { InjectWindow(NativeEvent::CLOSE, topLevel); }
+void DropFile(HWND topLevel, const std::string& utf8Path) {
+    plat::user::EnsureStarted();
+    NativeEvent e;
+    e.type = NativeEvent::DROP_FILE;
+    e.window = NativeOf(topLevel);
+    e.text = utf8Path;
+    hd::Inject(e);
+}
+void DestroyNative(HWND topLevel) { InjectWindow(NativeEvent::DESTROYED, topLevel); }
 void Expose(HWND topLevel) { InjectWindow(NativeEvent::EXPOSED, topLevel); }
 void Minimize(HWND topLevel) { InjectWindow(NativeEvent::MINIMIZED, topLevel); }
 void Maximize(HWND topLevel) { InjectWindow(NativeEvent::MAXIMIZED, topLevel); }
@@ -218,6 +233,35 @@ const plat::Surface* PresentedImage(HWND topLevel) {
     return it == windows.end() ? nullptr : &it->second.image;
 }
 
+void NativePosition(HWND topLevel, int* x, int* y) {
+    auto& windows = hd::S().windows;
+    auto it = windows.find(NativeOf(topLevel));
+    *x = it == windows.end() ? 0 : it->second.x;
+    *y = it == windows.end() ? 0 : it->second.y;
+}
+
+void MoveNative(HWND topLevel, int x, int y) {
+    auto& windows = hd::S().windows;
+    auto it = windows.find(NativeOf(topLevel));
+    if (it == windows.end()) return;
+    it->second.x = x;
+    it->second.y = y;
+    it->second.placed = true;
+}
+
+void SetScreens(const std::vector<RECT>& screens) {
+    auto& areas = hd::S().screens;
+    areas.clear();
+    for (const RECT& r : screens) areas.push_back({r.left, r.top, r.right - r.left, r.bottom - r.top});
+}
+
+void MinimumSize(HWND topLevel, int* width, int* height) {
+    auto& windows = hd::S().windows;
+    auto it = windows.find(NativeOf(topLevel));
+    *width = it == windows.end() ? 0 : it->second.minWidth;
+    *height = it == windows.end() ? 0 : it->second.minHeight;
+}
+
 std::vector<uint32_t> WindowIcon(HWND topLevel, int* width, int* height) {
     auto& windows = hd::S().windows;
     auto it = windows.find(NativeOf(topLevel));
@@ -232,6 +276,7 @@ std::vector<uint32_t> WindowIcon(HWND topLevel, int* width, int* height) {
 
 void SetHostClipboard(const std::string& utf8) { hd::S().clipboard = utf8; }
 std::string HostClipboard() { return hd::S().clipboard; }
+void SetPrimarySelection(const std::string& utf8) { hd::S().primarySelection = utf8; }
 
 const plat::Surface* ClientSurface(HWND wnd) { return plat::WindowSurface(wnd); }
 

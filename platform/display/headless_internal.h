@@ -19,11 +19,11 @@ struct NativeWindow {
     bool visible = false;
     int presents = 0;
     int scale = 1;  // native pixels per image pixel, each way
-    // The smallest size the user may give it; recorded only: like a display without a window
-    // manager, this one delivers every resize it is given.
-    int minWidth = 0, minHeight = 0;
     Surface image;  // the last image as the display shows it (scaled)
     int iconWidth = 0, iconHeight = 0;
+    int minWidth = 0, minHeight = 0;  // the smallest size the window may be given; 0: none
+    int x = 0, y = 0;                 // where the window is on the desktop,
+    bool placed = false;              // once it has been placed or moved there
     std::vector<uint32_t> icon;
 };
 
@@ -36,8 +36,11 @@ struct State {
     int nextId = 1;
     int scale = 0;  // the factor of windows made from now on; 0: VORK_SCALE decides
     std::string clipboard;
+    std::string primarySelection;
     std::vector<headless::RecordedMessageBox> boxes;
     int beeps = 0;
+    // The screens of the desktop; one of 1024 x 768 unless a test sets others.
+    std::vector<ScreenArea> screens{ScreenArea{0, 0, 1024, 768}};
 };
 
 State& S();

@@ -158,11 +158,14 @@ bool start(std::string* error) {
         s.videoOpen = false;
         return false;
     }
-    // Dropped files and text carry strings we would have to free; nothing uses them.
-    SDL_EventState(SDL_DROPFILE, SDL_DISABLE);
+    // A dropped file's path becomes a DROP_FILE event (its string is freed there); dropped
+    // text and the begin and end of a drop are not used.
+    SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
     SDL_EventState(SDL_DROPTEXT, SDL_DISABLE);
     SDL_EventState(SDL_DROPBEGIN, SDL_DISABLE);
     SDL_EventState(SDL_DROPCOMPLETE, SDL_DISABLE);
+    // The window system's own events, for a window destroyed by another client.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
     {
         NoBusAutolaunch noAutolaunch;
         SDL_StartTextInput();
@@ -237,15 +240,14 @@ void setIcon(int id, int width, int height, const uint32_t* argb) {
     SDL_FreeSurface(icon);
 }
 
+// In the display's points, as setSize counts, so that the composed image keeps the size.
 void setMinimumSize(int id, int width, int height) {
     Window* w = find(id);
     if (!w) return;
-    w->minWidth = std::max(width, 0);
-    w->minHeight = std::max(height, 0);
     double sx, sy;
     pixelScale(*w, &sx, &sy);
-    SDL_SetWindowMinimumSize(w->window, static_cast<int>(w->minWidth * w->scale / sx + 0.5),
-                             static_cast<int>(w->minHeight * w->scale / sy + 0.5));
+    SDL_SetWindowMinimumSize(w->window, std::max(1, static_cast<int>(width * w->scale / sx + 0.5)),
+                             std::max(1, static_cast<int>(height * w->scale / sy + 0.5)));
 }
 
 void setTitle(int id, const char* titleUtf8) {
@@ -351,6 +353,15 @@ std::string getClipboard() {
     return result;
 }
 
+std::string getPrimarySelection() {
+    if (!state().started) return {};
+    char* text = SDL_GetPrimarySelectionText();  // empty when there is none
+    if (!text) return {};
+    std::string result = normalizeText(text);
+    SDL_free(text);
+    return result;
+}
+
 // An operation of the table run as a call into the libraries: what SDL and the libraries
 // under it print meanwhile goes to the real descriptor 2, never to the pane.
 template <auto F>
@@ -383,6 +394,10 @@ const Backend kBackend = {
     InLibrary<sdl::beep>::call,
     InLibrary<setIcon>::call,
     InLibrary<setMinimumSize>::call,
+    InLibrary<getPrimarySelection>::call,
+    InLibrary<sdl::setPosition>::call,
+    InLibrary<sdl::getPosition>::call,
+    InLibrary<sdl::screenAreas>::call,
     unavailableReason,
 };
 

@@ -26,7 +26,6 @@ struct Window {
     SDL_Surface* surface = nullptr;  // the window surface last drawn into
     bool surfaceStale = true;   // the window surface must be drawn whole at the next present
     int scale = 1;              // native pixels per image pixel, each way
-    int minWidth = 0, minHeight = 0;  // the smallest image size the user may give it
     // Size in image pixels as last reported or set, so that the echo of our own setSize
     // is not reported back as a user resize.
     int width = 0, height = 0;
@@ -67,6 +66,11 @@ void wake();
 // Keys: the virtual-key code of a key (0 for keys we do not report) and the modifier bits.
 unsigned virtualKey(const SDL_Keysym& key);
 int modifierBits(Uint16 mod);
+
+// The native window's place on the desktop and the screens' usable areas (sdl_placement.cpp).
+void setPosition(int id, int x, int y);
+bool getPosition(int id, int* x, int* y);
+int screenAreas(ScreenArea* out, int max);
 
 int messageBox(int ownerId, const char* textUtf8, const char* captionUtf8, unsigned type);
 void beep();

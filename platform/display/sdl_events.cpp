@@ -1,4 +1,6 @@
 // The SDL2 back end's events: waiting, translation to native events, and waking a wait.
+#include <SDL_syswm.h>
+
 #include <cmath>
 
 #include "platform/display/sdl_backend.h"
@@ -190,6 +192,32 @@ void translate(const SDL_Event& ev) {
             }
             break;
         }
+        case SDL_DROPFILE: {
+            // The path is SDL's to give back; the window is the one it was dropped on.
+            if (!ev.drop.file) break;
+            NativeEvent e = make(NativeEvent::DROP_FILE, keyWindow(ev.drop.windowID));
+            e.text = ev.drop.file;
+            SDL_free(ev.drop.file);
+            push(e);
+            break;
+        }
+#if defined(SDL_VIDEO_DRIVER_X11)
+        case SDL_SYSWMEVENT: {
+            // Another client destroyed one of our windows (a window manager's kill): SDL says
+            // nothing of it, so the X event itself is looked at.
+            const SDL_SysWMmsg* msg = ev.syswm.msg;
+            if (!msg || msg->subsystem != SDL_SYSWM_X11 || msg->msg.x11.event.type != DestroyNotify) break;
+            const ::Window gone = msg->msg.x11.event.xdestroywindow.window;
+            for (auto& [id, w] : s.windows) {
+                SDL_SysWMinfo info;
+                SDL_VERSION(&info.version);
+                if (w.window && SDL_GetWindowWMInfo(w.window, &info) && info.subsystem == SDL_SYSWM_X11 &&
+                    info.info.x11.window == gone)
+                    push(make(NativeEvent::DESTROYED, id));
+            }
+            break;
+        }
+#endif
         case SDL_RENDER_TARGETS_RESET:
         case SDL_RENDER_DEVICE_RESET:
             // The renderer lost its textures: drop them and have every window presented anew.

@@ -1,4 +1,5 @@
-// Choosing the display back end at start-up, and the host clipboard through it.
+// Choosing the display back end at start-up, and the host clipboard and primary selection
+// through it.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -76,5 +77,7 @@ const Backend& ActiveBackend() {
 void SetHostClipboardText(const std::string& utf8) { ActiveBackend().setClipboard(utf8); }
 
 std::string GetHostClipboardText() { return ActiveBackend().getClipboard(); }
+
+std::string GetHostPrimarySelectionText() { return ActiveBackend().getPrimarySelection(); }
 
 }  // namespace plat

@@ -38,6 +38,9 @@ void WriteAll(const std::string& text) {
 int OnXError(Display* display, XErrorEvent* error) {
     // The clipboard server's requests may name requestor windows that are gone meanwhile.
     if (display == sClipboardDisplay.load()) return 0;
+    // One of our windows destroyed by another client (a window manager's kill): requests that
+    // still name it fail until its destruction is handled, and the program goes on.
+    if (error->error_code == BadWindow || error->error_code == BadDrawable) return 0;
     return sPreviousErrorHandler ? sPreviousErrorHandler(display, error) : 0;
 }
 

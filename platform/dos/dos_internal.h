@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/rtl.h"
+
 namespace dos {
 
 // Reads `dosPath` ("C:\a\b", "a/b", "\a", "D:x") as a DOS path and returns its host path;
@@ -21,5 +23,19 @@ bool ExistsAsWritten(const std::string& name);
 bool IsDirectory(const std::string& host);
 // The folder `host` (as the file system resolves it) is the root folder of a drive.
 bool IsDriveRoot(const std::string& host);
+
+// Names in the character set of names (rtl::nameCodePage) and on the file system.
+// The code points of text in `set` (NAMES_HOST: each byte as itself).
+std::u32string TextCodePoints(const std::string& text, rtl::NameCodePage set);
+// The code points of a stored name: its UTF-8, or its bytes as Latin-1 when it is not UTF-8
+// (NAMES_HOST: each byte as itself, as a pattern given in it is read).
+std::u32string NameCodePoints(const std::string& hostName, rtl::NameCodePage set);
+// The stored name that `part`, one part of a name in the set of names, stands for in the host
+// folder `folder`: the first of its readings that exists there, else its UTF-8. "." and ".."
+// stay themselves.
+std::string HostPart(const std::string& folder, const std::string& part);
+// A name as written on Linux (only '/' separates its parts), part by part as HostPart reads it
+// from the working folder or the root.
+std::string HostFormAsWritten(const std::string& text);
 
 }  // namespace dos

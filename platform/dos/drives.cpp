@@ -150,10 +150,39 @@ std::string Resolve(const std::string& dosPath) {
             --depth;
         } else {
             ++depth;
+            part = HostPart(HostPath(drive, parts), part);
         }
         parts.push_back(std::move(part));
     }
     return HostPath(drive, parts);
+}
+
+std::string ToDosPath(const std::string& host) {
+    if (host.empty() || host[0] != '/') return std::string();
+    DriveTable& table = Table();
+    // The path as given, else as the file system resolves it (through symbolic links).
+    std::string candidates[2] = {host, std::string()};
+    char real[PATH_MAX];
+    if (realpath(host.c_str(), real)) candidates[1] = real;
+    for (const std::string& path : candidates) {
+        int best = 0;
+        for (int d = 1; d <= kDrives; ++d) {
+            const std::string& root = table.root[d];
+            if (root.empty() || root == "/") continue;
+            const bool holds = path.compare(0, root.size(), root) == 0 &&
+                               (path.size() == root.size() || path[root.size()] == '/');
+            if (holds && (best == 0 || root.size() > table.root[best].size())) best = d;
+        }
+        if (!best) continue;
+        std::string dos;
+        dos += static_cast<char>('@' + best);
+        dos += ':';
+        const std::string rest = path.substr(table.root[best].size());
+        if (rest.empty()) dos += '\\';
+        for (const char c : rest) dos += c == '/' ? '\\' : c;
+        return dos;
+    }
+    return std::string();
 }
 
 bool IsDriveRoot(const std::string& host) {
@@ -180,7 +209,9 @@ void SetDrive(int drive) {
     table.current = drive;
 }
 
-bool GetCurrentDirectory(int drive, std::string* out) {
+bool GetCurrentDirectory(int drive, std::string* out) { return GetCurrentDirectory(drive, out, rtl::nameCodePage()); }
+
+bool GetCurrentDirectory(int drive, std::string* out, rtl::NameCodePage set) {
     DriveTable& table = Table();
     if (drive == 0) drive = table.current;
     if (!ValidDrive(drive)) return false;
@@ -189,7 +220,7 @@ bool GetCurrentDirectory(int drive, std::string* out) {
     text += ":\\";
     for (size_t i = 0; i < table.cwd[drive].size(); ++i) {
         if (i) text += '\\';
-        text += table.cwd[drive][i];
+        text += NameInCodePage(table.cwd[drive][i], set);
     }
     if (out) *out = text;
     return true;
@@ -206,7 +237,7 @@ int ChangeDirectory(const char* name) {
     DriveTable& table = Table();
     const std::string text(name);
     int preferred = table.current;
-    if (const int named = DriveOf(text); named && !ExistsAsWritten(text)) preferred = named;
+    if (const int named = DriveOf(text); named && !ExistsAsWritten(HostFormAsWritten(text))) preferred = named;
     std::vector<std::string> parts;
     const int drive = DriveHolding(table, real, preferred, &parts);
     if (!drive) return ERR_PATH_NOT_FOUND;

@@ -17,16 +17,21 @@
 namespace dos {
 namespace {
 
-char Fold(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+// Letters match without regard to case: ASCII's, and the accented letters of Latin-1 where
+// the units are characters (not the bytes of names in the host's set).
+char32_t Fold(char32_t c, bool characters) {
+    if ((c >= 'A' && c <= 'Z') || (characters && c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 0x20;
+    return c;
+}
 
-// DOS wildcard rules over long names: `*` matches any run of characters, dots included; `?`
-// matches one character other than a dot, and a run of `?` that ends a part of the pattern
-// (before a dot or at its end) also matches fewer characters where the name's part ends
-// sooner, as the blank padding of a short DOS name would: "a?.c" matches "a.c". Letters match
-// without regard to case.
-bool Glob(const std::string& pattern, const char* name) {
+// DOS wildcard rules over long names, character by character: `*` matches any run of
+// characters, dots included; `?` matches one character other than a dot, and a run of `?`
+// that ends a part of the pattern (before a dot or at its end) also matches fewer characters
+// where the name's part ends sooner, as the blank padding of a short DOS name would: "a?.c"
+// matches "a.c".
+bool Glob(const std::u32string& pattern, const std::u32string& name, bool characters) {
     const size_t p = pattern.size();
-    const size_t n = std::strlen(name);
+    const size_t n = name.size();
     // pads[i]: the `?` at i belongs to a run that ends a part of the pattern.
     std::vector<char> pads(p, 0);
     for (size_t i = p; i-- > 0;) {
@@ -37,7 +42,7 @@ bool Glob(const std::string& pattern, const char* name) {
     std::vector<char> next(n + 1, 0), here(n + 1, 0);
     next[n] = 1;
     for (size_t i = p; i-- > 0;) {
-        const char c = pattern[i];
+        const char32_t c = pattern[i];
         for (size_t j = n + 1; j-- > 0;) {
             const bool more = j < n;
             bool m;
@@ -46,7 +51,7 @@ bool Glob(const std::string& pattern, const char* name) {
             } else if (c == '?') {
                 m = (more && name[j] != '.' && next[j + 1]) || (pads[i] && (!more || name[j] == '.') && next[j]);
             } else {
-                m = more && Fold(c) == Fold(name[j]) && next[j + 1];
+                m = more && Fold(c, characters) == Fold(name[j], characters) && next[j + 1];
             }
             here[j] = m;
         }
@@ -57,13 +62,13 @@ bool Glob(const std::string& pattern, const char* name) {
 
 // As DOS does, a final ".*" also admits names without a dot ("*.*" matches every name), and
 // a final "." admits only them ("*." matches the names without an extension).
-bool Matches(const std::string& pattern, const char* name) {
-    if (Glob(pattern, name)) return true;
-    const bool dotless = !std::strchr(name, '.');
+bool Matches(const std::u32string& pattern, const std::u32string& name, bool characters) {
+    if (Glob(pattern, name, characters)) return true;
+    const bool dotless = name.find(U'.') == std::u32string::npos;
     const size_t size = pattern.size();
-    if (dotless && size >= 2 && pattern.compare(size - 2, 2, ".*") == 0) return Glob(pattern.substr(0, size - 2), name);
+    if (dotless && size >= 2 && pattern.compare(size - 2, 2, U".*") == 0) return Glob(pattern.substr(0, size - 2), name, characters);
     if (dotless && size >= 2 && pattern[size - 1] == '.' && pattern[size - 2] != '.')
-        return Glob(pattern.substr(0, size - 1), name);
+        return Glob(pattern.substr(0, size - 1), name, characters);
     return false;
 }
 
@@ -107,7 +112,8 @@ bool Describe(const std::string& folder, const char* name, FindData* entry) {
     entry->attrib = attrib;
     entry->size = S_ISREG(st.st_mode) ? static_cast<uint32_t>(std::min<off_t>(st.st_size, 0xFFFFFFFF)) : 0;
     DosTimeOf(st.st_mtime, &entry->wrDate, &entry->wrTime);
-    entry->name = name;
+    entry->hostName = name;
+    entry->name = NameInCodePage(entry->hostName, rtl::nameCodePage(), &entry->nameComplete);
     return true;
 }
 
@@ -123,6 +129,8 @@ void Take(FindData* data, const FindData& entry) {
     data->wrDate = entry.wrDate;
     data->size = entry.size;
     data->name = entry.name;
+    data->nameComplete = entry.nameComplete;
+    data->hostName = entry.hostName;
     data->folderLength = entry.folderLength;
 }
 
@@ -136,8 +144,10 @@ int Search(const std::string& folder, const std::string& namePart, unsigned attr
     }
     // Hidden, system and directory entries need their bit in the mask; labels never come.
     const unsigned excluded = (ATTR_HIDDEN | ATTR_SYSTEM | ATTR_SUBDIR) & ~attributes;
+    const rtl::NameCodePage set = rtl::nameCodePage();
+    const std::u32string pattern = TextCodePoints(namePart, set);
     auto consider = [&](const char* name) {
-        if (!Matches(namePart, name)) return;
+        if (!Matches(pattern, NameCodePoints(name, set), set != rtl::NAMES_HOST)) return;
         FindData entry;
         if (!Describe(folder, name, &entry) || (entry.attrib & excluded)) return;
         found->push_back(std::move(entry));
@@ -154,9 +164,9 @@ int Search(const std::string& folder, const std::string& namePart, unsigned attr
     closedir(dir);
     if (found->empty()) return ERR_NO_MORE_FILES;
     std::sort(found->begin(), found->end(), [](const FindData& a, const FindData& b) {
-        const int ra = Rank(a.name), rb = Rank(b.name);
+        const int ra = Rank(a.hostName), rb = Rank(b.hostName);
         if (ra != rb) return ra < rb;
-        return std::strcmp(a.name.c_str(), b.name.c_str()) < 0;
+        return std::strcmp(a.hostName.c_str(), b.hostName.c_str()) < 0;
     });
     return ERR_NONE;
 }
@@ -172,7 +182,8 @@ void Split(const std::string& text, const char* separators, std::string* folder,
 
 // The pattern follows the rule of every name: read as written on Linux (only '/' separates,
 // the folder must exist as written), that reading is taken when it finds something or when
-// only it can be meant; otherwise the pattern is a DOS path.
+// only it can be meant; otherwise the pattern is a DOS path. Its name part matches the stored
+// names by their characters.
 int FindFirst(const char* pattern, unsigned attributes, FindData* out) {
     if (!out) return ERR_FILE_NOT_FOUND;
     out->pending.clear();
@@ -184,7 +195,7 @@ int FindFirst(const char* pattern, unsigned attributes, FindData* out) {
 
     std::string folder, namePart;
     Split(text, "/", &folder, &namePart);
-    const std::string hostFolder = folder.empty() ? std::string(".") : folder;
+    const std::string hostFolder = folder.empty() ? std::string(".") : HostFormAsWritten(folder);
     const bool written = IsDirectory(hostFolder);
     if (written) rc = Search(hostFolder, namePart, attributes, &found);
     if (rc != ERR_NONE && (HasDosSyntax(text) || !written)) {

@@ -46,10 +46,11 @@ std::string AsWritten(const std::string& name) {
 std::string ToHostPath(const char* name) {
     if (!name || !*name) return std::string();
     const std::string text(name);
-    if (ExistsAsWritten(text)) return AsWritten(text);
+    const std::string written = HostFormAsWritten(text);
+    if (ExistsAsWritten(written)) return AsWritten(written);
     const std::string resolved = Resolve(text);
     // "/x" names the host's /x unless the current drive has an x at its root.
-    if (!HasDosSyntax(text) && (resolved.empty() || !ExistsAsWritten(resolved))) return AsWritten(text);
+    if (!HasDosSyntax(text) && (resolved.empty() || !ExistsAsWritten(resolved))) return AsWritten(written);
     return resolved;
 }
 

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <unordered_map>
 #include <vector>
 
@@ -67,7 +68,12 @@ GlobalBlock* FindGlobal(HGLOBAL mem) {
 HGLOBAL NewHandle() {
     GlobalTable& t = Globals();
     if (t.blocks.size() <= 0xFFFF) {
-        t.blocks.emplace_back();
+        // The table's own growth can fail like any allocation: no handle then.
+        try {
+            t.blocks.emplace_back();
+        } catch (const std::bad_alloc&) {
+            return 0;
+        }
         return static_cast<HGLOBAL>(t.blocks.size() - 1);
     }
     if (t.freeHead < t.freeHandles.size()) {
@@ -224,7 +230,11 @@ HGLOBAL GlobalFree(HGLOBAL mem) {
     if (!block || block->locks > 0) return mem;  // a bad or still locked block stays
     kernel::FreeStorage(*block);
     *block = GlobalBlock{};
-    kernel::Globals().freeHandles.push_back(mem);
+    // A handle that cannot be listed for reuse is only not reused.
+    try {
+        kernel::Globals().freeHandles.push_back(mem);
+    } catch (const std::bad_alloc&) {
+    }
     return 0;
 }
 
@@ -245,7 +255,13 @@ void* LocalAlloc(UINT flags, UINT bytes) {
     void* data = (flags & LMEM_ZEROINIT) ? std::calloc(bytes ? bytes : 1, 1)
                                          : std::malloc(bytes ? bytes : 1);
     if (!data) return nullptr;
-    kernel::LocalBlocks()[data] = bytes;
+    // The table of live blocks can run out of memory too: the block is not made then.
+    try {
+        kernel::LocalBlocks()[data] = bytes;
+    } catch (const std::bad_alloc&) {
+        std::free(data);
+        return nullptr;
+    }
     return data;
 }
 
@@ -259,8 +275,12 @@ void* LocalReAlloc(void* block, UINT bytes, UINT flags) {
     if (!data) return nullptr;  // the old block is untouched
     if ((flags & LMEM_ZEROINIT) && bytes > old) std::memset(static_cast<char*>(data) + old, 0, bytes - old);
     if (data != block) {
-        blocks.erase(it);
-        blocks[data] = bytes;
+        // The entry moves with its node: nothing is allocated, and the table holds one entry
+        // fewer than before the node left it, so it does not grow either.
+        auto node = blocks.extract(it);
+        node.key() = data;
+        node.mapped() = bytes;
+        blocks.insert(std::move(node));
     } else {
         it->second = bytes;
     }

@@ -1,6 +1,8 @@
 // Profile strings from win.ini. The file is read afresh on each call (it is small and read
 // rarely), so edits show at once. Sections and keys are matched without regard to case.
+// Writing changes only the line of the key written and keeps every other line as it was.
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <clocale>
 #include <cstdlib>
@@ -11,6 +13,7 @@
 #include <pwd.h>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/kernel/kernel_internal.h"
@@ -55,9 +58,11 @@ struct Section {
     std::vector<std::pair<std::string, std::string>> entries;
 };
 
+std::string ProfilePath() { return sProfilePath.empty() ? DefaultProfilePath() : sProfilePath; }
+
 std::vector<Section> ReadProfile() {
     std::vector<Section> sections;
-    const std::string path = sProfilePath.empty() ? DefaultProfilePath() : sProfilePath;
+    const std::string path = ProfilePath();
     if (path.empty()) return sections;
     std::ifstream in(path, std::ios::binary);
     if (!in) return sections;
@@ -109,6 +114,187 @@ int CopyList(const std::vector<std::string>& names, LPSTR out, int size) {
     out[at] = '\0';
     return at;
 }
+
+// ---- Writing ------------------------------------------------------------------------------
+
+// One line of the file as it was read, with its line end.
+struct RawLine {
+    std::string text;  // without the line end
+    std::string end;   // "\n", "\r\n" or "" (the last line without one)
+};
+
+// The section a line opens ("" for none), as the reader names it.
+bool SectionHeader(const std::string& text, std::string* name) {
+    const std::string line = Trim(text);
+    if (line.empty() || line[0] != '[') return false;
+    const size_t close = line.find(']');
+    *name = Trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
+    return true;
+}
+
+// The key of an entry line, as the reader names it; false for comments and other lines.
+bool EntryKey(const std::string& text, std::string* key) {
+    const std::string line = Trim(text);
+    if (line.empty() || line[0] == ';' || line[0] == '[') return false;
+    const size_t eq = line.find('=');
+    if (eq == std::string::npos) return false;
+    *key = Trim(line.substr(0, eq));
+    return !key->empty();
+}
+
+// Reads the file's lines; false when it exists but cannot be read (it is then left alone).
+bool ReadRawLines(const std::string& path, std::vector<RawLine>* lines, bool* exists) {
+    *exists = false;
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0) return errno == ENOENT;
+    if (!S_ISREG(st.st_mode)) return false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    *exists = true;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) return false;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t nl = text.find('\n', at);
+        RawLine line;
+        if (nl == std::string::npos) {
+            line.text = text.substr(at);
+            at = text.size();
+        } else {
+            line.text = text.substr(at, nl - at);
+            line.end = "\n";
+            at = nl + 1;
+        }
+        if (!line.end.empty() && !line.text.empty() && line.text.back() == '\r') {
+            line.text.pop_back();
+            line.end = "\r\n";
+        }
+        lines->push_back(std::move(line));
+    }
+    return true;
+}
+
+// The value as written: in double quotes when the reader would otherwise trim it or take its
+// own quotes away.
+std::string StoredValue(const std::string& value) {
+    const bool quote = !value.empty() && (std::isspace(static_cast<unsigned char>(value.front())) ||
+                                          std::isspace(static_cast<unsigned char>(value.back())) ||
+                                          (value.size() >= 2 && value.front() == '"' && value.back() == '"'));
+    return quote ? '"' + value + '"' : value;
+}
+
+// Applies one change to the lines: the key set to `value`, or removed (value null), or the
+// whole section removed (key null). Returns whether anything changed.
+bool ChangeLines(std::vector<RawLine>& lines, const char* section, const char* key, const char* value) {
+    // The lines that belong to sections of this name: [first, last) ranges.
+    std::vector<std::pair<size_t, size_t>> ranges;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        std::string name;
+        if (!SectionHeader(lines[i].text, &name)) continue;
+        if (!ranges.empty() && ranges.back().second == 0) ranges.back().second = i;
+        if (SameText(name, section)) ranges.push_back({i, 0});
+    }
+    if (!ranges.empty() && ranges.back().second == 0) ranges.back().second = lines.size();
+
+    std::vector<bool> drop(lines.size(), false);
+    bool changed = false;
+    if (!key) {
+        for (const auto& [first, last] : ranges)
+            for (size_t i = first; i < last; ++i) drop[i] = changed = true;
+    } else {
+        bool written = false;
+        for (const auto& [first, last] : ranges) {
+            for (size_t i = first + 1; i < last; ++i) {
+                std::string name;
+                if (!EntryKey(lines[i].text, &name) || !SameText(name, key)) continue;
+                if (!value) {
+                    drop[i] = changed = true;
+                } else if (!written) {
+                    // The first entry is the one read; a later one of the same key stays unread.
+                    const std::string text = name + "=" + StoredValue(value);
+                    if (lines[i].text != text) {
+                        lines[i].text = text;
+                        changed = true;
+                    }
+                    written = true;
+                }
+            }
+        }
+        if (value && !written) {
+            const std::string lineEnd = !lines.empty() && lines.front().end == "\r\n" ? "\r\n" : "\n";
+            if (!lines.empty() && lines.back().end.empty()) lines.back().end = lineEnd;
+            RawLine entry{std::string(key) + "=" + StoredValue(value), lineEnd};
+            if (ranges.empty()) {
+                if (!lines.empty() && !Trim(lines.back().text).empty()) lines.push_back({"", lineEnd});
+                lines.push_back({"[" + std::string(section) + "]", lineEnd});
+                lines.push_back(entry);
+            } else {
+                // After the section's last line that is not blank.
+                size_t at = ranges.front().second;
+                while (at > ranges.front().first + 1 && Trim(lines[at - 1].text).empty()) --at;
+                lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(at), entry);
+                drop.insert(drop.begin() + static_cast<std::ptrdiff_t>(at), false);
+            }
+            changed = true;
+        }
+    }
+    if (!changed) return false;
+    drop.resize(lines.size(), false);  // lines added at the end stay
+    std::vector<RawLine> kept;
+    for (size_t i = 0; i < lines.size(); ++i)
+        if (!drop[i]) kept.push_back(std::move(lines[i]));
+    lines = std::move(kept);
+    return true;
+}
+
+// Creates the folder and the ones above it that are missing, private to the user.
+bool MakeFolders(const std::string& folder) {
+    if (folder.empty()) return true;
+    struct stat st;
+    if (stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    const size_t slash = folder.find_last_of('/');
+    if (slash != std::string::npos && slash > 0 && !MakeFolders(folder.substr(0, slash))) return false;
+    return mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
+}
+
+// Replaces the file with `lines` through a temporary file beside it, so that a failure at
+// any point leaves the old file whole. A symbolic link stays a link to the file it names.
+bool WriteRawLines(const std::string& path, const std::vector<RawLine>& lines, bool exists) {
+    std::string target = path;
+    mode_t mode = 0644;
+    if (exists) {
+        char* real = realpath(path.c_str(), nullptr);
+        if (!real) return false;
+        target = real;
+        std::free(real);
+        struct stat st;
+        if (stat(target.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+        mode = st.st_mode & 07777;
+    }
+    const size_t slash = target.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
+    if (!exists && !MakeFolders(folder)) return false;
+
+    std::string temp = folder + "/.win.ini.XXXXXX";
+    const int fd = mkstemp(temp.data());
+    if (fd < 0) return false;
+    std::string text;
+    for (const RawLine& line : lines) text += line.text + line.end;
+    bool ok = fchmod(fd, mode) == 0;
+    for (size_t at = 0; ok && at < text.size();) {
+        const ssize_t n = write(fd, text.data() + at, text.size() - at);
+        if (n < 0 && errno == EINTR) continue;
+        ok = n > 0;
+        if (ok) at += static_cast<size_t>(n);
+    }
+    ok = fsync(fd) == 0 && ok;
+    ok = close(fd) == 0 && ok;
+    if (ok) ok = rename(temp.c_str(), target.c_str()) == 0;
+    if (!ok) unlink(temp.c_str());
+    return ok;
+}
+
+bool HasLineBreak(const char* text) { return text && std::strpbrk(text, "\r\n") != nullptr; }
 
 std::string LocaleShortDate() {
     locale_t loc = newlocale(LC_TIME_MASK, "", static_cast<locale_t>(0));
@@ -188,4 +374,23 @@ int GetProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR out,
         if (!picture.empty()) return kernel::CopyOut(picture, out, size);
     }
     return kernel::CopyOut(defaultValue ? defaultValue : "", out, size);
+}
+
+BOOL WriteProfileString(LPCSTR section, LPCSTR key, LPCSTR value) {
+    // A name or value the file's lines cannot hold is refused rather than written broken.
+    if (!section || kernel::Trim(section).empty() || std::strchr(section, ']') || kernel::HasLineBreak(section))
+        return FALSE;
+    if (key && (kernel::Trim(key).empty() || std::strchr(key, '=') || key[0] == ';' || key[0] == '[' ||
+                kernel::HasLineBreak(key)))
+        return FALSE;
+    if (kernel::HasLineBreak(value)) return FALSE;
+    const std::string path = kernel::ProfilePath();
+    if (path.empty()) return FALSE;
+    std::vector<kernel::RawLine> lines;
+    bool exists = false;
+    if (!kernel::ReadRawLines(path, &lines, &exists)) return FALSE;
+    if (!kernel::ChangeLines(lines, section, key, value)) return TRUE;
+    if (!kernel::WriteRawLines(path, lines, exists)) return FALSE;
+    ++kernel::sGeneration;
+    return TRUE;
 }

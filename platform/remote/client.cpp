@@ -75,7 +75,9 @@ void TakeRecord(Link& link, const std::vector<uint8_t>& bytes) {
     if (kind == REC_GONE) {
         HWND wnd;
         if (r.get(&wnd)) link.known.erase(wnd);
-    } else if (kind == REC_REPLY) {
+    } else if (kind == REC_REPLY && link.waiting.count(seq)) {
+        // Only a call that waits takes a reply, so an owner cannot fill this process's memory
+        // with replies nobody asked for.
         link.stashed[seq] = std::vector<uint8_t>(bytes.begin() + 5, bytes.end());
     }
 }
@@ -98,7 +100,12 @@ Link* LinkFor(HWND wnd) {
     // 0xFFFF is never a window (it stands for "no window" in records that keep one).
     if (wnd == 0xFFFF || block < kFirstBlock || block >= kBlockCount || IsOwnBlock(block)) return nullptr;
     Links& links = L();
-    if (Link* link = links.byBlock[block]; link && !link->dead) return link;
+    if (Link* link = links.byBlock[block]; link && !link->dead) {
+        // An owner that has ended is noticed here, so that a process that has claimed its
+        // block since is asked instead.
+        TakeNotices(*link);
+        if (!link->dead) return link;
+    }
     Owner owner;
     if (!FindOwner(wnd, &owner)) return nullptr;
     for (auto& link : links.all)
@@ -125,7 +132,8 @@ void TakeNotices(Link& link, bool now) {
     if (!now && ms == link.noticesTaken) return;
     link.noticesTaken = ms;
     std::vector<uint8_t> bytes;
-    for (;;) {
+    // A bounded number at a time: an owner that keeps sending cannot hold this process here.
+    for (int n = 0; n < 1024; ++n) {
         int fd;
         const IoResult r = ReceiveRecord(link.fd, &bytes, &fd);
         if (fd >= 0) close(fd);
@@ -163,6 +171,15 @@ bool CallOwner(Link& link, const Writer& call, std::vector<uint8_t>* reply, int 
     if (link.batch.size() + call.size() + 16 > kMaxRecord) Flush(link);
     if (link.dead) return false;
     const uint32_t seq = link.nextSeq++;
+    struct Waiting {
+        Link& link;
+        uint32_t seq;
+        Waiting(Link& l, uint32_t s) : link(l), seq(s) { link.waiting.insert(seq); }
+        ~Waiting() {
+            link.waiting.erase(seq);
+            link.stashed.erase(seq);
+        }
+    } waiting(link, seq);
     Writer record;
     BeginRecord(record, REC_CALL, seq);
     record.put<uint32_t>(static_cast<uint32_t>(link.batch.size()));

@@ -39,6 +39,7 @@ struct Link {
     std::set<HWND> known;                      // windows the owner said are alive
     std::map<std::string, uint16_t> fontIndex; // font description -> index defined with OP_FONT
     std::map<uint16_t, FontInfo> fontInfo;     // measurements the owner gave
+    std::set<uint32_t> waiting;  // calls waiting for their reply (nested waits)
     std::map<uint32_t, std::vector<uint8_t>> stashed;  // replies for outer waits
     int64_t noticesTaken = 0;  // when TakeNotices last looked (steady ms)
 };

@@ -2,9 +2,12 @@
 // main thread, on this process's own windows.
 #include <unistd.h>
 
+#include <cstring>
 #include <map>
 #include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/internal/bridge.h"
 #include "platform/kernel/kernel_internal.h"
@@ -20,7 +23,8 @@ namespace plat::remote {
 
 namespace {
 
-constexpr int kReplyTimeoutMs = 5000;
+// The most fonts one caller may define at a time; a caller that defines more is dropped.
+constexpr size_t kMaxFonts = 256;
 
 struct Caller {
     std::map<uint16_t, HFONT> fonts;  // fonts the caller defined; created ones are deleted
@@ -45,13 +49,14 @@ void Reply(int socket, uint32_t seq, const Writer& payload) {
     Writer record;
     BeginRecord(record, REC_REPLY, seq);
     record.putBytes(payload.bytes().data(), payload.size());
-    if (SendRecord(socket, record.bytes().data(), record.size(), -1, kReplyTimeoutMs) != IoResult::OK)
-        DropConnection(socket);
+    SendReply(socket, record.bytes());
 }
 
 // Tells the caller, once, that a window it draws into is gone. Never waits: a caller that
 // does not read its notices just misses them.
 void NoticeGone(int socket, Caller& caller, HWND wnd) {
+    // Bounded: past that a notice may just come again.
+    if (caller.goneSent.size() >= 1024) caller.goneSent.clear();
     if (!caller.goneSent.insert(wnd).second) return;
     Writer record;
     BeginRecord(record, REC_GONE, 0);
@@ -71,15 +76,21 @@ HBRUSH BrushOf(uint32_t color) {
 }
 
 // The device context that drawing on one window goes through, kept while consecutive
-// operations name the same window.
+// operations name the same window, and given back on every way out of a record.
 struct Target {
     HWND wnd = 0;
     HDC dc = 0;
     bool drew = false;
+    Target() = default;
+    Target(const Target&) = delete;
+    Target& operator=(const Target&) = delete;
+    ~Target() { end(); }
     void end() {
         if (dc) DestroyDC(dc);
         if (drew) NoteDrawn(wnd);
-        *this = Target{};
+        wnd = 0;
+        dc = 0;
+        drew = false;
     }
     HDC on(HWND w) {
         if (w != wnd) {
@@ -120,9 +131,19 @@ bool ExecuteOps(Reader& r, int socket, Caller& caller) {
                 if (!r.get(&lf)) break;
                 font = CreateFontIndirect(&lf);
             }
-            HFONT& slot = caller.fonts[index];
-            if (slot) DeleteObject(slot);
-            slot = font;
+            auto slot = caller.fonts.find(index);
+            if (slot == caller.fonts.end() && caller.fonts.size() >= kMaxFonts) {
+                DeleteObject(font);
+                return false;
+            }
+            // The context may have the font that is replaced selected.
+            target.end();
+            if (slot != caller.fonts.end()) {
+                DeleteObject(slot->second);
+                slot->second = font;
+            } else {
+                caller.fonts[index] = font;
+            }
             continue;
         }
         if (!r.get(&wnd)) break;
@@ -198,7 +219,6 @@ bool ExecuteOps(Reader& r, int socket, Caller& caller) {
                 return false;
         }
     }
-    target.end();
     return r.ok();
 }
 
@@ -275,6 +295,12 @@ bool ExecuteCall(Reader& r, Caller& caller, int* fd, Writer& out) {
                 out.put<int32_t>(0);
                 return true;
             }
+            // Its lParam would be taken for a pointer here: refused, whatever the number.
+            if (CarriesPointer(msg)) {
+                out.put<int32_t>(1);
+                out.put<int32_t>(0);
+                return true;
+            }
             // The lent block becomes a handle of this process's own, for this message only
             // (0 in lParam's low word when it cannot be mapped).
             HGLOBAL loan = 0;
@@ -290,6 +316,37 @@ bool ExecuteCall(Reader& r, Caller& caller, int* fd, Writer& out) {
             out.put<int32_t>(result);
             return true;
         }
+        case CALL_SENDTEXT: {
+            UINT msg;
+            WPARAM wParam;
+            uint32_t length;
+            if (!r.get(&msg) || !r.get(&wParam) || !r.get(&length)) return false;
+            const uint8_t* bytes = r.getBytes(length);
+            if (!bytes || !IsTextMessage(msg) || (msg == WM_GETTEXT && length != 0)) return false;
+            out.put<int32_t>(found ? 1 : 0);
+            if (!found) {
+                out.put<int32_t>(0);
+                out.put<uint32_t>(0);
+                return true;
+            }
+            if (msg == WM_SETTEXT) {
+                // The text as a C string: it ends at its first NUL, as the caller's would.
+                const std::string text(reinterpret_cast<const char*>(bytes), length);
+                out.put<int32_t>(::SendMessage(wnd, WM_SETTEXT, wParam, PointerToParam(text.c_str())));
+                out.put<uint32_t>(0);
+                return true;
+            }
+            // A buffer of the caller's size; what comes back is bounded by it.
+            std::vector<char> buffer(wParam ? wParam : 1, '\0');
+            const LRESULT result =
+                wParam ? ::SendMessage(wnd, WM_GETTEXT, wParam, PointerToParam(buffer.data())) : 0;
+            buffer.back() = '\0';
+            const size_t n = std::strlen(buffer.data());
+            out.put<int32_t>(result);
+            out.put<uint32_t>(static_cast<uint32_t>(n));
+            out.putBytes(buffer.data(), n);
+            return true;
+        }
         default:
             return false;
     }
@@ -301,6 +358,11 @@ void Execute(Incoming& in) {
     if (in.closed) {
         ForgetCaller(in.connection);
         CloseConnection(in.socket);
+        return;
+    }
+    if (Dropped(in.socket)) {
+        if (in.fd >= 0) close(in.fd);
+        in.fd = -1;
         return;
     }
     Caller& caller = Callers()[in.connection];

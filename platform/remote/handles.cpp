@@ -1,5 +1,6 @@
 // Window handles unique in the user's session, taken from the blocks this process claims.
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "platform/remote/registry.h"
@@ -37,10 +38,14 @@ HWND NewWindowHandle(bool (*inUse)(HWND)) {
         // The socket comes first: a claim names it, and other processes may look for it as
         // soon as the claim is there.
         if (StartServer()) {
-            const int block = ClaimBlock(ServerSocketName());
+            std::string error;
+            const int block = ClaimBlock(ServerSocketName(), &error);
             if (block >= 0) {
                 h.blocks.push_back(block);
                 h.ok = true;
+            } else {
+                std::fprintf(stderr, "vork: no block of window handles can be claimed, so other processes "
+                             "cannot reach this one's windows: %s\n", error.c_str());
             }
         }
     }
@@ -56,10 +61,10 @@ HWND NewWindowHandle(bool (*inUse)(HWND)) {
             h.cursor = (index + 1) % total;
             return wnd;
         }
-        const int block = ClaimBlock(ServerSocketName());
+        std::string error;
+        const int block = ClaimBlock(ServerSocketName(), &error);
         if (block < 0) {
-            if (!h.fullReported)
-                std::fprintf(stderr, "vork: every block of window handles in the session is taken\n");
+            if (!h.fullReported) std::fprintf(stderr, "vork: no further window handles: %s\n", error.c_str());
             h.fullReported = true;
             return 0;
         }

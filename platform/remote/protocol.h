@@ -13,6 +13,8 @@
 #include <cstdint>
 
 #include "platform/remote/wire.h"
+#include "platform/win16/constants.h"
+#include "platform/win16/types.h"
 
 namespace plat::remote {
 
@@ -39,7 +41,19 @@ enum Call : uint8_t {
     // hwnd, message u16, wParam u16, lParam i32, block size u32 (0: no block) -> i32 found, i32 result
     CALL_SENDMESSAGE = 5,
     CALL_FONTINFO = 6,      // font u16 -> TEXTMETRIC, 256 advances i16
+    // hwnd, message u16 (WM_SETTEXT or WM_GETTEXT), wParam u16, length u32, bytes (the text to
+    // set; none for WM_GETTEXT, whose wParam is the caller's buffer size)
+    //   -> i32 found, i32 result, length u32, bytes (the text got, without its terminator)
+    CALL_SENDTEXT = 7,
 };
+
+// Messages whose lParam points at data. WM_SETTEXT and WM_GETTEXT cross processes with their
+// text copied in the records (CALL_SENDTEXT); the others are refused between processes, and
+// no pointer or pointer token is ever sent as a number.
+inline bool IsTextMessage(UINT msg) { return msg == WM_SETTEXT || msg == WM_GETTEXT; }
+inline bool CarriesPointer(UINT msg) {
+    return IsTextMessage(msg) || msg == WM_CREATE || msg == WM_NCCREATE || msg == WM_GETMINMAXINFO;
+}
 
 // A record's kind and sequence number, which it starts with.
 inline void BeginRecord(Writer& w, RecordKind kind, uint32_t seq) {

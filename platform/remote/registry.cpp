@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -51,9 +53,16 @@ State& S() {
 
 std::string ClaimPath(int block) { return Folder() + "/block-" + std::to_string(block); }
 
-// A socket name as this registry writes them: no path separators, no leading dot.
-bool PlainName(const std::string& name) {
-    return !name.empty() && name[0] != '.' && name.find('/') == std::string::npos && name.size() < 64;
+// A socket name as the server makes them, "<pid>-<8 hex digits>.sock", of the claim's pid:
+// a claim naming any other file is not this registry's and names nothing to remove.
+bool OwnSocketName(const std::string& name, pid_t pid) {
+    const std::string prefix = std::to_string(pid) + "-";
+    if (name.size() != prefix.size() + 13 || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - 5, 5, ".sock") != 0)
+        return false;
+    for (size_t i = prefix.size(); i < prefix.size() + 8; ++i)
+        if (!std::isxdigit(static_cast<unsigned char>(name[i]))) return false;
+    return true;
 }
 
 bool ReadClaim(int fd, pid_t* pid, std::string* socketName) {
@@ -62,10 +71,52 @@ bool ReadClaim(int fd, pid_t* pid, std::string* socketName) {
     if (n <= 0) return false;
     long value = 0;
     char name[96] = {};
-    if (std::sscanf(text, "%ld %95s", &value, name) != 2 || value <= 0) return false;
+    if (std::sscanf(text, "%ld %95s", &value, name) != 2 || value <= 0 || value > INT32_MAX) return false;
     *pid = static_cast<pid_t>(value);
     *socketName = name;
-    return PlainName(*socketName);
+    return OwnSocketName(*socketName, *pid);
+}
+
+// Opens a claim file without ever waiting (a FIFO put there would block an open) or following
+// a link; -1 unless it is a regular file of this user's. *created tells whether it was made.
+// When making the file fails, errno says why; for a file that is there but is not taken, it
+// is EINVAL.
+int OpenClaim(const std::string& path, int flags, bool* created) {
+    const int base = flags | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK;
+    int fd = -1;
+    *created = false;
+    if (flags & O_CREAT) {
+        fd = open(path.c_str(), base | O_EXCL, 0600);
+        *created = fd >= 0;
+        if (fd < 0 && errno != EEXIST) return -1;
+    }
+    if (fd < 0) fd = open(path.c_str(), base & ~O_CREAT);
+    if (fd < 0) {
+        // A file that is there but cannot be opened is passed over like any other junk.
+        errno = EINVAL;
+        return -1;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != geteuid()) {
+        close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
+// Whether `fd` is still the file at `path`: a claim removed by its ending owner after this
+// process opened it must be opened afresh, or two processes would hold the same block.
+bool StillAt(int fd, const std::string& path) {
+    struct stat held, named;
+    return fstat(fd, &held) == 0 && lstat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
+}
+
+// Removes the socket a dead owner left, when it is one.
+void RemoveStaleSocket(const std::string& path) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == geteuid()) unlink(path.c_str());
 }
 
 }  // namespace
@@ -97,9 +148,13 @@ const std::string& Folder() {
     return s.folder;
 }
 
-int ClaimBlock(const std::string& socketName) {
+int ClaimBlock(const std::string& socketName, std::string* error) {
     State& s = S();
-    if (Folder().empty()) return -1;
+    if (Folder().empty()) {
+        *error = "there is no session folder";
+        return -1;
+    }
+    error->clear();
     // Start at a place that depends on the process, so that processes starting together
     // rarely try the same files.
     const int span = kBlockCount - kFirstBlock;
@@ -107,9 +162,17 @@ int ClaimBlock(const std::string& socketName) {
     for (int i = 0; i < span; ++i) {
         const int block = kFirstBlock + (start + i) % span;
         if (s.claimFds[block] >= 0) continue;
-        const int fd = open(ClaimPath(block).c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0) continue;
-        if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const std::string path = ClaimPath(block);
+        bool created;
+        const int fd = OpenClaim(path, O_RDWR | O_CREAT, &created);
+        if (fd < 0) {
+            if (errno == ENOSPC || errno == EDQUOT || errno == EROFS || errno == EACCES) {
+                *error = path + ": " + std::strerror(errno);
+                return -1;
+            }
+            continue;
+        }
+        if (flock(fd, LOCK_EX | LOCK_NB) != 0 || !StillAt(fd, path)) {
             close(fd);
             continue;
         }
@@ -117,16 +180,35 @@ int ClaimBlock(const std::string& socketName) {
         pid_t oldPid;
         std::string oldSocket;
         if (ReadClaim(fd, &oldPid, &oldSocket) && oldSocket != socketName)
-            unlink((Folder() + "/" + oldSocket).c_str());
+            RemoveStaleSocket(Folder() + "/" + oldSocket);
         const std::string text = std::to_string(getpid()) + " " + socketName + "\n";
         if (ftruncate(fd, 0) != 0 || pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) {
+            // A full file system: every further claim would fail the same way, and the file
+            // made for this one is not left behind.
+            const int saved = errno;
+            if (created) unlink(path.c_str());
             close(fd);
-            continue;
+            *error = path + ": " + std::strerror(saved);
+            return -1;
         }
         s.claimFds[block] = fd;
         return block;
     }
+    *error = "every block of window handles in the session is taken";
     return -1;
+}
+
+void ReleaseClaims() {
+    State& s = S();
+    for (int block = 0; block < kBlockCount; ++block) {
+        const int fd = s.claimFds[block];
+        if (fd < 0) continue;
+        // Removed while still locked, so no other process takes the file being removed.
+        const std::string path = ClaimPath(block);
+        if (StillAt(fd, path)) unlink(path.c_str());
+        close(fd);
+        s.claimFds[block] = -1;
+    }
 }
 
 bool IsOwnBlock(int block) {
@@ -136,7 +218,8 @@ bool IsOwnBlock(int block) {
 bool FindOwner(HWND wnd, Owner* out) {
     const int block = BlockOf(wnd);
     if (block < kFirstBlock || IsOwnBlock(block) || Folder().empty()) return false;
-    const int fd = open(ClaimPath(block).c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    bool created;
+    const int fd = OpenClaim(ClaimPath(block), O_RDONLY, &created);
     if (fd < 0) return false;
     // A shared lock is granted only when no owner holds the claim.
     if (flock(fd, LOCK_SH | LOCK_NB) == 0) {

@@ -5,7 +5,8 @@
 // A claim is the file "block-<n>", held locked (flock) by its owner for as long as it lives
 // and holding "<pid> <socket name>". A block whose file nobody holds locked is free: the
 // claims of dead processes are reclaimed without any clean-up, and their sockets are removed
-// by whoever claims the block next.
+// by whoever claims the block next. A process that ends normally removes its own claims and
+// socket.
 #pragma once
 
 #include <string>
@@ -30,9 +31,13 @@ std::string RegistryFolder(const char* runtimeDir, std::string* error);
 // The folder this process uses; empty when the registry cannot be used.
 const std::string& Folder();
 
-// Claims a free block for this process; -1 when none is left or there is no registry.
-// `socketName` is written into the claim.
-int ClaimBlock(const std::string& socketName);
+// Claims a free block for this process; -1 when none is left, the folder's file system
+// takes no claim, or there is no registry, with the reason in *error. `socketName` is written
+// into the claim. Files in the folder that are not claims as this registry makes them (not a
+// regular file of this user's, or naming a socket of another form) are passed over.
+int ClaimBlock(const std::string& socketName, std::string* error);
+// Removes this process's claims (when it ends normally); called by the process that claimed.
+void ReleaseClaims();
 bool IsOwnBlock(int block);
 
 struct Owner {

@@ -13,7 +13,17 @@
 // SendMessage waits for the owner's window procedure. A WM_COMMAND or WM_DDE_* message whose
 // lParam has in its low word the handle of a live GMEM_DDESHARE block of the sender carries
 // the block: the receiver's procedure sees, in that low word, a handle of its own to the same
-// bytes, valid until the procedure returns. Every other parameter travels as a plain number.
+// bytes, valid until the procedure returns (a block is mapped only when its memory file is
+// sealed against shrinking). WM_SETTEXT and WM_GETTEXT carry their text: the text to set is
+// copied to the owner, the text got is copied back into the caller's buffer, never more than
+// its size. Any other message whose lParam points at data (WM_CREATE, WM_NCCREATE,
+// WM_GETMINMAXINFO), or whose lParam is a live pointer token of the sender, is not sent and
+// answers 0; an owner refuses such a message from a peer. Every other parameter travels as a
+// plain number.
+//
+// The owner's window thread never waits for a caller: replies a caller does not take are
+// queued, within limits (server.h), and a caller past them, or one that sends a malformed
+// record, loses its connection and everything it made (fonts).
 #pragma once
 
 #include "platform/gdi/gdi_internal.h"

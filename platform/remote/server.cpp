@@ -31,9 +31,22 @@ namespace plat::remote {
 
 namespace {
 
-// The reading thread stops reading while this many bytes wait, so a fast caller is slowed to
-// the pace of the main thread instead of filling memory.
+// The reading thread stops reading from every caller while this much waits in all (each
+// caller also has limits of its own, see server.h), so callers are slowed to the pace of the
+// main thread instead of filling memory.
 constexpr size_t kQueueLimit = 16u << 20;
+constexpr size_t kQueueRecordLimit = 16384;
+// How long accepting pauses when a connection cannot be taken (no descriptor left, no memory).
+constexpr int kAcceptBackOffMs = 100;
+
+// What the main thread and the server thread share about one connection, from its accept
+// until its socket is closed.
+struct Connection {
+    size_t records = 0, bytes = 0;  // received, waiting for the main thread
+    std::deque<std::vector<uint8_t>> replies;  // to be sent as the caller reads
+    size_t replyBytes = 0;
+    bool dropped = false;
+};
 
 struct Server {
     bool started = false;
@@ -42,11 +55,13 @@ struct Server {
     std::string socketName, socketPath;
     int listenFd = -1;
     int stopPipe[2] = {-1, -1};
-    int notifyFd = -1;
+    int notifyFd = -1;  // readable while records wait for the main thread
+    int sendFd = -1;    // wakes the server thread when replies were queued
     std::thread thread;
-    std::mutex mutex;  // guards `queue` and `queuedBytes`
+    std::mutex mutex;  // guards what follows
     std::deque<Incoming> queue;
     size_t queuedBytes = 0;
+    std::map<int, Connection> connections;  // by socket
     std::atomic<size_t> pending{0};
     std::atomic<bool> refuseAll{false};
 };
@@ -56,6 +71,8 @@ Server& S() {
     return s;
 }
 
+size_t Cost(const Incoming& in) { return in.bytes.size() + kRecordCost; }
+
 // Wakes the main thread only when the queue stops being empty: the main thread serves until
 // the queue is empty again, and looks at Pending() before it waits.
 void Push(Incoming in) {
@@ -64,7 +81,10 @@ void Push(Incoming in) {
     {
         std::lock_guard<std::mutex> lock(s.mutex);
         wasEmpty = s.queue.empty();
-        s.queuedBytes += in.bytes.size();
+        s.queuedBytes += Cost(in);
+        Connection& c = s.connections[in.socket];
+        ++c.records;
+        c.bytes += Cost(in);
         s.queue.push_back(std::move(in));
         ++s.pending;
     }
@@ -76,6 +96,29 @@ void Push(Incoming in) {
     ActiveBackend().wake();
 }
 
+// With the mutex held: ends a connection; its reader sees the end and queues it.
+void DropLocked(int socket, Connection& c) {
+    c.dropped = true;
+    c.replies.clear();
+    c.replyBytes = 0;
+    shutdown(socket, SHUT_RDWR);
+}
+
+// With the mutex held: sends queued replies until the socket is full.
+void SendQueuedLocked(int socket, Connection& c) {
+    while (!c.dropped && !c.replies.empty()) {
+        const std::vector<uint8_t>& r = c.replies.front();
+        const IoResult result = SendRecord(socket, r.data(), r.size(), -1, 0);
+        if (result == IoResult::TIMED_OUT) return;
+        if (result == IoResult::CLOSED) {
+            DropLocked(socket, c);
+            return;
+        }
+        c.replyBytes -= r.size();
+        c.replies.pop_front();
+    }
+}
+
 bool PeerAllowed(int fd) {
     ucred cred{};
     socklen_t length = sizeof cred;
@@ -83,34 +126,75 @@ bool PeerAllowed(int fd) {
     return cred.uid == geteuid() && !S().refuseAll.load();
 }
 
+// Takes a waiting caller, or refuses it at once when there are enough; false when no
+// connection could be taken for want of resources, and accepting should pause.
+bool Accept(std::map<int, uint32_t>& callers, uint32_t& nextNumber) {
+    Server& s = S();
+    const int c = accept4(s.listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (c < 0)
+        return !(errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM);
+    // Another user's process is refused before anything it sends is read, and one over the
+    // limit before it is served at all.
+    if (!PeerAllowed(c) || callers.size() >= kMaxConnections) {
+        close(c);
+        return true;
+    }
+    callers[c] = nextNumber++;
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.connections[c] = Connection{};
+    return true;
+}
+
 void Run() {
     Server& s = S();
     std::map<int, uint32_t> callers;  // socket -> connection number
     uint32_t nextNumber = 1;
+    int64_t acceptPausedUntil = 0;
     for (;;) {
-        size_t queued;
-        {
-            std::lock_guard<std::mutex> lock(s.mutex);
-            queued = s.queuedBytes;
-        }
-        const bool throttled = queued > kQueueLimit;
         std::vector<pollfd> fds;
         fds.push_back({s.stopPipe[0], POLLIN, 0});
-        fds.push_back({s.listenFd, POLLIN, 0});
-        for (const auto& [c, number] : callers) fds.push_back({c, static_cast<short>(throttled ? 0 : POLLIN), 0});
-        if (poll(fds.data(), fds.size(), throttled ? 5 : -1) < 0 && errno != EINTR) return;
-        if (fds[0].revents) return;
-        if (fds[1].revents & POLLIN) {
-            const int c = accept4(s.listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-            if (c >= 0) {
-                // Another user's process is refused before anything it sends is read.
-                if (PeerAllowed(c)) callers[c] = nextNumber++;
-                else close(c);
+        fds.push_back({s.sendFd, POLLIN, 0});
+        const bool acceptPaused = NowMs() < acceptPausedUntil;
+        fds.push_back({acceptPaused ? -1 : s.listenFd, POLLIN, 0});
+        bool throttled = false;
+        std::vector<int> sockets;  // the callers in the order of their entries in `fds`
+        {
+            std::lock_guard<std::mutex> lock(s.mutex);
+            const bool full = s.queuedBytes > kQueueLimit || s.queue.size() > kQueueRecordLimit;
+            for (const auto& [c, number] : callers) {
+                const Connection& conn = s.connections[c];
+                const bool paused = full || conn.records >= kMaxQueuedRecords || conn.bytes >= kMaxQueuedBytes;
+                throttled = throttled || paused;
+                short events = paused ? 0 : POLLIN;
+                if (!conn.replies.empty()) events |= POLLOUT;
+                // A paused caller with nothing to send to is left out: its hang-up would
+                // wake the poll at once, again and again.
+                fds.push_back({events ? c : -1, events, 0});
+                sockets.push_back(c);
             }
         }
-        for (size_t i = 2; i < fds.size(); ++i) {
+        // A paused reader or acceptor looks again shortly; otherwise only events wake it.
+        const int timeout = throttled ? 5 : acceptPaused ? RemainingMs(acceptPausedUntil) + 1 : -1;
+        if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) return;
+        if (fds[0].revents) return;
+        if (fds[1].revents & POLLIN) {
+            uint64_t count;
+            if (read(s.sendFd, &count, sizeof count) < 0) {
+                // Already read by an earlier wake-up.
+            }
+        }
+        if (fds[2].revents & POLLIN) {
+            if (!Accept(callers, nextNumber)) acceptPausedUntil = NowMs() + kAcceptBackOffMs;
+        }
+        for (size_t i = 3; i < fds.size(); ++i) {
             if (!fds[i].revents) continue;
-            const int c = fds[i].fd;
+            const int c = sockets[i - 3];
+            if (fds[i].revents & (POLLOUT | POLLHUP | POLLERR)) {
+                std::lock_guard<std::mutex> lock(s.mutex);
+                SendQueuedLocked(c, s.connections[c]);
+            }
+            // A paused caller is read again once the main thread has taken its records.
+            if (!(fds[i].events & POLLIN)) continue;
             bool closed = false;
             // A few records at a time from each caller, so none of them starves the others.
             for (int n = 0; n < 64; ++n) {
@@ -127,6 +211,9 @@ void Run() {
                     break;
                 }
                 Push(std::move(in));
+                std::lock_guard<std::mutex> lock(s.mutex);
+                const Connection& conn = s.connections[c];
+                if (conn.records >= kMaxQueuedRecords || conn.bytes >= kMaxQueuedBytes) break;
             }
             if (closed) callers.erase(c);
         }
@@ -139,6 +226,8 @@ void Stop() {
     const char byte = 1;
     if (write(s.stopPipe[1], &byte, 1) == 1 && s.thread.joinable()) s.thread.join();
     else if (s.thread.joinable()) s.thread.detach();
+    // The claims go first, so that no process looks for the socket once it is gone.
+    ReleaseClaims();
     unlink(s.socketPath.c_str());
     s.ok = false;
 }
@@ -180,7 +269,8 @@ bool StartServer() {
         return false;
     }
     s.notifyFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (s.notifyFd < 0) return false;
+    s.sendFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (s.notifyFd < 0 || s.sendFd < 0) return false;
     s.thread = std::thread(Run);
     s.ok = true;
     std::atexit(Stop);
@@ -195,16 +285,76 @@ bool TakeIncoming(Incoming* out) {
     if (s.queue.empty()) return false;
     *out = std::move(s.queue.front());
     s.queue.pop_front();
-    s.queuedBytes -= out->bytes.size();
+    s.queuedBytes -= Cost(*out);
+    if (auto it = s.connections.find(out->socket); it != s.connections.end()) {
+        --it->second.records;
+        it->second.bytes -= Cost(*out);
+    }
     --s.pending;
     return true;
 }
 
 int IncomingNotifyFd() { return S().ok ? S().notifyFd : -1; }
 
-void DropConnection(int socket) { shutdown(socket, SHUT_RDWR); }
+void SendReply(int socket, const std::vector<uint8_t>& record) {
+    Server& s = S();
+    bool queued = false;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        auto it = s.connections.find(socket);
+        if (it == s.connections.end()) {
+            // A socket this server does not read (the record executor driven on its own).
+            SendRecord(socket, record.data(), record.size(), -1, 0);
+            return;
+        }
+        Connection& c = it->second;
+        if (c.dropped) return;
+        if (c.replies.empty()) {
+            const IoResult r = SendRecord(socket, record.data(), record.size(), -1, 0);
+            if (r == IoResult::OK) return;
+            if (r == IoResult::CLOSED) {
+                DropLocked(socket, c);
+                return;
+            }
+        }
+        if (c.replies.size() >= kMaxQueuedReplies || c.replyBytes + record.size() > kMaxQueuedReplyBytes) {
+            DropLocked(socket, c);
+            return;
+        }
+        c.replies.push_back(record);
+        c.replyBytes += record.size();
+        queued = true;
+    }
+    const uint64_t one = 1;
+    if (queued && write(s.sendFd, &one, sizeof one) < 0) {
+        // The counter is already non-zero: the server thread wakes anyway.
+    }
+}
 
-void CloseConnection(int socket) { close(socket); }
+void DropConnection(int socket) {
+    Server& s = S();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    auto it = s.connections.find(socket);
+    if (it != s.connections.end()) DropLocked(socket, it->second);
+    else shutdown(socket, SHUT_RDWR);
+}
+
+bool Dropped(int socket) {
+    Server& s = S();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    auto it = s.connections.find(socket);
+    return it != s.connections.end() && it->second.dropped;
+}
+
+void CloseConnection(int socket) {
+    Server& s = S();
+    {
+        // Forgotten before the descriptor can be reused by a new connection.
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.connections.erase(socket);
+    }
+    close(socket);
+}
 
 void Serve() {
     Server& s = S();

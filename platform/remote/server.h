@@ -8,6 +8,16 @@
 
 namespace plat::remote {
 
+// What one connection may hold: records received and not yet executed (reading from it
+// pauses at either limit; a record costs kRecordCost bytes on top of its own), replies not
+// yet taken (past either limit the caller is dropped), and how many callers are served.
+constexpr size_t kMaxQueuedRecords = 1024;
+constexpr size_t kMaxQueuedBytes = 4u << 20;
+constexpr size_t kRecordCost = 64;
+constexpr size_t kMaxQueuedReplies = 256;
+constexpr size_t kMaxQueuedReplyBytes = 2u << 20;
+constexpr size_t kMaxConnections = 64;
+
 // Opens the socket and starts the reading thread (once); false when it cannot.
 bool StartServer();
 // The socket's file name in the session folder.
@@ -25,8 +35,14 @@ struct Incoming {
 bool TakeIncoming(Incoming* out);
 // Readable while records are queued (for waits that must serve them); -1 without a server.
 int IncomingNotifyFd();
+// Sends a reply without ever waiting: what the caller's socket cannot take now is queued and
+// sent by the server thread as the caller reads; a caller whose queue is over its limit
+// (kMaxQueuedReplies records or kMaxQueuedReplyBytes) is dropped.
+void SendReply(int socket, const std::vector<uint8_t>& record);
 // Ends a caller's connection (a malformed record, a reply it does not take).
 void DropConnection(int socket);
+// Whether the connection was ended so: what it sent and is still queued is not executed.
+bool Dropped(int socket);
 // Closes a connection's socket once its end has been taken from the queue.
 void CloseConnection(int socket);
 

@@ -1,10 +1,14 @@
 // Window calls on windows of other processes: those that answer nothing are queued with the
 // drawing; those that answer are asked of the owner.
+#include <algorithm>
+#include <cstring>
+
 #include "platform/kernel/kernel_internal.h"
 #include "platform/remote/client.h"
 #include "platform/remote/protocol.h"
 #include "platform/remote/remote.h"
 #include "platform/win16/constants.h"
+#include "platform/win16/user.h"
 
 namespace plat::remote {
 
@@ -124,7 +128,51 @@ bool GetScrollRange(HWND wnd, int bar, int* minimum, int* maximum) {
     return true;
 }
 
+namespace {
+
+// WM_SETTEXT and WM_GETTEXT with their text copied across: the text to set goes in the call,
+// the text got is written into the caller's buffer, never more than its size (wParam).
+LRESULT SendText(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    Writer call = CallOn(CALL_SENDTEXT, wnd);
+    call.put(msg);
+    call.put(wParam);
+    char* buffer = static_cast<char*>(plat::ParamToPointer(lParam));
+    if (msg == WM_SETTEXT) {
+        const char* text = buffer ? buffer : "";
+        const size_t length = std::strlen(text);
+        // A text the record cannot hold is refused rather than cut.
+        if (length > kMaxRecord - 64) return 0;
+        call.put(static_cast<uint32_t>(length));
+        call.putBytes(text, length);
+    } else {
+        if (!buffer || wParam == 0) return 0;
+        buffer[0] = '\0';
+        call.put<uint32_t>(0);
+    }
+    std::vector<uint8_t> reply;
+    if (!Ask(wnd, call, &reply)) return 0;
+    Reader r(reply.data(), reply.size());
+    int32_t result = 0;
+    uint32_t length = 0;
+    if (!r.get(&result) || !r.get(&length)) return 0;
+    const uint8_t* text = r.getBytes(length);
+    if (msg == WM_GETTEXT) {
+        if (!text) return 0;
+        const size_t n = std::min<size_t>(length, static_cast<size_t>(wParam) - 1);
+        std::memcpy(buffer, text, n);
+        buffer[n] = '\0';
+        return static_cast<LRESULT>(n);
+    }
+    return result;
+}
+
+}  // namespace
+
 LRESULT SendMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (IsTextMessage(msg)) return SendText(wnd, msg, wParam, lParam);
+    // The data such a message points at cannot be copied: it is not sent, and neither is a
+    // pointer token of this process in any other message.
+    if (CarriesPointer(msg) || plat::ParamToPointer(lParam)) return 0;
     int fd = -1;
     DWORD size = 0;
     const bool carries = msg == WM_COMMAND || (msg >= WM_DDE_FIRST && msg <= WM_DDE_LAST);

@@ -71,6 +71,7 @@ std::size_t stackRemaining() {
 
 void stackCheck() {
     if (stackRemaining() < sStackReserve) sFatalErrorHook("Stack Overflow");
+    stopPoint();
 }
 
 }  // namespace rtl

@@ -37,6 +37,8 @@ void exit(int status) {
         sExitHook(status);
         // A hook that returns leaves nothing to go back to: end the process.
     }
+    // A program that ends because a signal asked it to ends with that signal's status.
+    if (stopCause() == STOP_SIGNAL) status = stopStatus();
     std::exit(status);
 }
 

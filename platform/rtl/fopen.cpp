@@ -10,13 +10,21 @@
 
 namespace rtl {
 
+namespace {
+NameCodePage sNameCodePage = NAMES_ANSI;
+}
+
+void setNameCodePage(NameCodePage codePage) { sNameCodePage = codePage; }
+NameCodePage nameCodePage() { return sNameCodePage; }
+
 std::FILE* fopen(const char* path, const char* mode) {
     if (!path || !mode || !*path) {
         errno = ENOENT;
         return nullptr;
     }
     // A name that is a host name as written is that file; otherwise it is a DOS path (a drive
-    // letter, backslashes, relative to the drive's current folder).
+    // letter, backslashes, relative to the drive's current folder). Either way it is read in
+    // the character set of names and reaches the file system as the name stored there.
     const std::string host = dos::ToHostPath(path);
     if (host.empty()) {
         errno = ENOENT;  // a drive that names no folder

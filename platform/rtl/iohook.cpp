@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <string>
 #include <unistd.h>
 
@@ -43,8 +44,6 @@ size_t sStdoutInFlight = 0;
 
 int HandleOf(void* cookie) { return static_cast<int>(reinterpret_cast<intptr_t>(cookie)); }
 
-// Hands `size` bytes to the hook as one request, CR LF for LF. Returns `size` when the hook
-// took everything, -1 (stream error) otherwise.
 // Writes a library's message to the real descriptor 2; what cannot be written is dropped.
 void WriteToDescriptor2(const char* data, size_t size) {
     while (size > 0) {
@@ -56,7 +55,10 @@ void WriteToDescriptor2(const char* data, size_t size) {
     }
 }
 
-ssize_t HookWrite(void* cookie, const char* data, size_t size) {
+// Hands `size` bytes to the hook as one request, CR LF for LF (a library's message goes to
+// descriptor 2 instead). Returns `size` when the hook took everything, -1 (stream error)
+// otherwise.
+ssize_t HookWriteAll(void* cookie, const char* data, size_t size) {
     if (size == 0) return 0;
     if (sAbandoned.load(std::memory_order_relaxed)) return static_cast<ssize_t>(size);
     if (tLibraryDepth > 0 || tHookGeneration != sHookGeneration.load(std::memory_order_acquire)) {
@@ -120,6 +122,17 @@ ssize_t HookWrite(void* cookie, const char* data, size_t size) {
         done += static_cast<size_t>(n) < piece ? static_cast<size_t>(n) : piece;
     }
     return static_cast<ssize_t>(size);
+}
+
+// The stream's write: no exception may leave it, since the C library's stream functions are
+// between it and the writer. Running out of memory is a failed write.
+ssize_t HookWrite(void* cookie, const char* data, size_t size) {
+    try {
+        return HookWriteAll(cookie, data, size);
+    } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
+        return -1;
+    }
 }
 
 ssize_t NoRead(void*, char*, size_t) {

@@ -166,14 +166,22 @@ void DrainKey(int fd, int first) {
 }  // namespace
 
 void setKeySource(const KeySource* source) { sKeySource = source; }
+const KeySource* keySource() { return sKeySource; }
 
 void setWaitHook(void (*hook)()) { sWaitHook = hook; }
 
 bool keyWaits() { return sKeySource ? sKeySource->kbhit != nullptr : Terminal() >= 0; }
 
+// A key wait is a stop point before it looks for a key and again after: a stop that came while
+// it waited ends the run there.
 int kbhit() {
+    stopPoint(SERVE_WAITING);
     if (sWaitHook) sWaitHook();
-    if (sKeySource) return sKeySource->kbhit ? sKeySource->kbhit() : 1;
+    if (sKeySource) {
+        const int hit = sKeySource->kbhit ? sKeySource->kbhit() : 1;
+        stopPoint(SERVE_WAITING);
+        return hit;
+    }
     const int fd = Terminal();
     if (fd < 0) {
         LeaveWaitMode();
@@ -184,8 +192,14 @@ int kbhit() {
 }
 
 int getch() {
+    stopPoint(SERVE_WAITING);
     if (sWaitHook) sWaitHook();
-    if (sKeySource) return sKeySource->getch ? sKeySource->getch() : '\r';
+    if (sKeySource) {
+        const int key = sKeySource->getch ? sKeySource->getch() : '\r';
+        stopPoint(SERVE_WAITING);
+        serveNow(SERVE_RESUMED);
+        return key;
+    }
     const int fd = Terminal();
     if (fd < 0 || !EnterWaitMode(fd)) {
         LeaveWaitMode();

@@ -221,7 +221,8 @@ int DialogBox(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc)
         DispatchMessage(&m);
     }
 
-    int result = -1;
+    // A dialog whose window went away without being ended was cancelled.
+    int result = IsWindow(dialog) ? -1 : IDCANCEL;
     if (const Running* r = FindRunning(dialog); r && r->ended) result = r->result;
     Dialogs().erase(dialog);
     if (disabledOwner && IsWindow(ownerTop)) EnableWindow(ownerTop, TRUE);

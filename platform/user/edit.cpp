@@ -1,8 +1,11 @@
 // The "edit" class: a single-line edit control in SYSTEM_FONT. The caret blinks while it has
 // the focus; typing arrives as WM_CHAR in Windows-1252; the arrows, Home and End move the
 // caret (with Shift they extend the selection), Backspace and Delete remove text, and the
-// mouse selects by dragging. Cut, copy and paste go through the clipboard as CF_TEXT
-// (Ctrl+X/C/V, Shift+Del, Ctrl+Ins, Shift+Ins). With ES_AUTOHSCROLL the view slides sideways to
+// mouse selects by dragging. Ctrl+A selects everything, Ctrl+Left/Right move by words and
+// Ctrl+Backspace/Delete remove one. Cut,
+// copy and paste go through the clipboard as CF_TEXT (Ctrl+X/C/V, Shift+Del, Ctrl+Ins,
+// Shift+Ins); a paste takes the first line of a longer text. A middle click inserts the
+// host's primary selection at the pointer. With ES_AUTOHSCROLL the view slides sideways to
 // keep the caret in sight; without it the text is limited to what fits.
 //
 // The control's messages all arrive through its window procedure, so a procedure installed
@@ -14,6 +17,7 @@
 #include <vector>
 
 #include "platform/internal/bridge.h"
+#include "platform/kernel/kernel_internal.h"
 #include "platform/user/button_bevel.h"
 #include "platform/user/dialog_internal.h"
 #include "platform/win16/constants.h"
@@ -213,6 +217,18 @@ bool Copy(HWND wnd) {
     return ok;
 }
 
+// What a paste inserts into one line: the text up to the first line break; tabs become
+// spaces and other control characters are dropped.
+std::string FirstLine(const char* p, size_t size) {
+    std::string piece;
+    for (size_t i = 0; i < size && p[i] && p[i] != '\r' && p[i] != '\n'; ++i) {
+        const unsigned char c = static_cast<unsigned char>(p[i]);
+        if (c == '\t') piece += ' ';
+        else if (c >= 0x20 && c != 0x7F) piece += static_cast<char>(c);
+    }
+    return piece;
+}
+
 void Paste(HWND wnd) {
     if (!OpenClipboard(wnd)) {
         MessageBeep(0);
@@ -222,18 +238,25 @@ void Paste(HWND wnd) {
     if (const HANDLE block = GetClipboardData(CF_TEXT)) {
         const DWORD size = GlobalSize(block);
         if (const char* p = static_cast<const char*>(GlobalLock(block))) {
-            // One line: the text up to the first line break; tabs become spaces and other
-            // control characters are dropped.
-            for (DWORD i = 0; i < size && p[i] && p[i] != '\r' && p[i] != '\n'; ++i) {
-                const unsigned char c = static_cast<unsigned char>(p[i]);
-                if (c == '\t') piece += ' ';
-                else if (c >= 0x20 && c != 0x7F) piece += static_cast<char>(c);
-            }
+            piece = FirstLine(p, size);
             GlobalUnlock(block);
         }
     }
     CloseClipboard();
     if (!piece.empty()) Replace(wnd, piece);
+}
+
+// The host's primary selection in Windows-1252, as a middle click pastes it: its first line.
+std::string PrimarySelectionLine() {
+    const std::string utf8 = GetHostPrimarySelectionText();
+    std::string bytes;
+    size_t pos = 0;
+    while (pos < utf8.size()) {
+        const uint32_t cp = ::kernel::NextUtf8(utf8, &pos);
+        if (cp == 0 || cp == '\n' || cp == '\r') break;
+        bytes += static_cast<char>(::kernel::UnicodeToByte(cp, false));
+    }
+    return FirstLine(bytes.data(), bytes.size());
 }
 
 void Cut(HWND wnd) {
@@ -290,6 +313,10 @@ void KeyDown(HWND wnd, WPARAM vk) {
         case VK_DELETE:
             if (shift) {
                 Cut(wnd);
+            } else if (ctrl && !hasSel) {
+                // The rest of the word and the blanks after it.
+                s.anchor = WordRight(s.text, s.caret);
+                if (s.anchor != s.caret) Replace(wnd, "");
             } else if (hasSel) {
                 Replace(wnd, "");
             } else if (s.caret < static_cast<int>(s.text.size())) {
@@ -309,12 +336,17 @@ void KeyDown(HWND wnd, WPARAM vk) {
 void Char(HWND wnd, WPARAM ch) {
     EditState& s = States()[wnd];
     switch (ch) {
-        case 8:  // Backspace
+        case 8:  // Backspace; with Ctrl the word before the caret
             if (s.caret == s.anchor) {
                 if (s.caret == 0) return;
-                s.anchor = s.caret - 1;
+                s.anchor = GetKeyState(VK_CONTROL) < 0 ? WordLeft(s.text, s.caret) : s.caret - 1;
             }
             Replace(wnd, "");
+            return;
+        case 1:  // Ctrl+A
+            s.anchor = 0;
+            s.caret = static_cast<int>(s.text.size());
+            Changed(wnd, s);
             return;
         case 3: Copy(wnd); return;    // Ctrl+C
         case 22: Paste(wnd); return;  // Ctrl+V
@@ -422,6 +454,18 @@ LRESULT CALLBACK EditProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_MOUSEMOVE: {
             EditState& s = States()[wnd];
             if (s.selecting && (wParam & MK_LBUTTON)) MoveCaret(wnd, s, HitTest(wnd, s, ClientX(lParam)), true);
+            return 0;
+        }
+        case WM_MBUTTONDOWN: {
+            // The X11 convention: a middle click puts the primary selection at the pointer.
+            SetFocus(wnd);
+            if (!IsWindow(wnd)) return 0;
+            EditState& s = States()[wnd];
+            if (s.selecting) return 0;
+            const std::string piece = PrimarySelectionLine();
+            if (piece.empty()) return 0;
+            s.caret = s.anchor = HitTest(wnd, s, ClientX(lParam));
+            Replace(wnd, piece);
             return 0;
         }
         case WM_LBUTTONUP: {

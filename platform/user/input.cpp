@@ -2,10 +2,14 @@
 // press while a button is held, or the capture), in client coordinates with MK_* flags; keys
 // to the focus window; the wheel to the nearest window with a vertical scroll bar; window
 // events (close, resize, expose, focus) to the top-level window they belong to.
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 
 #include "platform/internal/bridge.h"
+#include "platform/remote/remote.h"
+#include "platform/rtl.h"
 #include "platform/user/user_internal.h"
 #include "platform/win16/user.h"
 
@@ -16,6 +20,8 @@ namespace {
 std::deque<InputRecord> sInput;
 std::deque<NativeEvent> sBacklog;
 bool sStarted = false;
+// The display once it is open, for waking it from the thread that watches for signals.
+std::atomic<const Backend*> sSignalWake{nullptr};
 
 int sButtons = 0;  // bit 0 left, 1 right, 2 middle
 int sModifiers = 0;
@@ -23,6 +29,8 @@ HWND sCapture = 0;
 HWND sPressWnd = 0;
 nc::Part sPressPart = nc::PART_NONE;
 bool sSuppressText = false;
+// Stop keys taken during a run: their key-ups are taken too.
+bool sStopKeyHeld[256] = {};
 // Keys and buttons as of the input the program last retrieved: what GetKeyState reports.
 bool sRetrievedKeyDown[256] = {};
 // Keys whose own key-down came and whose key-up has not: a second key-down is a repeat.
@@ -329,6 +337,7 @@ void InputForget(HWND wnd) {
     if (sCapture && IsWithin(sCapture, wnd)) sCapture = 0;
     if (sPressWnd && IsWithin(sPressWnd, wnd)) sPressWnd = 0;
     if (sLastClick.wnd == wnd) sLastClick = LastClick{};
+    ForgetDropTarget(wnd);
 }
 
 const Backend& Display() { return ActiveBackend(); }
@@ -336,8 +345,13 @@ const Backend& Display() { return ActiveBackend(); }
 void EnsureStarted() {
     if (sStarted) return;
     sStarted = true;
-    ActiveBackend();
+    sSignalWake.store(&ActiveBackend());
     nc::InstallExtensions();
+}
+
+void WakeForSignal() {
+    // Only a display that is open is woken: a process without windows opens none for this.
+    if (const Backend* b = sSignalWake.load()) b->wake();
 }
 
 void PollNative() {
@@ -345,25 +359,133 @@ void PollNative() {
     while (Display().waitEvent(0, &e)) {
         if (e.type == NativeEvent::EXPOSED) {
             if (Window* top = FindByNative(e.window)) PresentWindow(*top);
-        } else if (e.type != NativeEvent::WAKE) {
+        } else if (e.type != NativeEvent::WAKE && !NoteStop(e)) {
             sBacklog.push_back(e);
         }
     }
 }
 
-// The user is sizing the window: it is asked for its limits, and the native window keeps the
-// user's sizing at or above the smallest size it asks for.
-void AskMinimumSize(Window& top) {
-    MINMAXINFO limits{};
-    const HWND h = top.handle;
-    SendMessage(h, WM_GETMINMAXINFO, 0, plat::PointerToParam(&limits));
-    Window* w = Find(h);
-    if (!w || !w->nativeId || !Display().setMinimumSize) return;
-    const int width = std::max<int>(limits.ptMinTrackSize.x, 0), height = std::max<int>(limits.ptMinTrackSize.y, 0);
-    if (width == w->minWidth && height == w->minHeight) return;
-    w->minWidth = width;
-    w->minHeight = height;
-    Display().setMinimumSize(w->nativeId, width, height);
+bool IsStopKey(const NativeEvent& e) {
+    if (e.type != NativeEvent::KEY_DOWN) return false;
+    const unsigned vk = e.virtualKey & 0xFF;
+    const bool ctrlOnly = (e.modifiers & 7) == 2;
+    if (vk == 'C') return ctrlOnly;
+    // Break: the Pause key with Ctrl held, or the key that reports itself as Cancel.
+    return vk == VK_CANCEL || (vk == VK_PAUSE && (e.modifiers & 2));
+}
+
+bool NoteStop(const NativeEvent& e) {
+    const unsigned vk = e.virtualKey & 0xFF;
+    if (e.type == NativeEvent::KEY_UP && sStopKeyHeld[vk]) {
+        sStopKeyHeld[vk] = false;
+        return true;
+    }
+    if (!rtl::stoppable()) return false;
+    if (e.type == NativeEvent::CLOSE) {
+        // The close itself waits in the backlog: once the run has ended it closes the window.
+        if (Window* top = FindByNative(e.window); top && top->enabled) rtl::requestStop(rtl::STOP_CLOSE, rtl::STOP_STATUS);
+        return false;
+    }
+    if (!IsStopKey(e)) return false;
+    sStopKeyHeld[vk] = true;
+    rtl::requestStop(rtl::STOP_KEY, rtl::STOP_STATUS);
+    return true;
+}
+
+namespace {
+
+// True for a mouse event that the scroll bar of a window takes: a press on the bar, or any
+// event while a press that began on it is held.
+bool ForScrollBar(const NativeEvent& e) {
+    if (sButtons != 0 && Find(sPressWnd)) return sPressPart == nc::PART_VSCROLL;
+    Window* top = FindByNative(e.window);
+    return top && HitTest(*top, e.x, e.y).part == nc::PART_VSCROLL;
+}
+
+// Sends WM_PAINT to every window that needs one, each at most once a call (a procedure that
+// leaves its window invalid cannot hold the caller up).
+bool PaintInvalid() {
+    std::vector<HWND> painted;
+    while (const HWND h = NextPaintWindow(0)) {
+        for (const HWND done : painted)
+            if (done == h) return !painted.empty();
+        painted.push_back(h);
+        SendMessage(h, WM_PAINT, 0, 0);
+    }
+    return !painted.empty();
+}
+
+}  // namespace
+
+bool ServeWhileBusy(bool waiting) {
+    EnsureStarted();
+    PollNative();
+    bool scrolled = false;
+    // What is not for the windows now waits in the backlog in its order. The bar takes its
+    // gestures only while no press that waits (a click in a client area) lacks its release.
+    int waitingPresses = 0;
+    for (auto it = sBacklog.begin(); it != sBacklog.end();) {
+        const NativeEvent e = *it;
+        // Keys that came since the run began but before it could be stopped count as well.
+        if (NoteStop(e)) {
+            it = sBacklog.erase(it);
+            continue;
+        }
+        bool take = false;
+        switch (e.type) {
+            case NativeEvent::RESIZED:
+            case NativeEvent::MINIMIZED:
+            case NativeEvent::MAXIMIZED:
+            case NativeEvent::RESTORED:
+            case NativeEvent::EXPOSED:
+                take = true;
+                break;
+            case NativeEvent::WHEEL:
+                take = true;
+                break;
+            case NativeEvent::MOUSE_MOVE:
+            case NativeEvent::MOUSE_DOWN:
+            case NativeEvent::MOUSE_UP:
+                take = waitingPresses == 0 && ForScrollBar(e);
+                if (!take && e.type == NativeEvent::MOUSE_DOWN) ++waitingPresses;
+                if (!take && e.type == NativeEvent::MOUSE_UP && waitingPresses > 0) --waitingPresses;
+                break;
+            default:
+                break;
+        }
+        if (!take) {
+            ++it;
+            continue;
+        }
+        it = sBacklog.erase(it);
+        HandleNative(e);
+    }
+    // The scroll messages these made (and any queued before): the bar's gestures and the wheel.
+    for (auto it = sInput.begin(); it != sInput.end();) {
+        const InputRecord rec = *it;
+        const bool bar = rec.kind == InputRecord::NC_MOUSE && rec.part == nc::PART_VSCROLL;
+        const bool scroll = rec.kind == InputRecord::MESSAGE && rec.msg.message == WM_VSCROLL;
+        if (!bar && !scroll) {
+            ++it;
+            continue;
+        }
+        it = sInput.erase(it);
+        InputRetrieved(rec);
+        if (bar) {
+            if (const auto hook = nc::CurrentHooks().scrollBarMouse)
+                hook(rec.msg.hwnd, rec.msg.message, rec.x, rec.y, rec.msg.wParam);
+        } else {
+            DispatchMessage(&rec.msg);
+        }
+        scrolled = true;
+    }
+    PaintInvalid();
+    if (waiting) {
+        plat::remote::Serve();
+        plat::remote::SendHeld();
+    }
+    PresentAll();
+    return scrolled;
 }
 
 void HandleNative(const NativeEvent& e) {
@@ -393,10 +515,11 @@ void HandleNative(const NativeEvent& e) {
         case NativeEvent::CLOSE:
             if (top->enabled) PostMessage(h, WM_CLOSE, 0, 0);
             break;
+        case NativeEvent::DROP_FILE:
+            RouteDrop(*top, e);
+            break;
         case NativeEvent::RESIZED:
-            AskMinimumSize(*top);
-            if (Window* still = FindByNative(e.window); still && (e.width != Width(*still) || e.height != Height(*still)))
-                ApplySize(*still, e.width, e.height);
+            if (e.width != Width(*top) || e.height != Height(*top)) ApplySize(*top, e.width, e.height);
             break;
         case NativeEvent::MINIMIZED:
         case NativeEvent::MAXIMIZED:
@@ -431,6 +554,12 @@ void HandleNative(const NativeEvent& e) {
         case NativeEvent::FOCUS_LOST:
             Deactivate(*top);
             break;
+        case NativeEvent::DESTROYED:
+            // Nothing is shown of it any more: the window goes as if it had been closed for
+            // good, and whatever waited on it (a dialog's loop, a disabled owner) goes on.
+            DestroyWindow(h);
+            PostMessage(0, WM_NULL, 0, 0);  // a loop waiting for messages looks again
+            break;
         default:
             break;
     }
@@ -454,3 +583,7 @@ BOOL GetKeyState(int virtualKey) {
     if (virtualKey < 0 || virtualKey > 255) return 0;
     return sRetrievedKeyDown[virtualKey] ? static_cast<BOOL>(-32768) : 0;
 }
+
+bool plat::ServeWindows(bool waiting) { return plat::user::ServeWhileBusy(waiting); }
+
+bool plat::CatchStopSignals() { return rtl::catchStopSignals(plat::user::WakeForSignal); }

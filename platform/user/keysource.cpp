@@ -1,9 +1,10 @@
 // The keyboard of the program's windows for a console command running inside the message
 // loop: keys go to the command, everything else waits in the backlog until the loop runs again.
-// While the command waits for a key the windows stay painted: windows with an update region get
-// their WM_PAINT, as the loop would give it.
+// While the command waits for a key the windows are served: exposures, sizes, scroll bars and
+// the wheel are answered, windows with an update region get their WM_PAINT, and the window
+// server's calls are answered. A key already typed is taken without a present, so a pager
+// answered by keys typed ahead costs no drawing of the whole window per page.
 #include <deque>
-#include <vector>
 
 #include "platform/internal/bridge.h"
 #include "platform/rtl.h"
@@ -14,8 +15,16 @@ namespace plat::user {
 
 namespace {
 
-std::deque<int> sKeys;          // bytes for getch, a key without a character as 0 + scan code
-bool sAwaitText = false;        // the last key-down types a character that a TEXT event brings
+// One keystroke each: a character's byte, or EXTENDED | scan code for a key without one.
+constexpr int EXTENDED = 0x100;
+std::deque<int> sKeys;
+int sPendingScan = -1;     // the scan code for the getch right after an extended key's 0
+unsigned sAwaitedKey = 0;  // the key-down whose character a TEXT event brings, 0 for none
+
+bool IsModifier(unsigned vk) {
+    return vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU || vk == VK_CAPITAL || vk == 0x90 /* Num Lock */ ||
+           vk == 0x91 /* Scroll Lock */;
+}
 
 int ExtendedScan(unsigned vk) {
     switch (vk) {
@@ -31,18 +40,30 @@ int ExtendedScan(unsigned vk) {
 
 // Takes a key event for the command; false when the event is not a key.
 bool TakeKey(const NativeEvent& e) {
-    if (e.type == NativeEvent::KEY_UP) return true;
+    if (NoteStop(e)) return true;
+    const unsigned vk = e.virtualKey & 0xFF;
+    if (e.type == NativeEvent::KEY_UP) {
+        // A key whose character never came is a keystroke all the same, complete at its release.
+        if (sAwaitedKey != 0 && vk == sAwaitedKey) {
+            sKeys.push_back(EXTENDED | ScanCode(vk));
+            sAwaitedKey = 0;
+        }
+        return true;
+    }
     if (e.type == NativeEvent::TEXT) {
-        if (!sAwaitText) return true;
-        sAwaitText = false;
+        if (sAwaitedKey == 0) return true;
+        sAwaitedKey = 0;
         const int byte = e.codePoint < 0x80 ? static_cast<int>(e.codePoint) : UnicodeToCp1252(e.codePoint);
-        if (byte > 0) sKeys.push_back(byte);
+        sKeys.push_back(byte > 0 ? byte : EXTENDED);
         return true;
     }
     if (e.type != NativeEvent::KEY_DOWN) return false;
-    sAwaitText = false;
-    const unsigned vk = e.virtualKey & 0xFF;
-    if (vk == VK_SHIFT || vk == VK_CONTROL || vk == VK_MENU || vk == VK_CAPITAL) return true;
+    if (sAwaitedKey != 0) {
+        // The key before typed nothing; it was a keystroke of its own.
+        sKeys.push_back(EXTENDED | ScanCode(sAwaitedKey));
+        sAwaitedKey = 0;
+    }
+    if (IsModifier(vk)) return true;
     switch (vk) {
         case VK_RETURN: sKeys.push_back(13); return true;
         case VK_TAB: sKeys.push_back(9); return true;
@@ -56,11 +77,10 @@ bool TakeKey(const NativeEvent& e) {
         return true;
     }
     if (const int scan = ExtendedScan(vk)) {
-        sKeys.push_back(0);
-        sKeys.push_back(scan);
+        sKeys.push_back(EXTENDED | scan);
         return true;
     }
-    sAwaitText = true;
+    sAwaitedKey = vk ? vk : 0xFF;
     return true;
 }
 
@@ -70,12 +90,22 @@ bool Closing() {
     return false;
 }
 
-void Gather(int timeoutMs) {
-    EnsureStarted();
-    // Keys typed while the command was busy are the command's too.
+// A read ends at once: a stop for the run, or (outside a stoppable run) a window closing.
+bool MustEnd() { return (rtl::stopStatus() != 0 && rtl::stoppable()) || Closing(); }
+
+// Keys typed while the command was busy are the command's too.
+void TakeBackloggedKeys() {
     auto& backlog = NativeBacklog();
     for (auto it = backlog.begin(); it != backlog.end();)
         it = TakeKey(*it) ? backlog.erase(it) : it + 1;
+}
+
+// Waits up to `timeoutMs` (-1: until something comes) for native events and takes them: keys
+// for the command, the rest into the backlog.
+void Gather(int timeoutMs) {
+    EnsureStarted();
+    TakeBackloggedKeys();
+    if (!sKeys.empty() || MustEnd()) return;
     NativeEvent e;
     bool first = true;
     while (Display().waitEvent(first ? timeoutMs : 0, &e)) {
@@ -85,42 +115,47 @@ void Gather(int timeoutMs) {
             continue;
         }
         if (e.type == NativeEvent::WAKE) continue;
-        if (!TakeKey(e)) backlog.push_back(e);
-        if (!sKeys.empty() || Closing()) break;
+        if (!TakeKey(e)) NativeBacklog().push_back(e);
     }
 }
 
-// Sends WM_PAINT to every window that needs one, each at most once a call (a procedure that
-// leaves its window invalid cannot hold the wait up).
-void PaintInvalidWindows() {
-    std::vector<HWND> painted;
-    while (const HWND h = NextPaintWindow(0)) {
-        for (const HWND done : painted)
-            if (done == h) return;
-        painted.push_back(h);
-        SendMessage(h, WM_PAINT, 0, 0);
-    }
+// The host's serving (which keeps its pane in step) when it has one, else the platform's own.
+void Serve() {
+    if (!rtl::serveNow(rtl::SERVE_WAITING)) ServeWhileBusy(true);
 }
 
 int WindowKbhit() {
-    PaintInvalidWindows();
-    PresentAll();
+    sPendingScan = -1;  // the rest of a key taken before is no keystroke
+    if (!sKeys.empty()) return 1;
+    TakeBackloggedKeys();
+    if (!sKeys.empty()) return 1;
+    Serve();
     Gather(0);
     // Nothing yet: a short sleep in the display, so a caller polling in a loop does not spin.
-    if (sKeys.empty() && !Closing()) Gather(10);
-    return !sKeys.empty() || Closing();
+    if (sKeys.empty() && !MustEnd()) Gather(10);
+    return !sKeys.empty() || MustEnd();
 }
 
 int WindowGetch() {
+    if (sPendingScan >= 0) {
+        const int scan = sPendingScan;
+        sPendingScan = -1;
+        return scan;
+    }
     for (;;) {
+        TakeBackloggedKeys();
         if (!sKeys.empty()) {
             const int k = sKeys.front();
             sKeys.pop_front();
+            if (k & EXTENDED) {
+                sPendingScan = k & 0xFF;
+                return 0;
+            }
             return k;
         }
-        if (Closing()) return 27;
-        PaintInvalidWindows();
-        PresentAll();
+        if (MustEnd()) return 27;
+        Serve();
+        if (MustEnd()) return 27;
         Gather(-1);
     }
 }

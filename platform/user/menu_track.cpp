@@ -559,6 +559,10 @@ void MenuKey(HWND topLevel, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 bool KeyFilter(const MSG& msg) {
+    if (msg.message == WM_LBUTTONDOWN || msg.message == WM_RBUTTONDOWN || msg.message == WM_MBUTTONDOWN) {
+        sAltArmed = false;  // Alt was held for the click: its release is not a menu key
+        return false;
+    }
     const bool keyDown = msg.message == WM_KEYDOWN || msg.message == WM_SYSKEYDOWN;
     if (!sMode.owner) {
         if (keyDown && msg.wParam != VK_MENU) sAltArmed = false;

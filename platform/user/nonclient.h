@@ -43,7 +43,8 @@ struct Hooks {
     // window that owns them (Alt, F10 and Alt+letter open the menu bar).
     void (*menuKey)(HWND topLevel, UINT message, WPARAM wParam, LPARAM lParam) = nullptr;
     // Every keyboard message (WM_KEYDOWN/UP, WM_SYSKEYDOWN/UP, WM_CHAR, WM_SYSCHAR) is offered
-    // here before GetMessage hands it out; true swallows it (an open menu takes the keys).
+    // here before GetMessage hands it out; true swallows it (an open menu takes the keys). Button
+    // presses come here too and are never swallowed: a click while Alt is held disarms Alt.
     bool (*keyFilter)(const MSG& msg) = nullptr;
     // Every mouse event is offered here first, as it arrives from the display, in composed-image
     // coordinates of its top-level window; true swallows it (an open popup menu drawn over the

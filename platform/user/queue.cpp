@@ -5,6 +5,7 @@
 
 #include "platform/internal/bridge.h"
 #include "platform/remote/remote.h"
+#include "platform/rtl.h"
 #include "platform/user/user_internal.h"
 #include "platform/win16/user.h"
 
@@ -50,6 +51,15 @@ bool Fetch(MSG* out, HWND filter, UINT first, UINT last, bool remove, bool wait)
         DrainNative();
         plat::remote::Serve();
         plat::remote::SendHeld();
+        // A signal asked the program to end: outside a run at once (a run ends first, at its
+        // next stop point, and the loop then comes here).
+        if (rtl::stopCause() == rtl::STOP_SIGNAL && !rtl::stoppable()) {
+            *out = MSG{};
+            out->message = WM_QUIT;
+            out->wParam = static_cast<WPARAM>(rtl::stopStatus());
+            out->time = GetTickCount();
+            return true;
+        }
         for (auto it = sPosted.begin(); it != sPosted.end(); ++it) {
             if (!Matches(*it, filter, first, last)) continue;
             *out = *it;
@@ -88,7 +98,11 @@ bool Fetch(MSG* out, HWND filter, UINT first, UINT last, bool remove, bool wait)
             if (remove) {
                 input.erase(it);
                 InputRetrieved(rec);
-                if (IsKeyMessage(rec.msg.message) && nc::CurrentHooks().keyFilter &&
+                // A button pressed while Alt is held (Alt+drag) also reaches the filter, so that
+                // Alt's release after it does not enter menu mode.
+                const UINT m = rec.msg.message;
+                const bool buttonDown = m == WM_LBUTTONDOWN || m == WM_RBUTTONDOWN || m == WM_MBUTTONDOWN;
+                if ((IsKeyMessage(m) || buttonDown) && nc::CurrentHooks().keyFilter &&
                     nc::CurrentHooks().keyFilter(rec.msg)) {
                     handledHook = true;
                     break;

@@ -73,6 +73,7 @@ struct Gesture {
     int x = 0, y = 0;      // the pointer, in bar coordinates
     int grab = 0;          // THUMB: pointer row minus thumb top at the press
     int dragPosition = 0;  // THUMB: the position the thumb is dragged to
+    int dragTop = 0;       // THUMB: the dragged thumb's top row, following the pointer
     bool dragMoved = false;
 };
 Gesture sGesture;
@@ -138,6 +139,14 @@ void CALLBACK Repeat(HWND, UINT, UINT, DWORD) {
     if (StillOver()) Send(sGesture.wnd, CodeOf(sGesture.piece));
 }
 
+// The dragged thumb's top row for a pointer row: within the track.
+int ClampThumbTop(HWND wnd, int thumbTop) {
+    const State s = Get(wnd);
+    const Geometry g = Measure(BarHeight(wnd), s, s.position);
+    const int room = g.trackBottom - g.trackTop - g.thumbSize;
+    return g.trackTop + std::clamp(thumbTop - g.trackTop, 0, std::max(0, room));
+}
+
 int PositionForThumbTop(HWND wnd, int thumbTop) {
     const State s = Get(wnd);
     const Geometry g = Measure(BarHeight(wnd), s, s.position);
@@ -166,7 +175,9 @@ void Forget(HWND wnd) {
 void Draw(HWND wnd, Surface& surface) {
     const State s = Get(wnd);
     const bool dragging = sGesture.wnd == wnd && sGesture.piece == THUMB;
-    const Geometry g = Measure(surface.height, s, dragging ? sGesture.dragPosition : s.position);
+    Geometry g = Measure(surface.height, s, dragging ? sGesture.dragPosition : s.position);
+    // A dragged thumb follows the pointer row by row, not the range's coarser steps.
+    if (dragging && g.thumbSize > 0 && sGesture.dragMoved) g.thumbTop = sGesture.dragTop;
     const int w = surface.width;
     ctl::FillBox(surface, 0, 0, w, surface.height, ctl::TRACK);
     ctl::FillBox(surface, 0, 0, 1, surface.height, ctl::FRAME);
@@ -203,6 +214,7 @@ void Mouse(HWND wnd, UINT message, int x, int y, WPARAM keys) {
             const Geometry g = Measure(BarHeight(wnd), s, s.position);
             sGesture.grab = y - g.thumbTop;
             sGesture.dragPosition = s.position;
+            sGesture.dragTop = g.thumbTop;
             Redraw(wnd);
             return;
         }
@@ -216,14 +228,17 @@ void Mouse(HWND wnd, UINT message, int x, int y, WPARAM keys) {
     sGesture.y = y;
     if (message == WM_MOUSEMOVE) {
         if (sGesture.piece == THUMB && (keys & MK_LBUTTON)) {
-            const int position = PositionForThumbTop(wnd, y - sGesture.grab);
-            if (position != sGesture.dragPosition || !sGesture.dragMoved) {
-                const bool changed = position != sGesture.dragPosition;
-                sGesture.dragPosition = position;
+            // Every row the thumb moves is reported, so that a window can follow the drag
+            // more finely than the range's steps (GetScrollThumbTrack).
+            const int top = ClampThumbTop(wnd, y - sGesture.grab);
+            if (top != sGesture.dragTop || !sGesture.dragMoved) {
+                const bool changed = top != sGesture.dragTop;
+                sGesture.dragTop = top;
+                sGesture.dragPosition = PositionForThumbTop(wnd, top);
                 sGesture.dragMoved = true;
                 if (changed) {
                     Redraw(wnd);
-                    Send(wnd, SB_THUMBTRACK, position);
+                    Send(wnd, SB_THUMBTRACK, sGesture.dragPosition);
                 }
             }
         } else {
@@ -261,6 +276,19 @@ void SetScrollRange(HWND wnd, int bar, int minimum, int maximum, BOOL redraw) {
     s.maximum = maximum;
     s.position = plat::scrollbar::Clamp(s, s.position);
     if (redraw) plat::scrollbar::Redraw(wnd);
+}
+
+BOOL GetScrollThumbTrack(HWND wnd, int bar, int* offset, int* room) {
+    using plat::scrollbar::sGesture;
+    if (bar != SB_VERT || !plat::user::Find(wnd) || sGesture.wnd != wnd || sGesture.piece != plat::scrollbar::THUMB)
+        return FALSE;
+    const State s = plat::scrollbar::Get(wnd);
+    const plat::scrollbar::Geometry g = plat::scrollbar::Measure(plat::scrollbar::BarHeight(wnd), s, s.position);
+    const int travel = g.trackBottom - g.trackTop - g.thumbSize;
+    if (g.thumbSize == 0 || travel <= 0) return FALSE;
+    if (offset) *offset = std::clamp(sGesture.dragTop - g.trackTop, 0, travel);
+    if (room) *room = travel;
+    return TRUE;
 }
 
 void GetScrollRange(HWND wnd, int bar, int* minimum, int* maximum) {

@@ -55,7 +55,6 @@ struct Window {
     // Top-level windows: the native window, the composed image and whether it is stale.
     int nativeId = 0;
     bool needsPresent = true;
-    int minWidth = 0, minHeight = 0;  // the smallest size the native window was given
     Surface image;
     HWND lastFocus = 0;  // the focus to give back when the window is activated again
     std::vector<uint8_t> extra;  // cbWndExtra bytes
@@ -109,6 +108,14 @@ void EnsureStarted();
 // Fetches native events without waiting (exposures are answered at once, the rest kept for
 // the message loop). Used during long synchronous work so the windows stay presented.
 void PollNative();
+// During a run: a stop key or a close requests a stop (rtl::requestStop). True when the event
+// is used up by it (a stop key, its key-up); a close stays for the loop, which closes the window.
+bool NoteStop(const NativeEvent& event);
+bool IsStopKey(const NativeEvent& event);
+// plat::ServeWindows.
+bool ServeWhileBusy(bool waiting);
+// Wakes the display's wait, when the display is open; safe on any thread.
+void WakeForSignal();
 // Handles one native event taken from the back end.
 void HandleNative(const NativeEvent& event);
 // Input messages waiting for GetMessage: routed mouse and key messages, or non-client mouse
@@ -132,6 +139,9 @@ std::deque<NativeEvent>& NativeBacklog();
 int ScanCode(unsigned virtualKey);
 // The input state forgets a window (capture, press target).
 void InputForget(HWND wnd);
+// A file dropped on `top`: WM_DROPFILES when the window accepts files (dropfiles.cpp).
+void RouteDrop(Window& top, const NativeEvent& event);
+void ForgetDropTarget(HWND wnd);
 // Window destruction removes what the queue holds for the window.
 void QueueForget(HWND wnd);
 void TimersForget(HWND wnd);

@@ -169,6 +169,17 @@ POINT ClientOriginInImage(const Window& w) {
     return POINT{static_cast<int16_t>(x), static_cast<int16_t>(y)};
 }
 
+// A top-level window's procedure may set the smallest outer size in WM_GETMINMAXINFO once it
+// has made its children; the native window is then kept from being made smaller.
+static void TellMinimumSize(HWND h) {
+    MINMAXINFO info{};
+    SendMessage(h, WM_GETMINMAXINFO, 0, plat::PointerToParam(&info));
+    Window* w = Find(h);
+    if (!w || !Display().setMinimumSize) return;
+    const int width = std::max<int>(info.ptMinTrackSize.x, 0), height = std::max<int>(info.ptMinTrackSize.y, 0);
+    if (width > 0 || height > 0) Display().setMinimumSize(w->nativeId, width, height);
+}
+
 void SendSize(Window& w) {
     const HWND h = w.handle;
     w.sizeSent = true;
@@ -335,6 +346,7 @@ HWND CreateWindow(LPCSTR className, LPCSTR title, DWORD style, int x, int y, int
         return 0;
     }
     if (!Find(h)) return 0;
+    if (!child) TellMinimumSize(h);
     if (style & WS_VISIBLE) {
         int cmd = SW_SHOW;
         if (style & WS_MAXIMIZE) cmd = SW_SHOWMAXIMIZED;
@@ -432,6 +444,8 @@ void MoveWindow(HWND wnd, int x, int y, int width, int height, BOOL /*repaint*/)
         MarkPresent(*w);
         if (Window* p = Find(w->parent)) MarkPresent(*p);
     }
+    // A top-level window's native window goes where it is moved.
+    if (moved && IsTopLevel(*w) && w->nativeId && Display().setPosition) Display().setPosition(w->nativeId, x, y);
     if (resized) {
         if (IsTopLevel(*w)) Display().setSize(w->nativeId, width, height);
         ApplySize(*w, width, height);
@@ -496,6 +510,14 @@ void GetWindowRect(HWND wnd, RECT* rect) {
     Window* w = Find(wnd);
     if (!w) return;
     int x = w->rect.left, y = w->rect.top;
+    // A top-level window is where its native window is, wherever the user has moved it.
+    if (IsTopLevel(*w) && w->nativeId && Display().getPosition) {
+        int nx = 0, ny = 0;
+        if (Display().getPosition(w->nativeId, &nx, &ny)) {
+            x = plat::Coord16(nx);
+            y = plat::Coord16(ny);
+        }
+    }
     for (Window* p = Find(w->parent); p; p = Find(p->parent)) {
         const Layout l = ComputeLayout(*p);
         x += p->rect.left + l.client.left;

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/rtl.h"
+
 namespace dos {
 
 // File attributes.
@@ -31,10 +33,15 @@ struct FindData {
     uint16_t wrTime = 0;  // DOS time: hours << 11 | minutes << 5 | seconds / 2
     uint16_t wrDate = 0;  // DOS date: (year - 1980) << 9 | month << 5 | day
     uint32_t size = 0;
-    std::string name;  // as the file system stores it
+    // The name in the character set of names (rtl::nameCodePage): characters the set lacks
+    // are '?', and then `nameComplete` is false.
+    std::string name;
+    bool nameComplete = true;
+    std::string hostName;  // as the file system stores it
     // How much of the pattern is its folder in the reading that found the entries (the text
     // up to its last '/' read as written, or up to its last '\', '/' or ':' read as a DOS
-    // path): that text followed by `name` names the entry.
+    // path): that text followed by `name` (by `hostName` when `name` is not complete) names
+    // the entry.
     size_t folderLength = 0;
     // Search state.
     std::vector<FindData> pending;
@@ -46,20 +53,35 @@ struct FindData {
 // 0 on success (the first match in `out`), else a DOS error code: ERR_NO_MORE_FILES when
 // nothing matches, ERR_PATH_NOT_FOUND for a missing folder or a drive with no folder.
 // Mask 0 finds normal files (read-only ones included); ATTR_HIDDEN, ATTR_SYSTEM and
-// ATTR_SUBDIR add those entries. Results come in byte order of their names, "." and ".." first.
+// ATTR_SUBDIR add those entries. Results come in byte order of their stored names, "." and
+// ".." first. The pattern is text in the character set of names and matches a stored name by
+// its characters (a `?` matches one, however many bytes it takes in UTF-8).
 int FindFirst(const char* pattern, unsigned attributes, FindData* out);
 int FindNext(FindData* data);
+
+// A stored name in the character set `set`: UTF-8, or Latin-1 when it is not UTF-8, with '?'
+// for every character the set lacks (control characters too); `complete` tells whether there
+// was none. NAMES_HOST gives the name unchanged.
+std::string NameInCodePage(const std::string& hostName, rtl::NameCodePage set, bool* complete = nullptr);
 
 // Drives: 1 = A:, 3 = C:.
 int GetDrive();
 void SetDrive(int drive);  // an invalid drive leaves the current one
-// The current directory of `drive` (0 = current) as "C:\dir\sub"; false for an invalid drive.
+// The current directory of `drive` (0 = current) as "C:\dir\sub", in the character set of
+// names; false for an invalid drive.
 bool GetCurrentDirectory(int drive, std::string* out);
+// The same with the folders' names in the character set `set` (for text shown in another set).
+bool GetCurrentDirectory(int drive, std::string* out, rtl::NameCodePage set);
 // 0, ERR_PATH_NOT_FOUND or ERR_INVALID_DRIVE. The folder the name reaches (see ToHostPath)
 // becomes the current directory of the drive holding it: the drive the name gives, else the
 // current drive, else the drive with the deepest folder. On the current drive the process's
 // working folder follows.
 int ChangeDirectory(const char* name);
+// Makes the folder `name` (its parent must exist). 0 also when the folder is there already;
+// else ERR_PATH_NOT_FOUND, ERR_ACCESS_DENIED or ERR_INVALID_DRIVE.
+int MakeDirectory(const char* name);
+// Renames a file, replacing a file of the new name. 0 on success, else a DOS error code.
+int RenameFile(const char* from, const char* to);
 // Free bytes on `drive` (0 = current), or -1 for an invalid drive.
 int64_t DiskFree(int drive);
 
@@ -70,7 +92,13 @@ int64_t DiskFree(int drive);
 // "c:notes" in drive C's current directory); ".." stays in the host path for the file system
 // to resolve through symbolic links, and only stops at a drive's root. A name of nothing yet
 // stays as written unless only a DOS path can mean it (a backslash, a drive letter). Empty
-// for an empty name or a drive that no folder is mapped to.
+// for an empty name or a drive that no folder is mapped to. The name is text in the character
+// set of names; each of its parts is the stored name it stands for (its UTF-8, else a Latin-1
+// name, else the bytes as given), and a part of nothing yet is made in UTF-8.
 std::string ToHostPath(const char* name);
+
+// The DOS form ("D:\dir\file") of an absolute host path that lies under a drive mapped to a
+// folder other than the root "/" (the drive with the deepest folder); empty for any other path.
+std::string ToDosPath(const std::string& host);
 
 }  // namespace dos

@@ -84,6 +84,11 @@ int Catch(CATCHBUF buf, Body&& body) {
 // Profile strings from win.ini in $XDG_CONFIG_HOME/vork/ (default ~/.config/vork/).
 // [intl] sShortDate falls back to the date order of the user's locale when not set.
 int GetProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR out, int size);
+// Sets the key in the section (both made when missing); a null value removes the key, a null
+// key the whole section. Every other line of the file stays as it was, and the file is replaced
+// whole or not at all. FALSE when it cannot be written, or for a name or value with a line break
+// (or a section name with ']', a key with '=').
+BOOL WriteProfileString(LPCSTR section, LPCSTR key, LPCSTR value);
 namespace kernel {
 // Tests point the profile at another file; an empty path restores the default.
 void SetProfilePath(const char* path);

@@ -84,16 +84,6 @@ struct POINT {
 };
 using LPPOINT = POINT*;
 
-// WM_GETMINMAXINFO: the sizes a top-level window may be given by the user; a window procedure
-// changes what it wants to limit. Track sizes are outer sizes (non-client parts included).
-struct MINMAXINFO {
-    POINT ptReserved;
-    POINT ptMaxSize;
-    POINT ptMaxPosition;
-    POINT ptMinTrackSize;
-    POINT ptMaxTrackSize;
-};
-
 struct MSG {
     HWND hwnd;
     UINT message;
@@ -166,6 +156,16 @@ struct PAINTSTRUCT {
     BOOL fRestore;
     BOOL fIncUpdate;
     BYTE rgbReserved[16];
+};
+
+// WM_GETMINMAXINFO (lParam: a pointer token): the sizes a top-level window may take, outer
+// size in pixels.
+struct MINMAXINFO {
+    POINT ptReserved;
+    POINT ptMaxSize;
+    POINT ptMaxPosition;
+    POINT ptMinTrackSize;
+    POINT ptMaxTrackSize;
 };
 
 // The context-capture buffer of Catch and Throw: nine words.

@@ -87,6 +87,11 @@ int SetScrollPos(HWND wnd, int bar, int position, BOOL redraw);
 int GetScrollPos(HWND wnd, int bar);
 void SetScrollRange(HWND wnd, int bar, int minimum, int maximum, BOOL redraw);
 void GetScrollRange(HWND wnd, int bar, int* minimum, int* maximum);
+// While the thumb of the window's bar is dragged (from the press until the release has been
+// reported): where the dragged thumb stands, `offset` pixels down a track with `room` pixels of
+// travel, at the pointer's own resolution rather than the range's. FALSE when no thumb drag
+// of that bar is in progress.
+BOOL GetScrollThumbTrack(HWND wnd, int bar, int* offset, int* room);
 
 // Menus.
 HMENU CreateMenu();
@@ -133,15 +138,34 @@ LPARAM PointerToParam(const void* pointer);
 void* ParamToPointer(LPARAM param);  // null for 0 or an expired token
 
 // The keyboard of the program's windows for a hosted console command (rtl::setKeySource).
-// While the command waits in kbhit/getch the windows keep being presented; each key pressed
-// in them is handed to the command and every other input stays queued until the command
-// returns. getch returns a character as its Windows-1252 byte (Enter 13, Tab 9, Backspace 8,
-// Esc 27, Ctrl+letter 1..26); a key without a character (arrows, Home, F1, ...) returns 0 and
-// then, on the next call, its PC scan code (Up 72, Down 80, Left 75, Right 77, Home 71,
-// End 79, PgUp 73, PgDn 81, Ins 82, Del 83, F1..F10 59..68, F11 133, F12 134). When the user
-// closes a window meanwhile, every read returns Esc (27) until the message loop runs again,
-// so a command waiting for keys is never stuck.
+// While the command waits in kbhit/getch the windows are served (ServeWindows) and each key
+// pressed in them is handed to the command; every other input stays queued until the command
+// returns. One key pressed is one keystroke: getch returns a character as its Windows-1252
+// byte (Enter 13, Tab 9, Backspace 8, Esc 27, Ctrl+letter 1..26); a key without a character
+// (arrows, Home, F1, ...) returns 0, and a getch right after that returns its PC scan code
+// (Up 72, Down 80, Left 75, Right 77, Home 71, End 79, PgUp 73, PgDn 81, Ins 82, Del 83,
+// F1..F10 59..68, F11 133, F12 134; 0 for a key that has none); the scan code is no keystroke
+// of its own, and kbhit drops it. Key releases and Shift, Ctrl and Alt alone are no keystrokes.
+// During a stoppable run (rtl::setStoppable) Ctrl+C, Ctrl+Break and closing the window request
+// a stop instead, and the reads return Esc (27) until the stop has ended the run. Outside one,
+// closing a window meanwhile makes every read return Esc until the message loop runs again, so
+// a command waiting for keys is never stuck.
 const rtl::KeySource* WindowKeySource();
+
+// The usable area of each screen there is (without the desktop's panels), in screen
+// coordinates, the primary screen first: fills at most `max` and returns how many it filled;
+// 0 when the display does not tell.
+int ScreenAreas(RECT* areas, int max);
+// Serves the windows while the program's thread is busy with a command: answers exposures,
+// sizes, scroll-bar gestures and wheel turns, paints invalid windows and presents; with
+// `waiting` (a key wait) also answers the window server's calls. Other input stays queued for
+// the message loop in its order. Looks for the stop keys during a stoppable run. Must not be
+// called from inside a C library call (a console write): it may print through the streams.
+// True when it sent scroll messages.
+bool ServeWindows(bool waiting);
+// SIGINT, SIGTERM and SIGHUP request a stop (rtl::catchStopSignals) and wake the message loop;
+// GetMessage outside a stoppable run then returns WM_QUIT with wParam 128 + signal.
+bool CatchStopSignals();
 }  // namespace plat
 
 // The clipboard. CF_TEXT and CF_OEMTEXT blocks are kept exactly as set; closing the
@@ -152,6 +176,16 @@ HANDLE SetClipboardData(UINT format, HANDLE data);
 HANDLE GetClipboardData(UINT format);
 BOOL IsClipboardFormatAvailable(UINT format);
 BOOL CloseClipboard();
+
+// Files dropped on a window. A top-level window that accepts them gets WM_DROPFILES for each
+// file dropped on it, wParam a drop handle that the receiver ends with DragFinish.
+using HDROP = HANDLE;
+void DragAcceptFiles(HWND wnd, BOOL accept);
+// The host path of the dropped file `index` (0; 0xFFFF asks for the number of files) as
+// Windows-1252 text in `out` (at most size - 1 bytes, size 0 asks for the length). 0 when the
+// path holds a character that the set lacks or a control character: no name could be typed then.
+UINT DragQueryFile(HDROP drop, UINT index, LPSTR out, UINT size);
+void DragFinish(HDROP drop);
 
 // Control notifications (HIWORD of a WM_COMMAND's lParam) and edit control messages.
 constexpr UINT BN_CLICKED = 0;

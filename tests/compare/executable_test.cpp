@@ -35,14 +35,20 @@ struct Output {
     std::string path;
 };
 
-Result Start(const harness::TempDir& dir, std::vector<std::string> args, const Output& to = {}) {
-    const std::string exe = std::string(VORK_BINARY_DIR) + "/tessarin";
+// Runs `program` of the build. Without a display: neither X nor Wayland, and the real back end
+// asked for, so a program that opened one would end with status 255.
+Result RunProgram(const std::string& program, const harness::TempDir& dir, std::vector<std::string> args,
+           const Output& to = {}) {
+    const std::string exe = std::string(VORK_BINARY_DIR) + "/" + program;
     const std::string out = to.path.empty() ? (dir.path / "stdout").string() : to.path;
     const std::string err = (dir.path / "stderr").string();
     args.insert(args.begin(), exe);
     const pid_t pid = fork();
     if (pid == 0) {
         setsid();  // no controlling terminal
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        setenv("VORK_DISPLAY", "sdl", 1);
         const int in = open("/dev/null", O_RDONLY);
         const int o = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int e = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -70,6 +76,10 @@ Result Start(const harness::TempDir& dir, std::vector<std::string> args, const O
     return r;
 }
 
+Result Start(const harness::TempDir& dir, std::vector<std::string> args, const Output& to = {}) {
+    return RunProgram("tessarin", dir, std::move(args), to);
+}
+
 TEST(TessarinExecutable, UsageAndStatus) {
     harness::TempDir dir;
     const Result r = Start(dir, {"only-one"});
@@ -88,6 +98,64 @@ TEST(TessarinExecutable, PagedReportWithoutTerminalDoesNotWait) {
     // 100 lines, a blank line after each pause, and the closing message at the very end.
     EXPECT_NE(r.out.find("      63    61     62        3      3\nThanks for using Tessarin."), std::string::npos);
     EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), 2 + 100 + 4);
+}
+
+// A lone --help or --version answers on standard output with status 0, before the banner and
+// without a display; any other use of those words is what it always was.
+TEST(TessarinExecutable, HelpAndVersion) {
+    harness::TempDir dir;
+    const std::string version = std::string(VORK_VERSION);
+    ASSERT_FALSE(version.empty());
+    const struct {
+        const char* program;
+        std::vector<std::string> args;
+        int status;
+        std::string out;  // standard output (its first line for vork --help)
+        bool banner;      // standard error is the banner
+    } cases[] = {
+        {"tessarin", {"--help"}, 0, harness::kUsage, false},
+        {"tessarin", {"--version"}, 0, "tessarin " + version + "\n", false},
+        {"tessarin", {"--helpx"}, 1, harness::kUsage, true},
+        {"tessarin", {"-h"}, 1, harness::kUsage, true},
+        {"tessarin", {"--help", "--version"}, 1, "Master file --help not found.\n", true},
+        {"tessarin", {"a", "b", "--version"}, 1, "Option invalid! Aborting.\n\n" + std::string(harness::kUsage), true},
+        {"vork", {"--help"}, 0, "usage: vork [command line]\n", false},
+        {"vork", {"--version"}, 0, "vork " + version + "\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + c.args[0] + (c.args.size() > 1 ? " ..." : ""));
+        const Result r = RunProgram(c.program, dir, c.args);
+        EXPECT_EQ(r.status, c.status);
+        const bool firstLine = c.program == std::string("vork") && c.args[0] == "--help";
+        EXPECT_EQ(firstLine ? r.out.substr(0, r.out.find('\n') + 1) : r.out, c.out);
+        EXPECT_EQ(r.err, c.banner ? harness::kBanner : "");
+    }
+    // Both versions are one line, and the same.
+    EXPECT_EQ(RunProgram("tessarin", dir, {"--version"}).out.substr(9), RunProgram("vork", dir, {"--version"}).out.substr(5));
+
+    // Any other start-up line is the window's, which needs a display here.
+    const Result r = RunProgram("vork", dir, {"--helpx"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.out, "");
+
+    // An answer that cannot be written is a failure.
+    for (const char* program : {"tessarin", "vork"}) {
+        const Result full = RunProgram(program, dir, {"--help"}, Output{false, "/dev/full"});
+        EXPECT_EQ(full.status, 1) << program;
+        EXPECT_NE(full.err, "") << program;
+    }
+}
+
+// The console program's names are the host's, whatever bytes they hold: a UTF-8 name and one
+// that is not UTF-8 open as given, never as the name their bytes would spell in ANSI ("Ã¼").
+TEST(TessarinExecutable, HostNamesOpenAsGiven) {
+    harness::TempDir dir;
+    const std::string utf8 = dir.Write("\xC3\xBCmlaut.txt", "same");
+    dir.Write("\xC3\x83\xC2\xBCmlaut.txt", "else");
+    const std::string latin1 = dir.Write("caf\xE9.txt", "same");
+    const Result r = Start(dir, {utf8, latin1});
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.out, "Thanks for using Tessarin.");
 }
 
 // A report written to a pipe or a file is fully buffered: the lines before each prompt must

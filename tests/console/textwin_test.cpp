@@ -72,6 +72,12 @@ const PieceCase kPieceCases[] = {
     {"EndsWithCr", "abc\r", {{1, "abc", 0, 3, PIECE_TEXT}}, 0, 0},
     {"NoLineEnd", "abcd", {{1, "abcd", 0, 4, PIECE_TEXT}}, 4, 0},
     {"ControlBytesAreGlyphs", "\x01\x1b\x7f", {{1, "\x01\x1b\x7f", 0, 3, PIECE_TEXT}}, 3, 0},
+    // A zero byte is a glyph of its own: it keeps its cell and the run goes on after it.
+    {"NulKeepsItsCell",
+     std::string("a\0b\0\r\n", 6),
+     {{1, std::string("a\0b\0", 4), 0, 4, PIECE_TEXT}, {1, "", 6, 0, PIECE_NEWLINE}},
+     0,
+     1},
     // An LF without CR ends the run as text and acts as CR LF: nothing is lost.
     {"BareLf",
      "ab\ncd",
@@ -155,6 +161,15 @@ TEST_F(TextWindowTest, TextIsDrawnAtTheCursorAndLfIsNoGlyph) {
     EXPECT_FALSE(HasInk(wnd, 5 * cw, 2 * lh, 598, 3 * lh));
     EXPECT_TRUE(HasInk(wnd, 0, 3 * lh, cw, 4 * lh));
     EXPECT_FALSE(HasInk(wnd, cw, 3 * lh, 598, 374));
+}
+
+TEST_F(TextWindowTest, AZeroByteIsDrawnAsTheFontsBlankCellForZero) {
+    const int cw = sStdoutWindow.charWidth, lh = sStdoutWindow.lineHeight;
+    Write(&sStdoutWindow, std::string("X\0Y", 3));
+    EXPECT_TRUE(HasInk(wnd, 0, 0, cw, lh));
+    EXPECT_FALSE(HasInk(wnd, cw, 0, 2 * cw, lh));
+    EXPECT_TRUE(HasInk(wnd, 2 * cw, 0, 3 * cw, lh));
+    EXPECT_EQ(sStdoutWindow.x, 3 * cw);
 }
 
 TEST_F(TextWindowTest, ScrollsOneLineWhenTheCursorReachesBottomLimit) {

@@ -6,8 +6,8 @@
 # chosen from the File menu by keyboard puts a comparison's output on the host clipboard; a
 # wildcard, > and >> files; a comparison that pages waits until a key is typed into the window;
 # the three display modes from the Display menu; closing the window ends the program with
-# status 0, also while a command waits at "-- more --", and the redirect file keeps every
-# finished line.
+# status 0, also while a command waits at "-- more --" (the run stops there), and the redirect
+# file keeps every finished line.
 #   usage: vork_commands.sh <build-dir> <source-dir>
 # Screenshots stay in <build-dir>/e2e-shots/vork_commands/.
 set -u
@@ -325,12 +325,13 @@ ls "$shots"/10-changed-early-* >/dev/null 2>&1 && bad "a display mode redrew the
     ok "a display mode leaves the shown lines as they are until the next run"
 close_vork "closing the window again ends with status 0"
 
-# ---- Closed while the command waits at "-- more --": the run ends, the file keeps every line -
+# ---- Closed while the command waits at "-- more --": the run stops there, the file keeps every
+# finished line (the 18 differences of the first page) and the rest of the report does not run -
 start_vork big.a big.b '>' paged.txt
 settle || bad "the paging start-up run drew nothing"
 shot 11-waiting
 close_vork "closing during a run ends with status 0"
-[ "$(grep -c '^ *[0-9A-F]*  *0  *1 ' paged.txt 2>/dev/null)" = 30 ] &&
+[ "$(grep -c '^ *[0-9A-F]*  *0  *1 ' paged.txt 2>/dev/null)" = 18 ] &&
     ok "the redirect file keeps every finished line" || bad "paged.txt: $(wc -l <paged.txt 2>/dev/null) lines"
 
 if [ $failures -ne 0 ]; then

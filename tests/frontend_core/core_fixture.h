@@ -90,6 +90,7 @@ inline void ResetStore() {
     sOutput.scrollSpan = 0;
     sOutput.scrollMin = 0;
     sOutput.paneWnd = 0;
+    sOutput.keptLines = LINESTORE_KEPT_LINES;
     VORKFrontEndVersion = 0;
 }
 

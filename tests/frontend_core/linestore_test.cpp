@@ -66,29 +66,36 @@ TEST_F(CoreTest, NothingIsStoredWhileBusy) {
     EXPECT_EQ(CaptureOutput("", 0, NL), 0);
     EXPECT_EQ(sOutput.count, 0u);
     char* line = LocalCopy("x\n");
-    EXPECT_FALSE(sOutput.Append(16, line));  // the caller keeps the block
+    EXPECT_FALSE(sOutput.AddLine(line, 2));
     LocalFree(line);
     sOutput.busy = 0;
     EXPECT_EQ(CaptureOutput("b", 1, T), 1);
     EXPECT_EQ(StoredLines(), Lines{"b"});
 }
 
-TEST_F(CoreTest, ArrayGrowsSixteenSlotsAtATimeAndClearKeepsIt) {
-    StoreNumberedLines(16);
-    EXPECT_EQ(sOutput.capacity, 16u);
-    StoreNumberedLines(1);
-    EXPECT_EQ(sOutput.capacity, 32u);
+// Lines lie in a few chunks whatever their number; Clear gives back all but one empty first
+// chunk and index page, and the store is as good as new after it.
+TEST_F(CoreTest, LinesLieInFewChunksAndClearGivesThemBack) {
+    StoreNumberedLines(200000);
+    EXPECT_LE(sOutput.count, sOutput.capacity);
+    EXPECT_LE(sOutput.chunkCount, 6u);
+    EXPECT_EQ(sOutput.lines.pageCount, 4u);
+    EXPECT_STREQ(sOutput.lines[199999], "199999\n");
     sOutput.topLine = 5;
     sOutput.lineEnded = 1;
     sOutput.Clear();
     EXPECT_EQ(sOutput.count, 0u);
-    EXPECT_EQ(sOutput.capacity, 0u);
     EXPECT_EQ(sOutput.topLine, 0u);
     EXPECT_EQ(sOutput.lineEnded, 1);  // left as it was
-    EXPECT_NE(sOutput.lines, nullptr);
-    StoreNumberedLines(1);
-    EXPECT_EQ(sOutput.capacity, 16u);
-    EXPECT_EQ(StoredLines(), Lines{"0\n"});
+    EXPECT_EQ(sOutput.TotalLength(), 0u);
+    EXPECT_LE(sOutput.chunkCount, 1u);
+    EXPECT_EQ(sOutput.lines.pageCount, 1u);
+    // The next command's first lines need no memory of their own.
+    const unsigned long before = kernel::AllocationCount();
+    StoreNumberedLines(100);
+    EXPECT_EQ(kernel::AllocationCount(), before);
+    EXPECT_STREQ(sOutput.lines[0], "0\n");
+    EXPECT_STREQ(sOutput.lines[99], "99\n");
 }
 
 TEST_F(CoreTest, OutputPastSixtyFiveThousandLinesIsKeptWhole) {
@@ -102,24 +109,35 @@ TEST_F(CoreTest, OutputPastSixtyFiveThousandLinesIsKeptWhole) {
     EXPECT_EQ(sOutput.TotalLength(), expected);
 }
 
-// A line is kept whole past the largest local block, whether it grows there piece by piece or
-// arrives as one piece; a line of 65535 bytes or more compares by size and content, so that a
-// failure does not print it.
+// A line is kept whole however long it grows, piece by piece past the end of its chunk (it
+// moves, and the lines before it stay where they are) or past the first chunk's size in one
+// piece; a long line compares by size and content, so that a failure does not print it.
 TEST_F(CoreTest, LinesOfAnyLengthAreKeptWhole) {
-    const std::string big(LINESTORE_MAX_BLOCK - 2, 'a');
-    Feed({{big, T}, {"b", T}, {"", TAB}, {big, T}, {"", NL}, {"c", T}});
-    const std::string first = big + "b\t" + big + "\n";
-    ASSERT_EQ(sOutput.count, 2u);
-    EXPECT_EQ(std::strlen(sOutput.lines[0]), first.size());
-    EXPECT_TRUE(first == sOutput.lines[0]);
-    EXPECT_STREQ(sOutput.lines[1], "c");
-    EXPECT_EQ(sOutput.TotalLength(), first.size() + 1 + 2);
-
-    const std::string huge(LINESTORE_MAX_BLOCK, 'z');
-    Feed({{"", NL}, {huge, T}, {"", NL}});
+    const std::string big(60000, 'a');
+    Feed({{"first", NL}, {big, T}, {"b", T}, {"", TAB}, {big, T}, {"", NL}, {"c", T}});
+    const std::string second = big + "b\t" + big + "\n";
     ASSERT_EQ(sOutput.count, 3u);
-    EXPECT_TRUE("c\n" == std::string(sOutput.lines[1]));
-    EXPECT_TRUE(huge + "\n" == sOutput.lines[2]);
+    EXPECT_STREQ(sOutput.lines[0], "first\n");
+    EXPECT_EQ(std::strlen(sOutput.lines[1]), second.size());
+    EXPECT_TRUE(second == sOutput.lines[1]);
+    EXPECT_STREQ(sOutput.lines[2], "c");
+    EXPECT_EQ(sOutput.TotalLength(), 7 + second.size() + 1 + 2);
+
+    // A line that has its chunk to itself grows with it, to several times the first chunk.
+    Feed({{"", NL}});
+    std::string huge;
+    for (int i = 0; i < 20; ++i) {
+        const std::string piece(65535, static_cast<char>('A' + i));
+        Feed({{piece, T}});
+        huge += piece;
+    }
+    Feed({{"", NL}, {"after", T}});
+    ASSERT_EQ(sOutput.count, 5u);
+    EXPECT_TRUE("c\n" == std::string(sOutput.lines[2]));
+    EXPECT_TRUE(second == sOutput.lines[1]);
+    EXPECT_TRUE(huge + "\n" == sOutput.lines[3]);
+    EXPECT_STREQ(sOutput.lines[4], "after");
+    EXPECT_EQ(sOutput.TotalLength(), 7 + second.size() + 1 + 3 + huge.size() + 2 + 6);
     sOutput.Clear();  // long lines are freed like any other
     EXPECT_EQ(sOutput.count, 0u);
 }
@@ -361,67 +379,193 @@ TEST(ClipboardDeathTest, HeadlessModeFailsTheGuard) {
         ::testing::ExitedWithCode(1), "Warning: Memory may be corrupted");
 }
 
+// ---- Blocks made from the store ------------------------------------------------------------
+
+struct BlockCase {
+    const char* name;
+    std::vector<Piece> pieces;
+    LineEnding ending;
+    std::string bytes;  // the whole block
+};
+
+TEST_F(CoreTest, BlocksHoldTheLinesEndedAsAsked) {
+    using namespace std::string_literals;
+    const BlockCase cases[] = {
+        {"clipboard: CR LF and a NUL", {{"a", NL}, {"b", T}}, LINES_CRLF, "a\r\nb\r\n\0"s},
+        {"clipboard: empty lines", {{"", NL}, {"", NL}}, LINES_CRLF, "\r\n\r\n\0"s},
+        // A zero byte in a line would end the text (or, first in a line, the hand-off's list)
+        // early: it goes as the blank the pane shows.
+        {"clipboard: a zero byte as a blank", {{"a\0b"s, NL}, {"\0"s, T}}, LINES_CRLF, "a b\r\n \r\n\0"s},
+        {"hand-off: a zero byte as a blank", {{"\0"s, NL}, {"c\0"s, T}}, LINES_ZERO_SEPARATED,
+         " \n\0c \0\0\0\0"s},
+        {"clipboard: nothing stored", {}, LINES_CRLF, "\0"s},
+        {"hand-off: as stored, zeros to the end", {{"AB", NL}, {"C", T}}, LINES_ZERO_SEPARATED,
+         "AB\n\0C\0\0\0\0"s},
+        {"hand-off: nothing stored", {}, LINES_ZERO_SEPARATED, "\0"s},
+    };
+    for (const BlockCase& c : cases) {
+        coretest::ResetStore();
+        Feed(c.pieces);
+        BlockFailure failure = BLOCK_NO_MEMORY;
+        uint64_t size = 0;
+        HGLOBAL block = MakeLinesBlock(c.ending, GMEM_MOVEABLE | GMEM_DDESHARE, &failure, &size);
+        ASSERT_NE(block, 0) << c.name;
+        EXPECT_EQ(failure, BLOCK_MADE) << c.name;
+        EXPECT_EQ(size, c.bytes.size()) << c.name;
+        ASSERT_EQ(GlobalSize(block), c.bytes.size()) << c.name;
+        EXPECT_EQ(GlobalFlags(block) & 0xFF, 0u) << c.name;  // unlocked
+        const char* data = static_cast<const char*>(GlobalLock(block));
+        EXPECT_EQ(std::string(data, c.bytes.size()), c.bytes) << c.name;
+        GlobalUnlock(block);
+        GlobalFree(block);
+    }
+    // Without memory there is no block, and the store is as it was.
+    kernel::FailAllocationAfter(1);
+    BlockFailure failure = BLOCK_MADE;
+    uint64_t size = 0;
+    EXPECT_EQ(MakeLinesBlock(LINES_CRLF, GMEM_MOVEABLE, &failure, &size), 0);
+    EXPECT_EQ(failure, BLOCK_NO_MEMORY);
+    EXPECT_EQ(size, 1u);
+}
+
+// ---- Earlier runs kept -----------------------------------------------------------------------
+
+// A run begun after others keeps their lines, starts with its heading (also after an
+// unfinished last line, which no piece of the new run joins), and its blocks and length hold
+// only its own lines.
+TEST_F(CoreTest, AKeptRunFollowsItsHeadingAndItsBlocksHoldOnlyItsLines) {
+    Feed({{"one", NL}, {"open", T}});
+    sOutput.busy = 1;  // as between runs
+    sOutput.BeginRun("Enter Command: two");
+    sOutput.busy = 0;
+    EXPECT_EQ(sOutput.runStart, 3u);
+    Feed({{"x", NL}, {"y", T}});
+    EXPECT_EQ(StoredLines(), (Lines{"one\n", "open", "Enter Command: two\n", "x\n", "y"}));
+    EXPECT_EQ(sOutput.TotalLength(), 5u + 5 + 20 + 3 + 2);
+    EXPECT_EQ(sOutput.RunLength(), 5u);
+
+    BlockFailure failure;
+    uint64_t size;
+    HGLOBAL block = MakeLinesBlock(LINES_ZERO_SEPARATED, GMEM_MOVEABLE, &failure, &size);
+    ASSERT_NE(block, 0);
+    const std::string expected("x\n\0y\0\0\0\0", 8);  // (2 + 1) + (1 + 1) + 2 + 1
+    EXPECT_EQ(std::string(static_cast<const char*>(GlobalLock(block)), GlobalSize(block)), expected);
+    GlobalUnlock(block);
+    GlobalFree(block);
+
+    sOutput.Clear();  // a run without the toggle starts from nothing again
+    EXPECT_EQ(sOutput.runStart, 0u);
+    Feed({{"z", T}});
+    EXPECT_EQ(StoredLines(), Lines{"z"});
+}
+
+// With the limit reached, each new line lets the oldest earlier line go (chunks and index
+// pages go with their last line); the running command's lines are never dropped.
+TEST_F(CoreTest, EarlierLinesGoFirstPastTheLimit) {
+    constexpr uint32_t kLimit = 70000;  // past one index page
+    sOutput.keptLines = kLimit;
+    StoreNumberedLines(kLimit - 10);
+    sOutput.BeginRun("run 2");
+    EXPECT_FALSE(sOutput.earlierDropped);
+    StoreNumberedLines(kLimit - 100);
+    EXPECT_TRUE(sOutput.earlierDropped);
+    ASSERT_EQ(sOutput.count, kLimit);
+    EXPECT_EQ(sOutput.runStart, 100u);
+    EXPECT_STREQ(sOutput.lines[0], (std::to_string(kLimit - 109) + "\n").c_str());
+    EXPECT_STREQ(sOutput.lines[99], "run 2\n");
+    EXPECT_STREQ(sOutput.lines[100], "0\n");
+    EXPECT_EQ(sOutput.lines.pageCount, 2u);
+    uint64_t total = 0;
+    for (uint32_t i = 0; i < sOutput.count; ++i) total += std::strlen(sOutput.lines[i]) + 1;
+    EXPECT_EQ(sOutput.TotalLength(), total);
+
+    // Once only the run's lines are left, it grows past the limit.
+    StoreNumberedLines(200);
+    EXPECT_EQ(sOutput.runStart, 0u);
+    EXPECT_EQ(sOutput.count, kLimit - 100 + 200);
+    EXPECT_STREQ(sOutput.lines[0], "0\n");
+    EXPECT_EQ(sOutput.RunLength(), sOutput.TotalLength());
+    EXPECT_EQ(sOutput.lines.pageCount, 2u);
+}
+
 // ---- Out of memory -------------------------------------------------------------------------
 
-// Fails the n-th allocation of one capture for n = 1, 2, ... until the capture succeeds; every
-// failure must leave the store as it was.
-void CaptureUnderFailures(const Piece& piece, const Lines& before, const Lines& after, unsigned minimumTries) {
+// Makes the last chunk full, so that the next new line needs a chunk of its own.
+void FillLastChunk() {
+    if (sOutput.chunkCount == 0) CaptureOutput("", 0, NL);
+    const TextChunk& last = sOutput.chunks[sOutput.chunkCount - 1];
+    uint32_t left = last.size - last.used;
+    while (left > 2) {
+        const uint32_t piece = left - 2 > 60000 ? 60000 : left - 2;
+        const std::string text(piece, 'f');
+        CaptureOutput(text.data(), static_cast<WORD>(text.size()), T);
+        CaptureOutput("", 0, NL);
+        left = last.size - last.used;
+    }
+}
+
+// Fails the allocations of one capture from the n-th on, for n = 1, 2, ... until the capture
+// succeeds; every failure must leave the store as it was.
+void CaptureUnderFailures(const Piece& piece, const char* name) {
+    const Lines before = StoredLines();
+    const uint64_t total = sOutput.TotalLength();
     unsigned n = 1;
     for (;; ++n) {
-        ASSERT_LT(n, 20u);
+        ASSERT_LT(n, 20u) << name;
         const WORD lineEnded = sOutput.lineEnded;
-        kernel::FailAllocationAfter(n);
+        kernel::FailAllocationAfter(n, true);
         const int16_t result = CaptureOutput(piece.text.data(), static_cast<WORD>(piece.text.size()), piece.kind);
         kernel::FailAllocationAfter(0);
         if (result == 1) break;
-        EXPECT_EQ(StoredLines(), before) << "n=" << n;
-        EXPECT_EQ(sOutput.lineEnded, lineEnded) << "n=" << n;
-        EXPECT_LE(sOutput.count, sOutput.capacity);
+        EXPECT_TRUE(StoredLines() == before) << name << " n=" << n;
+        EXPECT_EQ(sOutput.TotalLength(), total) << name << " n=" << n;
+        EXPECT_EQ(sOutput.lineEnded, lineEnded) << name << " n=" << n;
     }
-    EXPECT_EQ(n, minimumTries);
-    EXPECT_EQ(StoredLines(), after);
+    EXPECT_GT(n, 1u) << name << ": the capture needed no memory";
 }
 
 TEST_F(CoreTest, OutOfMemoryDropsThePieceAndKeepsTheStore) {
-    // A new line that needs the array to grow: the line block, then the array.
-    StoreNumberedLines(16);
-    Lines sixteen = StoredLines();
-    Lines seventeen = sixteen;
-    seventeen.push_back("new");
-    CaptureUnderFailures({"new", T}, sixteen, seventeen, 3);
-    // Extending the last line: one resize.
-    Lines extended = sixteen;
-    extended.push_back("new more");
-    CaptureUnderFailures({" more", T}, seventeen, extended, 2);
-    // The first line after a Clear: the line block, then giving back the larger array, which
-    // may fail without harm.
+    // A new line that needs a new chunk.
+    StoreNumberedLines(3);
+    FillLastChunk();
+    CaptureUnderFailures({"new", T}, "new chunk");
+    // A new line that needs a new index page.
     coretest::ResetStore();
-    CaptureUnderFailures({"first", NL}, {}, {"first\n"}, 2);
-    // The store is still usable afterwards.
-    Feed({{"next", T}});
-    EXPECT_EQ(StoredLines(), (Lines{"first\n", "next"}));
+    StoreNumberedLines(LINESTORE_INDEX_PAGE);
+    CaptureUnderFailures({"new", NL}, "new index page");
+    // The last line growing past its chunk's end, where other lines lie before it: it moves.
+    FillLastChunk();
+    Feed({{"x", T}});
+    FillLastChunk();
+    CaptureUnderFailures({std::string(5000, 'm'), T}, "moving line");
+    // A line that has its chunk to itself: the chunk grows.
+    Feed({{"", NL}, {std::string(65535, 'g'), T}});
+    for (int i = 0; i < 4; ++i) Feed({{std::string(65535, 'h'), T}});
+    const TextChunk& own = sOutput.chunks[sOutput.chunkCount - 1];
+    FillLastChunk();
+    const std::string tail(own.size - own.used, 't');
+    CaptureUnderFailures({tail.substr(0, 60000), T}, "growing chunk");
+    // The store is still usable afterwards, and nothing was shown in a box.
+    Feed({{"", NL}, {"next", T}});
+    EXPECT_EQ(StoredLines().back(), "next");
     EXPECT_TRUE(headless::MessageBoxes().empty());
-    // A line moving past the largest local block, and a long line growing: one allocation.
-    coretest::ResetStore();
-    const std::string big(LINESTORE_MAX_BLOCK - 10, 'a');
-    Feed({{big, T}});
-    CaptureUnderFailures({"0123456789", T}, {big}, {big + "0123456789"}, 2);
-    CaptureUnderFailures({"!", NL}, {big + "0123456789"}, {big + "0123456789!\n"}, 2);
 }
 
 // Dropped output is said once on standard error, and again after the next Clear.
 TEST_F(CoreTest, DroppedOutputIsReportedOnceOnStandardError) {
+    FillLastChunk();
     OutputCapture out;
     kernel::FailAllocationAfter(1, true);
     EXPECT_EQ(CaptureOutput("a", 1, T), 0);
     EXPECT_EQ(CaptureOutput("", 0, NL), 0);
     sOutput.Clear();
+    FillLastChunk();  // needs no memory: the first chunk stays
     EXPECT_EQ(CaptureOutput("b", 1, T), 0);
     kernel::FailAllocationAfter(0);
     EXPECT_EQ(CaptureOutput("c", 1, T), 1);
     const std::string printed = out.Stop();
     EXPECT_EQ(printed, std::string(LINESTORE_DROPPED) + LINESTORE_DROPPED);
-    EXPECT_EQ(StoredLines(), (Lines{"c"}));
+    EXPECT_EQ(StoredLines().back(), "c");
 }
 
 }  // namespace
@@ -480,6 +624,75 @@ TEST_F(CoreTest, PrintfOfALongLineIsStoredAndRedirectedWhole) {
     const std::string written = ReadFile(file);
     EXPECT_EQ(written.size(), text.size() + 1);
     EXPECT_TRUE(written == text + "\n");
+}
+
+}  // namespace
+
+namespace {
+
+// Out of memory on the write path: the command's printf goes on through the console layer
+// while the store cannot grow, the store keeps what it had, and it takes lines again once
+// there is memory. Nothing throws through the C library's stream functions.
+TEST_F(CoreTest, PrintfWhileMemoryRunsOutDropsOutputAndGoesOn) {
+    const HWND pane = MakePane();
+    ASSERT_NE(pane, 0);
+    TextWindowAttach(&sStdoutWindow, pane);
+    TextWindowSetHook(&sStdoutWindow, CaptureOutput);
+    rtl::setIoHook(ConsoleIoHook);
+    const std::string text(100, 'r');
+    // A first chunk as the last Clear leaves it.
+    sOutput.AddLine("x\n", 2);
+    sOutput.Clear();
+    kernel::FailAllocationAfter(1, true);
+    for (int i = 0; i < 5000; ++i) std::printf("%s\n", text.c_str());
+    std::fflush(stdout);
+    const uint32_t kept = sOutput.count;
+    kernel::FailAllocationAfter(0);
+    std::printf("after\n");
+    std::fflush(stdout);
+    rtl::setIoHook(nullptr);
+    TextWindowRelease(&sStdoutWindow);
+    DestroyWindow(pane);
+    // The first chunk took what fits in it, the report that output was dropped once among
+    // it; the rest was dropped. A dropped line feed leaves its line open, and the next text
+    // joins it.
+    ASSERT_GT(kept, 1u);
+    EXPECT_LT(kept, 5000u);
+    ASSERT_GE(sOutput.count, kept);
+    EXPECT_LE(sOutput.count, kept + 1);
+    int reports = 0;
+    for (uint32_t i = 0; i + 1 < kept; ++i) {
+        const std::string line = sOutput.lines[i];
+        if (line == LINESTORE_DROPPED) {
+            ++reports;
+            continue;
+        }
+        const std::size_t r = line.find_first_not_of('r');
+        EXPECT_TRUE(r == std::string::npos || (r == line.size() - 1 && line[r] == '\n')) << i << ": " << line;
+    }
+    EXPECT_EQ(reports, 1);
+    std::string end = sOutput.lines[kept - 1];
+    if (sOutput.count > kept) end += sOutput.lines[kept];
+    ASSERT_GE(end.size(), 6u);
+    EXPECT_EQ(end.substr(end.size() - 6), "after\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A write hook that runs out of memory fails the write; the stream reports the error and the
+// program goes on.
+int ThrowingHook(int, int, void*, unsigned) { throw std::bad_alloc(); }
+
+TEST(WritePath, AHookThatRunsOutOfMemoryFailsTheWrite) {
+    rtl::setIoHook(ThrowingHook);
+    std::printf("lost\n");
+    std::fflush(stdout);
+    const bool failed = std::ferror(stdout) != 0;
+    std::clearerr(stdout);
+    rtl::setIoHook(nullptr);
+    EXPECT_TRUE(failed);
 }
 
 }  // namespace

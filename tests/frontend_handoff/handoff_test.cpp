@@ -42,7 +42,8 @@ TEST_F(HandOffTest, TheOutputIsDrawnInTheParentsPaneAndHandedBackInOneBlock) {
         {"OEM graphics", "oem", 'S', true, {0xB0, 0xDB, '\n', 0, 0, 0}, "\xB0\xDB\n"},
         // Redirect to Clipboard is on, but a headless run makes no clipboard copy.
         {"clipboard mode", "ab-c", 'C', true, {'A', 'B', '\n', 0, 'C', 0, 0, 0, 0}, "AB\nC"},
-        // No memory for the block: nothing is sent, and the run still ends normally.
+        // No memory for the block: nothing is sent, the child says so, and the run still ends
+        // normally.
         {"no memory for the block", "starve", 'S', false, {}, "AB\n"},
     };
     for (const auto& c : cases) {
@@ -51,7 +52,7 @@ TEST_F(HandOffTest, TheOutputIsDrawnInTheParentsPaneAndHandedBackInOneBlock) {
         Fill(pane_, RGB(128, 128, 128));
         Child child = StartFrontEnd(HandOffOption(pane_, main_, c.mode) + " x.bin y.bin", c.command);
         ASSERT_EQ(PumpUntilExit(child), 0) << child.errText;
-        EXPECT_EQ(child.errText, "");
+        EXPECT_EQ(child.errText, c.handedOff ? "" : "Out of memory: the output cannot be handed to the parent front end.\n");
         // The line that ran: the option gone, the two words left.
         EXPECT_EQ(child.values["ran"], "3");
         EXPECT_EQ(child.values["args"], "x.bin,y.bin");

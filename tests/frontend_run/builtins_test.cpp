@@ -278,6 +278,109 @@ TEST_F(RunTest, DriveCommandAndCls) {
     EXPECT_EQ(RunBuiltin(other), BUILTIN_NONE);
 }
 
+// ---- Names that are not ASCII ------------------------------------------------------------------
+
+const std::string kUmlautUtf8 = "\xC3\xBCmlaut.txt";   // ümlaut.txt, as stored
+const std::string kCafeLatin1 = "caf\xE9.txt";          // café.txt, stored in Latin-1
+const std::string kSnowUtf8 = "snow\xE2\x98\x83.txt";   // a snowman: in neither set
+
+// D:\work with a UTF-8 name, a Latin-1 name, a name with a character neither set has, and a
+// UTF-8 folder; the pane in the display mode given, for the life of the fixture.
+struct NamesFixture : ScratchDrive {
+    WORD savedMode;
+    explicit NamesFixture(WORD mode) : savedMode(sCharSetMode) {
+        sCharSetMode = mode;
+        WriteFile(work / kUmlautUtf8, "same\n");
+        WriteFile(work / "t.txt", "same\n");
+        WriteFile(work / kCafeLatin1, "latin\n");
+        WriteFile(work / kSnowUtf8, "snow\n");
+        WriteFile(work / "d\xC3\xAFr" / "in.txt", "in\n");
+    }
+    ~NamesFixture() { sCharSetMode = savedMode; }
+};
+
+// The pane's set in each mode: how ü, é and ï are shown, and the ANSI text they are typed as.
+struct ModeCase {
+    WORD mode;
+    const char* u;
+    const char* e;
+    const char* i;
+};
+constexpr ModeCase kModes[] = {
+    {IDM_OEM, "\x81", "\x82", "\x8B"},
+    {CHARSET_MODE_INITIAL, "\x81", "\x82", "\x8B"},
+    {IDM_ANSI, "\xFC", "\xE9", "\xEF"},
+    {IDM_COURIER, "\xFC", "\xE9", "\xEF"},
+};
+
+std::string Shown(const std::string& name) { return name + std::string(name.size() < 24 ? 24 - name.size() : 0, ' '); }
+
+TEST_F(RunTest, DirAndCdShowNamesInThePanesSet) {
+    for (const ModeCase& m : kModes) {
+        SCOPED_TRACE(m.mode);
+        NamesFixture f(m.mode);
+        EXPECT_EQ(RunLine("dir *.txt"), 0);
+        Lines lines = StoredLines();
+        ASSERT_GE(lines.size(), 5u) << StoredText();
+        EXPECT_EQ(lines[0], "Directory of *.txt\n");
+        const std::string names[] = {std::string("caf") + m.e + ".txt", "snow?.txt", "t.txt",
+                                     std::string(m.u) + "mlaut.txt"};
+        for (int k = 0; k < 4; ++k) EXPECT_EQ(lines[1 + k].substr(0, 25), Shown(names[k]) + " ") << lines[1 + k];
+
+        // The folder named in the edit line's text is listed, and shown in the pane's set.
+        EXPECT_EQ(RunLine("dir d\xEFr"), 0);
+        lines = StoredLines();
+        ASSERT_GE(lines.size(), 4u) << StoredText();
+        EXPECT_EQ(lines[0], std::string("Directory of d") + m.i + "r\\*.*\n");
+        EXPECT_EQ(lines[3].substr(0, 25), Shown("in.txt") + " ");
+
+        EXPECT_EQ(RunLine("cd d\xEFr"), 0);
+        EXPECT_EQ(StoredLines(), (Lines{std::string("Directory changed to D:\\work\\d") + m.i + "r\n", "\n"}));
+        EXPECT_EQ(RunLine("cd"), 0);
+        EXPECT_EQ(StoredLines(), (Lines{std::string("Current directory is D:\\work\\d") + m.i + "r\n", "\n"}));
+        EXPECT_EQ(RunLine("cd n\xEFx"), 0);
+        EXPECT_EQ(StoredLines(), (Lines{std::string("No such directory: n") + m.i + "x \n", "\n"}));
+    }
+}
+
+// What is typed in the edit line (ANSI text) opens the file whose name it spells, in every mode:
+// type, the comparison, and a redirect file made with that name.
+TEST_F(RunTest, TypedNamesOpenTheirFiles) {
+    for (const ModeCase& m : kModes) {
+        SCOPED_TRACE(m.mode);
+        NamesFixture f(m.mode);
+        EXPECT_EQ(RunLine("type \xFCmlaut.txt"), 0);
+        EXPECT_EQ(StoredLines(), Lines{"same\n"});
+        EXPECT_EQ(RunLine("type caf\xE9.txt"), 0);
+        EXPECT_EQ(StoredLines(), Lines{"latin\n"});
+        EXPECT_EQ(RunLine("type n\xE9.txt"), 0);
+        EXPECT_EQ(StoredLines(), Lines{std::string("Cannot open file: n") + m.e + ".txt\n"});
+
+        RunLine("\xFCmlaut.txt caf\xE9.txt >r\xE9sult.txt");
+        EXPECT_EQ(StoredText().find("not found"), std::string::npos) << StoredText();
+        EXPECT_NE(StoredText().find("Thanks for using Tessarin."), std::string::npos) << StoredText();
+        EXPECT_NE(ReadFile(f.work / "r\xC3\xA9sult.txt").find("Location"), std::string::npos);
+    }
+}
+
+// A wildcard hands the command every matching name: in the edit line's text where it can hold
+// the name, else as the name is stored, so that a name shown with '?' still opens.
+TEST_F(RunTest, WildcardsHandOnNamesTheCommandCanOpen) {
+    NamesFixture f(IDM_OEM);
+    sCommandMain = RecordArguments;
+    sArguments.clear();
+    EXPECT_EQ(RunLine("*.txt"), 0);
+    EXPECT_EQ(sArguments, (std::vector<std::string>{"VORK", kCafeLatin1, kSnowUtf8, "t.txt", "\xFCmlaut.txt"}));
+    EXPECT_EQ(RunLine("d\xEFr\\*.*"), 0);
+    EXPECT_EQ(sArguments, (std::vector<std::string>{"VORK", "d\xEFr\\in.txt"}));
+
+    sCommandMain = tessarin::main;
+    RunLine("snow*.txt s?ow?.txt");
+    EXPECT_NE(StoredText().find("Thanks for using Tessarin."), std::string::npos) << StoredText();
+    RunLine("d\xEFr\\*.* d\xEFr\\in.txt");
+    EXPECT_NE(StoredText().find("Thanks for using Tessarin."), std::string::npos) << StoredText();
+}
+
 TEST_F(RunTest, ConvertCharSetOnlyInTheAnsiModes) {
     const WORD saved = sCharSetMode;
     const struct {

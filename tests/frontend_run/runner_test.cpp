@@ -212,11 +212,14 @@ TEST_F(RunTest, RedirectFailuresAreReported) {
     EXPECT_EQ(StoredLines(), (Lines{"Cannot open redirect file: nofolder/out.txt\n", "err\n", "out\n"}));
     EXPECT_EQ(RunLine("return7 >"), 7);
     EXPECT_EQ(StoredLines(), (Lines{"Cannot open redirect file: \n"}));
-    // A file that cannot take the output: a write error, and the run fails.
+    // A file that cannot take the output: said on a line of its own, naming the file, and the
+    // run fails.
     EXPECT_EQ(RunLine("many > /dev/full"), 1);
     Lines lines = StoredLines();
     ASSERT_EQ(lines.size(), 101u);
-    EXPECT_EQ(lines.back(), "Write error on standard output.\n");
+    EXPECT_EQ(lines.back(), "Cannot write redirect file: /dev/full\n");
+    EXPECT_EQ(RunLine("unfinished > /dev/full"), 1);
+    EXPECT_EQ(StoredLines(), (Lines{"line\n", "Thanks for using it.\n", "Cannot write redirect file: /dev/full\n"}));
     EXPECT_EQ(RunLine("return0 > /dev/full"), 0);  // nothing written, nothing lost
 }
 

@@ -30,16 +30,21 @@ public:
 TEST_F(MenusTest, TheTablesAndTheInitialStates) {
     Open();
     EXPECT_EQ(Labels(sMenuBar), (std::vector<std::string>{"&File", "&Edit", "&Display", "&About!"}));
-    EXPECT_EQ(Labels(sFileMenu), (std::vector<std::string>{"&Redirect to Clipboard  On "}));
-    EXPECT_EQ(Labels(sEditMenu), (std::vector<std::string>{"&Copy", "", "&Block Mode  On "}));
+    // The system's items first, where they always were; Save Output As and Find after them.
+    EXPECT_EQ(Labels(sFileMenu),
+              (std::vector<std::string>{"&Redirect to Clipboard  On ", "", "&Save Output As...\tCtrl+S"}));
+    EXPECT_EQ(Labels(sEditMenu), (std::vector<std::string>{"&Copy", "", "&Block Mode  On ", "", "&Find...\tCtrl+F"}));
     EXPECT_EQ(Labels(sDisplayMenu),
-              (std::vector<std::string>{"&ANSI Character Set", "&OEM Character Set", "&Courier (ANSI Set)"}));
+              (std::vector<std::string>{"&ANSI Character Set", "&OEM Character Set", "&Courier (ANSI Set)", "",
+                                        "&Keep Earlier Output"}));
     EXPECT_EQ(GetMenuState(sEditMenu, 1, MF_BYPOSITION), MF_SEPARATOR);
     // About! is a command on the bar, not a popup.
     EXPECT_EQ(GetMenuState(sMenuBar, 3, MF_BYPOSITION) & MF_POPUP, 0u);
     EXPECT_EQ(MenuState(sEditMenu, IDM_COPY), static_cast<UINT>(MF_GRAYED | MF_DISABLED));
     EXPECT_EQ(Checks(), (std::vector<bool>{false, true, false}));
     EXPECT_EQ(sRedirectToClipboard, 0);
+    EXPECT_EQ(MenuState(sDisplayMenu, IDM_KEEPOUTPUT) & MF_CHECKED, 0u);
+    EXPECT_EQ(sKeepEarlierOutput, 0);
     EXPECT_EQ(blockMode, 0);
 }
 

@@ -64,9 +64,10 @@ TEST_F(MouseSelectTest, PressesOnTheEndsPickThemUpElsewhereStartAnew) {
         // Start the next case from a fresh selection far away.
         Drag(30, 10, 30, 10);
     }
-    // Block mode with the anchor below the end: the anchor is picked up on the line above it.
+    // Block mode with the anchor below the end: the anchor, on the block's lit last line, is
+    // picked up where it is.
     Drag(4, 6, 9, 2);
-    Drag(4, 5, 5, 9);
+    Drag(4, 6, 5, 9);
     EXPECT_EQ(Anchor(), (std::pair<int, int>{9, 2}));
     EXPECT_EQ(End(), (std::pair<int, int>{5, 9}));
 }

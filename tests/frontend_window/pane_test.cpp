@@ -126,7 +126,7 @@ TEST_F(PaneTest, PageAndThumbCodes) {
         {"page up by V", 3 * v, SB_PAGEUP, 0, 2 * v},
         {"thumb position 50", 0, SB_THUMBPOSITION, 50, 50 * largest / 100},
         {"thumb position 0", 500, SB_THUMBPOSITION, 0, 0},
-        {"thumb track does not move the text", 100, SB_THUMBTRACK, 70, 100},
+        {"thumb track moves the text live", 100, SB_THUMBTRACK, 70, 70 * largest / 100},
         {"SB_TOP is left to the default", 100, SB_TOP, 0, 100},
         {"SB_BOTTOM is left to the default", 100, SB_BOTTOM, 0, 100},
         {"codes above 8 do nothing", 100, 9, 0, 100},
@@ -197,6 +197,29 @@ TEST_F(PaneTest, GrowingThePanePastTheLargestTopLineShowsTheLastLines) {
     // The top line keeps its value; the print range is moved back to end at the last line.
     EXPECT_EQ(sOutput.topLine, top);
     ExpectRowsFrom(60 - v, "after growing");
+}
+
+TEST_F(PaneTest, ShrinkingKeepsTheLastLineInViewWhenItWas) {
+    Open();
+    Lines(60);
+    RECT outer;
+    GetWindowRect(sMainWnd, &outer);
+    const int width = outer.right - outer.left, height = outer.bottom - outer.top;
+    // At the end: after the shrink the last row still shows line 59, and the thumb is at the end.
+    headless::Resize(sMainWnd, width, height - 120);
+    Pump();
+    const uint32_t v = static_cast<uint32_t>(VisibleLines());
+    EXPECT_EQ(TopLine(), 60 - v);
+    EXPECT_EQ(Thumb(), 100);
+    ExpectRowsFrom(60 - v, "shrunk at the end");
+    // Scrolled back: the shrink keeps the top line.
+    Scroll(SB_PAGEUP);
+    const uint32_t top = TopLine();
+    ASSERT_LT(top + v, 60u);
+    headless::Resize(sMainWnd, width, height - 200);
+    Pump();
+    EXPECT_EQ(TopLine(), top);
+    ExpectRowsFrom(top, "shrunk while scrolled back");
 }
 
 TEST_F(PaneTest, PaintsOfTheMainWindowAndThePaneRedrawTheLines) {

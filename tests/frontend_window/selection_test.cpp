@@ -2,6 +2,7 @@
 // clipboard bytes in stream and block mode, Block Mode with a selection, and long outputs.
 #include "window_fixture.h"
 
+#include <cstdio>
 #include <set>
 
 using namespace wintest;
@@ -90,15 +91,16 @@ TEST_F(SelectionTest, BlockCopyOfShortLinesGivesOnlyTheirCharacters) {
     SendMessage(sMainWnd, WM_COMMAND, IDM_BLOCKMODE, 0);
     Drag(2, 0, 8, 4);
     Copy();
-    // "short", "", "a considerably longer line", "mid\tlength" (the TAB one column), "xy".
-    EXPECT_EQ(ClipboardText(), Crlf({"ort", "", "consid", "d\tleng", ""}));
+    // "short", "", "a considerably longer line", "mid\tlength" (the TAB drawn over columns 3
+    // to 7, so that "leng" lies beyond column 8), "xy".
+    EXPECT_EQ(ClipboardText(), Crlf({"ort", "", "consid", "d\t", ""}));
 }
 
-TEST_F(SelectionTest, UpwardBlockLeavesTheAnchorLineUnlitButCopiesIt) {
+TEST_F(SelectionTest, UpwardBlockLightsTheAnchorLineThatCopyTakes) {
     Open("lines 10");
     SendMessage(sMainWnd, WM_COMMAND, IDM_BLOCKMODE, 0);
     Drag(8, 6, 3, 2);
-    EXPECT_EQ(Shown(), Block(3, 8, 2, 5));
+    EXPECT_EQ(Shown(), Block(3, 8, 2, 6));
     Copy();
     std::vector<std::string> pieces;
     for (int line = 2; line <= 6; ++line) pieces.push_back(LineText(line).substr(3, 5));
@@ -143,16 +145,23 @@ TEST_F(SelectionTest, RepaintsDrawTheSelectionAgainAndNothingWithoutOne) {
     }
 }
 
-TEST_F(SelectionTest, ANewRunLeavesNoStrayHighlight) {
+TEST_F(SelectionTest, ARunForgetsTheSelectionAndGraysCopy) {
     Open("lines 10");
-    Drag(1, 1, 4, 6);
-    Lines(12);  // the pane is cleared; the selection is still set
-    EXPECT_NE(markLastX, -1);
-    // The next press elsewhere starts anew: only the new selection is lit.
+    for (const char* line : {"lines 12", "cls", "dir"}) {
+        Lines(10);
+        Drag(1, 1, 4, 6);
+        ASSERT_TRUE(CopyEnabled()) << line;
+        RunLine(line);  // the output the selection was made on is gone
+        EXPECT_EQ(markLastX, -1) << line;
+        EXPECT_FALSE(CopyEnabled()) << line;
+        EXPECT_TRUE(Shown().empty()) << line;
+    }
+    // The next drag starts anew: only the new selection is lit, and Copy takes it.
+    Lines(12);
     Drag(3, 8, 6, 8);
     EXPECT_EQ(Shown(), Stream(3, 8, 6, 8));
-    Lines(12);
     Copy();
+    EXPECT_EQ(ClipboardText(), Crlf({LineText(8).substr(3, 3)}));
     EXPECT_TRUE(Shown().empty());
 }
 
@@ -203,6 +212,106 @@ TEST_F(SelectionTest, SelectionsAndCopiesPastLine40000And65536) {
     std::vector<std::string> pieces;
     for (long line = 39999; line <= 40002; ++line) pieces.push_back(LineText(line).substr(5, 7));
     EXPECT_EQ(ClipboardText(), Crlf(pieces));
+}
+
+TEST_F(SelectionTest, ATabIsCopiedWhenTheSelectionCoversAnyOfItsCells) {
+    // "a\tb\tc\td" is drawn a, a TAB over columns 1-7, b at 8, 9-15, c at 16, 17-23, d at 24.
+    struct Case {
+        const char* name;
+        bool block;
+        int c0, r0, c1, r1;
+        std::string clipboard;
+    };
+    const Case cases[] = {
+        {"the cells of \"c       d\"", false, 16, 0, 25, 0, "c\td"},
+        {"from inside a TAB to b", false, 3, 0, 9, 0, "\tb"},
+        {"from inside a TAB to below the output", false, 20, 0, 2, 3, "\td"},
+        {"a block inside one TAB", true, 2, 0, 5, 0, "\t"},
+        {"a block from the last TAB's middle on", true, 21, 0, 30, 0, "\td"},
+        {"a block of no width in a TAB", true, 4, 0, 4, 0, ""},
+    };
+    Open("tabs");
+    ASSERT_TRUE(RowShows(0, "a       b       c       d"));
+    for (const Case& c : cases) {
+        if (blockMode != (c.block ? 1 : 0)) SendMessage(sMainWnd, WM_COMMAND, IDM_BLOCKMODE, 0);
+        Drag(c.c0, c.r0, c.c1, c.r1);
+        if (c.clipboard.empty()) {
+            EXPECT_FALSE(CopyEnabled()) << c.name;
+            continue;
+        }
+        Copy();
+        EXPECT_EQ(ClipboardText(), c.clipboard + "\r\n") << c.name;
+    }
+}
+
+TEST_F(SelectionTest, CopiesHoldTheCharactersShownInEachDisplayMode) {
+    // kHighBytes as the ANSI set and as code page 437 show them.
+    const std::string ansi = "\u00B0\u00B1\u00B2\u00DB\u00C9\u00CD\u00BB";
+    const std::string oem = "\u2591\u2592\u2593\u2588\u2554\u2550\u2557";
+    struct Case {
+        const char* name;
+        WPARAM mode;
+        UINT format;
+        std::string host;
+    };
+    const Case cases[] = {
+        {"ANSI", IDM_ANSI, CF_TEXT, ansi},
+        {"Courier", IDM_COURIER, CF_TEXT, ansi},
+        {"OEM", IDM_OEM, CF_OEMTEXT, oem},
+    };
+    Open("high");
+    for (const Case& c : cases) {
+        SendMessage(sMainWnd, WM_COMMAND, c.mode, 0);
+        RunLine("high");
+        Drag(0, 0, 7, 0);
+        Copy();
+        EXPECT_EQ(ClipboardText(c.format), std::string(kHighBytes) + "\r\n") << c.name;
+        EXPECT_EQ(headless::HostClipboard(), c.host + "\n") << c.name;
+        // Redirect to Clipboard copies in the same format.
+        SendMessage(sMainWnd, WM_COMMAND, IDM_REDIRECT, 0);
+        headless::SetHostClipboard("");
+        RunLine("high");
+        SendMessage(sMainWnd, WM_COMMAND, IDM_REDIRECT, 0);
+        EXPECT_EQ(ClipboardText(c.format), std::string(kHighBytes) + "\r\n") << c.name << ", redirected";
+        EXPECT_EQ(headless::HostClipboard(), c.host + "\n") << c.name << ", redirected";
+    }
+}
+
+TEST_F(SelectionTest, AZeroByteKeepsItsCellIsRedrawnAndIsCopiedAsABlank) {
+    using namespace std::string_literals;
+    const std::string path = ::testing::TempDir() + "vork_zero_byte.txt";
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(kZeroByteText, 1, sizeof kZeroByteText - 2, f);  // "line3" without its line feed
+    std::fclose(f);
+    for (const std::string& line : {"zero"s, "type " + path}) {
+        Open(line.c_str());
+        const std::string first = "line2 before\0after"s;
+        // Drawn as it came, drawn again by a repaint, and copied with a blank for the zero.
+        for (int pass = 0; pass < 2; ++pass) {
+            EXPECT_TRUE(RowShows(0, first)) << line << ", pass " << pass;
+            EXPECT_TRUE(RowShows(1, "line3")) << line << ", pass " << pass;
+            InvalidateRect(sPaneWnd, nullptr, TRUE);
+            Pump();
+        }
+        ASSERT_EQ(sOutput.count, 2u) << line;
+        EXPECT_EQ(std::string(sOutput.lines[0], sOutput.LineLength(0)), first + "\n") << line;
+        Drag(6, 0, 3, 1);
+        Copy();
+        EXPECT_EQ(ClipboardText(), "before after\r\nlin\r\n") << line;
+        if (line == "zero") {
+            // Redirect to Clipboard copies the whole run with the same blank (the output of a
+            // built-in such as type is never copied).
+            SendMessage(sMainWnd, WM_COMMAND, IDM_REDIRECT, 0);
+            RunLine(line);
+            SendMessage(sMainWnd, WM_COMMAND, IDM_REDIRECT, 0);
+            EXPECT_EQ(ClipboardText(), "line2 before after\r\nline3\r\n") << "redirected";
+        }
+        DestroyWindow(sMainWnd);
+        TearDown();
+        SetUp();
+    }
+    std::remove(path.c_str());
 }
 
 TEST_F(SelectionTest, CopyByKeyboardAndTheHostClipboard) {

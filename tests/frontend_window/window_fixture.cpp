@@ -3,11 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <unistd.h>
 
 #include "platform/user/menu_internal.h"
 #include "platform/user/nonclient.h"
 #include "platform/user/scrollbar_internal.h"
 #include "compare/tessarin.h"
+#include "frontend/history.h"
 
 namespace wintest {
 
@@ -16,8 +19,9 @@ namespace {
 constexpr HINSTANCE kInstance = 1;
 
 // "lines N" prints N numbered lines, "high" the line kHighBytes, "ragged" kRaggedLines,
-// "stderr-first" line 0 on standard error and line 1 on standard output;
-// anything else prints nothing. Every run is recorded.
+// "stderr-first" line 0 on standard error and line 1 on standard output, "tabs" kTabLine,
+// "zero" kZeroByteText, "relayout" the line "relaid" with a relayout of the window while it
+// runs; anything else prints nothing. Every run is recorded.
 int StandInCommand(int argc, char** argv) {
     std::string joined;
     for (int i = 1; i < argc; ++i) {
@@ -33,6 +37,12 @@ int StandInCommand(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "stderr-first") == 0) {
         std::fprintf(stderr, "%s\n", LineText(0).c_str());
         std::printf("%s\n", LineText(1).c_str());
+    }
+    if (argc == 2 && std::strcmp(argv[1], "tabs") == 0) std::printf("%s\n", kTabLine);
+    if (argc == 2 && std::strcmp(argv[1], "zero") == 0) std::fwrite(kZeroByteText, 1, sizeof kZeroByteText - 1, stdout);
+    if (argc == 2 && std::strcmp(argv[1], "relayout") == 0) {
+        std::printf("relaid\n");
+        SendMessage(sMainWnd, WM_SIZE, SIZE_RESTORED, 0);
     }
     if (argc == 2 && std::strcmp(argv[1], "ragged") == 0)
         for (const char* line : kRaggedLines) std::printf("%s\n", line);
@@ -70,8 +80,18 @@ std::string LineText(long i) {
     return text;
 }
 
+std::string StateFolder() {
+    static const std::string folder =
+        std::string(VORK_BINARY_DIR) + "/state/frontend_window/" + std::to_string(getpid());
+    return folder;
+}
+
 void WindowTest::SetUpTestSuite() {
     ASSERT_TRUE(headless::Active()) << "run with VORK_DISPLAY=headless";
+    // The command history goes to a folder of this process's own, never the user's.
+    std::filesystem::remove_all(StateFolder());
+    std::filesystem::create_directories(StateFolder());
+    setenv("XDG_STATE_HOME", StateFolder().c_str(), 1);
     // What start-up does before the window exists.
     sOutput.busy = 1;
     rtl::setIoHook(ConsoleIoHook);
@@ -81,15 +101,24 @@ void WindowTest::SetUpTestSuite() {
     ASSERT_TRUE(registered);
 }
 
+void WindowTest::TearDownTestSuite() { std::filesystem::remove_all(StateFolder()); }
+
 void WindowTest::SetUp() {
+    // Every test starts with no history.
+    std::filesystem::remove_all(StateFolder() + "/vork");
+    HistoryForget();
+    // Each test's window starts without a geometry kept by an earlier one.
+    std::remove(ProfileFile().c_str());
+    kernel::SetProfilePath(ProfileFile().c_str());
     Runs().clear();
     sCommandMain = StandInCommand;
     MouseEnable();
-    MouseSetHandler(7, SelectionMouseHandler);
+    MouseSetHandler(SELECTION_EVENT_MASK, SelectionMouseHandler);
 }
 
 void WindowTest::TearDown() {
     StopScrollTimer();
+    ForgetClicks();
     if (sMainWnd && IsWindow(sMainWnd)) DestroyWindow(sMainWnd);
     Pump();
     MSG m;
@@ -117,6 +146,17 @@ void WindowTest::TearDown() {
     sMainWnd = sPaneWnd = sEditWnd = sLabelWnd = 0;
     headless::ClearMessageBoxes();
     sCommandMain = tessarin::main;
+    kernel::SetProfilePath("");
+    std::remove(ProfileFile().c_str());
+}
+
+std::string WindowTest::ProfileFile() {
+    static const std::string path = [] {
+        char folder[] = "/tmp/vork-window-profile-XXXXXX";
+        const char* made = mkdtemp(folder);
+        return std::string(made ? made : "/tmp") + "/win.ini";
+    }();
+    return path;
 }
 
 void WindowTest::Open(const char* startup) {
@@ -247,10 +287,10 @@ bool WindowTest::RowShows(int row, const std::string& text) const {
     return true;
 }
 
-std::string WindowTest::ClipboardText() const {
+std::string WindowTest::ClipboardText(UINT format) const {
     std::string out;
     if (!OpenClipboard(sMainWnd)) return out;
-    if (const HANDLE h = GetClipboardData(CF_OEMTEXT)) {
+    if (const HANDLE h = GetClipboardData(format)) {
         if (const char* p = static_cast<const char*>(GlobalLock(h))) {
             out = p;
             GlobalUnlock(h);

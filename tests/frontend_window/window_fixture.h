@@ -17,6 +17,11 @@ namespace wintest {
 // Bytes that OEM and ANSI fonts draw differently.
 constexpr const char* kHighBytes = "\xB0\xB1\xB2\xDB\xC9\xCD\xBB";
 
+// A line of TABs: the pane draws "a       b       c       d".
+constexpr const char* kTabLine = "a\tb\tc\td";
+// Two lines with a zero byte in the first, written with fwrite.
+constexpr char kZeroByteText[] = "line2 before\0after\nline3\n";
+
 // Lines of different lengths, an empty one and one with a TAB among them.
 constexpr const char* kRaggedLines[] = {"short", "", "a considerably longer line", "mid\tlength", "xy"};
 
@@ -26,12 +31,19 @@ std::vector<std::string>& Runs();
 // The text of line i that "lines N" prints: "line NNNNNNN abcdefghijklmnopqrstuvwxyz".
 std::string LineText(long i);
 
+// The folder XDG_STATE_HOME names for this test process (the history file lies below it).
+std::string StateFolder();
+
 class WindowTest : public ::testing::Test {
 public:
     static void SetUpTestSuite();
+    static void TearDownTestSuite();
     void SetUp() override;
     void TearDown() override;
 
+    // The test's own win.ini: absent at the start of each test, so a window opens with the
+    // platform's default geometry unless the test writes one.
+    static std::string ProfileFile();
     // Creates the main window as start-up does; `startup` becomes the start-up command line.
     void Open(const char* startup = "");
     // Types `text` into the edit line (replacing what is there) and presses Enter.
@@ -61,8 +73,8 @@ public:
     // Pane row `row` shows exactly `text` (drawn with the pane's font from the left edge, the
     // rest of the row blank).
     bool RowShows(int row, const std::string& text) const;
-    // The clipboard's CF_OEMTEXT bytes ("" when there is none).
-    std::string ClipboardText() const;
+    // The clipboard's CF_OEMTEXT (or `format`) bytes ("" when there is none).
+    std::string ClipboardText(UINT format = CF_OEMTEXT) const;
     UINT MenuState(HMENU menu, UINT id) const { return GetMenuState(menu, id, MF_BYCOMMAND); }
     std::string MenuLabel(HMENU menu, int position) const;
     bool CopyEnabled() const { return MenuState(sEditMenu, IDM_COPY) == 0; }

@@ -3,6 +3,7 @@
 #include "window_fixture.h"
 
 #include <cstdio>
+#include <functional>
 
 #include "platform/user/nonclient.h"
 
@@ -105,22 +106,6 @@ TEST_F(MainWindowTest, RelayoutPlacesTheChildrenWithTheFloor) {
     }
 }
 
-TEST_F(MainWindowTest, TheNativeWindowCannotBeMadeSmallerThanTheFloorAndTheFrame) {
-    Open();
-    RECT outer, client;
-    GetWindowRect(sMainWnd, &outer);
-    GetClientRect(sMainWnd, &client);
-    // The limit is asked for as the user sizes the window.
-    headless::Resize(sMainWnd, outer.right - outer.left + 10, outer.bottom - outer.top);
-    Pump();
-    GetWindowRect(sMainWnd, &outer);
-    GetClientRect(sMainWnd, &client);
-    int w = 0, h = 0;
-    headless::MinimumSize(sMainWnd, &w, &h);
-    EXPECT_EQ(w, 200 + (outer.right - outer.left) - client.right);
-    EXPECT_EQ(h, 200 + (outer.bottom - outer.top) - client.bottom);
-}
-
 TEST_F(MainWindowTest, TheStartupLineShowsAndRunsOnceThenEnterAndTabRunTheEditLine) {
     Open("lines 3");
     EXPECT_EQ(Runs(), (std::vector<std::string>{"lines 3"}));
@@ -183,19 +168,56 @@ TEST_F(MainWindowTest, OnlyTheRunLineNotificationRunsAndOnlyTheOwnHandleStartsUp
     }
 }
 
-TEST_F(MainWindowTest, ResizingPutsTheStartupLineBackMinimizingDoesNot) {
+TEST_F(MainWindowTest, RelayoutsKeepTheTypedTextAndCaretOnlyTheFirstShowsTheStartupLine) {
     Open("lines 1");
-    SetWindowText(sEditWnd, "typed");
-    headless::Minimize(sMainWnd);
-    Pump();
-    EXPECT_EQ(TextOf(sEditWnd), "typed");
-    headless::Restore(sMainWnd);
-    Pump();
     EXPECT_EQ(TextOf(sEditWnd), "lines 1");
-    SetWindowText(sEditWnd, "typed");
-    headless::Maximize(sMainWnd);
+    RECT outer;
+    GetWindowRect(sMainWnd, &outer);
+    const int width = outer.right - outer.left, height = outer.bottom - outer.top;
+    const std::function<void()> relayouts[] = {
+        [&] { headless::Resize(sMainWnd, width - 100, height - 50); },
+        [&] { headless::Resize(sMainWnd, width, height); },
+        [] { headless::Maximize(sMainWnd); },
+        [] { headless::Restore(sMainWnd); },
+        [] { headless::Minimize(sMainWnd); },
+        [] { headless::Restore(sMainWnd); },
+    };
+    SetWindowText(sEditWnd, "typed text");
+    SendMessage(sEditWnd, EM_SETSEL, 0, MAKELONG(3, 3));
+    for (const auto& relayout : relayouts) {
+        relayout();
+        Pump();
+        EXPECT_EQ(TextOf(sEditWnd), "typed text");
+        EXPECT_EQ(SendMessage(sEditWnd, EM_GETSEL, 0, 0), MAKELONG(3, 3));
+    }
+    // A relayout while a command runs leaves the running line in the edit line.
+    RunLine("relayout");
+    EXPECT_EQ(Runs().back(), "relayout");
+    EXPECT_EQ(TextOf(sEditWnd), "relayout");
+    EXPECT_EQ(sOutput.count, 1u);
+}
+
+TEST_F(MainWindowTest, TheNativeWindowCannotBeMadeSmallerThanTheLayoutFloor) {
+    Open();
+    RECT outer, client;
+    GetWindowRect(sMainWnd, &outer);
+    GetClientRect(sMainWnd, &client);
+    const int frameW = (outer.right - outer.left) - client.right, frameH = (outer.bottom - outer.top) - client.bottom;
+    int minW = 0, minH = 0;
+    headless::MinimumSize(sMainWnd, &minW, &minH);
+    EXPECT_EQ(minW, 200 + frameW);
+    EXPECT_EQ(minH, 200 + frameH);
+    // The window system keeps to it: the command line stays inside the client area.
+    headless::Resize(sMainWnd, 50, 60);
     Pump();
-    EXPECT_EQ(TextOf(sEditWnd), "lines 1");
+    GetClientRect(sMainWnd, &client);
+    EXPECT_EQ(client.right, 200);
+    EXPECT_EQ(client.bottom, 200);
+    RECT edit;
+    GetWindowRect(sEditWnd, &edit);
+    GetWindowRect(sMainWnd, &outer);
+    EXPECT_LE(edit.bottom, outer.bottom);
+    EXPECT_LE(edit.right, outer.right);
 }
 
 TEST_F(MainWindowTest, TheFocusGoesOnToTheEditLine) {

@@ -159,6 +159,9 @@ TEST_F(DialogTest, EnterEscAndButtonsEndTheModalLoop) {
         {"Tab to OK, Tab to Cancel, Space", {Press(VK_TAB), Press(VK_TAB), Press(VK_SPACE, ' ')}, 200, "Sam"},
         {"Tab to OK, Enter", {Press(VK_TAB), Press(VK_RETURN)}, 100, "Sam"},
         {"the close button acts as Cancel", {[](HWND d) { headless::Close(d); }}, 200, "Sam"},
+        // Another client destroyed the native window: the box ends as cancelled, the owner
+        // is enabled and active again.
+        {"the native window went away", {[](HWND d) { headless::DestroyNative(d); }}, IDCANCEL, ""},
     };
     const HWND owner = Host();
     for (const DialogCase& c : cases) {

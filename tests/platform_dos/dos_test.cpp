@@ -363,6 +363,157 @@ TEST_F(Dos, StartsOnTheDriveThatHoldsTheWorkingFolder) {
     EXPECT_EQ(dos::ToHostPath("D:\\x"), "");
 }
 
+// ---- Names in the program's character set -----------------------------------------------------
+
+// The character sets' bytes of the fixture's names.
+const std::string kUmlautUtf8 = "\xC3\xBCmlaut.txt";   // ümlaut.txt, as stored
+const std::string kCafeLatin1 = "caf\xE9.txt";          // café.txt, stored in Latin-1
+const std::string kSnowUtf8 = "snow\xE2\x98\x83.txt";   // a snowman: in neither set
+const std::string kFolderUtf8 = "d\xC3\xAFr";            // dïr
+
+// Names as the file system holds them, read and written in the set of names in force.
+class DosNames : public Dos {
+protected:
+    void SetUp() override {
+        Dos::SetUp();
+        mkdir((fixture_ + "/n").c_str(), 0755);
+        File("n/" + kUmlautUtf8, "umlaut");
+        File("n/" + kCafeLatin1, "latin-1");
+        File("n/" + kSnowUtf8, "snow");
+        File("n/\xE3\x81\x82.jp", "");
+        mkdir((fixture_ + "/n/" + kFolderUtf8).c_str(), 0755);
+        File("n/" + kFolderUtf8 + "/" + kCafeLatin1, "inside");
+        dos::SetDrive(D);
+        ASSERT_EQ(dos::ChangeDirectory("\\n"), 0);
+    }
+    void TearDown() override {
+        rtl::setNameCodePage(rtl::NAMES_ANSI);
+        Dos::TearDown();
+    }
+};
+
+TEST(DosNameConversion, StoredNamesInEachSet) {
+    const struct {
+        std::string stored;
+        rtl::NameCodePage set;
+        std::string shown;
+        bool complete;
+    } cases[] = {
+        {kUmlautUtf8, rtl::NAMES_ANSI, "\xFCmlaut.txt", true},
+        {kUmlautUtf8, rtl::NAMES_OEM, "\x81mlaut.txt", true},
+        {kCafeLatin1, rtl::NAMES_ANSI, "caf\xE9.txt", true},  // not UTF-8: Latin-1
+        {kCafeLatin1, rtl::NAMES_OEM, "caf\x82.txt", true},
+        {"S\xC3\xA3o", rtl::NAMES_ANSI, "S\xE3o", true},
+        {"S\xC3\xA3o", rtl::NAMES_OEM, "S?o", false},      // no ã in the OEM set
+        {"\xE2\x82\xAC", rtl::NAMES_ANSI, "\x80", true},     // €
+        {"\xE2\x95\x94", rtl::NAMES_OEM, "\xC9", true},      // a box corner
+        {"\xE2\x95\x94", rtl::NAMES_ANSI, "?", false},
+        {kSnowUtf8, rtl::NAMES_ANSI, "snow?.txt", false},
+        {kSnowUtf8, rtl::NAMES_OEM, "snow?.txt", false},
+        {"a\nb\x01", rtl::NAMES_OEM, "a?b?", false},        // control characters
+        {"\xE2\x97\x99", rtl::NAMES_OEM, "?", false},         // the OEM glyph of the line feed byte
+        {"\xC4\x28", rtl::NAMES_OEM, "\x8E(", true},           // broken UTF-8: Latin-1 Ä(
+        {kSnowUtf8, rtl::NAMES_HOST, kSnowUtf8, true},
+    };
+    for (const auto& c : cases) {
+        bool complete = !c.complete;
+        EXPECT_EQ(dos::NameInCodePage(c.stored, c.set, &complete), c.shown) << c.stored << " " << c.set;
+        EXPECT_EQ(complete, c.complete) << c.stored << " " << c.set;
+    }
+}
+
+// A search matches names by their characters and gives each back in the set of names, with its
+// stored name beside it.
+TEST_F(DosNames, SearchesMatchAndShowCharacters) {
+    struct Case {
+        rtl::NameCodePage set;
+        const char* pattern;
+        Names expected;
+    } cases[] = {
+        {rtl::NAMES_ANSI, "*.txt", {"caf\xE9.txt", "snow?.txt", "\xFCmlaut.txt"}},
+        {rtl::NAMES_OEM, "*.txt", {"caf\x82.txt", "snow?.txt", "\x81mlaut.txt"}},
+        {rtl::NAMES_ANSI, "?mlaut.txt", {"\xFCmlaut.txt"}},       // one character, two bytes
+        {rtl::NAMES_ANSI, "\xDCMLAUT.TXT", {"\xFCmlaut.txt"}},    // Ü: letters ignore case
+        {rtl::NAMES_OEM, "\x81*", {"\x81mlaut.txt"}},
+        {rtl::NAMES_ANSI, "caf\xE9.*", {"caf\xE9.txt"}},
+        {rtl::NAMES_ANSI, "snow?.txt", {"snow?.txt"}},
+        {rtl::NAMES_ANSI, "snow.txt", {}},
+        {rtl::NAMES_ANSI, "d\xEFr\\*.txt", {"caf\xE9.txt"}},    // a UTF-8 folder as a DOS path
+        {rtl::NAMES_OEM, "d\x8Br/*.txt", {"caf\x82.txt"}},        // ... and as written
+        {rtl::NAMES_HOST, "*.txt", {kCafeLatin1, kSnowUtf8, kUmlautUtf8}},
+        {rtl::NAMES_HOST, "\xC3\xBC*", {kUmlautUtf8}},
+        {rtl::NAMES_HOST, "\xE3*.jp", {"\xE3\x81\x82.jp"}},
+        {rtl::NAMES_HOST, "\xC3*.jp", {}},  // bytes, not letters: no case to ignore
+        {rtl::NAMES_ANSI, "?.jp", {"?.jp"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pattern) + " in " + std::to_string(c.set));
+        rtl::setNameCodePage(c.set);
+        EXPECT_EQ(Find(c.pattern, 0), c.expected);
+    }
+    rtl::setNameCodePage(rtl::NAMES_ANSI);
+    dos::FindData data;
+    ASSERT_EQ(dos::FindFirst("snow*", 0, &data), 0);
+    EXPECT_EQ(data.hostName, kSnowUtf8);
+    EXPECT_FALSE(data.nameComplete);
+    ASSERT_EQ(dos::FindFirst("caf*", 0, &data), 0);
+    EXPECT_EQ(data.hostName, kCafeLatin1);
+    EXPECT_TRUE(data.nameComplete);
+}
+
+// A name given in the set opens the file whose name it spells: stored in UTF-8, else in Latin-1
+// (byte for byte), else the bytes given, which is how a stored name is handed through. A file
+// to be made is made in UTF-8.
+TEST_F(DosNames, NamesOpenTheFileTheySpell) {
+    struct Case {
+        rtl::NameCodePage set;
+        std::string name;
+        const char* text;
+    } cases[] = {
+        {rtl::NAMES_ANSI, "\xFCmlaut.txt", "umlaut"},
+        {rtl::NAMES_OEM, "\x81mlaut.txt", "umlaut"},
+        {rtl::NAMES_ANSI, "caf\xE9.txt", "latin-1"},
+        {rtl::NAMES_OEM, "caf\x82.txt", "latin-1"},
+        {rtl::NAMES_ANSI, "d:\\n\\caf\xE9.txt", "latin-1"},
+        {rtl::NAMES_ANSI, "d\xEFr\\caf\xE9.txt", "inside"},      // UTF-8 folder, Latin-1 file
+        {rtl::NAMES_OEM, "d\x8Br/caf\x82.txt", "inside"},
+        {rtl::NAMES_ANSI, kSnowUtf8, "snow"},                      // handed through as stored
+        {rtl::NAMES_ANSI, "d\xEFr\\" + kCafeLatin1, "inside"},
+        {rtl::NAMES_ANSI, "snow?.txt", "<none>"},
+        {rtl::NAMES_ANSI, kUmlautUtf8, "umlaut"},
+        {rtl::NAMES_HOST, kUmlautUtf8, "umlaut"},
+        {rtl::NAMES_HOST, "\xFCmlaut.txt", "<none>"},
+    };
+    for (const Case& c : cases) {
+        rtl::setNameCodePage(c.set);
+        EXPECT_EQ(ReadAll(c.name), c.text) << c.name << " in " << c.set;
+    }
+    rtl::setNameCodePage(rtl::NAMES_ANSI);
+    for (const char* name : {"n\xE9u.txt", "d\xEFr\\n\xE9u.txt"}) {
+        std::FILE* f = rtl::fopen(name, "w");
+        ASSERT_NE(f, nullptr) << name;
+        std::fclose(f);
+    }
+    struct stat st;
+    EXPECT_EQ(stat((fixture_ + "/n/n\xC3\xA9u.txt").c_str(), &st), 0);
+    EXPECT_EQ(stat((fixture_ + "/n/" + kFolderUtf8 + "/n\xC3\xA9u.txt").c_str(), &st), 0);
+}
+
+TEST_F(DosNames, CurrentDirectoryInEachSet) {
+    ASSERT_EQ(dos::ChangeDirectory("d\xEFr"), 0);
+    EXPECT_EQ(Cwd(), fixture_ + "/n/" + kFolderUtf8);
+    std::string text;
+    ASSERT_TRUE(dos::GetCurrentDirectory(0, &text));
+    EXPECT_EQ(text, "D:\\n\\d\xEFr");
+    ASSERT_TRUE(dos::GetCurrentDirectory(0, &text, rtl::NAMES_OEM));
+    EXPECT_EQ(text, "D:\\n\\d\x8Br");
+    ASSERT_EQ(dos::ChangeDirectory(".."), 0);
+    rtl::setNameCodePage(rtl::NAMES_OEM);
+    ASSERT_EQ(dos::ChangeDirectory("D:\\n\\d\x8Br"), 0);
+    ASSERT_TRUE(dos::GetCurrentDirectory(D, &text));
+    EXPECT_EQ(text, "D:\\n\\d\x8Br");
+}
+
 TEST_F(Dos, FreeSpace) {
     EXPECT_GT(dos::DiskFree(D), 0);
     EXPECT_GT(dos::DiskFree(0), 0);

@@ -139,3 +139,99 @@ TEST(ShortDate, FromStrftimeFormats) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string ReadAll(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// Each write changes the one line of its key and keeps comments, other sections, their order,
+// the spelling of names and the file's line ends.
+TEST_F(Profile, WritingChangesOnlyTheKeysLine) {
+    struct Case {
+        const char* name;
+        const char* before;
+        const char* section;
+        const char* key;
+        const char* value;
+        const char* after;
+    } cases[] = {
+        {"no file yet", nullptr, "vork", "Width", "640", "[vork]\nWidth=640\n"},
+        {"a new section goes at the end", "; mine\n[intl]\nsShortDate=dd.MM.yy\n", "vork", "X", "12",
+         "; mine\n[intl]\nsShortDate=dd.MM.yy\n\n[vork]\nX=12\n"},
+        {"a new key after the section's last entry", "[vork]\nWidth=1\n\n[drives]\nD=/mnt\n", "VORK", "Height", "2",
+         "[vork]\nWidth=1\nHeight=2\n\n[drives]\nD=/mnt\n"},
+        {"a key set again, its name as spelled", "[Vork]\r\n  width = 1 \r\n[x]\r\n", "vork", "WIDTH", "800",
+         "[Vork]\r\nwidth=800\r\n[x]\r\n"},
+        {"the first of a key named twice", "[vork]\nX=1\n[vork]\nX=2\n", "vork", "x", "3", "[vork]\nX=3\n[vork]\nX=2\n"},
+        {"a last line without its end", "[vork]\nY=1", "vork", "Width", "5", "[vork]\nY=1\nWidth=5\n"},
+        {"spaces kept by quotes", "", "windows", "device", " a ", "[windows]\ndevice=\" a \"\n"},
+        {"a null value removes the key", "[vork]\nX=1\nY=2\n", "vork", "X", nullptr, "[vork]\nY=2\n"},
+        {"a null key removes the section", "[a]\nk=1\n[vork]\nX=1\n\n[b]\n", "vork", nullptr, nullptr,
+         "[a]\nk=1\n[b]\n"},
+        {"a missing key removed: no change", "[vork]\nY=2\n", "vork", "X", nullptr, "[vork]\nY=2\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(path_);
+        if (c.before) std::ofstream(path_, std::ios::binary) << c.before;
+        kernel::SetProfilePath(path_.c_str());
+        EXPECT_TRUE(WriteProfileString(c.section, c.key, c.value));
+        EXPECT_EQ(ReadAll(path_), c.after);
+        if (c.key && c.value) {
+            EXPECT_EQ(Get(c.section, c.key), c.value);  // what was written reads back
+        }
+    }
+}
+
+TEST_F(Profile, WritingMakesTheFoldersAndReplacesTheFileWhole) {
+    const std::string nested = dir_ + "/config/vork/win.ini";
+    kernel::SetProfilePath(nested.c_str());
+    ASSERT_TRUE(WriteProfileString("vork", "Width", "700"));
+    EXPECT_EQ(ReadAll(nested), "[vork]\nWidth=700\n");
+    EXPECT_EQ(std::filesystem::status(dir_ + "/config").permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_all);
+    // A link stays a link; the file it names is changed, with its permissions.
+    const std::string real = dir_ + "/real.ini";
+    std::ofstream(real) << "[intl]\n";
+    std::filesystem::permissions(real, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    std::filesystem::create_symlink(real, path_);
+    kernel::SetProfilePath(path_.c_str());
+    ASSERT_TRUE(WriteProfileString("vork", "X", "1"));
+    EXPECT_TRUE(std::filesystem::is_symlink(path_));
+    EXPECT_EQ(ReadAll(real), "[intl]\n\n[vork]\nX=1\n");
+    EXPECT_EQ(std::filesystem::status(real).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    // No temporary file stays behind.
+    for (const auto& entry : std::filesystem::directory_iterator(dir_))
+        EXPECT_NE(entry.path().filename().string().rfind(".win.ini", 0), 0u) << entry.path();
+}
+
+TEST_F(Profile, WritingThatCannotHappenChangesNothing) {
+    Write("[vork]\nWidth=1\n");
+    // Names and values the lines cannot hold.
+    EXPECT_FALSE(WriteProfileString("vo]rk", "X", "1"));
+    EXPECT_FALSE(WriteProfileString("vork", "X=Y", "1"));
+    EXPECT_FALSE(WriteProfileString("vork", "X", "1\n[evil]"));
+    EXPECT_FALSE(WriteProfileString("", "X", "1"));
+    EXPECT_FALSE(WriteProfileString(nullptr, "X", "1"));
+    EXPECT_EQ(ReadAll(path_), "[vork]\nWidth=1\n");
+    // A folder that cannot be written: the file stays as it was.
+    if (geteuid() != 0) {
+        std::filesystem::permissions(dir_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        EXPECT_FALSE(WriteProfileString("vork", "Width", "2"));
+        std::filesystem::permissions(dir_, std::filesystem::perms::owner_all);
+        EXPECT_EQ(ReadAll(path_), "[vork]\nWidth=1\n");
+    }
+    // A profile path that is a folder, or under a file: FALSE, nothing made.
+    kernel::SetProfilePath(dir_.c_str());
+    EXPECT_FALSE(WriteProfileString("vork", "Width", "2"));
+    EXPECT_EQ(Get("vork", "Width"), "DEF");  // and reading it gives the default
+    kernel::SetProfilePath((path_ + "/win.ini").c_str());
+    EXPECT_FALSE(WriteProfileString("vork", "Width", "2"));
+    EXPECT_EQ(ReadAll(path_), "[vork]\nWidth=1\n");
+}
+
+}  // namespace

@@ -1,8 +1,11 @@
 // The peer side: when this program is started with VORK_REMOTE_PEER set, it runs that role
 // before the tests' main and ends. Results are printed as "key value" lines.
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/remote/remote.h"
 #include "platform/rtl.h"
 #include "tests/platform_remote/remote_fixture.h"
 
@@ -74,13 +78,15 @@ LRESULT CALLBACK ServeProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
         case WM_DOUBLE: return static_cast<LRESULT>(wParam) * 2;
         case WM_CALL_BACK: return SendMessage(static_cast<HWND>(wParam), WM_ANSWER, 0, 0) + 10;
+        case WM_SLEEP: usleep(static_cast<useconds_t>(wParam) * 1000); return 1;
         case WM_CLOSE: PostQuitMessage(0); return 0;
         default: return DefWindowProc(wnd, msg, wParam, lParam);
     }
 }
 
-// Owns windows of its own and serves them until it is told to close (or killed).
-int Serve(const std::vector<long>&) {
+// Owns windows of its own and serves them until it is told to close (or killed). With an
+// argument n, it then allows itself only n descriptors more than it has open.
+int Serve(const std::vector<long>& a) {
     WNDCLASS wc{};
     wc.lpfnWndProc = ServeProc;
     wc.lpszClassName = "PeerClass";
@@ -89,6 +95,13 @@ int Serve(const std::vector<long>&) {
     const HWND doomed = CreateWindow("PeerClass", "gone", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, 0, 0, 0, nullptr);
     DestroyWindow(doomed);
     Print("destroyed", doomed);
+    if (!a.empty()) {
+        long open = 0;
+        for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++open;
+        const rlimit limit{static_cast<rlim_t>(open + a[0]), static_cast<rlim_t>(open + a[0])};
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) return 3;
+    }
+    std::printf("socket %s\n", plat::remote::SocketPathForTesting().c_str());
     Print("window", wnd);
     MSG m;
     while (GetMessage(&m, 0, 0, 0)) DispatchMessage(&m);
@@ -120,6 +133,41 @@ int Held(const std::vector<long>& a) {
     return 0;
 }
 
+// Reads and sets the text of window a[0] (an edit control of the test's) by sending the
+// messages, and tries messages whose pointers cannot cross.
+int Text(const std::vector<long>& a) {
+    const HWND target = static_cast<HWND>(a.at(0));
+    char buffer[64];
+    std::memset(buffer, 'x', sizeof buffer);
+    Print("length", SendMessage(target, WM_GETTEXT, sizeof buffer, plat::PointerToParam(buffer)));
+    std::printf("text %s\n", buffer);
+    std::memset(buffer, 'x', sizeof buffer);
+    Print("short", SendMessage(target, WM_GETTEXT, 5, plat::PointerToParam(buffer)));
+    std::printf("shorttext %s\n", buffer);
+    Print("untouched", buffer[5] == 'x' && buffer[63] == 'x');
+    Print("set", SendMessage(target, WM_SETTEXT, 0, plat::PointerToParam("cd")));
+    Print("newlength", SendMessage(target, WM_GETTEXTLENGTH, 0, 0));
+    int16_t info[10] = {};
+    Print("minmax", SendMessage(target, WM_GETMINMAXINFO, 0, plat::PointerToParam(info)));
+    Print("token", SendMessage(target, WM_FORBIDDEN, 0, plat::PointerToParam(buffer)));
+    return 0;
+}
+
+// Ends at once with its window made, where no claim can be written (as on a full file
+// system); what it says on standard error goes to its output.
+int NoClaim(const std::vector<long>&) {
+    dup2(1, 2);
+    signal(SIGXFSZ, SIG_IGN);
+    const rlimit none{0, 0};
+    setrlimit(RLIMIT_FSIZE, &none);
+    WNDCLASS wc{};
+    wc.lpfnWndProc = DefWindowProc;
+    wc.lpszClassName = "PeerClass";
+    RegisterClass(&wc);
+    Print("window", CreateWindow("PeerClass", "peer", WS_OVERLAPPEDWINDOW, 0, 0, 200, 100, 0, 0, 0, nullptr));
+    return 0;
+}
+
 int RunPeer() {
     const char* role = std::getenv("VORK_REMOTE_PEER");
     const std::vector<long> args = Args();
@@ -128,6 +176,8 @@ int RunPeer() {
     if (!std::strcmp(role, "probe")) return Probe(args);
     if (!std::strcmp(role, "serve")) return Serve(args);
     if (!std::strcmp(role, "held")) return Held(args);
+    if (!std::strcmp(role, "text")) return Text(args);
+    if (!std::strcmp(role, "noclaim")) return NoClaim(args);
     return 126;
 }
 

@@ -20,6 +20,7 @@ namespace remotetest {
 constexpr UINT WM_DOUBLE = WM_USER + 1;      // answers wParam * 2
 constexpr UINT WM_CALL_BACK = WM_USER + 2;   // sends WM_ANSWER to window wParam, answers its result + 10
 constexpr UINT WM_ANSWER = WM_USER + 3;      // answered by the test's own window
+constexpr UINT WM_SLEEP = WM_USER + 4;       // the owner's procedure sleeps wParam ms
 constexpr UINT WM_FORBIDDEN = WM_USER + 9;   // sent by peers that must be refused
 constexpr WPARAM NOTIFY_HANDOFF = 12346;
 

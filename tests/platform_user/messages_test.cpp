@@ -15,7 +15,8 @@ class MessagesTest : public UserTest {};
 TEST_F(MessagesTest, CreationShowResizeAndCloseOrder) {
     HWND w = TopLevel(300, 200);
     ASSERT_NE(w, 0);
-    EXPECT_EQ(MessagesFor(w), (Order{WM_NCCREATE, WM_CREATE}));  // hidden: no WM_SIZE yet
+    // Hidden: no WM_SIZE yet. A top-level window is asked for its smallest size after WM_CREATE.
+    EXPECT_EQ(MessagesFor(w), (Order{WM_NCCREATE, WM_CREATE, WM_GETMINMAXINFO}));
 
     Log().clear();
     ShowWindow(w, SW_SHOWNORMAL);
@@ -159,7 +160,7 @@ TEST_F(MessagesTest, SendMessageRunsAtOncePostWaits) {
     HWND w = TopLevel();
     Handlers()[WM_USER] = [](HWND, UINT, WPARAM wp, LPARAM, LRESULT* r) { *r = wp * 2; return true; };
     EXPECT_EQ(SendMessage(w, WM_USER, 21, 0), 42);
-    EXPECT_EQ(MessagesFor(w, {WM_NCCREATE, WM_CREATE}), (Order{WM_USER}));
+    EXPECT_EQ(MessagesFor(w, {WM_NCCREATE, WM_CREATE, WM_GETMINMAXINFO}), (Order{WM_USER}));
     Log().clear();
     EXPECT_TRUE(PostMessage(w, WM_USER, 1, 0));
     EXPECT_TRUE(MessagesFor(w).empty());

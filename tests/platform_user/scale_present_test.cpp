@@ -177,34 +177,3 @@ TEST(PresentDamage, RowsAreReadThroughTheRowTable) {
 
 }  // namespace
 }  // namespace usertest
-
-namespace usertest {
-namespace {
-
-TEST_F(UserTest, TheNativeWindowIsGivenTheMinimumTheWindowAsksFor) {
-    HWND limited = TopLevel(300, 300);
-    HWND free = TopLevel(300, 300);
-    // Only the first window answers; the limits are asked for as the user sizes a window.
-    Handlers()[WM_GETMINMAXINFO] = [limited](HWND wnd, UINT, WPARAM, LPARAM lParam, LRESULT* result) {
-        auto* limits = static_cast<MINMAXINFO*>(plat::ParamToPointer(lParam));
-        if (wnd != limited || !limits) return false;
-        limits->ptMinTrackSize = POINT{210, 230};
-        *result = 0;
-        return true;
-    };
-    ShowWindow(limited, SW_SHOW);
-    ShowWindow(free, SW_SHOW);
-    headless::Resize(limited, 320, 310);
-    headless::Resize(free, 320, 310);
-    headless::Pump();
-    int w = -1, h = -1;
-    headless::MinimumSize(limited, &w, &h);
-    EXPECT_EQ(w, 210);
-    EXPECT_EQ(h, 230);
-    headless::MinimumSize(free, &w, &h);
-    EXPECT_EQ(w, 0);
-    EXPECT_EQ(h, 0);
-}
-
-}  // namespace
-}  // namespace usertest

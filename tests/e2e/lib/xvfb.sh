@@ -71,15 +71,21 @@ run_inside_xvfb() {
         echo "SKIP: Xvfb is not installed"
         return 77
     fi
+    # The programs' win.ini is the script's own: a window closed here keeps its geometry
+    # there, never in the user's, and no setting of the user's reaches the script.
+    local config
+    config=$(mktemp -d)
     for attempt in 1 2 3; do
         # -noreset: without it the server resets whenever its last client leaves (a probe
         # such as `xdotool getmouselocation` is one) and may refuse the next connection.
-        timeout -k 5 "$seconds" xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash "$script" --inner "$@"
+        XDG_CONFIG_HOME=$config timeout -k 5 "$seconds" xvfb-run -a -s "-screen 0 1024x768x24 -noreset" \
+            bash "$script" --inner "$@"
         status=$?
         [ $status -eq 75 ] || break
         echo "no X server came up (attempt $attempt); trying again"
         sleep $((RANDOM % 3 + 1))
     done
+    rm -rf "$config"
     [ $status -eq 124 ] && echo "FAIL: timed out"
     return $status
 }
@@ -97,6 +103,8 @@ run_vork_script() {
     make_work_folder
     cc -o "$work/send_close" "$(dirname "${BASH_SOURCE[0]}")/send_close.c" -lX11 || fail "send_close does not build"
     name=$(basename "$script" .sh)
+    # The window's command history goes to the work folder, never the user's own.
+    export XDG_STATE_HOME=$work/state
     local shots=$build/e2e-shots/$name
     rm -rf "$shots"
     mkdir -p "$shots"

@@ -1,0 +1,156 @@
+// Find over a store of 1,000,000 lines: the time to reach the only match, at line 900,000,
+// searching downwards from the end of the store (the view after a run; the search goes round
+// to the top) and upwards from the last line, for a text of small letters (case ignored) and
+// one with a capital (case heeded). Each search is repeated and the slowest and the median
+// time are printed; the goal is under 50 ms. On the headless display it also times Enter in
+// the find line of a real window, from the view at the end of the output: the search, the
+// scroll to the match, the repaint of the pane and the marked match, and the frame presented.
+// Usage: [VORK_DISPLAY=headless] bench_find [lines] [match-line]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "frontend/find.h"
+#include "frontend/prompt_line.h"
+#include "frontend/vork.h"
+#include "platform/headless.h"
+
+namespace {
+
+constexpr double kGoalMs = 50.0;
+
+// What is printed at the end: while the window is up, standard output is its pane's.
+std::string sReport;
+
+template <typename... Args>
+void Report(const char* format, Args... args) {
+    char line[256];
+    std::snprintf(line, sizeof line, format, args...);
+    sReport += line;
+}
+
+double Milliseconds(std::chrono::steady_clock::time_point since) {
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
+}
+
+void Store(const char* text) {
+    CaptureOutput(text, static_cast<WORD>(std::strlen(text)), PIECE_TEXT);
+    CaptureOutput("", 0, PIECE_NEWLINE);
+}
+
+// Times one search, repeated; false when it found the wrong line or missed the goal.
+bool Measure(const char* what, const char* text, uint32_t line, std::size_t from, BOOL down, uint32_t expected) {
+    std::vector<double> times;
+    FindMatch match{};
+    for (int i = 0; i < 9; ++i) {
+        const auto start = std::chrono::steady_clock::now();
+        const BOOL found = FindInStore(text, std::strlen(text), FindHeedsCase(text, std::strlen(text)), line, from,
+                                       down, &match);
+        times.push_back(Milliseconds(start));
+        if (!found || match.line != expected) {
+            Report("%-40s FAILED: %s line %u\n", what, found ? "found" : "not found", match.line);
+            return false;
+        }
+    }
+    std::sort(times.begin(), times.end());
+    const double median = times[times.size() / 2], slowest = times.back();
+    const bool met = slowest < kGoalMs;
+    Report("%-40s median %6.2f ms, slowest %6.2f ms  %s\n", what, median, slowest, met ? "ok" : "GOAL MISSED");
+    return met;
+}
+
+// Enter in the find line of a window showing the end of the store; false when the goal is missed.
+// The window as start-up makes it; its start-up run (an empty line) is over when this returns
+// and what it printed is gone.
+bool OpenWindow() {
+    static char startup[] = "";
+    slpCmdLine = startup;
+    sOutput.busy = 1;
+    rtl::setIoHook(ConsoleIoHook);
+    if (!RegisterWindowClasses(1) || !CreateMainWindow(1, SW_SHOWNORMAL)) return false;
+    headless::Pump();
+    sOutput.Clear();   // the start-up run's lines go
+    sOutput.busy = 0;  // the store takes the lines below
+    return true;
+}
+
+bool MeasureWindow(const char* text, uint32_t expected) {
+    FindCommand();
+    SetWindowText(GetDlgItem(sMainWnd, ID_FINDEDIT), text);
+    std::vector<double> handled, presented;
+
+    bool right = true;
+    for (int i = 0; i < 9; ++i) {
+        UpdateMaxTopLine();
+        sOutput.SetTopLine(sOutput.maxTopLine);
+        RepaintPane();
+        headless::Pump();
+        const auto start = std::chrono::steady_clock::now();
+        headless::KeyPress(VK_RETURN, headless::MOD_NONE, '\r');
+        headless::Pump();
+        presented.push_back(Milliseconds(start));
+        right = right && markLastX != -1 && static_cast<uint32_t>(markFirstY / sStdoutWindow.lineHeight) == expected;
+    }
+    ClosePromptLine();
+    DestroyWindow(sMainWnd);
+    headless::Pump();
+    rtl::setIoHook(nullptr);
+    std::sort(presented.begin(), presented.end());
+    const double median = presented[presented.size() / 2], slowest = presented.back();
+    const bool met = right && slowest < kGoalMs;
+    Report("%-40s median %6.2f ms, slowest %6.2f ms  %s\n", "window: Enter to the match presented", median,
+                slowest, !right ? "WRONG MATCH" : met ? "ok" : "GOAL MISSED");
+    return met;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const long lines = argc > 1 ? std::atol(argv[1]) : 1000000;
+    const long target = argc > 2 ? std::atol(argv[2]) : 900000;
+    if (lines <= 0 || target < 0 || target >= lines) {
+        std::fprintf(stderr, "usage: %s [lines] [match-line < lines]\n", argv[0]);
+        return 2;
+    }
+    const bool window = headless::Active();
+    if (window && !OpenWindow()) {
+        std::fprintf(stderr, "the window could not be made\n");
+        return 1;
+    }
+    // Lines as a long comparison report writes them; the match line also holds a word of its own.
+    char text[96];
+    for (long i = 0; i < lines; ++i) {
+        std::snprintf(text, sizeof text, "%08lX: %02lX %02lX  %02lX %3ld   line %07ld of the report%s", i * 16,
+                      i & 0xFF, (i >> 3) & 0xFF, (i ^ (i >> 3)) & 0xFF, (i ^ (i >> 3)) & 0xFF, i,
+                      i == target ? " needle" : "");
+        Store(text);
+    }
+    // Outside a run nothing is captured: the window's repaints print the lines again.
+    sOutput.busy = 1;
+    const uint32_t last = sOutput.count - 1;
+    const auto expected = static_cast<uint32_t>(target);
+    char number[32];
+    std::snprintf(number, sizeof number, "line %07ld", target);
+    char capital[32];
+    std::snprintf(capital, sizeof capital, "%08lX:", target * 16);
+    Report("%u lines stored, %llu bytes; the match is at line %ld\n", sOutput.count,
+           static_cast<unsigned long long>(sOutput.TotalLength()), target);
+
+    bool met = true;
+    met &= Measure("down from the end, \"needle\"", "needle", last, SIZE_MAX, TRUE, expected);
+    met &= Measure("down from the end, line number", number, last, SIZE_MAX, TRUE, expected);
+    met &= Measure("down from the top, line number", number, 0, 0, TRUE, expected);
+    met &= Measure("up from the end, line number", number, last, SIZE_MAX, FALSE, expected);
+    met &= Measure("down from the end, with a capital", capital, last, SIZE_MAX, TRUE, expected);
+    if (window)
+        met &= MeasureWindow(number, expected);
+    else
+        Report("(with VORK_DISPLAY=headless also Enter in the find line of a window)\n");
+    sOutput.Clear();
+    std::fputs(sReport.c_str(), stdout);
+    return met ? 0 : 1;
+}

@@ -1,0 +1,101 @@
+// A thumb drag over the output pane with 2,000,000 stored lines on the headless display: the
+// pointer moves the thumb one row of the track at a time, down the whole track and back, and
+// the text follows at every row. Each figure is the time from the mouse move to the frame
+// presented, and the lines the view moved per row.
+// Usage: VORK_DISPLAY=headless bench_pane_thumb_drag [lines]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/headless.h"
+#include "frontend/vork.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double Ms(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double, std::milli>(b - a).count(); }
+
+double At(std::vector<double> v, double fraction) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[std::min(v.size() - 1, static_cast<size_t>(v.size() * fraction))];
+}
+
+// Stores `lines` numbered lines the way the capture does, without drawing them.
+void StoreLines(long lines) {
+    char text[64];
+    for (long i = 0; i < lines; ++i) {
+        const int n = std::snprintf(text, sizeof text, "%08lx: 41 42  03 65  line %ld of the output\n",
+                                    static_cast<unsigned long>(i * 16), i);
+        if (!sOutput.AddLine(text, static_cast<uint64_t>(n))) break;
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const long lines = argc > 1 ? std::atol(argv[1]) : 2000000;
+    if (!headless::Active()) {
+        std::fprintf(stderr, "run with VORK_DISPLAY=headless\n");
+        return 2;
+    }
+    static char startup[] = "cls";
+    slpCmdLine = startup;
+    sOutput.busy = 1;
+    rtl::setIoHook(ConsoleIoHook);
+    if (!RegisterWindowClasses(1) || !CreateMainWindow(1, SW_SHOWNORMAL)) return 1;
+    MouseEnable();
+    MouseSetHandler(7, SelectionMouseHandler);
+    headless::Pump();
+
+    --sOutput.busy;  // the store takes lines only while capture is on
+    StoreLines(lines);
+    ++sOutput.busy;
+    UpdateMaxTopLine();
+    sOutput.SetTopLine(0);
+    RepaintPane();
+    headless::Pump();
+
+    RECT r;
+    GetClientRect(sPaneWnd, &r);
+    const int x = r.right + 8;
+    const int room = r.bottom - 3 * 16;  // the thumb's travel: arrows and thumb of 16 rows
+    const int top = 16 + 8;
+    std::vector<double> ms;
+    std::vector<double> step;
+    headless::MouseDown(sPaneWnd, x, top);
+    headless::Pump();
+    uint32_t before = sOutput.topLine;
+    int distinct = 0;
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 1; i <= room; ++i) {
+            const int y = pass == 0 ? top + i : top + room - i;
+            const auto t0 = Clock::now();
+            headless::MouseMove(sPaneWnd, x, y);
+            headless::Pump();
+            ms.push_back(Ms(t0, Clock::now()));
+            const uint32_t now = sOutput.topLine;
+            step.push_back(static_cast<double>(now > before ? now - before : before - now));
+            if (now != before) ++distinct;
+            before = now;
+        }
+    }
+    headless::MouseUp(sPaneWnd, x, top);
+    headless::Pump();
+    const uint32_t stored = sOutput.count, largest = sOutput.maxTopLine;
+    DestroyWindow(sMainWnd);
+    headless::Pump();
+    MouseDisable();
+    rtl::setIoHook(nullptr);
+
+    std::printf("%u stored lines (largest top line %u), %d rows of thumb travel\n", stored, largest, room);
+    std::printf("%d drag rows, %d of them moved the text\n", static_cast<int>(ms.size()), distinct);
+    std::printf("lines moved per row: median %.0f, worst %.0f (a hundredth of the store: %u)\n", At(step, 0.5),
+                At(step, 1.0), largest / 100);
+    std::printf("mouse move to frame presented: median %.3f ms, p99 %.3f ms, worst %.3f ms\n", At(ms, 0.5),
+                At(ms, 0.99), At(ms, 1.0));
+    return 0;
+}

@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# The window while a long command runs, in the real vork window under Xvfb with the sdl back end:
+#  - how fast the window answers: the _NET_WM_PING a window manager sends to see whether a
+#    program is alive (bench/ping_window.c), idle, during `type` of a 2 GiB text file and during
+#    a comparison of two 64 GiB files with no difference (sparse files, read at memory speed);
+#    the goal is an answer within 100 ms;
+#  - the time from Ctrl+C to the prompt being ready again, during `type` of the 2 GiB file and
+#    during that comparison: Ctrl+C is sent, then Shift+Home and Ctrl+Insert, which the edit line
+#    takes only once the run has stopped (they wait in its queue until then) and which copy the
+#    edit line to the clipboard; the clipboard is polled every 10 ms. The figure is thus Ctrl+C
+#    to the end of the run, plus the copy and at most one poll (xclip takes a few ms a call).
+#
+#   usage: bench/stop_and_answer.sh [build-folder] [runs]
+# Needs Xvfb, xdotool, xclip and a C compiler with libx11-dev (the test tools); about 2 GiB of
+# space in $TMPDIR (default /tmp).
+set -u
+root="$(cd "$(dirname "$0")/.." && pwd)"
+. "$root/tests/e2e/lib/xvfb.sh"
+
+if [ "${1:-}" != --inner ]; then
+    build="$(cd "${1:-$root/build}" && pwd)"
+    runs=${2:-3}
+    cmake --build "$build" --target vork >/dev/null || exit 1
+    for tool in Xvfb xvfb-run xdotool xclip cc; do
+        command -v "$tool" >/dev/null 2>&1 || { echo "$tool is not installed" >&2; exit 1; }
+    done
+    work=$(mktemp -d "${TMPDIR:-/tmp}/stop-bench.XXXXXX")
+    trap 'rm -rf "$work"' EXIT
+    cc -O2 -o "$work/ping_window" "$root/bench/ping_window.c" -lX11 || exit 1
+    cc -O2 -o "$work/send_close" "$root/tests/e2e/lib/send_close.c" -lX11 || exit 1
+    yes 'a line of text for the pane, of a length that many reports have' | head -c $((2 << 30)) >"$work/big.txt"
+    truncate -s 64G "$work/m.bin" "$work/c.bin"
+    echo "processors: $(nproc); load average: $(cut -d' ' -f1-3 /proc/loadavg); big.txt: $(wc -c <"$work/big.txt") bytes"
+    xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash "$0" --inner "$build/vork" "$work" "$runs"
+    exit $?
+fi
+
+# ---- Inside Xvfb ---------------------------------------------------------------------------
+vork=$2
+work=$3
+runs=$4
+cd "$work"
+
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+# Median and worst of the numbers on standard input ("timeout" counts as 5000).
+summary() { sed 's/timeout/5000/' | sort -n | awk '{ v[NR] = $1 } END { printf "median %.1f ms, worst %.1f ms (%d answers)", v[int((NR + 1) / 2)], v[NR], NR }'; }
+
+"$vork" >"$work/log" 2>&1 &
+pid=$!
+wid=
+for _ in $(seq 100); do
+    wid=$(xdotool search --onlyvisible --name '^VORK 3.0B$' 2>/dev/null | head -1)
+    [ -n "$wid" ] && break
+    sleep 0.1
+done
+[ -n "$wid" ] || { echo "the window did not appear"; cat "$work/log"; exit 1; }
+xdotool windowfocus --sync "$wid"
+xdotool mousemove --window "$wid" 300 200
+sleep 0.3
+
+echo "answers, idle: $(./ping_window "$wid" 20 20 | summary)"
+
+# Runs line $1, lets it work for a second, then measures.
+start_run() {
+    xdotool key ctrl+a BackSpace
+    xdotool type --delay 0 "$1"
+    xdotool key Return
+    sleep 1
+}
+# Ctrl+C, then the keys that copy the edit line once the prompt is back; prints the time.
+stop_run() {
+    local line=$1 t0 t1 got
+    timeout 2 xclip -selection clipboard -i </dev/null
+    t0=$(now_ms)
+    xdotool key ctrl+c shift+Home ctrl+Insert
+    for _ in $(seq 1000); do
+        got=$(timeout 1 xclip -selection clipboard -o 2>/dev/null)
+        [ "$got" = "$line" ] && break
+        sleep 0.01
+    done
+    t1=$(now_ms)
+    [ "$got" = "$line" ] || { echo "timeout"; return; }
+    echo $((t1 - t0))
+}
+
+# The same keys with no run in progress: what the measuring itself costs.
+xdotool key ctrl+a BackSpace
+xdotool type --delay 0 "idle line"
+: >"$work/stops"
+for _ in $(seq "$runs"); do stop_run "idle line" >>"$work/stops"; sleep 0.3; done
+echo "the same keys with no run (the cost of measuring): $(summary <"$work/stops")"
+
+for what in "type big.txt" "m.bin c.bin"; do
+    : >"$work/pings"
+    : >"$work/stops"
+    for _ in $(seq "$runs"); do
+        start_run "$what"
+        ./ping_window "$wid" 20 30 >>"$work/pings"
+        stop_run "$what" >>"$work/stops"
+        sleep 0.3
+    done
+    echo "answers during \`$what\`: $(summary <"$work/pings")  (goal: within 100 ms)"
+    echo "Ctrl+C to the prompt during \`$what\`: $(summary <"$work/stops")"
+done
+
+./send_close "$wid"
+for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+kill "$pid" 2>/dev/null
+exit 0

@@ -1,0 +1,56 @@
+// Dropped files. The name is typed where the caret is, as if the user had typed it: a blank
+// goes before it when the caret follows a word, so that it stands as a word of its own.
+#include "frontend/drop.h"
+
+#include <vector>
+
+#include "frontend/prompt_line.h"
+#include "frontend/state.h"
+
+namespace {
+
+constexpr const char* UNTYPABLE =
+    "The dropped file's name holds a character that the command line cannot show, so it was not put there.";
+
+void InsertAtCaret(HWND edit, const std::string& name) {
+    const int length = GetWindowTextLength(edit);
+    std::vector<char> text(static_cast<std::size_t>(length) + 1);
+    GetWindowText(edit, text.data(), length + 1);
+    std::string line(text.data());
+    const DWORD sel = static_cast<DWORD>(SendMessage(edit, EM_GETSEL, 0, 0));
+    std::size_t start = LOWORD(sel), end = HIWORD(sel);
+    if (start > end) std::swap(start, end);
+    if (end > line.size()) end = line.size();
+    if (start > end) start = end;
+    std::string piece = name;
+    if (start > 0 && line[start - 1] != ' ' && line[start - 1] != '\t') piece.insert(0, 1, ' ');
+    line.replace(start, end - start, piece);
+    SetWindowText(edit, line.c_str());
+    const std::size_t caret = start + piece.size();
+    const WORD at = static_cast<WORD>(caret > 0xFFFF ? 0xFFFF : caret);
+    SendMessage(edit, EM_SETSEL, 0, MAKELONG(at, at));
+}
+
+}  // namespace
+
+std::string DroppedName(const std::string& path) {
+    const std::string dos = dos::ToDosPath(path);
+    std::string name = dos.empty() ? path : dos;
+    if (name.find(' ') != std::string::npos) name = "\"" + name + "\"";
+    return name;
+}
+
+void DropFiles(HDROP drop) {
+    const UINT length = DragQueryFile(drop, 0, nullptr, 0);
+    if (length == 0) {
+        DragFinish(drop);
+        MessageBox(sMainWnd, UNTYPABLE, "VORK 3.0B", MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    std::vector<char> path(static_cast<std::size_t>(length) + 1);
+    DragQueryFile(drop, 0, path.data(), length + 1);
+    DragFinish(drop);
+    const HWND edit = CommandFocusWindow();
+    InsertAtCaret(edit, DroppedName(path.data()));
+    SetFocus(edit);
+}

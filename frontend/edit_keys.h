@@ -1,0 +1,20 @@
+// The keys of the edit line beyond typing: history, clearing, paging the pane, and Ctrl+C.
+#pragma once
+
+#include "platform/win16.h"
+
+// Offered each WM_KEYDOWN and WM_CHAR of the edit line while no command line runs; TRUE when
+// the key was used here and must not reach the edit control.
+//   Up / Down              earlier and later run lines (history)
+//   Escape                 clears the line
+//   Shift+PgUp / PgDn      a page of the pane up or down (PgUp / PgDn alone on an empty line)
+//   Shift+Up / Down        a line of the pane
+//   Ctrl+Home / End        the first and the last page
+//   Ctrl+C                 copies the pane's selection when there is one, else (not used here)
+//                          the edit control copies its own selected text
+//   Ctrl+Shift+C           copies the pane's selection
+// The keyboard focus stays in the edit line.
+BOOL EditLineKey(HWND edit, UINT message, WPARAM wParam);
+
+// True while a command line runs (its output is being captured).
+bool RunInProgress();

@@ -1,0 +1,154 @@
+// Edit > Find from the window: the find line, the current position, and the match shown as
+// the selection.
+#include <cstring>
+
+#include "console/console.h"
+#include "frontend/find.h"
+#include "frontend/linestore.h"
+#include "frontend/pane.h"
+#include "frontend/prompt_line.h"
+#include "frontend/save.h"
+#include "frontend/selection.h"
+#include "frontend/state.h"
+
+namespace {
+
+constexpr const char* FIND_LABEL = "Find:";
+constexpr const char* NOT_FOUND_LABEL = "Not found:";
+constexpr WPARAM VK_F3 = VK_F1 + 2;
+
+// The text last looked for, as typed (ANSI), kept while the line is closed or asks for a name.
+char sFindText[512] = "";
+
+// The last match, while it still names text of the store.
+bool sHaveMatch = false;
+FindMatch sMatch{};
+
+uint32_t VisibleLines() {
+    const WORD lineHeight = sStdoutWindow.lineHeight;
+    return lineHeight ? sStdoutWindow.bottomLimit / lineHeight : 0;
+}
+
+bool InView(uint32_t line) {
+    return line >= sOutput.topLine && static_cast<uint64_t>(line) < static_cast<uint64_t>(sOutput.topLine) + VisibleLines();
+}
+
+// The last match counts while it lies in view and the store still has it; otherwise the search
+// starts from the view.
+bool MatchStillShown() {
+    return sHaveMatch && sMatch.line < sOutput.count &&
+           sMatch.start + sMatch.length <= sOutput.LineLength(sMatch.line) && InView(sMatch.line);
+}
+
+// The column just behind byte `index` of a line, as the text window draws it (a TAB runs to
+// the next tab stop).
+uint64_t ColumnAfter(const char* text, std::size_t index) {
+    uint64_t column = 0;
+    for (std::size_t i = 0; i < index; ++i)
+        column = text[i] == '\t' ? (column / TEXTWINDOW_TAB_COLUMNS + 1) * TEXTWINDOW_TAB_COLUMNS : column + 1;
+    return column;
+}
+
+int16_t PixelX(uint64_t column) {
+    const uint64_t x = column * sStdoutWindow.charWidth;
+    return static_cast<int16_t>(x > 0x7FFF ? 0x7FFF : x);
+}
+
+// Scrolls the match into view (a third down the pane when it has to move) and marks it as a
+// one-line selection; Copy is enabled.
+void ShowMatch(const FindMatch& m) {
+    UpdateMaxTopLine();
+    if (!InView(m.line)) {
+        const uint32_t v = VisibleLines();
+        uint32_t top = m.line > v / 3 ? m.line - v / 3 : 0;
+        if (top > sOutput.maxTopLine) top = sOutput.maxTopLine;
+        sOutput.SetTopLine(top);
+    }
+    if (markLastX != -1) {
+        EraseSelection();
+        ForgetShownRects();
+    }
+    const char* text = sOutput.lines[m.line];
+    const int32_t y = static_cast<int32_t>(static_cast<int64_t>(m.line) * sStdoutWindow.lineHeight);
+    EmptySelectionRects();
+    markBlockMode = blockMode;
+    markFirstX = PixelX(ColumnAfter(text, m.start));
+    markFirstY = y;
+    markLastX = PixelX(ColumnAfter(text, m.start + m.length));
+    markLastY = y;
+    RepaintPane();
+    RedrawSelection();
+    const bool extent = markFirstX != markLastX;
+    EnableMenuItem(sEditMenu, IDM_COPY, extent ? MF_ENABLED : MF_GRAYED | MF_DISABLED);
+}
+
+}  // namespace
+
+LRESULT FindCommand() {
+    OpenPromptLine(PROMPT_FIND, FIND_LABEL, sFindText);
+    return 0;
+}
+
+BOOL FindNext(BOOL down) {
+    if (PromptLineKind() == PROMPT_FIND) GetPromptText(sFindText, sizeof sFindText);
+    const char* typed = sFindText;
+    const int length = static_cast<int>(std::strlen(typed));
+    if (length <= 0) {
+        // Nothing to look for yet: F3 from the command line opens the find line.
+        if (PromptLineKind() != PROMPT_FIND) FindCommand();
+        return FALSE;
+    }
+    // The text is typed in the ANSI set; the store holds what the pane shows in its set.
+    char text[512];
+    std::memcpy(text, typed, static_cast<std::size_t>(length) + 1);
+    if (PaneClipboardFormat() == CF_OEMTEXT) AnsiToOemBuff(typed, text, static_cast<UINT>(length));
+    const std::size_t n = static_cast<std::size_t>(length);
+
+    uint32_t line = 0;
+    std::size_t from = 0;
+    if (MatchStillShown()) {
+        line = sMatch.line;
+        from = down ? sMatch.start + 1 : sMatch.start;
+    } else if (down) {
+        line = sOutput.topLine;
+        from = 0;
+    } else {
+        const uint32_t v = VisibleLines();
+        const uint64_t last = static_cast<uint64_t>(sOutput.topLine) + (v ? v - 1 : 0);
+        line = sOutput.count == 0 ? 0 : static_cast<uint32_t>(last < sOutput.count ? last : sOutput.count - 1);
+        from = SIZE_MAX;
+    }
+
+    FindMatch match{};
+    if (!FindInStore(text, n, FindHeedsCase(text, n), line, from, down, &match)) {
+        sHaveMatch = false;
+        SetPromptLabel(NOT_FOUND_LABEL);
+        MessageBeep(0);
+        return FALSE;
+    }
+    sHaveMatch = true;
+    sMatch = match;
+    SetPromptLabel(FIND_LABEL);
+    ShowMatch(match);
+    return TRUE;
+}
+
+BOOL FindSaveKey(WPARAM virtualKey) {
+    const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    const bool alt = GetKeyState(VK_MENU) < 0;
+    if (alt) return FALSE;
+    if (virtualKey == VK_F3 && !ctrl) {
+        FindNext(shift ? FALSE : TRUE);
+        return TRUE;
+    }
+    if (ctrl && !shift && virtualKey == 'F') {
+        FindCommand();
+        return TRUE;
+    }
+    if (ctrl && !shift && virtualKey == 'S') {
+        SaveCommand();
+        return TRUE;
+    }
+    return FALSE;
+}

@@ -1,0 +1,147 @@
+// The line that asks for a text in place of the command line. Its two windows are made the
+// first time it opens and live as long as the main window.
+#include "frontend/prompt_line.h"
+
+#include "frontend/find.h"
+#include "frontend/save.h"
+#include "frontend/selection.h"
+#include "frontend/state.h"
+#include "frontend/assert.h"
+
+namespace {
+
+constexpr DWORD LABEL_STYLE = WS_CHILD | WS_BORDER | SS_CENTER;
+constexpr DWORD EDIT_STYLE = WS_CHILD | WS_BORDER | ES_AUTOHSCROLL;
+
+HWND sPromptLabel = 0;
+HWND sPromptEdit = 0;
+LONG sOrigPromptProc = 0;
+PromptKind sKind = PROMPT_NONE;
+
+// A handle kept from an earlier main window may name another window by now.
+bool Ours(HWND wnd, WORD id) {
+    return wnd && IsWindow(wnd) && GetParent(wnd) == sMainWnd && GetWindowWord(wnd, GWW_ID) == id;
+}
+
+// The window's rectangle in the main window's client coordinates.
+RECT PlaceOf(HWND wnd) {
+    RECT r;
+    GetWindowRect(wnd, &r);
+    POINT a{r.left, r.top}, b{r.right, r.bottom};
+    ScreenToClient(sMainWnd, &a);
+    ScreenToClient(sMainWnd, &b);
+    return RECT{a.x, a.y, b.x, b.y};
+}
+
+void MoveOver(HWND wnd, HWND over) {
+    const RECT r = PlaceOf(over);
+    MoveWindow(wnd, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
+}
+
+bool MakeWindows() {
+    if (Ours(sPromptLabel, ID_FINDLABEL) && Ours(sPromptEdit, ID_FINDEDIT)) return true;
+    sKind = PROMPT_NONE;
+    const RECT l = PlaceOf(sLabelWnd), e = PlaceOf(sEditWnd);
+    sPromptLabel = CreateWindow("static", nullptr, LABEL_STYLE, l.left, l.top, l.right - l.left, l.bottom - l.top,
+                                sMainWnd, static_cast<HMENU>(ID_FINDLABEL), sInstance, nullptr);
+    sPromptEdit = CreateWindow("edit", nullptr, EDIT_STYLE, e.left, e.top, e.right - e.left, e.bottom - e.top,
+                               sMainWnd, static_cast<HMENU>(ID_FINDEDIT), sInstance, nullptr);
+    if (!sPromptLabel || !sPromptEdit) {
+        if (sPromptLabel) DestroyWindow(sPromptLabel);
+        if (sPromptEdit) DestroyWindow(sPromptEdit);
+        sPromptLabel = sPromptEdit = 0;
+        return false;
+    }
+    sOrigPromptProc = GetWindowLong(sPromptEdit, GWL_WNDPROC);
+    SetWindowLong(sPromptEdit, GWL_WNDPROC, PROMPTPROC);
+    return true;
+}
+
+// Enter: what the line was opened for.
+void Answer() {
+    if (sKind == PROMPT_FIND) {
+        FindNext(TRUE);
+    } else if (sKind == PROMPT_SAVE) {
+        char name[512];
+        GetPromptText(name, sizeof name);
+        if (SaveOutputAs(name)) ClosePromptLine();
+    }
+}
+
+}  // namespace
+
+void OpenPromptLine(PromptKind kind, LPCSTR label, LPCSTR text) {
+    if (!sMainWnd || !MakeWindows()) {
+        MessageBeep(0);
+        return;
+    }
+    sKind = kind;
+    SetWindowText(sPromptLabel, label);
+    if (text) SetWindowText(sPromptEdit, text);
+    LayoutPromptLine();
+    ShowWindow(sLabelWnd, SW_HIDE);
+    ShowWindow(sEditWnd, SW_HIDE);
+    ShowWindow(sPromptLabel, SW_SHOW);
+    ShowWindow(sPromptEdit, SW_SHOW);
+    SetFocus(sPromptEdit);
+    SendMessage(sPromptEdit, EM_SETSEL, 0, MAKELONG(0, 0xFFFF));
+}
+
+void ClosePromptLine() {
+    if (sKind == PROMPT_NONE) return;
+    sKind = PROMPT_NONE;
+    if (Ours(sPromptLabel, ID_FINDLABEL)) ShowWindow(sPromptLabel, SW_HIDE);
+    if (Ours(sPromptEdit, ID_FINDEDIT)) ShowWindow(sPromptEdit, SW_HIDE);
+    ShowWindow(sLabelWnd, SW_SHOW);
+    ShowWindow(sEditWnd, SW_SHOW);
+    SetFocus(sEditWnd);
+}
+
+PromptKind PromptLineKind() {
+    if (sKind != PROMPT_NONE && !Ours(sPromptEdit, ID_FINDEDIT)) sKind = PROMPT_NONE;
+    return sKind;
+}
+
+void SetPromptLabel(LPCSTR label) {
+    if (PromptLineKind() != PROMPT_NONE) SetWindowText(sPromptLabel, label);
+}
+
+int GetPromptText(LPSTR out, int size) {
+    if (size <= 0) return 0;
+    out[0] = '\0';
+    if (!Ours(sPromptEdit, ID_FINDEDIT)) return 0;
+    return GetWindowText(sPromptEdit, out, size);
+}
+
+HWND CommandFocusWindow() { return PromptLineKind() != PROMPT_NONE ? sPromptEdit : sEditWnd; }
+
+void LayoutPromptLine() {
+    if (PromptLineKind() == PROMPT_NONE) return;
+    MoveOver(sPromptLabel, sLabelWnd);
+    MoveOver(sPromptEdit, sEditWnd);
+}
+
+LRESULT PROMPTPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    assert(VORKFrontEndVersion == 0);
+    if (message == WM_KEYDOWN) {
+        if (wParam == VK_ESCAPE) {
+            ClosePromptLine();
+            return 0;
+        }
+        if (FindSaveKey(wParam)) return 0;
+    }
+    if (message == WM_CHAR) {
+        if (wParam == '\r') {
+            Answer();
+            return 0;
+        }
+        if (wParam == 27 || wParam == '\t') return 0;
+        // Ctrl+C copies the marked match, as Edit > Copy does; with nothing marked, the
+        // line's own selected text.
+        if (wParam == 3 && markLastX != -1 && (markFirstX != markLastX || markFirstY != markLastY)) {
+            CopyCommand();
+            return 0;
+        }
+    }
+    return CallWindowProc(sOrigPromptProc, wnd, message, wParam, lParam);
+}

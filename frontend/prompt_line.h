@@ -1,0 +1,25 @@
+// A line that asks for a text in place of the command line: a label and an edit control laid
+// over the command line's own, which are hidden meanwhile. Edit > Find asks for the text to
+// find, File > Save Output As for a file name. Escape closes it and the command line comes back
+// with the focus; what the command line held is kept.
+#pragma once
+
+#include "platform/win16.h"
+
+enum PromptKind : WORD { PROMPT_NONE = 0, PROMPT_FIND = 1, PROMPT_SAVE = 2 };
+
+// Shows the line for `kind` with `label`; `text` (when not null) replaces its text. The text
+// is selected and the line has the focus.
+void OpenPromptLine(PromptKind kind, LPCSTR label, LPCSTR text);
+// Hides the line; the command line is shown again and gets the focus.
+void ClosePromptLine();
+// What the line asks for now; PROMPT_NONE while it is closed.
+PromptKind PromptLineKind();
+void SetPromptLabel(LPCSTR label);
+// The line's text (at most size - 1 bytes); its length.
+int GetPromptText(LPSTR out, int size);
+// The window that should have the focus in the main window: the open line, else the command line.
+HWND CommandFocusWindow();
+// Places the line over the command line again (after a relayout).
+void LayoutPromptLine();
+LRESULT PROMPTPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam);

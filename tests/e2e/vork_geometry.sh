@@ -1,0 +1,107 @@
+#!/usr/bin/env bash
+# vork under Xvfb keeps its window's size and position across starts: moved and resized, then
+# closed, it writes win.ini [vork] Width, Height, X and Y, and the next start opens the window
+# there; a kept place beyond the screen is fitted onto it; a win.ini that cannot be written
+# loses only this, silently.
+#   usage: vork_geometry.sh <build-dir> <source-dir>
+# Screenshots stay in <build-dir>/e2e-shots/vork_geometry/.
+set -u
+
+. "$(dirname "$0")/lib/xvfb.sh"
+
+if [ "${1:-}" != --inner ]; then
+    run_vork_script "$0" "${1:?usage: vork_geometry.sh <build-dir> <source-dir>}" 120 xdotool import
+fi
+
+# ---- Inside Xvfb ---------------------------------------------------------------------------
+vork=$2
+work=$3
+shots=$4
+use_real_display
+
+failures=0
+ok() { echo "ok: $*"; }
+bad() { echo "FAIL: $*"; failures=$((failures + 1)); }
+xdo() { timeout 10 xdotool "$@"; }
+
+# Geometry of window $1 as "X Y WIDTH HEIGHT".
+geometry() {
+    local X Y WIDTH HEIGHT SCREEN WINDOW
+    eval "$(xdo getwindowgeometry --shell "$1")"
+    echo "$X $Y $WIDTH $HEIGHT"
+}
+
+# Waits up to 5 s until window $1 has the geometry $2.
+wait_geometry() {
+    for _ in $(seq 50); do
+        [ "$(geometry "$1")" = "$2" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Starts vork with the start-up line "a.bin b.bin" in the work folder; sets $pid and $wid.
+start_vork() {
+    (cd "$work" && exec "$vork" a.bin b.bin >"$work/out.txt" 2>"$work/err.txt") &
+    pid=$!
+    wid=$(wait_for_window "VORK 3.0B") || { bad "no window came up: $(cat "$work/err.txt")"; kill "$pid"; exit 1; }
+    sleep 0.3
+}
+
+# Closes the window as a window manager's close button does; the program ends with status 0.
+close_vork() {
+    "$work/send_close" "$wid"
+    if wait_end "$pid" && [ "$ended" = 0 ]; then ok "$1"; else bad "$1: status ${ended:-still running}"; fi
+}
+
+printf 'abcdef\n' >"$work/a.bin"
+printf 'abXdeY\n' >"$work/b.bin"
+ini=$XDG_CONFIG_HOME/vork/win.ini
+rm -f "$ini"
+
+# First start: nothing kept; the window is moved and resized, then closed.
+start_vork
+read -r x0 y0 w0 h0 <<<"$(geometry "$wid")"
+echo "first start: $x0,$y0 ${w0}x$h0"
+xdo windowmove "$wid" 150 120
+xdo windowsize "$wid" 760 560
+wait_geometry "$wid" "150 120 760 560" || bad "the window did not take 150,120 760x560: $(geometry "$wid")"
+sleep 0.3
+close_vork "closed after a move and a resize"
+if [ -f "$ini" ] && grep -qx "\[vork\]" "$ini" && grep -qx "Width=760" "$ini" && grep -qx "Height=560" "$ini" &&
+    grep -qx "X=150" "$ini" && grep -qx "Y=120" "$ini"; then
+    ok "win.ini keeps Width=760 Height=560 X=150 Y=120"
+else
+    bad "win.ini holds: $(cat "$ini" 2>/dev/null)"
+fi
+
+# Second start: the window opens where it was left, at its size.
+start_vork
+if wait_geometry "$wid" "150 120 760 560"; then ok "the next start opens at 150,120 760x560"; else
+    bad "the next start opened at $(geometry "$wid")"; fi
+import -window root "$shots/second_start.png"
+close_vork "closed again"
+
+# A place beyond the screen (a second screen that is gone) and a size larger than it: fitted
+# onto the 1024 x 768 screen.
+printf '; mine\n[vork]\nWidth=1400\nHeight=500\nX=3000\nY=100\n' >"$ini"
+start_vork
+read -r x y w h <<<"$(geometry "$wid")"
+if [ "$x" -ge 0 ] && [ "$y" -ge 0 ] && [ $((x + w)) -le 1024 ] && [ $((y + h)) -le 768 ] && [ "$w" -eq 1024 ]; then
+    ok "a kept place beyond the screen is fitted onto it: $x,$y ${w}x$h"
+else
+    bad "the window opened at $x,$y ${w}x$h on a 1024 x 768 screen"
+fi
+import -window root "$shots/fitted.png"
+close_vork "closed after the fitted start"
+head -1 "$ini" | grep -qx "; mine" && ok "the other lines of win.ini stay" || bad "win.ini lost its comment: $(cat "$ini")"
+
+# A win.ini that cannot be written (its folder's place is taken by a file): the window opens
+# and closes as ever, with nothing said.
+: >"$work/not-a-folder"
+XDG_CONFIG_HOME=$work/not-a-folder start_vork
+close_vork "a win.ini that cannot be written: closed with status 0"
+[ -s "$work/err.txt" ] && bad "it said something: $(cat "$work/err.txt")" || ok "nothing said about win.ini"
+
+[ $failures -eq 0 ] || exit 1
+echo "PASS"

@@ -1,0 +1,173 @@
+#!/usr/bin/env bash
+# vork end to end under Xvfb with the sdl back end, while commands run: closing the window during
+# a long paging report ends the run and the program within 0.5 s, with every finished line in
+# the redirect file; at "-- more --" the wheel scrolls the pane back through the report and
+# forward again, and a key goes on with the report; Ctrl+C stops a long `type` and a long
+# comparison, and the window then takes the next line; SIGTERM at "-- more --" ends the program
+# with 143 and whole lines in the redirect file, SIGHUP ends an idle one with 129.
+#   usage: vork_running.sh <build-dir> <source-dir>
+# Screenshots stay in <build-dir>/e2e-shots/vork_running/.
+set -u
+
+. "$(dirname "$0")/lib/xvfb.sh"
+
+if [ "${1:-}" != --inner ]; then
+    run_vork_script "$0" "${1:?usage: vork_running.sh <build-dir> <source-dir>}" 240 xdotool xclip import convert
+fi
+
+# ---- Inside Xvfb ---------------------------------------------------------------------------
+vork=$2
+work=$3
+shots=$4
+use_real_display
+
+# The fixture: two 512 KB files that differ at every position (a report of 524,288 lines that
+# pauses every 21), a 200 MB text file, and two sparse 64 GiB files with no difference.
+cd "$work"
+head -c 524288 /dev/zero | tr '\0' 'a' >m.bin
+head -c 524288 /dev/zero | tr '\0' 'b' >c.bin
+yes 'a line of text for the pane' | head -c 200000000 >big.txt
+truncate -s 64G z1.bin z2.bin
+
+failures=0
+ok() { echo "ok: $*"; }
+bad() { echo "FAIL: $*"; failures=$((failures + 1)); }
+xdo() { timeout 10 xdotool "$@"; }
+shot() { import -window root "$shots/$1.png"; }
+clip() { timeout 2 xclip -selection clipboard -o 2>/dev/null; }
+now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
+
+start_vork() {
+    "$vork" "$@" >>"$work/log" 2>&1 &
+    pid=$!
+    wid=$(wait_for_window '^VORK 3.0B$') || { cat "$work/log"; fail "the window did not appear"; }
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    # The default window: a 640 x 440 client area below the menu bar; the pane at (21, 13).
+    bar=$((HEIGHT - 440))
+    paneX=$((X + 22))
+    paneY=$((Y + bar + 14))
+    xdo windowfocus --sync "$wid"
+    xdo mousemove $((X + 300)) $((Y + 200))
+    sleep 0.3
+}
+pane_shot() { import -window root -crop "580x368+$paneX+$paneY" "$1"; }
+
+# Waits up to 10 s until the pane shows the same picture for three looks 0.2 s apart.
+settle() {
+    local last="$work/settle-last.png" now="$work/settle-now.png" same=0
+    rm -f "$last"
+    for _ in $(seq 50); do
+        sleep 0.2
+        pane_shot "$now"
+        if [ -f "$last" ] && cmp -s "$now" "$last"; then
+            same=$((same + 1))
+            [ $same -ge 2 ] && return 0
+        else
+            same=0
+        fi
+        cp "$now" "$last"
+    done
+    return 1
+}
+
+# Every line of a report file is whole: a report line or a line of the banner before it.
+whole_lines() {
+    [ -s "$1" ] && [ "$(tail -c 1 "$1" | od -An -c | tr -d ' ')" = '\n' ] &&
+        [ "$(grep -c '    61     62' "$1")" -gt 0 ]
+}
+
+# ---- At "-- more --": the wheel scrolls back and forward; then a close ends it all ----------
+start_vork m.bin c.bin ">out.txt"
+settle || bad "the report did not come to rest at -- more --"
+# Two pages on, the pane holds more than it shows.
+xdo key space
+settle
+xdo key space
+settle
+pane_shot "$work/at-more.png"
+shot 01-at-more
+xdo mousemove $((paneX + 200)) $((paneY + 150))
+xdo click 4 click 4
+sleep 0.5
+pane_shot "$work/scrolled.png"
+shot 02-scrolled-back
+if ! cmp -s "$work/at-more.png" "$work/scrolled.png"; then ok "the wheel scrolls the pane back at -- more --"
+else bad "the wheel did nothing at -- more --"; fi
+xdo click 5 click 5
+sleep 0.5
+pane_shot "$work/forward.png"
+if cmp -s "$work/at-more.png" "$work/forward.png"; then ok "the wheel scrolls forward to the prompt again"
+else bad "the pane did not come back to the prompt"; fi
+# A key goes on with the report: the next page is drawn.
+xdo key space
+settle
+pane_shot "$work/next-page.png"
+if ! cmp -s "$work/at-more.png" "$work/next-page.png"; then ok "a key goes on with the report"
+else bad "the report did not go on after a key"; fi
+
+# Keys typed ahead make the report run on; the close comes while it pages.
+for _ in $(seq 30); do xdo key --delay 0 space space space space space space space space space space; done
+t0=$(now_ms)
+"$work/send_close" "$wid"
+while kill -0 "$pid" 2>/dev/null && [ $(( $(now_ms) - t0 )) -lt 5000 ]; do sleep 0.01; done
+t1=$(now_ms)
+if wait_end "$pid" && [ "$ended" = 0 ] && [ $((t1 - t0)) -le 500 ]; then
+    ok "a close during the paging report ended the program in $((t1 - t0)) ms"
+else
+    bad "a close during the paging report: status ${ended:-still running} after $((t1 - t0)) ms"
+fi
+if whole_lines out.txt && [ "$(wc -l <out.txt)" -lt 500000 ]; then
+    ok "the redirect file holds $(wc -l <out.txt) whole lines; the rest of the report did not run"
+else
+    bad "the redirect file: $(wc -c <out.txt) bytes, last byte $(tail -c 1 out.txt | od -An -c)"
+fi
+
+# ---- Ctrl+C stops a long type and a long comparison; the next line runs ---------------------
+start_vork
+for line in "type big.txt" "z1.bin z2.bin"; do
+    xdo key ctrl+a BackSpace
+    xdo type --delay 0 "$line"
+    xdo key Return
+    sleep 1
+    kill -0 "$pid" 2>/dev/null || { bad "vork ended during \`$line\`"; break; }
+    # Shift+Home and Ctrl+Insert copy the edit line, once the prompt is back.
+    timeout 2 xclip -selection clipboard -i </dev/null
+    xdo key ctrl+c shift+Home ctrl+Insert
+    got=
+    for _ in $(seq 100); do
+        got=$(clip)
+        [ "$got" = "$line" ] && break
+        sleep 0.05
+    done
+    shot "03-stopped-${line%% *}"
+    if [ "$got" = "$line" ]; then ok "Ctrl+C stopped \`$line\` and the prompt is back"
+    else bad "after Ctrl+C in \`$line\` the clipboard holds: $got"; fi
+done
+# The window takes the next line and runs it to its end.
+printf 'x\n' >x.bin
+xdo key ctrl+a BackSpace
+xdo type --delay 0 "x.bin x.bin >after.txt"
+xdo key Return
+for _ in $(seq 100); do grep -q "Tessarin" after.txt 2>/dev/null && break; sleep 0.1; done
+if grep -q "Tessarin" after.txt 2>/dev/null; then ok "the next line runs after the stops"
+else bad "the line after the stops did not run"; fi
+"$work/send_close" "$wid"
+if wait_end "$pid" && [ "$ended" = 0 ]; then ok "closed"; else bad "close: status ${ended:-still running}"; fi
+
+# ---- A signal: at "-- more --" the run stops, the program ends with 128 + signal ----------
+rm -f out.txt
+start_vork m.bin c.bin ">out.txt"
+settle
+kill -TERM "$pid"
+if wait_end "$pid" && [ "$ended" = 143 ] && whole_lines out.txt; then
+    ok "SIGTERM at -- more -- ended the program with 143 and $(wc -l <out.txt) whole lines in the file"
+else
+    bad "SIGTERM at -- more --: status ${ended:-still running}, $(wc -c <out.txt 2>/dev/null) bytes"
+fi
+start_vork
+kill -HUP "$pid"
+if wait_end "$pid" && [ "$ended" = 129 ]; then ok "SIGHUP ended the idle program with 129"
+else bad "SIGHUP when idle: status ${ended:-still running}"; fi
+
+[ $failures = 0 ] || { cat "$work/log"; exit 1; }
+echo "all passed"

@@ -1,0 +1,93 @@
+// Display > Keep Earlier Output, chosen with the mouse: earlier runs stay above the new one in
+// the scroll-back, each headed by its command line, while the clipboard copy, the ">" file
+// and the store's run take only the new run's lines.
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "window_fixture.h"
+
+namespace {
+
+using wintest::LineText;
+using Texts = std::vector<std::string>;
+
+constexpr int kDisplayMenu = 2;
+constexpr int kKeepItem = 4;  // after the three character sets and a separator
+
+class KeepOutputTest : public wintest::WindowTest {
+protected:
+    void TearDown() override {
+        sKeepEarlierOutput = 0;
+        WindowTest::TearDown();
+    }
+};
+
+Texts StoredLines() {
+    Texts out;
+    for (uint32_t i = 0; i < sOutput.count; ++i) out.emplace_back(sOutput.lines[i]);
+    return out;
+}
+
+std::string Numbered(long i) { return LineText(i) + "\n"; }
+
+std::string ReadFile(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+TEST_F(KeepOutputTest, EarlierRunsStayAboveTheNewOneWhichAloneIsCopiedAndRedirected) {
+    Open();
+    Lines(2);
+    Choose(kDisplayMenu, kKeepItem);
+    EXPECT_EQ(sKeepEarlierOutput, 1);
+    EXPECT_EQ(MenuState(sDisplayMenu, IDM_KEEPOUTPUT) & MF_CHECKED, static_cast<UINT>(MF_CHECKED));
+    Choose(0, 0);  // Redirect to Clipboard
+    ASSERT_EQ(sRedirectToClipboard, 1);
+
+    Lines(1);
+    EXPECT_EQ(StoredLines(), (Texts{Numbered(0), Numbered(1), "Enter Command: lines 1\n", Numbered(0)}));
+    EXPECT_EQ(ClipboardText(), LineText(0) + "\r\n");
+    // All of it is in the pane, the end in view.
+    const Texts stored = StoredLines();
+    for (int row = 0; row < 4; ++row) EXPECT_TRUE(RowShows(row, stored[row].substr(0, stored[row].size() - 1))) << row;
+
+    const std::filesystem::path file = std::filesystem::temp_directory_path() / "vork-keep-output.txt";
+    RunLine("lines 2 >" + file.string());
+    EXPECT_EQ(ReadFile(file), Numbered(0) + Numbered(1));
+    EXPECT_EQ(ClipboardText(), LineText(0) + "\r\n" + LineText(1) + "\r\n");
+    std::filesystem::remove(file);
+    ASSERT_EQ(sOutput.count, 7u);
+    EXPECT_EQ(std::string(sOutput.lines[4]), "Enter Command: lines 2 >" + file.string() + "\n");
+    EXPECT_EQ(sOutput.topLine, sOutput.maxTopLine);
+
+    // Switched off again, the next run starts from an empty store, as without it.
+    Choose(kDisplayMenu, kKeepItem);
+    EXPECT_EQ(sKeepEarlierOutput, 0);
+    EXPECT_EQ(MenuState(sDisplayMenu, IDM_KEEPOUTPUT) & MF_CHECKED, 0u);
+    Lines(1);
+    EXPECT_EQ(StoredLines(), Texts{Numbered(0)});
+    EXPECT_TRUE(RowShows(0, LineText(0)));
+    EXPECT_TRUE(RowShows(1, ""));
+}
+
+// More runs than the pane shows: the view ends at the new run's last line, and scrolling up
+// reaches the earlier runs.
+TEST_F(KeepOutputTest, TheScrollBackReachesEarlierRuns) {
+    Open();
+    Choose(kDisplayMenu, kKeepItem);
+    const long n = VisibleLines();
+    Lines(n);
+    Lines(n);
+    ASSERT_EQ(sOutput.count, static_cast<uint32_t>(2 * n + 2));
+    EXPECT_EQ(sOutput.topLine, static_cast<uint32_t>(n + 2));
+    EXPECT_TRUE(RowShows(static_cast<int>(n - 1), LineText(n - 1)));
+    for (long i = 0; i < n + 2; ++i) ClickScrollArrow(false);
+    EXPECT_EQ(sOutput.topLine, 0u);
+    EXPECT_TRUE(RowShows(0, "Enter Command: lines " + std::to_string(n)));
+    EXPECT_TRUE(RowShows(1, LineText(0)));
+}
+
+}  // namespace

@@ -1,0 +1,219 @@
+// The mouse beyond the plain drag: Alt+drag makes a block, double and triple clicks select a
+// word and a line, a right click copies, a drag past the pane's edge scrolls faster farther
+// out; and a file dropped on the window puts its name at the caret of the command line.
+#include "window_fixture.h"
+
+#include <filesystem>
+#include <fstream>
+
+#include "frontend/drop.h"
+#include "frontend/find.h"
+#include "frontend/prompt_line.h"
+#include "platform/kernel/kernel_internal.h"
+#include "platform/user/menu_internal.h"
+
+using namespace wintest;
+
+namespace {
+
+int32_t sFakeNow = 0;
+int32_t FakeClock() { return sFakeNow; }
+
+class MouseComfortsTest : public WindowTest {
+public:
+    void Click(int col, int row, int button = 0) {
+        const int x = col * CharWidth() + 1, y = row * LineHeight() + 1;
+        headless::MouseDown(sPaneWnd, x, y, button);
+        headless::MouseUp(sPaneWnd, x, y, button);
+        Pump();
+    }
+    std::string EditText() const {
+        char text[512] = "";
+        GetWindowText(sEditWnd, text, sizeof text);
+        return text;
+    }
+    void Copy() { SendMessage(sMainWnd, WM_COMMAND, IDM_COPY, 0); }
+};
+
+TEST_F(MouseComfortsTest, AltDragMakesABlockWhateverBlockModeSays) {
+    Open("lines 12");
+    headless::KeyDown(VK_MENU, headless::MOD_ALT);
+    Drag(2, 3, 6, 5);
+    headless::KeyUp(VK_MENU, 0);
+    Pump();
+    EXPECT_EQ(blockMode, 0);
+    EXPECT_EQ(markBlockMode, 1);
+    // Alt's release after the drag is not a menu key.
+    EXPECT_FALSE(plat::menu::Tracking());
+    Copy();
+    EXPECT_EQ(ClipboardText(), "ne 0\r\nne 0\r\nne 0\r\n");
+    // Without Alt the next drag is a stream again.
+    Drag(2, 3, 6, 5);
+    EXPECT_EQ(markBlockMode, 0);
+    Copy();
+    EXPECT_EQ(ClipboardText(), LineText(3).substr(2) + "\r\n" + LineText(4) + "\r\n" + LineText(5).substr(0, 6) + "\r\n");
+    // A plain Alt press and release still opens the menu bar.
+    Key(VK_MENU, headless::MOD_ALT);
+    EXPECT_TRUE(plat::menu::Tracking());
+    Key(VK_ESCAPE);
+}
+
+TEST_F(MouseComfortsTest, DoubleAndTripleClicksSelectAWordAndALine) {
+    Open("ragged");
+    struct Case {
+        const char* name;
+        int clicks, col, row;
+        const char* copied;  // null: nothing is selected
+    };
+    const Case cases[] = {
+        {"double on a word", 2, 5, 2, "considerably\r\n"},
+        {"double on its first letter", 2, 2, 2, "considerably\r\n"},
+        {"double after a TAB", 2, 9, 3, "length\r\n"},
+        {"double on a blank", 2, 1, 2, nullptr},
+        {"double past the line's end", 2, 20, 0, nullptr},
+        {"triple", 3, 5, 2, "a considerably longer line\r\n"},
+        {"triple on a TAB line", 3, 0, 3, "mid\tlength\r\n"},
+        {"triple on an empty line", 3, 0, 1, nullptr},
+    };
+    for (const Case& c : cases) {
+        for (int i = 0; i < c.clicks; ++i) Click(c.col, c.row);
+        if (!c.copied) {
+            EXPECT_FALSE(CopyEnabled()) << c.name;
+        } else {
+            ASSERT_TRUE(CopyEnabled()) << c.name;
+            Copy();
+            EXPECT_EQ(ClipboardText(), c.copied) << c.name;
+        }
+        ForgetClicks();
+    }
+    // A click and at once a drag from the same cell is the drag it always was.
+    Click(5, 2);
+    headless::MouseDown(sPaneWnd, 5 * CharWidth() + 1, 2 * LineHeight() + 1);
+    headless::MouseMove(sPaneWnd, 2 * CharWidth() + 1, 4 * LineHeight() + 1);
+    headless::MouseUp(sPaneWnd, 2 * CharWidth() + 1, 4 * LineHeight() + 1);
+    Pump();
+    Copy();
+    EXPECT_EQ(ClipboardText(), "siderably longer line\r\nmid\tlength\r\nxy\r\n");
+    // The pointer leaving the cell and coming back before the release is a drag too.
+    ForgetClicks();
+    Click(5, 2);
+    headless::MouseDown(sPaneWnd, 5 * CharWidth() + 1, 2 * LineHeight() + 1);
+    headless::MouseMove(sPaneWnd, 9 * CharWidth() + 1, 2 * LineHeight() + 1);
+    Pump();
+    headless::MouseMove(sPaneWnd, 5 * CharWidth() + 1, 2 * LineHeight() + 1);
+    headless::MouseUp(sPaneWnd, 5 * CharWidth() + 1, 2 * LineHeight() + 1);
+    Pump();
+    EXPECT_FALSE(CopyEnabled());
+}
+
+TEST_F(MouseComfortsTest, ARightClickOnASelectionCopiesIt) {
+    Open("lines 12");
+    const std::string before = ClipboardText();
+    Click(3, 3, 1);  // nothing marked: nothing happens
+    EXPECT_EQ(ClipboardText(), before);
+    Drag(5, 2, 12, 2);
+    Click(20, 8, 1);
+    EXPECT_EQ(ClipboardText(), "0000002\r\n");
+    EXPECT_FALSE(CopyEnabled());
+    EXPECT_TRUE(InvertedCells(VisibleLines(), 40).empty());
+}
+
+TEST_F(MouseComfortsTest, DraggingPastTheEdgeScrollsFasterFartherOut) {
+    Open("lines 400");
+    sStepClock = FakeClock;
+    sFakeNow = 5000;
+    sOutput.SetTopLine(200);
+    RepaintPane();
+    const int v = VisibleLines();
+    struct Case {
+        int beyond;  // pixels past the pane's usable bottom (or above its top when negative)
+        int lines;   // lines one step scrolls
+    };
+    const Case cases[] = {
+        {1, 1}, {LineHeight(), 1}, {LineHeight() + 1, 2}, {3 * LineHeight(), 3}, {30000, v},
+        {-1, 1}, {-LineHeight() - 1, 2}, {-30000, v},
+    };
+    for (const Case& c : cases) {
+        Press(3, 4);
+        const uint32_t top = TopLine();
+        sFakeNow += 20;
+        const int y = c.beyond > 0 ? static_cast<int>(sPaneUsableHeight) + c.beyond - 1 : c.beyond;
+        headless::MouseMove(sPaneWnd, 3 * CharWidth() + 1, y);
+        Pump();
+        const int moved = static_cast<int>(TopLine()) - static_cast<int>(top);
+        EXPECT_EQ(c.beyond > 0 ? moved : -moved, c.lines) << c.beyond;
+        // The timer's repeat goes on at the same speed.
+        sFakeNow += 20;
+        SendMessage(sPaneWnd, WM_COMMAND, ID_SCROLLDOWN, 0);
+        const int again = static_cast<int>(TopLine()) - static_cast<int>(top);
+        EXPECT_EQ(c.beyond > 0 ? again : -again, 2 * c.lines) << c.beyond;
+        Release(3, 4);
+        sOutput.SetTopLine(200);
+        RepaintPane();
+    }
+}
+
+TEST_F(MouseComfortsTest, ADroppedFilePutsItsNameAtTheCaret) {
+    // Drive D: is a folder of its own; C: is the root.
+    char pattern[] = "/tmp/vork-drop-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    std::ofstream(folder + "/win.ini") << "[drives]\nD=" << folder << "/data\n";
+    std::filesystem::create_directory(folder + "/data");
+    kernel::SetProfilePath((folder + "/win.ini").c_str());
+    Open("");
+    struct Case {
+        const char* name;
+        std::string before;  // the command line, the caret at its end
+        std::string path;
+        std::string after;
+    };
+    const Case cases[] = {
+        {"a host path", "", "/usr/share/doc/x.txt", "/usr/share/doc/x.txt"},
+        {"after a word a blank comes first", "type", "/etc/hostname", "type /etc/hostname"},
+        {"after a blank none", "type ", "/etc/hostname", "type /etc/hostname"},
+        {"with a blank: quoted", "", "/tmp/a b/c.txt", "\"/tmp/a b/c.txt\""},
+        {"under a mapped drive: its DOS form", "", folder + "/data/sub/f.txt", "D:\\sub\\f.txt"},
+        {"a drive's own folder", "", folder + "/data", "D:\\"},
+        {"a Latin-1 letter", "", "/tmp/caf\xC3\xA9", "/tmp/caf\xE9"},
+    };
+    for (const Case& c : cases) {
+        SetWindowText(sEditWnd, c.before.c_str());
+        SendMessage(sEditWnd, EM_SETSEL, 0, MAKELONG(c.before.size(), c.before.size()));
+        headless::DropFile(sMainWnd, c.path);
+        Pump();
+        EXPECT_EQ(EditText(), c.after) << c.name;
+        EXPECT_EQ(LOWORD(static_cast<DWORD>(SendMessage(sEditWnd, EM_GETSEL, 0, 0))), c.after.size()) << c.name;
+    }
+    // Into the middle of the line, and over a selection.
+    SetWindowText(sEditWnd, "type  more");
+    SendMessage(sEditWnd, EM_SETSEL, 0, MAKELONG(5, 5));
+    headless::DropFile(sMainWnd, "/x");
+    Pump();
+    EXPECT_EQ(EditText(), "type /x more");
+    // A name the line cannot show is not put there, and the user is told.
+    SetWindowText(sEditWnd, "type ");
+    headless::DropFile(sMainWnd, "/tmp/\xE4\xB8\xAD.txt");
+    Pump();
+    EXPECT_EQ(EditText(), "type ");
+    ASSERT_EQ(headless::MessageBoxes().size(), 1u);
+    EXPECT_NE(headless::MessageBoxes()[0].text.find("cannot show"), std::string::npos);
+    // While the line asking for a save name is open, the name goes there.
+    Key('S', headless::MOD_CTRL);
+    headless::DropFile(sMainWnd, "/tmp/out.txt");
+    Pump();
+    char name[64] = "";
+    GetWindowText(GetDlgItem(sMainWnd, ID_FINDEDIT), name, sizeof name);
+    EXPECT_STREQ(name, "/tmp/out.txt") << "the name given before was selected, and is replaced";
+    ClosePromptLine();
+    // A window that does not take files gets nothing.
+    DragAcceptFiles(sMainWnd, FALSE);
+    SetWindowText(sEditWnd, "");
+    headless::DropFile(sMainWnd, "/tmp/x");
+    Pump();
+    EXPECT_EQ(EditText(), "");
+    kernel::SetProfilePath(nullptr);
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace

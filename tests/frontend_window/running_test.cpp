@@ -1,0 +1,187 @@
+// The window while a command runs or waits at "-- more --": the wheel scrolls back through the
+// output and the command's next text still lands after it; a resize lays out and paints; the
+// label is painted during a long run; closing the window during a paging report stops the run
+// and then ends the program, with the finished lines in the redirect file.
+#include "window_fixture.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "compare/tessarin.h"
+#include "platform/rtl.h"
+
+namespace wintest {
+namespace {
+
+constexpr long kLines = 40;
+WindowTest* sTest = nullptr;
+bool sScrolledBack = false;
+bool sLaidOut = false;
+bool sNextTextAtEnd = false;
+bool sLabelPainted = false;
+enum Gesture { WHEEL_UP, ARROW_UP, RESIZE };
+Gesture sGesture = WHEEL_UP;
+
+// Prints kLines lines and the prompt, then waits for a key as the pager does. While it waits the
+// user turns the wheel (or resizes the window); the test looks at the pane; a key goes on.
+int PagerCommand(int, char**) {
+    for (long i = 0; i < kLines; ++i) std::printf("%s\n", LineText(i).c_str());
+    std::fflush(stdout);
+    std::fputs("-- more --", stderr);
+    const int v = sTest->VisibleLines();
+    const int oldHeight = sPaneHeight;
+    for (int polls = 0; !rtl::kbhit();) {
+        ++polls;
+        if (polls == 1 && sGesture == WHEEL_UP) headless::Wheel(sPaneWnd, 10, 10, 1);
+        if (polls == 1 && sGesture == ARROW_UP) {
+            RECT r;
+            GetClientRect(sPaneWnd, &r);
+            headless::MouseDown(sPaneWnd, r.right + 8, 4);  // the scroll bar's up arrow
+            headless::MouseUp(sPaneWnd, r.right + 8, 4);
+        }
+        if (polls == 1 && sGesture == RESIZE) {
+            RECT r;
+            GetWindowRect(sMainWnd, &r);
+            headless::Resize(sMainWnd, r.right - r.left, r.bottom - r.top + 5 * sTest->LineHeight());
+        }
+        if (polls == 3) {
+            // The stored lines are the kLines lines and the unfinished prompt.
+            if (sGesture == WHEEL_UP) sScrolledBack = sTest->RowShows(0, LineText(kLines + 1 - v - 3));
+            if (sGesture == ARROW_UP) sScrolledBack = sTest->RowShows(0, LineText(kLines + 1 - v - 1));
+            if (sGesture == RESIZE) {
+                const int nv = sTest->VisibleLines();
+                sLaidOut = sPaneHeight > oldHeight && nv > v && sTest->RowShows(nv - 1, "-- more --") &&
+                           sTest->RowShows(nv - 2, LineText(kLines - 1));
+            }
+            headless::KeyPress('Q', headless::MOD_NONE, 'q');
+        }
+        if (polls > 1000) break;
+    }
+    rtl::getch();
+    std::printf("\n%s\n", LineText(kLines).c_str());
+    std::fflush(stdout);
+    const int nv = sTest->VisibleLines();
+    sNextTextAtEnd = sTest->RowShows(nv - 1, LineText(kLines)) && sTest->RowShows(nv - 2, "-- more --");
+    return 0;
+}
+
+class RunningTest : public WindowTest {
+protected:
+    void SetUp() override {
+        WindowTest::SetUp();
+        sTest = this;
+        rtl::setKeySource(plat::WindowKeySource());
+    }
+    void TearDown() override {
+        rtl::setKeySource(nullptr);
+        rtl::clearStop();
+        WindowTest::TearDown();
+    }
+};
+
+TEST_F(RunningTest, TheWheelAndTheBarScrollBackAtMoreAndTheNextTextFollowsTheEnd) {
+    for (const Gesture g : {WHEEL_UP, ARROW_UP}) {
+        Open();
+        sCommandMain = PagerCommand;
+        sGesture = g;
+        sScrolledBack = sNextTextAtEnd = false;
+        RunLine("pager");
+        EXPECT_TRUE(sScrolledBack) << g;
+        EXPECT_TRUE(sNextTextAtEnd) << g;
+        // The scrolling was answered during the wait, not replayed after the run.
+        EXPECT_EQ(TopLine(), sOutput.maxTopLine) << g;
+        EXPECT_TRUE(RowShows(VisibleLines() - 1, LineText(kLines))) << g;
+        // A fresh window for the next gesture, as a test of its own would have.
+        TearDown();
+        SetUp();
+    }
+}
+
+TEST_F(RunningTest, AResizeAtMoreLaysOutAndPaints) {
+    Open();
+    sCommandMain = PagerCommand;
+    sGesture = RESIZE;
+    sLaidOut = sNextTextAtEnd = false;
+    RunLine("pager");
+    EXPECT_TRUE(sLaidOut);
+    EXPECT_TRUE(sNextTextAtEnd);
+}
+
+// A long run that never waits for a key: it writes nothing and only reaches its stop points,
+// as `type` of a file of NUL bytes does, until the label has been painted (or for 10 s).
+int LongQuietCommand(int, char**) {
+    const long until = rtl::clock() + 1000;
+    while (rtl::clock() < until) {
+        rtl::stackCheck();
+        if (!GetUpdateRect(sLabelWnd, nullptr, FALSE)) {
+            sLabelPainted = true;
+            break;
+        }
+    }
+    return 0;
+}
+
+TEST_F(RunningTest, TheLabelIsPaintedDuringALongRun) {
+    Open();
+    sCommandMain = LongQuietCommand;
+    sLabelPainted = false;
+    InvalidateRect(sLabelWnd, nullptr, TRUE);
+    SendMessage(sMainWnd, WM_COMMAND, ID_EDIT, MAKELONG(sEditWnd, NOTIFY_RUN_LINE));
+    EXPECT_TRUE(sLabelPainted);
+}
+
+// The user closes the window the first time the report waits at "-- more --".
+int sWaits = 0;
+int CloseAtFirstWait() {
+    if (sWaits++ == 0) headless::Close(sMainWnd);
+    return plat::WindowKeySource()->kbhit();
+}
+int WindowGetch() { return plat::WindowKeySource()->getch(); }
+const rtl::KeySource kCloseAtFirstWait = {CloseAtFirstWait, WindowGetch};
+
+TEST_F(RunningTest, ClosingDuringAPagingReportStopsItThenEndsTheProgram) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("vork-close-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    std::ofstream(dir / "m.bin", std::ios::binary) << std::string(65536, 'a');
+    std::ofstream(dir / "c.bin", std::ios::binary) << std::string(65536, 'b');
+    Open();
+    sCommandMain = tessarin::main;
+    rtl::setKeySource(&kCloseAtFirstWait);
+    sWaits = 0;
+    const std::string line = (dir / "m.bin").string() + " " + (dir / "c.bin").string() + " >" + (dir / "out.txt").string();
+    SetWindowText(sEditWnd, line.c_str());
+    const int status = SendMessage(sMainWnd, WM_COMMAND, ID_EDIT, MAKELONG(sEditWnd, NOTIFY_RUN_LINE));
+    (void)status;
+    // One page was reported; the rest of the report did not run.
+    EXPECT_EQ(sWaits, 1);
+    ASSERT_GT(sOutput.count, 0u);
+    EXPECT_STREQ(sOutput.lines[sOutput.count - 1], "-- more --");
+    std::string finished;
+    for (uint32_t i = 0; i + 1 < sOutput.count; ++i) finished += sOutput.lines[i];
+    std::ifstream in(dir / "out.txt", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), finished);
+    // Then the close takes its course: the window goes and the loop ends.
+    EXPECT_TRUE(IsWindow(sMainWnd));
+    Pump();
+    EXPECT_FALSE(IsWindow(sMainWnd));
+    MSG m;
+    ASSERT_TRUE(PeekMessage(&m, 0, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(m.message, static_cast<UINT>(WM_QUIT));
+    fs::remove_all(dir);
+}
+
+TEST_F(RunningTest, TypeOfAnEndlessFileIsPaintedAndEndedByAClose) {
+    Open();
+    InvalidateRect(sLabelWnd, nullptr, TRUE);
+    SetWindowText(sEditWnd, "type /dev/zero");
+    headless::Close(sMainWnd);  // comes while the file is being read
+    SendMessage(sMainWnd, WM_COMMAND, ID_EDIT, MAKELONG(sEditWnd, NOTIFY_RUN_LINE));
+    EXPECT_FALSE(GetUpdateRect(sLabelWnd, nullptr, FALSE));  // painted meanwhile
+    Pump();
+    EXPECT_FALSE(IsWindow(sMainWnd));
+}
+
+}  // namespace
+}  // namespace wintest
