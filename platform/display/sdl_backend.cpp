@@ -213,6 +213,9 @@ int createWindow(const char* titleUtf8, int width, int height) {
         // Native pixels are the image's times the scale; the display may count in points.
         SDL_SetWindowSize(window, std::max(1, static_cast<int>(width * w.scale / sx + 0.5)),
                           std::max(1, static_cast<int>(height * w.scale / sy + 0.5)));
+        // SDL centred the window for its first size (as it places a window of undefined place):
+        // centred again for the real one.
+        SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
     return id;
 }
