@@ -35,6 +35,9 @@ measure="$build/bench/bench_window_measure"
 export XDG_RUNTIME_DIR="$work/run"
 mkdir -p "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
+# A configuration of its own: the window's kept place and size would change what is measured.
+export XDG_CONFIG_HOME="$work/config"
+mkdir -p "$XDG_CONFIG_HOME"
 
 names=() commands=()
 add() { names+=("$1"); commands+=("$2"); }
