@@ -32,6 +32,15 @@ void KeyPress(unsigned virtualKey, int modifiers = MOD_NONE, int text = 0);
 void KeyDown(unsigned virtualKey, int modifiers = MOD_NONE);
 void KeyUp(unsigned virtualKey, int modifiers = MOD_NONE);
 void TypeText(const char* text);  // one key press per character
+// A button press or release at native pixels of a top-level window, as the display reports
+// it: when the display scales, a native pixel is a part of one image pixel.
+void NativeMouse(HWND topLevel, int x, int y, bool down, int button = 0);
+
+// Scaling: top-level windows made after SetScale(f) are shown at factor f (1, 2 or 3; 0 lets
+// VORK_SCALE decide, as at start-up). Input given above in client coordinates is delivered at
+// the native pixels of the scaled display, and the presented image is the scaled one.
+void SetScale(int factor);
+int Scale(HWND topLevel);
 // Processes every pending message (including paints and due timers) and returns; a WM_QUIT
 // stops it and stays pending for the program's own loop.
 void Pump();
@@ -58,7 +67,8 @@ void MoveNative(HWND topLevel, int x, int y);
 // bottom); an empty list: the display does not tell. One screen of 1024 x 768 at the start.
 void SetScreens(const std::vector<RECT>& screens);
 
-// What the display was given: how often a window was presented and its last image.
+// What the display shows: how often a window was presented and its last image (scaled when
+// the window is).
 int PresentCount(HWND topLevel);
 const plat::Surface* PresentedImage(HWND topLevel);
 

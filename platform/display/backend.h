@@ -88,6 +88,8 @@ struct Backend {
     // The screens' usable areas, the primary screen first: writes at most `max` and returns
     // how many it wrote (0 when the display does not tell). May be null.
     int (*screenAreas)(ScreenArea* out, int max);
+    // Why `available` said no, when the back end can tell (null: it cannot).
+    std::string (*unavailableReason)();
 };
 
 const Backend& HeadlessBackend();

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "platform/display/headless_internal.h"
+#include "platform/display/scale.h"
 #include "platform/win16/constants.h"
 
 namespace plat::headless_display {
@@ -20,6 +21,11 @@ namespace plat::headless_display {
 State& S() {
     static State s;
     return s;
+}
+
+int ScaleOf(int id) {
+    auto it = S().windows.find(id);
+    return it == S().windows.end() ? 1 : it->second.scale;
 }
 
 void Inject(const NativeEvent& e) {
@@ -47,6 +53,8 @@ int CreateNative(const char* title, int width, int height) {
     w.title = title ? title : "";
     w.width = width;
     w.height = height;
+    if (s.scale == 0) s.scale = display::ScaleFromEnvironment(1);
+    w.scale = s.scale;
     return id;
 }
 
@@ -72,8 +80,30 @@ void Show(int id, int command) {
 void Present(int id, const Surface& image) {
     auto it = S().windows.find(id);
     if (it == S().windows.end()) return;
-    it->second.image = image;
-    ++it->second.presents;
+    NativeWindow& w = it->second;
+    ++w.presents;
+    if (w.scale == 1 || image.width <= 0 || image.height <= 0) {
+        w.image = image;
+        return;
+    }
+    // What a scaled display shows: every pixel as a square of the factor's side.
+    w.image.resize(image.width * w.scale, image.height * w.scale);
+    display::Replicate(image, display::Box{0, 0, image.width, image.height}, w.scale, w.image.pixels.data(),
+                       static_cast<size_t>(w.image.width));
+}
+
+// Rounds toward minus infinity, as a native pixel left of or above the window belongs to the
+// image pixel there.
+int FloorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// Native pixels and sizes to the image's.
+void Unscale(NativeEvent* e) {
+    const int f = ScaleOf(e->window);
+    if (f == 1) return;
+    e->x = FloorDiv(e->x, f);
+    e->y = FloorDiv(e->y, f);
+    e->width /= f;
+    e->height /= f;
 }
 
 bool WaitEvent(int timeoutMs, NativeEvent* out) {
@@ -104,6 +134,7 @@ bool WaitEvent(int timeoutMs, NativeEvent* out) {
     if (!s.events.empty()) {
         *out = s.events.front();
         s.events.pop_front();
+        Unscale(out);
         return true;
     }
     if (s.woken) {
@@ -180,7 +211,7 @@ const Backend kBackend = {
     "headless", Available,  Start,        CreateNative, DestroyNative, SetTitle,
     SetSize,    Show,       Present,      WaitEvent,    Wake,          SetClipboard,
     GetClipboard, MessageBoxHeadless, Beep, SetIcon, SetMinimumSize, GetPrimarySelection, SetPosition,
-    GetPosition, ScreenAreas,
+    GetPosition, ScreenAreas, nullptr,
 };
 
 }  // namespace

@@ -24,19 +24,26 @@ namespace {
 
 int NativeOf(HWND wnd) { return plat::NativeWindowOf(wnd); }
 
+// Client coordinates of `wnd` as native pixels of its top-level window: the top-left native
+// pixel of the image pixel there.
+void ToNative(HWND wnd, int x, int y, NativeEvent* e) {
+    const POINT p = plat::ClientToImage(wnd, POINT{static_cast<int16_t>(x), static_cast<int16_t>(y)});
+    e->window = NativeOf(wnd);
+    const int f = hd::ScaleOf(e->window);
+    e->x = p.x * f;
+    e->y = p.y * f;
+}
+
 // The modifiers held as of the last key event: mouse events carry them, as the sdl back end's
 // carry the keyboard's state (Alt+drag).
 int sHeldModifiers = 0;
 
 void InjectMouse(NativeEvent::Type type, HWND wnd, int x, int y, int button) {
     plat::StartWindowing();
-    const POINT p = plat::ClientToImage(wnd, POINT{static_cast<int16_t>(x), static_cast<int16_t>(y)});
     NativeEvent e;
     e.type = type;
     e.modifiers = sHeldModifiers;
-    e.window = NativeOf(wnd);
-    e.x = p.x;
-    e.y = p.y;
+    ToNative(wnd, x, y, &e);
     e.button = button;
     hd::Inject(e);
 }
@@ -46,8 +53,9 @@ void InjectWindow(NativeEvent::Type type, HWND top, int width = 0, int height = 
     NativeEvent e;
     e.type = type;
     e.window = NativeOf(top);
-    e.width = width;
-    e.height = height;
+    const int f = hd::ScaleOf(e.window);
+    e.width = width * f;
+    e.height = height * f;
     hd::Inject(e);
 }
 
@@ -77,15 +85,28 @@ void MouseUp(HWND wnd, int x, int y, int button) { InjectMouse(NativeEvent::MOUS
 
 void Wheel(HWND wnd, int x, int y, int notches) {
     plat::StartWindowing();
-    const POINT p = plat::ClientToImage(wnd, POINT{static_cast<int16_t>(x), static_cast<int16_t>(y)});
     NativeEvent e;
     e.type = NativeEvent::WHEEL;
-    e.window = NativeOf(wnd);
-    e.x = p.x;
-    e.y = p.y;
+    ToNative(wnd, x, y, &e);
     e.wheel = notches;
     hd::Inject(e);
 }
+
+void NativeMouse(HWND topLevel, int x, int y, bool down, int button) {
+    plat::StartWindowing();
+    NativeEvent e;
+    e.type = down ? NativeEvent::MOUSE_DOWN : NativeEvent::MOUSE_UP;
+    e.window = NativeOf(topLevel);
+    e.x = x;
+    e.y = y;
+    e.button = button;
+    e.modifiers = sHeldModifiers;
+    hd::Inject(e);
+}
+
+void SetScale(int factor) { hd::S().scale = factor; }
+
+int Scale(HWND topLevel) { return hd::ScaleOf(NativeOf(topLevel)); }
 
 void KeyPress(unsigned virtualKey, int modifiers, int text) {
     // As a real keyboard delivers a chord (and the sdl back end reports it): the modifier keys

@@ -18,7 +18,8 @@ struct NativeWindow {
     int width = 0, height = 0;
     bool visible = false;
     int presents = 0;
-    Surface image;
+    int scale = 1;  // native pixels per image pixel, each way
+    Surface image;  // the last image as the display shows it (scaled)
     int iconWidth = 0, iconHeight = 0;
     int minWidth = 0, minHeight = 0;  // the smallest size the window may be given; 0: none
     int x = 0, y = 0;                 // where the window is on the desktop,
@@ -33,6 +34,7 @@ struct State {
     bool woken = false;
     std::map<int, NativeWindow> windows;
     int nextId = 1;
+    int scale = 0;  // the factor of windows made from now on; 0: VORK_SCALE decides
     std::string clipboard;
     std::string primarySelection;
     std::vector<headless::RecordedMessageBox> boxes;
@@ -42,6 +44,8 @@ struct State {
 };
 
 State& S();
+// The scale of native window `id` (1 when there is none).
+int ScaleOf(int id);
 void Inject(const NativeEvent& e);
 
 }  // namespace plat::headless_display

@@ -1,10 +1,11 @@
-// The SDL2 back end: one resizable SDL window per top-level window, the composed image
-// streamed through a texture, input and window events, the host clipboard, native message
+// The SDL2 back end: one resizable SDL window per top-level window (shown as sdl_present.cpp
+// says), input and window events, the host clipboard, native message
 // boxes and the bell.
 #include "platform/display/sdl_backend.h"
 
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/display/wayland_probe.h"
 #include "platform/display/x11_display.h"
 
 #include "platform/internal/library_call.h"
@@ -36,27 +38,13 @@ Window* find(int id) {
 }
 
 void pixelScale(const Window& w, double* sx, double* sy) {
+    *sx = *sy = 1.0;
     int ww = 0, wh = 0, pw = 0, ph = 0;
+    if (!w.renderer) return;  // a window surface has the window's own size
     SDL_GetWindowSize(w.window, &ww, &wh);
-    if (SDL_GetRendererOutputSize(w.renderer, &pw, &ph) != 0 || ww <= 0 || wh <= 0 || pw <= 0 ||
-        ph <= 0) {
-        *sx = *sy = 1.0;
-        return;
-    }
+    if (SDL_GetRendererOutputSize(w.renderer, &pw, &ph) != 0 || ww <= 0 || wh <= 0 || pw <= 0 || ph <= 0) return;
     *sx = static_cast<double>(pw) / ww;
     *sy = static_cast<double>(ph) / wh;
-}
-
-void redraw(Window& w) {
-    // Whatever the image does not cover (the window grew ahead of the next image) is white.
-    SDL_SetRenderDrawColor(w.renderer, 0xFF, 0xFF, 0xFF, 0xFF);
-    SDL_RenderClear(w.renderer);
-    if (w.texture) {
-        // The image is 1:1 with the renderer's output pixels, at the top left.
-        SDL_Rect dst{0, 0, w.textureWidth, w.textureHeight};
-        SDL_RenderCopy(w.renderer, w.texture, nullptr, &dst);
-    }
-    SDL_RenderPresent(w.renderer);
 }
 
 namespace {
@@ -75,11 +63,35 @@ void setHints() {
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
 }
 
+// While SDL starts it looks for the session bus (for input methods). With no bus address and
+// no bus in $XDG_RUNTIME_DIR, the bus library would start a bus of its own through a helper
+// program (about 10 ms, for a bus nothing else is on): meanwhile the address names no bus.
+class NoBusAutolaunch {
+public:
+    NoBusAutolaunch() {
+        if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return;
+        if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && *runtime) {
+            const std::string bus = std::string(runtime) + "/bus";
+            if (access(bus.c_str(), F_OK) == 0) return;
+        }
+        set_ = setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 1) == 0;
+    }
+    ~NoBusAutolaunch() {
+        if (set_) unsetenv("DBUS_SESSION_BUS_ADDRESS");
+    }
+    NoBusAutolaunch(const NoBusAutolaunch&) = delete;
+    NoBusAutolaunch& operator=(const NoBusAutolaunch&) = delete;
+
+private:
+    bool set_ = false;
+};
+
 // Starts the video subsystem on a real display. Unless SDL_VIDEODRIVER chooses a driver, only
 // the X11 and Wayland drivers whose display variables are set are tried: SDL would otherwise
 // settle for an off-screen driver and the program would run with nothing to see.
 bool initVideo(std::string* error) {
     setHints();
+    NoBusAutolaunch noAutolaunch;
     if (const char* chosen = std::getenv("SDL_VIDEODRIVER"); chosen && *chosen) {
         if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
         if (error) *error = std::string("cannot open a display: ") + SDL_GetError();
@@ -99,10 +111,17 @@ bool initVideo(std::string* error) {
     if (x11 && *x11) XInitThreads();
     std::string failures;
     for (const char* driver : drivers) {
+        const bool isX11 = std::strcmp(driver, "x11") == 0;
+        if (!isX11 && plat::wayland::ProbeSeat() == plat::wayland::Seat::ABSENT) {
+            // SDL would not survive its start-up there; the window could take no input anyway.
+            if (!failures.empty()) failures += "; ";
+            failures += std::string("WAYLAND_DISPLAY=") + wayland +
+                        ": the compositor offers no seat (no keyboard or pointer) for a window";
+            continue;
+        }
         SDL_SetHint(SDL_HINT_VIDEODRIVER, driver);
         if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;
         if (!failures.empty()) failures += "; ";
-        const bool isX11 = std::strcmp(driver, "x11") == 0;
         failures += std::string(isX11 ? "DISPLAY=" : "WAYLAND_DISPLAY=") + (isX11 ? x11 : wayland) + ": " +
                     SDL_GetError();
         SDL_Quit();
@@ -121,9 +140,11 @@ bool available() {
     if (s.started || s.videoOpen) return true;
     // The display opened here stays open for start(): closing it and opening it again would
     // let an X server that resets when its last client leaves refuse the second connection.
-    s.videoOpen = initVideo(nullptr);
+    s.videoOpen = initVideo(&s.failure);
     return s.videoOpen;
 }
+
+std::string unavailableReason() { return state().failure; }
 
 bool start(std::string* error) {
     State& s = state();
@@ -145,14 +166,23 @@ bool start(std::string* error) {
     SDL_EventState(SDL_DROPCOMPLETE, SDL_DISABLE);
     // The window system's own events, for a window destroyed by another client.
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-    SDL_StartTextInput();
+    {
+        NoBusAutolaunch noAutolaunch;
+        SDL_StartTextInput();
+    }
+    const char* way = std::getenv("VORK_PRESENT");
+    s.useRenderer = way && std::strcmp(way, "renderer") == 0;
+    // X11 has a framebuffer of its own for window surfaces: SDL must not emulate one through
+    // a GL renderer. (Wayland has none, and SDL's emulation is the only way there.)
+    if (onX11()) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (onX11()) x11::watchDisplay();
     s.started = true;
     return true;
 }
 
 int createWindow(const char* titleUtf8, int width, int height) {
-    if (!state().started) return 0;
+    State& s = state();
+    if (!s.started) return 0;
     width = std::max(width, 1);
     height = std::max(height, 1);
     SDL_Window* window =
@@ -160,25 +190,33 @@ int createWindow(const char* titleUtf8, int width, int height) {
                          SDL_WINDOWPOS_UNDEFINED, width, height,
                          SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE);
     if (!window) return 0;
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, 0);
-    if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-    if (!renderer) {
-        SDL_DestroyWindow(window);
-        return 0;
+    if (s.scale == 0) s.scale = chooseScale(window);
+    SDL_Renderer* renderer = nullptr;
+    if (s.useRenderer) {
+        renderer = SDL_CreateRenderer(window, -1, 0);
+        if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+        if (!renderer) {
+            SDL_DestroyWindow(window);
+            return 0;
+        }
     }
     int id = static_cast<int>(SDL_GetWindowID(window));
-    Window& w = state().windows[id];
+    Window& w = s.windows[id];
     w.window = window;
     w.renderer = renderer;
-    double sx, sy;
-    pixelScale(w, &sx, &sy);
-    if (sx != 1.0 || sy != 1.0) {
-        // The display counts in scaled points: size the window so the image stays 1:1.
-        SDL_SetWindowSize(window, std::max(1, static_cast<int>(width / sx + 0.5)),
-                          std::max(1, static_cast<int>(height / sy + 0.5)));
-    }
+    w.scale = s.scale;
     w.width = width;
     w.height = height;
+    double sx, sy;
+    pixelScale(w, &sx, &sy);
+    if (sx != 1.0 || sy != 1.0 || w.scale != 1) {
+        // Native pixels are the image's times the scale; the display may count in points.
+        SDL_SetWindowSize(window, std::max(1, static_cast<int>(width * w.scale / sx + 0.5)),
+                          std::max(1, static_cast<int>(height * w.scale / sy + 0.5)));
+        // SDL centred the window for its first size (as it places a window of undefined place):
+        // centred again for the real one.
+        SDL_SetWindowPosition(window, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
     return id;
 }
 
@@ -188,7 +226,7 @@ void destroyWindow(int id) {
     if (it == s.windows.end()) return;
     Window& w = it->second;
     if (w.texture) SDL_DestroyTexture(w.texture);
-    SDL_DestroyRenderer(w.renderer);
+    if (w.renderer) SDL_DestroyRenderer(w.renderer);
     SDL_DestroyWindow(w.window);
     s.windows.erase(it);
     // Events already translated for the window refer to nothing now.
@@ -211,8 +249,8 @@ void setMinimumSize(int id, int width, int height) {
     if (!w) return;
     double sx, sy;
     pixelScale(*w, &sx, &sy);
-    SDL_SetWindowMinimumSize(w->window, std::max(1, static_cast<int>(width / sx + 0.5)),
-                             std::max(1, static_cast<int>(height / sy + 0.5)));
+    SDL_SetWindowMinimumSize(w->window, std::max(1, static_cast<int>(width * w->scale / sx + 0.5)),
+                             std::max(1, static_cast<int>(height * w->scale / sy + 0.5)));
 }
 
 void setTitle(int id, const char* titleUtf8) {
@@ -228,8 +266,8 @@ void setSize(int id, int width, int height) {
     pixelScale(*w, &sx, &sy);
     w->width = width;
     w->height = height;
-    SDL_SetWindowSize(w->window, std::max(1, static_cast<int>(width / sx + 0.5)),
-                      std::max(1, static_cast<int>(height / sy + 0.5)));
+    SDL_SetWindowSize(w->window, std::max(1, static_cast<int>(width * w->scale / sx + 0.5)),
+                      std::max(1, static_cast<int>(height * w->scale / sy + 0.5)));
 }
 
 void show(int id, int showCommand) {
@@ -270,44 +308,7 @@ void show(int id, int showCommand) {
 }
 
 void present(int id, const Surface& image) {
-    Window* found = find(id);
-    if (!found) return;
-    Window& w = *found;
-    int width = image.width, height = image.height;
-    size_t need = static_cast<size_t>(std::max(width, 0)) * static_cast<size_t>(std::max(height, 0));
-    bool useRows = image.rows.size() >= static_cast<size_t>(std::max(height, 0));
-    if (width <= 0 || height <= 0 || (!useRows && image.pixels.size() < need)) {
-        // Nothing to show (or a malformed image): keep the window blank.
-        if (w.texture) SDL_DestroyTexture(w.texture);
-        w.texture = nullptr;
-        w.textureWidth = w.textureHeight = 0;
-        redraw(w);
-        return;
-    }
-    if (!w.texture || w.textureWidth != width || w.textureHeight != height) {
-        if (w.texture) SDL_DestroyTexture(w.texture);
-        w.texture = SDL_CreateTexture(w.renderer, SDL_PIXELFORMAT_RGB888,
-                                      SDL_TEXTUREACCESS_STREAMING, width, height);
-        w.textureWidth = w.texture ? width : 0;
-        w.textureHeight = w.texture ? height : 0;
-        if (!w.texture) {
-            redraw(w);
-            return;
-        }
-        SDL_SetTextureBlendMode(w.texture, SDL_BLENDMODE_NONE);
-    }
-    void* dst = nullptr;
-    int pitch = 0;
-    if (SDL_LockTexture(w.texture, nullptr, &dst, &pitch) != 0) return;
-    // One copy of the image, row by row: rows may be out of order after a scroll.
-    auto* out = static_cast<uint8_t*>(dst);
-    size_t rowBytes = static_cast<size_t>(width) * sizeof(uint32_t);
-    for (int y = 0; y < height; ++y) {
-        const uint32_t* src = useRows ? image.row(y) : image.pixels.data() + static_cast<size_t>(y) * width;
-        std::memcpy(out + static_cast<size_t>(y) * pitch, src, rowBytes);
-    }
-    SDL_UnlockTexture(w.texture);
-    redraw(w);
+    if (Window* w = find(id)) present(*w, image);
 }
 
 // The largest text SDL's own X11 clipboard can carry (it sets the whole text as one property
@@ -400,6 +401,7 @@ const Backend kBackend = {
     InLibrary<sdl::setPosition>::call,
     InLibrary<sdl::getPosition>::call,
     InLibrary<sdl::screenAreas>::call,
+    unavailableReason,
 };
 
 }  // namespace

@@ -10,15 +10,22 @@
 #include <string>
 
 #include "platform/display/backend.h"
+#include "platform/internal/surface.h"
 
 namespace plat::sdl {
 
-// One native top-level window. Its native id is the SDL window id.
+// One native top-level window. Its native id is the SDL window id. It is shown through its
+// window surface (no GL stack), or through a renderer when VORK_PRESENT=renderer asks for one
+// or the window has no surface.
 struct Window {
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;  // the last presented image, streamed
+    SDL_Renderer* renderer = nullptr;  // null on the window-surface path
+    SDL_Texture* texture = nullptr;    // the last presented image, streamed
     int textureWidth = 0, textureHeight = 0;
+    Surface shown;              // window-surface path: the last presented image, unscaled
+    SDL_Surface* surface = nullptr;  // the window surface last drawn into
+    bool surfaceStale = true;   // the window surface must be drawn whole at the next present
+    int scale = 1;              // native pixels per image pixel, each way
     // Size in image pixels as last reported or set, so that the echo of our own setSize
     // is not reported back as a user resize.
     int width = 0, height = 0;
@@ -29,19 +36,27 @@ struct Window {
 struct State {
     std::atomic<bool> started{false};  // read by wake() on any thread
     bool videoOpen = false;  // the availability test opened the display and kept it for start()
+    std::string failure;     // why the availability test could not open a display
     uint32_t wakeEvent = 0;  // registered user event type
     std::map<int, Window> windows;
     std::deque<NativeEvent> pending;  // translated, not yet returned
+    bool useRenderer = false;  // VORK_PRESENT=renderer
+    int scale = 0;             // the windows' scale factor; 0 until the first window decides it
 };
 
 State& state();
 std::atomic<bool>& wakePending();
 Window* find(int id);
 
-// Image pixels per window point (1 unless the display scales), per axis.
+// Native pixels per window point (1 unless the display scales a renderer's output), per axis.
 void pixelScale(const Window& w, double* sx, double* sy);
-// Redraws the window from its texture (after an expose, or after a present).
+// Shows the window's last image again whole (after an expose).
 void redraw(Window& w);
+// Shows `image` in the window: on the window-surface path only what changed since the last.
+void present(Window& w, const Surface& image);
+// The scale factor for windows on this display: VORK_SCALE, else the desktop's setting, else
+// the display's resolution. `window` is a first, hidden window to ask about its display.
+int chooseScale(SDL_Window* window);
 
 // Translates one SDL event into zero or more native events appended to state().pending.
 void translate(const SDL_Event& event);

@@ -18,12 +18,13 @@ NativeEvent make(NativeEvent::Type type, int window) {
 
 void push(const NativeEvent& e) { state().pending.push_back(e); }
 
-// A window position in points to image pixels.
+// A window position in points to image pixels: a native pixel belongs to the image pixel
+// it replicates.
 void toPixels(const Window& w, int x, int y, NativeEvent* e) {
     double sx, sy;
     pixelScale(w, &sx, &sy);
-    e->x = static_cast<int>(std::floor(x * sx));
-    e->y = static_cast<int>(std::floor(y * sy));
+    e->x = static_cast<int>(std::floor(x * sx / w.scale));
+    e->y = static_cast<int>(std::floor(y * sy / w.scale));
 }
 
 int mouseButton(Uint8 button) {
@@ -45,10 +46,14 @@ void windowEvent(const SDL_WindowEvent& we) {
             break;
         case SDL_WINDOWEVENT_SIZE_CHANGED: {
             int pw = 0, ph = 0;
-            if (SDL_GetRendererOutputSize(w->renderer, &pw, &ph) != 0) {
+            if (!w->renderer || SDL_GetRendererOutputSize(w->renderer, &pw, &ph) != 0) {
                 pw = we.data1;
                 ph = we.data2;
             }
+            // The window surface is made anew at the new size: it is drawn whole.
+            w->surfaceStale = true;
+            pw /= w->scale;
+            ph /= w->scale;
             if (pw <= 0 || ph <= 0 || (pw == w->width && ph == w->height)) break;
             w->width = pw;
             w->height = ph;

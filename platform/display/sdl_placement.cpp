@@ -2,6 +2,7 @@
 // coordinates. A window's place is that of its frame, where the window manager draws one: the
 // corner the user sees, and the one a window manager places a new window by. SDL itself counts
 // from the inside of the frame once it knows the frame's size, so both ways of counting meet.
+// A scaled display's coordinates are divided by the scale, as all the system's are.
 #include <algorithm>
 
 #include "platform/display/sdl_backend.h"
@@ -17,6 +18,12 @@ void frameSize(SDL_Window* window, int* left, int* top) {
     *top = std::max(t, 0);
 }
 
+// The scale of the windows (1 until the first window decided it).
+int factor() { return std::max(state().scale, 1); }
+
+// Rounds toward minus infinity: a screen to the left of or above the first has negative places.
+int floorDiv(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
 }  // namespace
 
 void setPosition(int id, int x, int y) {
@@ -24,7 +31,7 @@ void setPosition(int id, int x, int y) {
     if (!w) return;
     int left = 0, top = 0;
     frameSize(w->window, &left, &top);
-    SDL_SetWindowPosition(w->window, x + left, y + top);
+    SDL_SetWindowPosition(w->window, x * w->scale + left, y * w->scale + top);
 }
 
 bool getPosition(int id, int* x, int* y) {
@@ -33,8 +40,8 @@ bool getPosition(int id, int* x, int* y) {
     int left = 0, top = 0;
     frameSize(w->window, &left, &top);
     SDL_GetWindowPosition(w->window, x, y);
-    *x -= left;
-    *y -= top;
+    *x = floorDiv(*x - left, w->scale);
+    *y = floorDiv(*y - top, w->scale);
     return true;
 }
 
@@ -46,7 +53,8 @@ int screenAreas(ScreenArea* out, int max) {
         SDL_Rect r;
         if (SDL_GetDisplayUsableBounds(i, &r) != 0 && SDL_GetDisplayBounds(i, &r) != 0) continue;
         if (r.w <= 0 || r.h <= 0) continue;
-        out[n++] = ScreenArea{r.x, r.y, r.w, r.h};
+        const int f = factor();
+        out[n++] = ScreenArea{floorDiv(r.x, f), floorDiv(r.y, f), r.w / f, r.h / f};
     }
     return n;
 }

@@ -48,7 +48,10 @@ const Backend& Choose() {
     }
     std::string error;
     for (const Backend* b : table) {
-        if (!b->available()) continue;
+        if (!b->available()) {
+            if (error.empty() && b->unavailableReason) error = b->unavailableReason();
+            continue;
+        }
         if (b->start(&error)) return *b;
     }
     if (error.empty()) {
