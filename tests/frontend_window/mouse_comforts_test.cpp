@@ -16,9 +16,6 @@ using namespace wintest;
 
 namespace {
 
-int32_t sFakeNow = 0;
-int32_t FakeClock() { return sFakeNow; }
-
 class MouseComfortsTest : public WindowTest {
 public:
     void Click(int col, int row, int button = 0) {

@@ -9,9 +9,6 @@ using namespace wintest;
 
 namespace {
 
-int32_t sFakeNow = 0;
-int32_t FakeClock() { return sFakeNow; }
-
 class MouseSelectTest : public WindowTest {
 public:
     // The end point and the anchor as (column, line).
