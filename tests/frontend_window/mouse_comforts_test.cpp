@@ -117,8 +117,7 @@ TEST_F(MouseComfortsTest, ARightClickOnASelectionCopiesIt) {
 
 TEST_F(MouseComfortsTest, DraggingPastTheEdgeScrollsFasterFartherOut) {
     Open("lines 400");
-    sStepClock = FakeClock;
-    sFakeNow = 5000;
+    UseFakeClock(5000);
     sOutput.SetTopLine(200);
     RepaintPane();
     const int v = VisibleLines();

@@ -35,9 +35,13 @@ std::string LineText(long i);
 std::string StateFolder();
 
 // A step clock for the drag's auto-scroll that reads sFakeNow, which a test sets by hand;
-// `sStepClock = FakeClock` puts it in place (each test's TearDown puts the real one back).
+// UseFakeClock puts it in place reading `now` (each test's TearDown puts the real one back).
 extern int32_t sFakeNow;
 int32_t FakeClock();
+inline void UseFakeClock(int32_t now) {
+    sStepClock = FakeClock;
+    sFakeNow = now;
+}
 
 class WindowTest : public ::testing::Test {
 public:
