@@ -19,9 +19,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 . "$root/bench/lib/real_window.sh"
 
 if [ "${1:-}" != --inner ]; then
-    build="$(cd "${1:-$root/build}" && pwd)"
+    bench_build_vork "${1:-}"
     runs=${2:-3}
-    cmake --build "$build" --target vork >/dev/null || exit 1
     bench_need_tools Xvfb xvfb-run xdotool xclip cc
     bench_work_folder stop-bench
     cc -O2 -o "$work/ping_window" "$root/bench/ping_window.c" -lX11 || exit 1

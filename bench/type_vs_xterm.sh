@@ -21,9 +21,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 . "$root/bench/lib/real_window.sh"
 
 if [ "${1:-}" != --inner ]; then
-    build="$(cd "${1:-$root/build}" && pwd)"
+    bench_build_vork "${1:-}"
     runs=${2:-3}
-    cmake --build "$build" --target vork >/dev/null || exit 1
     bench_need_tools Xvfb xvfb-run xdotool xclip import
     command -v xterm >/dev/null 2>&1 || { echo "xterm is not installed (apt-get install -y xterm)" >&2; exit 1; }
     bench_work_folder type-bench

@@ -16,6 +16,12 @@ bench_work_folder() {
     trap 'rm -rf "$work"' EXIT
 }
 
+# Builds vork in the build folder $1 ($root/build when empty) and sets $build to its full path.
+bench_build_vork() {
+    build="$(cd "${1:-$root/build}" && pwd)"
+    cmake --build "$build" --target vork >/dev/null || exit 1
+}
+
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 
 # Starts $vork with the start-up line given, its output in $work/log; waits up to 10 s for its
