@@ -12,6 +12,7 @@
 set -u
 root="$(cd "$(dirname "$0")/.." && pwd)"
 . "$root/tests/e2e/lib/xvfb.sh"
+. "$root/bench/lib/real_window.sh"
 
 if [ "${1:-}" != --inner ]; then
     target=${1:-$root/build}
@@ -20,11 +21,8 @@ if [ "${1:-}" != --inner ]; then
         cmake --build "$target" --target vork >/dev/null || exit 1
         target="$(cd "$target" && pwd)/vork"
     fi
-    for tool in Xvfb xvfb-run xdotool cc; do
-        command -v "$tool" >/dev/null 2>&1 || { echo "$tool is not installed" >&2; exit 1; }
-    done
-    work=$(mktemp -d "${TMPDIR:-/tmp}/paged-bench.XXXXXX")
-    trap 'rm -rf "$work"' EXIT
+    bench_need_tools Xvfb xvfb-run xdotool cc
+    bench_work_folder paged-bench
     cc -O2 -o "$work/send_close" "$root/tests/e2e/lib/send_close.c" -lX11 || exit 1
     head -c 65536 /dev/zero | tr '\0' 'a' >"$work/m.bin"
     head -c 65536 /dev/zero | tr '\0' 'b' >"$work/c.bin"
@@ -40,20 +38,8 @@ vork=$2
 work=$3
 runs=$4
 cd "$work"
-now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 
-"$vork" >"$work/log" 2>&1 &
-pid=$!
-wid=
-for _ in $(seq 100); do
-    wid=$(xdotool search --onlyvisible --name '^VORK 3.0B$' 2>/dev/null | head -1)
-    [ -n "$wid" ] && break
-    sleep 0.1
-done
-[ -n "$wid" ] || { echo "the window did not appear"; exit 1; }
-xdotool windowfocus --sync "$wid"
-xdotool mousemove --window "$wid" 300 200
-sleep 0.3
+bench_start_vork
 
 for run in $(seq "$runs"); do
     xdotool key End shift+Home BackSpace

@@ -12,8 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/headless.h"
-#include "frontend/vork.h"
+#include "bench/stored_pane.h"
 
 namespace {
 
@@ -37,16 +36,6 @@ double P99(std::vector<double> v) {
 }
 double Worst(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
 
-// Stores `lines` numbered lines the way the capture does, without drawing them.
-void StoreLines(long lines) {
-    char text[64];
-    for (long i = 0; i < lines; ++i) {
-        const int n = std::snprintf(text, sizeof text, "%08lx: 41 42  03 65  line %ld of the output\n",
-                                    static_cast<unsigned long>(i * 16), i);
-        if (!sOutput.AddLine(text, static_cast<uint64_t>(n))) break;
-    }
-}
-
 void Measure(Figure& f, int rounds, const std::function<void(int)>& step) {
     for (int i = 0; i < rounds; ++i) {
         const auto t0 = Clock::now();
@@ -65,30 +54,9 @@ void VScroll(WPARAM code, int position = 0) {
 
 }  // namespace
 
-
 int main(int argc, char** argv) {
     const long lines = argc > 1 ? std::atol(argv[1]) : 1000000;
-    if (!headless::Active()) {
-        std::fprintf(stderr, "run with VORK_DISPLAY=headless\n");
-        return 2;
-    }
-    // The window as start-up makes it: capture off outside runs, console output into the pane.
-    static char startup[] = "cls";
-    slpCmdLine = startup;
-    sOutput.busy = 1;
-    rtl::setIoHook(ConsoleIoHook);
-    if (!RegisterWindowClasses(1) || !CreateMainWindow(1, SW_SHOWNORMAL)) return 1;
-    MouseEnable();
-    MouseSetHandler(7, SelectionMouseHandler);
-    headless::Pump();
-
-    --sOutput.busy;  // the store takes lines only while capture is on
-    StoreLines(lines);
-    ++sOutput.busy;
-    UpdateMaxTopLine();
-    sOutput.SetTopLine(0);
-    RepaintPane();
-    headless::Pump();
+    if (const int status = stored_pane::Open(lines)) return status;
     const uint32_t v = sStdoutWindow.bottomLimit / sStdoutWindow.lineHeight;
 
     std::vector<Figure> figures(5);
@@ -116,10 +84,7 @@ int main(int argc, char** argv) {
     SendMessage(sPaneWnd, WM_LBUTTONUP, 0, MAKELONG(static_cast<WORD>(cw + 1), static_cast<WORD>(row)));
 
     const uint32_t stored = sOutput.count;
-    DestroyWindow(sMainWnd);
-    headless::Pump();
-    MouseDisable();
-    rtl::setIoHook(nullptr);
+    stored_pane::Close();
 
     std::printf("%u stored lines, %u visible lines, pane %d x %d\n", stored, v, sPaneWidth, sPaneHeight);
     std::printf("%-28s %10s %10s %10s %14s %14s\n", "", "median ms", "p99 ms", "worst ms", "+present med",

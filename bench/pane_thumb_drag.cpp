@@ -10,8 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/headless.h"
-#include "frontend/vork.h"
+#include "bench/stored_pane.h"
 
 namespace {
 
@@ -24,40 +23,11 @@ double At(std::vector<double> v, double fraction) {
     return v.empty() ? 0 : v[std::min(v.size() - 1, static_cast<size_t>(v.size() * fraction))];
 }
 
-// Stores `lines` numbered lines the way the capture does, without drawing them.
-void StoreLines(long lines) {
-    char text[64];
-    for (long i = 0; i < lines; ++i) {
-        const int n = std::snprintf(text, sizeof text, "%08lx: 41 42  03 65  line %ld of the output\n",
-                                    static_cast<unsigned long>(i * 16), i);
-        if (!sOutput.AddLine(text, static_cast<uint64_t>(n))) break;
-    }
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     const long lines = argc > 1 ? std::atol(argv[1]) : 2000000;
-    if (!headless::Active()) {
-        std::fprintf(stderr, "run with VORK_DISPLAY=headless\n");
-        return 2;
-    }
-    static char startup[] = "cls";
-    slpCmdLine = startup;
-    sOutput.busy = 1;
-    rtl::setIoHook(ConsoleIoHook);
-    if (!RegisterWindowClasses(1) || !CreateMainWindow(1, SW_SHOWNORMAL)) return 1;
-    MouseEnable();
-    MouseSetHandler(7, SelectionMouseHandler);
-    headless::Pump();
-
-    --sOutput.busy;  // the store takes lines only while capture is on
-    StoreLines(lines);
-    ++sOutput.busy;
-    UpdateMaxTopLine();
-    sOutput.SetTopLine(0);
-    RepaintPane();
-    headless::Pump();
+    if (const int status = stored_pane::Open(lines)) return status;
 
     RECT r;
     GetClientRect(sPaneWnd, &r);
@@ -86,10 +56,7 @@ int main(int argc, char** argv) {
     headless::MouseUp(sPaneWnd, x, top);
     headless::Pump();
     const uint32_t stored = sOutput.count, largest = sOutput.maxTopLine;
-    DestroyWindow(sMainWnd);
-    headless::Pump();
-    MouseDisable();
-    rtl::setIoHook(nullptr);
+    stored_pane::Close();
 
     std::printf("%u stored lines (largest top line %u), %d rows of thumb travel\n", stored, largest, room);
     std::printf("%d drag rows, %d of them moved the text\n", static_cast<int>(ms.size()), distinct);

@@ -16,16 +16,13 @@
 set -u
 root="$(cd "$(dirname "$0")/.." && pwd)"
 . "$root/tests/e2e/lib/xvfb.sh"
+. "$root/bench/lib/real_window.sh"
 
 if [ "${1:-}" != --inner ]; then
-    build="$(cd "${1:-$root/build}" && pwd)"
+    bench_build_vork "${1:-}"
     runs=${2:-3}
-    cmake --build "$build" --target vork >/dev/null || exit 1
-    for tool in Xvfb xvfb-run xdotool xclip cc; do
-        command -v "$tool" >/dev/null 2>&1 || { echo "$tool is not installed" >&2; exit 1; }
-    done
-    work=$(mktemp -d "${TMPDIR:-/tmp}/stop-bench.XXXXXX")
-    trap 'rm -rf "$work"' EXIT
+    bench_need_tools Xvfb xvfb-run xdotool xclip cc
+    bench_work_folder stop-bench
     cc -O2 -o "$work/ping_window" "$root/bench/ping_window.c" -lX11 || exit 1
     cc -O2 -o "$work/send_close" "$root/tests/e2e/lib/send_close.c" -lX11 || exit 1
     yes 'a line of text for the pane, of a length that many reports have' | head -c $((2 << 30)) >"$work/big.txt"
@@ -41,22 +38,10 @@ work=$3
 runs=$4
 cd "$work"
 
-now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 # Median and worst of the numbers on standard input ("timeout" counts as 5000).
 summary() { sed 's/timeout/5000/' | sort -n | awk '{ v[NR] = $1 } END { printf "median %.1f ms, worst %.1f ms (%d answers)", v[int((NR + 1) / 2)], v[NR], NR }'; }
 
-"$vork" >"$work/log" 2>&1 &
-pid=$!
-wid=
-for _ in $(seq 100); do
-    wid=$(xdotool search --onlyvisible --name '^VORK 3.0B$' 2>/dev/null | head -1)
-    [ -n "$wid" ] && break
-    sleep 0.1
-done
-[ -n "$wid" ] || { echo "the window did not appear"; cat "$work/log"; exit 1; }
-xdotool windowfocus --sync "$wid"
-xdotool mousemove --window "$wid" 300 200
-sleep 0.3
+bench_start_vork
 
 echo "answers, idle: $(./ping_window "$wid" 20 20 | summary)"
 

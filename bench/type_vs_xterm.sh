@@ -18,17 +18,14 @@
 set -u
 root="$(cd "$(dirname "$0")/.." && pwd)"
 . "$root/tests/e2e/lib/xvfb.sh"
+. "$root/bench/lib/real_window.sh"
 
 if [ "${1:-}" != --inner ]; then
-    build="$(cd "${1:-$root/build}" && pwd)"
+    bench_build_vork "${1:-}"
     runs=${2:-3}
-    cmake --build "$build" --target vork >/dev/null || exit 1
-    for tool in Xvfb xvfb-run xdotool xclip import; do
-        command -v "$tool" >/dev/null 2>&1 || { echo "$tool is not installed" >&2; exit 1; }
-    done
+    bench_need_tools Xvfb xvfb-run xdotool xclip import
     command -v xterm >/dev/null 2>&1 || { echo "xterm is not installed (apt-get install -y xterm)" >&2; exit 1; }
-    work=$(mktemp -d /tmp/type-bench.XXXXXX)
-    trap 'rm -rf "$work"' EXIT
+    bench_work_folder type-bench
     seq 1388888 >"$work/seq.txt"
     echo "processors: $(nproc); load average: $(cut -d' ' -f1-3 /proc/loadavg); file: $(wc -l <"$work/seq.txt") lines, $(wc -c <"$work/seq.txt") bytes"
     # A win.ini of the bench's own: the window opens at its standard size, whatever the user's
@@ -49,13 +46,7 @@ now() { date +%s.%N; }
 elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
 best() { printf '%s\n' "$@" | sort -n | head -1; }
 
-"$vork" cls >"$work/log" 2>&1 &
-pid=$!
-wid=$(wait_for_window '^VORK 3.0B$') || { cat "$work/log"; echo "the vork window did not appear" >&2; exit 1; }
-eval "$(xdotool getwindowgeometry --shell "$wid")"
-xdo windowfocus --sync "$wid"
-xdo mousemove $((X + 300)) $((Y + 200))
-sleep 0.5
+bench_pause=0.5 bench_start_vork cls
 bar=$((HEIGHT - 440))
 pane_shot() { import -window root -crop "580x368+$((X + 22))+$((Y + bar + 14))" "$1"; }
 

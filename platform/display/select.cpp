@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 #include "platform/display/backend.h"
 #include "platform/internal/bridge.h"
+#include "platform/internal/descriptor2.h"
 
 namespace plat {
 
@@ -20,14 +20,7 @@ namespace {
                              "\n"
                              "Start it on an X11 or Wayland desktop, or under a virtual X server, for example\n"
                              "`xvfb-run -a vork`.\n";
-    const char* p = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = write(STDERR_FILENO, p, left);
-        if (n <= 0) break;
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
+    rtl::writeToDescriptor2(text);
     std::exit(255);
 }
 

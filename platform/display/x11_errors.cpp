@@ -14,6 +14,7 @@
 
 #include "platform/display/x11_display.h"
 #include "platform/display/x11_internal.h"
+#include "platform/internal/descriptor2.h"
 #include "platform/internal/library_call.h"
 
 namespace plat::x11 {
@@ -23,17 +24,6 @@ namespace {
 std::atomic<Display*> sClipboardDisplay{nullptr};
 XErrorHandler sPreviousErrorHandler = nullptr;
 std::atomic<bool> sEnding{false};
-
-void WriteAll(const std::string& text) {
-    const char* p = text.data();
-    size_t left = text.size();
-    while (left > 0) {
-        const ssize_t n = write(STDERR_FILENO, p, left);
-        if (n <= 0) return;
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-}
 
 int OnXError(Display* display, XErrorEvent* error) {
     // The clipboard server's requests may name requestor windows that are gone meanwhile.
@@ -58,7 +48,7 @@ int OnXIOError(Display* display) {
     if (sEnding.exchange(true)) ParkForever();
     const char* name = DisplayString(display);
     const std::string shown = name && *name ? name : (std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
-    WriteAll("vork: the display " + shown + " went away; ending.\n");
+    rtl::writeToDescriptor2("vork: the display " + shown + " went away; ending.\n");
     // What is still buffered for the pane cannot be shown any more; every other open stream
     // (a redirect file among them) is written out.
     rtl::abandonIoHook();

@@ -14,6 +14,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "platform/internal/descriptor2.h"
 #include "platform/internal/library_call.h"
 
 namespace rtl {
@@ -44,17 +45,6 @@ size_t sStdoutInFlight = 0;
 
 int HandleOf(void* cookie) { return static_cast<int>(reinterpret_cast<intptr_t>(cookie)); }
 
-// Writes a library's message to the real descriptor 2; what cannot be written is dropped.
-void WriteToDescriptor2(const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t n = ::write(STDERR_FILENO, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return;
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-}
-
 // Hands `size` bytes to the hook as one request, CR LF for LF (a library's message goes to
 // descriptor 2 instead). Returns `size` when the hook took everything, -1 (stream error)
 // otherwise.
@@ -62,9 +52,7 @@ ssize_t HookWriteAll(void* cookie, const char* data, size_t size) {
     if (size == 0) return 0;
     if (sAbandoned.load(std::memory_order_relaxed)) return static_cast<ssize_t>(size);
     if (tLibraryDepth > 0 || tHookGeneration != sHookGeneration.load(std::memory_order_acquire)) {
-        const int savedErrno = errno;
-        WriteToDescriptor2(data, size);
-        errno = savedErrno;
+        writeToDescriptor2(data, size);  // a library's message; what cannot be written is dropped
         return static_cast<ssize_t>(size);
     }
     IoHook hook = sIoHook.load(std::memory_order_relaxed);

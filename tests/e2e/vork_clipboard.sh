@@ -13,17 +13,15 @@
 set -u
 
 . "$(dirname "$0")/lib/xvfb.sh"
+. "$(dirname "$0")/lib/vork.sh"
 
 if [ "${1:-}" != --inner ]; then
     run_vork_script "$0" "${1:?usage: vork_clipboard.sh <build-dir> <source-dir>}" 280 xdotool xclip import python3
 fi
 
 # ---- Inside Xvfb ---------------------------------------------------------------------------
-vork=$2
-work=$3
-shots=$4
+start_inner "$@"
 build=$(dirname "$vork")
-use_real_display
 mkdir -m 700 "$work/runtime"
 export XDG_RUNTIME_DIR=$work/runtime
 # SDL's real audio driver: whatever the machine has (or lacks).
@@ -44,25 +42,11 @@ printf 'hello world\nsecond line\n' >hello.txt
 head -c 64 /dev/zero >page.a
 awk 'BEGIN { for (i = 0; i < 64; i++) printf "%c", (i % 2 == 0 && i < 60) ? 1 : 0 }' >page.b
 
-failures=0
-ok() { echo "ok: $*"; }
-bad() { echo "FAIL: $*"; failures=$((failures + 1)); }
-xdo() { timeout 10 xdotool "$@"; }
-shot() { import -window root "$shots/$1.png"; }
-
+# vork's standard error is kept apart, in $work/stderr.
 start_vork() {
     "$vork" "$@" >>"$work/log" 2>"$work/stderr" &
     pid=$!
-    wid=$(wait_for_window '^VORK 3.0B$') || { cat "$work/log" "$work/stderr"; fail "the window did not appear"; }
-    eval "$(xdotool getwindowgeometry --shell "$wid")"
-    # The default window: a 640 x 440 client area below the menu bar; the pane at (21, 13)
-    # with a one-pixel border, 8 x 16 character cells.
-    bar=$((HEIGHT - 440))
-    paneX=$((X + 22))
-    paneY=$((Y + bar + 14))
-    xdo windowfocus --sync "$wid"
-    xdo mousemove $((X + 300)) $((Y + 200))
-    sleep 0.5
+    take_window 0.5
 }
 
 # Waits up to 60 s until the process has used no processor time for half a second.
@@ -77,36 +61,13 @@ wait_idle() {
     return 1
 }
 
-close_vork() {
+close_vork_any_way() {
     "$work/send_close" "$wid" >/dev/null 2>&1 || xdo windowclose "$wid"
     wait_end "$pid" || bad "vork did not end after a close"
 }
 
-cellX() { echo $((paneX + $1 * 8 + 2)); }
-cellY() { echo $((paneY + $1 * 16 + 4)); }
-drag() {  # col0 row0 col1 row1
-    xdo mousemove "$(cellX "$1")" "$(cellY "$2")"
-    sleep 0.1
-    xdo mousedown 1
-    xdo mousemove "$(cellX $((($1 + $3) / 2)))" "$(cellY $((($2 + $4) / 2)))"
-    sleep 0.1
-    xdo mousemove "$(cellX "$3")" "$(cellY "$4")"
-    sleep 0.1
-    xdo mouseup 1
-    sleep 0.3
-}
-# Edit > Copy: the Edit title on the bar by mouse, its first item by mouse.
-edit_copy() {
-    xdo mousemove $((X + 68)) $((Y + bar / 2))
-    xdo click 1
-    sleep 0.4
-    xdo mousemove $((X + 90)) $((Y + bar + bar / 2 + 2))
-    xdo click 1
-    sleep 0.3
-}
-
 # Waits up to $2 seconds until the host clipboard holds exactly the bytes of file $1.
-expect_clip() {
+expect_clip_within() {
     local want=$1 seconds=$2 what=$3
     for _ in $(seq $((seconds * 2))); do
         timeout "$seconds" xclip -selection clipboard -o >got.txt 2>/dev/null
@@ -127,10 +88,10 @@ copy_long_line() {
     shot "copy-${file%.txt}"
     local started=$SECONDS
     edit_copy
-    expect_clip "$file" 60 "a copy of $what reaches the host clipboard whole" &&
+    expect_clip_within "$file" 60 "a copy of $what reaches the host clipboard whole" &&
         echo "   (copied and read back within $((SECONDS - started)) s)"
     kill -0 "$pid" 2>/dev/null && ok "the window still answers after the copy of $what" || bad "vork ended after the copy of $what"
-    close_vork
+    close_vork_any_way
 }
 copy_long_line big.txt "a 20 MB line"
 if [ "${VORK_E2E_HUGE:-0}" = 1 ]; then
@@ -140,13 +101,12 @@ if [ "${VORK_E2E_HUGE:-0}" = 1 ]; then
 fi
 
 # ---- A bell adds nothing to the pane ----------------------------------------------------------
-pane_shot() { import -window root -crop "580x368+$paneX+$paneY" "$1"; }
 start_vork type hello.txt
 wait_idle
 drag 0 0 11 1
 edit_copy
 printf 'hello world\nsecond line\n' >want-hello.txt
-expect_clip want-hello.txt 5 "the pane's text before the bell"
+expect_clip_within want-hello.txt 5 "the pane's text before the bell"
 pane_shot before-bell.png
 : >"$work/stderr"
 xdo key F10
@@ -163,9 +123,9 @@ cmp -s before-bell.png after-bell.png && ok "the bell drew nothing into the pane
 # The whole of what the pane holds, from its first row to well below the last line.
 drag 0 0 20 10
 edit_copy
-expect_clip want-hello.txt 5 "the pane's text after the bell is the typed file's and nothing else"
+expect_clip_within want-hello.txt 5 "the pane's text after the bell is the typed file's and nothing else"
 echo "(the real standard error got $(wc -l <"$work/stderr") line(s) meanwhile)"
-close_vork
+close_vork_any_way
 
 # ---- A hand-off child without any display -------------------------------------------------------
 if [ -x "$build/tests/handoff_parent" ]; then

@@ -13,16 +13,14 @@
 set -u
 
 . "$(dirname "$0")/lib/xvfb.sh"
+. "$(dirname "$0")/lib/vork.sh"
 
 if [ "${1:-}" != --inner ]; then
     run_vork_script "$0" "${1:?usage: vork_commands.sh <build-dir> <source-dir>}" 240 xdotool xclip import convert
 fi
 
 # ---- Inside Xvfb ---------------------------------------------------------------------------
-vork=$2
-work=$3
-shots=$4
-use_real_display
+start_inner "$@"
 
 # The fixture: a small comparison, one that pages (30 differences), text files, a folder, and
 # a line of bytes that the OEM and ANSI sets draw differently.
@@ -36,12 +34,6 @@ printf 'box \260\261\262\333\311\315\273 \344\366\374 text\n' >chars.txt
 mkdir sub
 printf 'inside\n' >sub/inner.txt
 
-failures=0
-ok() { echo "ok: $*"; }
-bad() { echo "FAIL: $*"; failures=$((failures + 1)); }
-xdo() { timeout 10 xdotool "$@"; }
-shot() { import -window root "$shots/$1.png"; }
-clip() { timeout 2 xclip -selection clipboard -o 2>/dev/null; }
 set_clip() { printf '%s' "$1" | timeout 2 xclip -selection clipboard -i; }
 
 # Waits up to 10 s until the host clipboard holds $1 (a grep pattern) and not the marker.
@@ -65,16 +57,11 @@ wait_lines() {
     return 1
 }
 
+# The default window's pane is 598 x 374 with a one-pixel border (74 columns, 23 rows).
 start_vork() {
     "$vork" "$@" >>"$work/log" 2>&1 &
     pid=$!
-    wid=$(wait_for_window '^VORK 3.0B$') || { cat "$work/log"; fail "the window did not appear"; }
-    eval "$(xdotool getwindowgeometry --shell "$wid")"
-    # The default window: a 640 x 440 client area below the menu bar; the pane at (21, 13),
-    # 598 x 374 with a one-pixel border, 8 x 16 character cells (74 columns, 23 rows).
-    bar=$((HEIGHT - 440))
-    paneX=$((X + 22))
-    paneY=$((Y + bar + 14))
+    find_window
     refocus
 }
 
@@ -89,9 +76,7 @@ refocus() {
     xdo mousemove $((X + 301)) $((Y + 201))
 }
 
-# Pictures of parts of the screen, without the edit line's blinking caret: the pane's text
-# area, and the menu bar (a title is highlighted while its popup is open).
-pane_shot() { import -window root -crop "580x368+$paneX+$paneY" "$1"; }
+# A picture of the menu bar (a title is highlighted while its popup is open).
 bar_shot() { import -window root -crop "${WIDTH}x$bar+$X+$Y" "$1"; }
 
 # Waits up to 10 s until the pane differs from picture $1 (with no picture: until the pane shows
@@ -211,11 +196,6 @@ builtin_line() {
     type_line "$1" "${2:-Return}"
     settle "$work/before.png" || bad "the pane did not change after \"$1\""
     pane_text
-}
-
-close_vork() {
-    "$work/send_close" "$wid"
-    if wait_end "$pid" && [ "$ended" = 0 ]; then ok "$1"; else bad "$1: status ${ended:-still running}"; fi
 }
 
 # The comparison command counts report lines across the runs of one process and pauses once

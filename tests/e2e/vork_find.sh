@@ -8,16 +8,14 @@
 set -u
 
 . "$(dirname "$0")/lib/xvfb.sh"
+. "$(dirname "$0")/lib/vork.sh"
 
 if [ "${1:-}" != --inner ]; then
     run_vork_script "$0" "${1:?usage: vork_find.sh <build-dir> <source-dir>}" 240 xdotool xclip import
 fi
 
 # ---- Inside Xvfb ---------------------------------------------------------------------------
-vork=$2
-work=$3
-shots=$4
-use_real_display
+start_inner "$@"
 cc -o "$work/xdnd_drop" "$(dirname "$0")/lib/xdnd_drop.c" -lX11 || fail "xdnd_drop does not build"
 
 cd "$work"
@@ -26,27 +24,6 @@ export XDG_STATE_HOME=$work/state XDG_CONFIG_HOME=$work/config
 awk 'BEGIN { for (i = 0; i < 1000000; i++) printf "row %07d of the listing\n", i }' >big.txt
 mkdir "drop folder"
 printf 'dropped and typed\n' >"drop folder/the file.txt"
-
-failures=0
-ok() { echo "ok: $*"; }
-bad() { echo "FAIL: $*"; failures=$((failures + 1)); }
-xdo() { timeout 10 xdotool "$@"; }
-shot() { import -window root "$shots/$1.png"; }
-clip_to() { timeout 2 xclip -selection clipboard -o >"$1" 2>/dev/null; }
-
-# Waits up to 5 s until the host clipboard holds exactly the bytes of file $2.
-expect_clip() {
-    local what=$1 want=$2
-    for _ in $(seq 50); do
-        clip_to got.txt
-        cmp -s got.txt "$want" && { ok "$what"; return 0; }
-        sleep 0.1
-    done
-    bad "$what: the clipboard holds:"
-    od -c got.txt | head -8
-    echo "wanted:"
-    od -c "$want" | head -8
-}
 
 # Waits up to $3 s until file $2 exists with exactly the bytes of file $1.
 expect_file() {
@@ -58,34 +35,8 @@ expect_file() {
     bad "$what: $(cmp "$want" "$got" 2>&1 | head -1)"
 }
 
-"$vork" type big.txt >"$work/log" 2>&1 &
-pid=$!
-wid=$(wait_for_window '^VORK 3.0B$') || { cat "$work/log"; fail "the window did not appear"; }
-eval "$(xdotool getwindowgeometry --shell "$wid")"
-echo "window $WINDOW at $X,$Y, ${WIDTH}x$HEIGHT"
-xdo windowfocus --sync "$wid"
-xdo mousemove $((X + 300)) $((Y + 200))
-sleep 1
+start_vork type big.txt
 
-# The default window: a 640 x 440 client area below the menu bar, the pane at (21, 13) with a
-# one-pixel border, 8 x 16 character cells.
-bar=$((HEIGHT - 440))
-cw=8
-lh=16
-paneX=$((X + 22))
-paneY=$((Y + bar + 14))
-cellX() { echo $((paneX + $1 * cw + 2)); }
-cellY() { echo $((paneY + $1 * lh + 4)); }
-
-# Edit > Copy with the mouse: the Edit title on the bar, then its first item.
-edit_copy() {
-    xdo mousemove $((X + 68)) $((Y + bar / 2))
-    xdo click 1
-    sleep 0.4
-    xdo mousemove $((X + 90)) $((Y + bar + bar / 2 + 2))
-    xdo click 1
-    sleep 0.3
-}
 
 # The run of the start-up line ends when the last line is on the pane's last row: the save of
 # the store below only holds every line once the run is over, so wait for the file's end.

@@ -8,21 +8,14 @@
 set -u
 
 . "$(dirname "$0")/lib/xvfb.sh"
+. "$(dirname "$0")/lib/vork.sh"
 
 if [ "${1:-}" != --inner ]; then
     run_vork_script "$0" "${1:?usage: vork_geometry.sh <build-dir> <source-dir>}" 120 xdotool import
 fi
 
 # ---- Inside Xvfb ---------------------------------------------------------------------------
-vork=$2
-work=$3
-shots=$4
-use_real_display
-
-failures=0
-ok() { echo "ok: $*"; }
-bad() { echo "FAIL: $*"; failures=$((failures + 1)); }
-xdo() { timeout 10 xdotool "$@"; }
+start_inner "$@"
 
 # Geometry of window $1 as "X Y WIDTH HEIGHT".
 geometry() {
@@ -46,12 +39,6 @@ start_vork() {
     pid=$!
     wid=$(wait_for_window "VORK 3.0B") || { bad "no window came up: $(cat "$work/err.txt")"; kill "$pid"; exit 1; }
     sleep 0.3
-}
-
-# Closes the window as a window manager's close button does; the program ends with status 0.
-close_vork() {
-    "$work/send_close" "$wid"
-    if wait_end "$pid" && [ "$ended" = 0 ]; then ok "$1"; else bad "$1: status ${ended:-still running}"; fi
 }
 
 printf 'abcdef\n' >"$work/a.bin"

@@ -9,16 +9,14 @@
 set -u
 
 . "$(dirname "$0")/lib/xvfb.sh"
+. "$(dirname "$0")/lib/vork.sh"
 
 if [ "${1:-}" != --inner ]; then
     run_vork_script "$0" "${1:?usage: vork_history.sh <build-dir> <source-dir>}" 180 xdotool xclip import compare
 fi
 
 # ---- Inside Xvfb ---------------------------------------------------------------------------
-vork=$2
-work=$3
-shots=$4
-use_real_display
+start_inner "$@"
 
 cd "$work"
 export XDG_STATE_HOME=$work/state
@@ -26,25 +24,6 @@ history=$XDG_STATE_HOME/vork/history
 for i in $(seq 1 200); do printf 'line %04d abcdefghijklmnopqrstuvwxyz\n' "$i"; done >lines.txt
 printf 'small one\nsmall two\n' >small.txt  # compared with itself: a run that writes a file
 line() { sed -n "${1}p" lines.txt; }
-
-failures=0
-ok() { echo "ok: $*"; }
-bad() { echo "FAIL: $*"; failures=$((failures + 1)); }
-xdo() { timeout 10 xdotool "$@"; }
-shot() { import -window root "$shots/$1.png"; }
-clip_to() { timeout 2 xclip -selection clipboard -o >"$1" 2>/dev/null; }
-
-# Waits up to 5 s until the host clipboard holds exactly the bytes of file $2.
-expect_clip() {
-    local what=$1 want=$2
-    for _ in $(seq 50); do
-        clip_to got.txt
-        cmp -s got.txt "$want" && { ok "$what"; return 0; }
-        sleep 0.1
-    done
-    bad "$what: the clipboard holds: $(head -c 80 got.txt)"
-    echo "wanted: $(head -c 80 "$want")"
-}
 
 # Waits up to 5 s for the redirect file $2 of a comparison to hold its closing message.
 expect_file() {
@@ -56,33 +35,10 @@ expect_file() {
     bad "$what: no $file"
 }
 
-start_vork() {
-    "$vork" "$@" >>"$work/log" 2>&1 &
-    pid=$!
-    wid=$(wait_for_window '^VORK 3.0B$') || { cat "$work/log"; fail "the window did not appear"; }
-    eval "$(xdotool getwindowgeometry --shell "$wid")"
-    xdo windowfocus --sync "$wid"
-    xdo mousemove $((X + 300)) $((Y + 200))
-    sleep 1
-}
-
-close_vork() {
-    "$work/send_close" "$wid"
-    wait_end "$pid" || bad "closing the window did not end vork"
-}
-
 start_vork type lines.txt
 
-# Geometry of the default window: a 640 x 440 client area below the menu bar, the pane at
-# (21, 13) with a one-pixel border, 8 x 16 character cells, 23 whole rows; after the run they
-# show lines 178-200. The edit line's middle lies at (390, 412) of the client area.
-bar=$((HEIGHT - 440))
-cw=8
-lh=16
-paneX=$((X + 22))
-paneY=$((Y + bar + 14))
-cellX() { echo $((paneX + $1 * cw + 2)); }
-cellY() { echo $((paneY + $1 * lh + 4)); }
+# The default window's 23 whole rows show lines 178-200 after the run. The edit line's middle
+# lies at (390, 412) of the client area.
 editX=$((X + 390))
 editY=$((Y + bar + 412))
 barX=$((X + 21 + 598 - 1 - 8))

@@ -10,16 +10,14 @@
 set -u
 
 . "$(dirname "$0")/lib/xvfb.sh"
+. "$(dirname "$0")/lib/vork.sh"
 
 if [ "${1:-}" != --inner ]; then
     run_vork_script "$0" "${1:?usage: vork_running.sh <build-dir> <source-dir>}" 240 xdotool xclip import convert
 fi
 
 # ---- Inside Xvfb ---------------------------------------------------------------------------
-vork=$2
-work=$3
-shots=$4
-use_real_display
+start_inner "$@"
 
 # The fixture: two 512 KB files that differ at every position (a report of 524,288 lines that
 # pauses every 21), a 200 MB text file, and two sparse 64 GiB files with no difference.
@@ -29,28 +27,9 @@ head -c 524288 /dev/zero | tr '\0' 'b' >c.bin
 yes 'a line of text for the pane' | head -c 200000000 >big.txt
 truncate -s 64G z1.bin z2.bin
 
-failures=0
-ok() { echo "ok: $*"; }
-bad() { echo "FAIL: $*"; failures=$((failures + 1)); }
-xdo() { timeout 10 xdotool "$@"; }
-shot() { import -window root "$shots/$1.png"; }
-clip() { timeout 2 xclip -selection clipboard -o 2>/dev/null; }
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 
-start_vork() {
-    "$vork" "$@" >>"$work/log" 2>&1 &
-    pid=$!
-    wid=$(wait_for_window '^VORK 3.0B$') || { cat "$work/log"; fail "the window did not appear"; }
-    eval "$(xdotool getwindowgeometry --shell "$wid")"
-    # The default window: a 640 x 440 client area below the menu bar; the pane at (21, 13).
-    bar=$((HEIGHT - 440))
-    paneX=$((X + 22))
-    paneY=$((Y + bar + 14))
-    xdo windowfocus --sync "$wid"
-    xdo mousemove $((X + 300)) $((Y + 200))
-    sleep 0.3
-}
-pane_shot() { import -window root -crop "580x368+$paneX+$paneY" "$1"; }
+start_pause=0.3
 
 # Waits up to 10 s until the pane shows the same picture for three looks 0.2 s apart.
 settle() {

@@ -9,89 +9,29 @@
 set -u
 
 . "$(dirname "$0")/lib/xvfb.sh"
+. "$(dirname "$0")/lib/vork.sh"
 
 if [ "${1:-}" != --inner ]; then
     run_vork_script "$0" "${1:?usage: vork_selection.sh <build-dir> <source-dir>}" 180 xdotool xclip import convert compare xprop
 fi
 
 # ---- Inside Xvfb ---------------------------------------------------------------------------
-vork=$2
-work=$3
-shots=$4
-use_real_display
+start_inner "$@"
 
 cd "$work"
 # 200 numbered lines; the window shows the last of them after the start-up run.
 for i in $(seq 1 200); do printf 'line %04d abcdefghijklmnopqrstuvwxyz\n' "$i"; done >lines.txt
 line() { sed -n "${1}p" lines.txt; }
 
-failures=0
-ok() { echo "ok: $*"; }
-bad() { echo "FAIL: $*"; failures=$((failures + 1)); }
-xdo() { timeout 10 xdotool "$@"; }
-shot() { import -window root "$shots/$1.png"; }
-clip_to() { timeout 2 xclip -selection clipboard -o >"$1" 2>/dev/null; }
-
-# Waits up to 5 s until the host clipboard holds exactly the bytes of file $1.
-expect_clip() {
-    local what=$1 want=$2
-    for _ in $(seq 50); do
-        clip_to got.txt
-        cmp -s got.txt "$want" && { ok "$what"; return 0; }
-        sleep 0.1
-    done
-    bad "$what: the clipboard holds:"
-    od -c got.txt | head -8
-    echo "wanted:"
-    od -c "$want" | head -8
-}
-
-"$vork" type lines.txt >"$work/log" 2>&1 &
-pid=$!
-wid=$(wait_for_window '^VORK 3.0B$') || { cat "$work/log"; fail "the window did not appear"; }
-eval "$(xdotool getwindowgeometry --shell "$wid")"
-echo "window $WINDOW at $X,$Y, ${WIDTH}x$HEIGHT"
-xdo windowfocus --sync "$wid"
-xdo mousemove $((X + 300)) $((Y + 200))
-sleep 1
+start_vork type lines.txt
 
 # The icon drawn in code is on the native window.
 xprop -id "$wid" _NET_WM_ICON 2>/dev/null | grep -q 'Icon (32 x 32)' && ok "the window carries the 32 x 32 VorkIcon" ||
     bad "no 32 x 32 icon on the window: $(xprop -id "$wid" _NET_WM_ICON 2>&1 | head -c 200)"
 
-# Geometry of the default window: a 640 x 440 client area below the menu bar, the pane at
-# (21, 13) with a one-pixel border, 8 x 16 character cells, 23 whole rows showing lines 178-200.
-bar=$((HEIGHT - 440))
-cw=8
-lh=16
-paneX=$((X + 22))
-paneY=$((Y + bar + 14))
-cellX() { echo $((paneX + $1 * cw + 2)); }
-cellY() { echo $((paneY + $1 * lh + 4)); }
+# The default window's 23 whole rows show lines 178-200.
 top=178  # the stored line (counted from 1) on the first row
 
-drag() {  # col0 row0 col1 row1
-    xdo mousemove "$(cellX "$1")" "$(cellY "$2")"
-    sleep 0.1
-    xdo mousedown 1
-    xdo mousemove "$(cellX $((($1 + $3) / 2)))" "$(cellY $((($2 + $4) / 2)))"
-    sleep 0.1
-    xdo mousemove "$(cellX "$3")" "$(cellY "$4")"
-    sleep 0.1
-    xdo mouseup 1
-    sleep 0.3
-}
-
-# Edit > Copy: the Edit title on the bar by mouse, its first item by mouse.
-edit_copy() {
-    xdo mousemove $((X + 68)) $((Y + bar / 2))
-    xdo click 1
-    sleep 0.4
-    shot "$1"
-    xdo mousemove $((X + 90)) $((Y + bar + bar / 2 + 2))
-    xdo click 1
-    sleep 0.3
-}
 
 # ---- A stream selection: line 180 column 5 to line 182 column 10 ---------------------------
 drag 5 2 10 4

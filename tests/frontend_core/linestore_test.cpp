@@ -4,12 +4,7 @@
 
 namespace {
 
-using coretest::CoreTest;
-using coretest::LocalCopy;
-using coretest::OutputCapture;
-using coretest::ReadFile;
-using coretest::ScratchDir;
-using coretest::StoredLines;
+using namespace coretest;
 using Lines = std::vector<std::string>;
 
 struct Piece {
@@ -284,6 +279,24 @@ HWND MakePane() {
     }
     return CreateWindow("CoreTestPaneClass", "pane", WS_POPUP | WS_VISIBLE | WS_VSCROLL, 0, 0, 200, 100, 0, 0, 0,
                         nullptr);
+}
+
+// A pane whose text window draws standard output and hands it to CaptureOutput; 0 when no
+// pane was made.
+HWND MakeCapturingPane() {
+    const HWND pane = MakePane();
+    if (pane) {
+        TextWindowAttach(&sStdoutWindow, pane);
+        TextWindowSetHook(&sStdoutWindow, CaptureOutput);
+    }
+    return pane;
+}
+
+// Puts the process's own streams back and ends the pane.
+void EndCapturingPane(HWND pane) {
+    rtl::setIoHook(nullptr);
+    TextWindowRelease(&sStdoutWindow);
+    DestroyWindow(pane);
 }
 
 struct TopLineCase {
@@ -575,10 +588,8 @@ namespace {
 // Through the real console layer: printf on hooked standard output, drawn into a text window
 // whose output hook is CaptureOutput.
 TEST_F(CoreTest, PrintfThroughTheConsoleLayerIsStoredAsLines) {
-    const HWND pane = MakePane();
+    const HWND pane = MakeCapturingPane();
     ASSERT_NE(pane, 0);
-    TextWindowAttach(&sStdoutWindow, pane);
-    TextWindowSetHook(&sStdoutWindow, CaptureOutput);
     rtl::setIoHook(ConsoleIoHook);
     std::printf("ab\tc\n\nd");
     std::fflush(stdout);
@@ -588,9 +599,7 @@ TEST_F(CoreTest, PrintfThroughTheConsoleLayerIsStoredAsLines) {
     --sOutput.busy;
     std::printf("e\n");
     std::fflush(stdout);
-    rtl::setIoHook(nullptr);
-    TextWindowRelease(&sStdoutWindow);
-    DestroyWindow(pane);
+    EndCapturingPane(pane);
     EXPECT_EQ(StoredLines(), (Lines{"ab\tc\n", "\n", "de\n"}));
 }
 
@@ -599,10 +608,8 @@ TEST_F(CoreTest, PrintfThroughTheConsoleLayerIsStoredAsLines) {
 TEST_F(CoreTest, PrintfOfALongLineIsStoredAndRedirectedWhole) {
     ScratchDir dir;
     const std::string file = dir.path.string() + "/out.txt";
-    const HWND pane = MakePane();
+    const HWND pane = MakeCapturingPane();
     ASSERT_NE(pane, 0);
-    TextWindowAttach(&sStdoutWindow, pane);
-    TextWindowSetHook(&sStdoutWindow, CaptureOutput);
     sOutput.redirectMode = REDIRECT_WRITE;
     sOutput.redirectName = LocalCopy(file);
     sOutput.OpenRedirect();
@@ -634,10 +641,8 @@ namespace {
 // while the store cannot grow, the store keeps what it had, and it takes lines again once
 // there is memory. Nothing throws through the C library's stream functions.
 TEST_F(CoreTest, PrintfWhileMemoryRunsOutDropsOutputAndGoesOn) {
-    const HWND pane = MakePane();
+    const HWND pane = MakeCapturingPane();
     ASSERT_NE(pane, 0);
-    TextWindowAttach(&sStdoutWindow, pane);
-    TextWindowSetHook(&sStdoutWindow, CaptureOutput);
     rtl::setIoHook(ConsoleIoHook);
     const std::string text(100, 'r');
     // A first chunk as the last Clear leaves it.
@@ -650,9 +655,7 @@ TEST_F(CoreTest, PrintfWhileMemoryRunsOutDropsOutputAndGoesOn) {
     kernel::FailAllocationAfter(0);
     std::printf("after\n");
     std::fflush(stdout);
-    rtl::setIoHook(nullptr);
-    TextWindowRelease(&sStdoutWindow);
-    DestroyWindow(pane);
+    EndCapturingPane(pane);
     // The first chunk took what fits in it, the report that output was dropped once among
     // it; the rest was dropped. A dropped line feed leaves its line open, and the next text
     // joins it.

@@ -4,11 +4,7 @@
 
 namespace {
 
-using coretest::CoreTest;
-using coretest::LocalCopy;
-using coretest::OutputCapture;
-using coretest::ReadFile;
-using coretest::ScratchDir;
+using namespace coretest;
 
 std::string Line(uint32_t i) { return std::string(sOutput.lines[i], sOutput.LineLength(i)); }
 

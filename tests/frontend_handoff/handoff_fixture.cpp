@@ -12,6 +12,7 @@
 
 #include "console/console.h"
 #include "tests/fixtures/child_report.h"
+#include "tests/fixtures/run_all_tests.h"
 
 namespace handofftest {
 
@@ -229,14 +230,6 @@ int main(int argc, char** argv) {
     char folder[] = "/tmp/vork-handoff-XXXXXX";
     if (!mkdtemp(folder)) return 1;
     setenv("XDG_RUNTIME_DIR", folder, 1);
-    // The tests' win.ini, shared with the children, is never the user's.
-    char config[] = "/tmp/vork-config-XXXXXX";
-    if (!mkdtemp(config)) return 1;
-    setenv("XDG_CONFIG_HOME", config, 1);
-    ::testing::InitGoogleTest(&argc, argv);
-    const int status = RUN_ALL_TESTS();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder, ignored);
-    std::filesystem::remove_all(config, ignored);
-    return status;
+    // The tests' win.ini, shared with the children.
+    return testentry::RunAllTestsInOwnConfigFolder(argc, argv, folder);
 }

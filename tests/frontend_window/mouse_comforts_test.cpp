@@ -16,9 +16,6 @@ using namespace wintest;
 
 namespace {
 
-int32_t sFakeNow = 0;
-int32_t FakeClock() { return sFakeNow; }
-
 class MouseComfortsTest : public WindowTest {
 public:
     void Click(int col, int row, int button = 0) {
@@ -120,8 +117,7 @@ TEST_F(MouseComfortsTest, ARightClickOnASelectionCopiesIt) {
 
 TEST_F(MouseComfortsTest, DraggingPastTheEdgeScrollsFasterFartherOut) {
     Open("lines 400");
-    sStepClock = FakeClock;
-    sFakeNow = 5000;
+    UseFakeClock(5000);
     sOutput.SetTopLine(200);
     RepaintPane();
     const int v = VisibleLines();

@@ -9,9 +9,6 @@ using namespace wintest;
 
 namespace {
 
-int32_t sFakeNow = 0;
-int32_t FakeClock() { return sFakeNow; }
-
 class MouseSelectTest : public WindowTest {
 public:
     // The end point and the anchor as (column, line).
@@ -74,8 +71,7 @@ TEST_F(MouseSelectTest, PressesOnTheEndsPickThemUpElsewhereStartAnew) {
 
 TEST_F(MouseSelectTest, HoldingAboveAndBelowScrollsPacedByTheClock) {
     Open("lines 200");
-    sStepClock = FakeClock;
-    sFakeNow = 5000;
+    UseFakeClock(5000);
     sOutput.SetTopLine(50);
     RepaintPane();
     Press(3, 4);
@@ -155,8 +151,7 @@ TEST_F(MouseSelectTest, TheTimerPostsOnlyWhenNoDragStepIsBusy) {
 
 TEST_F(MouseSelectTest, PressesOutsideThePaneReachTheHandler) {
     Open("lines 100");
-    sStepClock = FakeClock;
-    sFakeNow = 9000;
+    UseFakeClock(9000);
     sOutput.SetTopLine(20);
     RepaintPane();
     Drag(2, 2, 9, 4);

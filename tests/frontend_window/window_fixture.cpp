@@ -80,6 +80,9 @@ std::string LineText(long i) {
     return text;
 }
 
+int32_t sFakeNow = 0;
+int32_t FakeClock() { return sFakeNow; }
+
 std::string StateFolder() {
     static const std::string folder =
         std::string(VORK_BINARY_DIR) + "/state/frontend_window/" + std::to_string(getpid());

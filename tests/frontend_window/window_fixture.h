@@ -34,6 +34,15 @@ std::string LineText(long i);
 // The folder XDG_STATE_HOME names for this test process (the history file lies below it).
 std::string StateFolder();
 
+// A step clock for the drag's auto-scroll that reads sFakeNow, which a test sets by hand;
+// UseFakeClock puts it in place reading `now` (each test's TearDown puts the real one back).
+extern int32_t sFakeNow;
+int32_t FakeClock();
+inline void UseFakeClock(int32_t now) {
+    sStepClock = FakeClock;
+    sFakeNow = now;
+}
+
 class WindowTest : public ::testing::Test {
 public:
     static void SetUpTestSuite();

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/headless.h"
@@ -30,6 +32,28 @@ protected:
     // The logged messages of one kind, in order.
     std::vector<Logged> Of(UINT msg) const;
     std::vector<HWND> created_;
+};
+
+// The edit control tests: one edit control with the focus on a host window.
+class EditControlTest : public ControlsTest {
+protected:
+    HWND Edit(const char* text = "", DWORD style = WS_BORDER | ES_AUTOHSCROLL, int width = 200) {
+        host_ = Host();
+        const HWND e = Child(host_, "edit", text, style, 10, 10, width, 24, 101);
+        SetFocus(e);
+        headless::Pump();
+        return e;
+    }
+    static std::string Text(HWND e) {
+        char buffer[512];
+        GetWindowText(e, buffer, sizeof buffer);
+        return buffer;
+    }
+    static std::pair<int, int> Sel(HWND e) {
+        const DWORD s = static_cast<DWORD>(SendMessage(e, EM_GETSEL, 0, 0));
+        return {LOWORD(s), HIWORD(s)};
+    }
+    HWND host_ = 0;
 };
 
 // Every WM_COMMAND and WM_VSCROLL the hosts got.

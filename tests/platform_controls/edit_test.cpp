@@ -11,24 +11,8 @@ using headless::MOD_SHIFT;
 
 namespace {
 
-class EditTest : public ControlsTest {
+class EditTest : public EditControlTest {
 protected:
-    HWND Edit(const char* text = "", DWORD style = WS_BORDER | ES_AUTOHSCROLL, int width = 200) {
-        host_ = Host();
-        const HWND e = Child(host_, "edit", text, style, 10, 10, width, 24, 101);
-        SetFocus(e);
-        headless::Pump();
-        return e;
-    }
-    static std::string Text(HWND e) {
-        char buffer[512];
-        GetWindowText(e, buffer, sizeof buffer);
-        return buffer;
-    }
-    static std::pair<int, int> Sel(HWND e) {
-        const DWORD s = static_cast<DWORD>(SendMessage(e, EM_GETSEL, 0, 0));
-        return {LOWORD(s), HIWORD(s)};
-    }
     static void Key(unsigned vk, int mods = MOD_NONE) {
         headless::KeyPress(vk, mods);
         headless::Pump();
@@ -45,7 +29,6 @@ protected:
         CloseClipboard();
         return out;
     }
-    HWND host_ = 0;
 };
 
 TEST_F(EditTest, TypingAndTheTextMessages) {

@@ -13,26 +13,7 @@ using headless::MOD_SHIFT;
 
 namespace {
 
-class TextFieldTest : public ControlsTest {
-protected:
-    HWND Edit(const char* text) {
-        host_ = Host();
-        const HWND e = Child(host_, "edit", text, WS_BORDER | ES_AUTOHSCROLL, 10, 10, 200, 24, 101);
-        SetFocus(e);
-        headless::Pump();
-        return e;
-    }
-    static std::string Text(HWND e) {
-        char buffer[512];
-        GetWindowText(e, buffer, sizeof buffer);
-        return buffer;
-    }
-    static std::pair<int, int> Sel(HWND e) {
-        const DWORD s = static_cast<DWORD>(SendMessage(e, EM_GETSEL, 0, 0));
-        return {LOWORD(s), HIWORD(s)};
-    }
-    HWND host_ = 0;
-};
+using TextFieldTest = EditControlTest;
 
 struct KeyCase {
     const char* name;

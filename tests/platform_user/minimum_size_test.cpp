@@ -2,10 +2,29 @@
 // window, and the window system keeps to it.
 #include "tests/platform_user/user_fixture.h"
 
+#include <utility>
+
 namespace usertest {
 namespace {
 
-class MinimumSizeTest : public UserTest {};
+class MinimumSizeTest : public UserTest {
+protected:
+    using Size = std::pair<int, int>;  // width, height
+    // The smallest size the native window keeps to.
+    static Size NativeMinimum(HWND w) {
+        int width = -1, height = -1;
+        headless::MinimumSize(w, &width, &height);
+        return {width, height};
+    }
+    // The window's size after the user resized it to width x height.
+    static Size SizeAfterResize(HWND w, int width, int height) {
+        headless::Resize(w, width, height);
+        headless::Pump();
+        RECT r;
+        GetWindowRect(w, &r);
+        return {r.right - r.left, r.bottom - r.top};
+    }
+};
 
 TEST_F(MinimumSizeTest, TheProceduresSmallestSizeReachesTheNativeWindow) {
     Handlers()[WM_GETMINMAXINFO] = [](HWND, UINT, WPARAM, LPARAM lParam, LRESULT* r) {
@@ -17,30 +36,14 @@ TEST_F(MinimumSizeTest, TheProceduresSmallestSizeReachesTheNativeWindow) {
     };
     HWND w = TopLevel(300, 200);
     ASSERT_NE(w, 0);
-    int width = 0, height = 0;
-    headless::MinimumSize(w, &width, &height);
-    EXPECT_EQ(width, 220);
-    EXPECT_EQ(height, 150);
-    headless::Resize(w, 100, 400);
-    headless::Pump();
-    RECT r;
-    GetWindowRect(w, &r);
-    EXPECT_EQ(r.right - r.left, 220);
-    EXPECT_EQ(r.bottom - r.top, 400);
+    EXPECT_EQ(NativeMinimum(w), (Size{220, 150}));
+    EXPECT_EQ(SizeAfterResize(w, 100, 400), (Size{220, 400}));
 }
 
 TEST_F(MinimumSizeTest, WithoutOneAnySizeGoes) {
     HWND w = TopLevel(300, 200);
-    int width = -1, height = -1;
-    headless::MinimumSize(w, &width, &height);
-    EXPECT_EQ(width, 0);
-    EXPECT_EQ(height, 0);
-    headless::Resize(w, 40, 30);
-    headless::Pump();
-    RECT r;
-    GetWindowRect(w, &r);
-    EXPECT_EQ(r.right - r.left, 40);
-    EXPECT_EQ(r.bottom - r.top, 30);
+    EXPECT_EQ(NativeMinimum(w), (Size{0, 0}));
+    EXPECT_EQ(SizeAfterResize(w, 40, 30), (Size{40, 30}));
 }
 
 }  // namespace
