@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/internal/descriptor2.h"
 #include "platform/remote/registry.h"
 #include "platform/remote/remote.h"
 #include "platform/remote/server.h"
@@ -44,8 +45,8 @@ HWND NewWindowHandle(bool (*inUse)(HWND)) {
                 h.blocks.push_back(block);
                 h.ok = true;
             } else {
-                std::fprintf(stderr, "vork: no block of window handles can be claimed, so other processes "
-                             "cannot reach this one's windows: %s\n", error.c_str());
+                rtl::writeToDescriptor2("vork: no block of window handles can be claimed, so other processes "
+                                        "cannot reach this one's windows: " + error + "\n");
             }
         }
     }
@@ -64,7 +65,7 @@ HWND NewWindowHandle(bool (*inUse)(HWND)) {
         std::string error;
         const int block = ClaimBlock(ServerSocketName(), &error);
         if (block < 0) {
-            if (!h.fullReported) std::fprintf(stderr, "vork: no further window handles: %s\n", error.c_str());
+            if (!h.fullReported) rtl::writeToDescriptor2("vork: no further window handles: " + error + "\n");
             h.fullReported = true;
             return 0;
         }

@@ -1,4 +1,5 @@
 // The session registry: the folder, block claims and finding the owner of a handle.
+#include "platform/internal/descriptor2.h"
 #include "platform/remote/registry.h"
 
 #include <fcntl.h>
@@ -143,7 +144,7 @@ const std::string& Folder() {
         std::string error;
         s.folder = RegistryFolder(std::getenv("XDG_RUNTIME_DIR"), &error);
         if (s.folder.empty())
-            std::fprintf(stderr, "vork: windows of other processes cannot be reached: %s\n", error.c_str());
+            rtl::writeToDescriptor2("vork: windows of other processes cannot be reached: " + error + "\n");
     }
     return s.folder;
 }

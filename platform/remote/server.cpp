@@ -1,6 +1,7 @@
 // The server thread: accepts callers of this user only, reads their records and queues them
 // for the main thread, which alone touches windows. The main thread is woken through the
 // display back end (and an eventfd for waits outside the message loop).
+#include "platform/internal/descriptor2.h"
 #include "platform/remote/server.h"
 
 #include <fcntl.h>
@@ -253,7 +254,7 @@ bool StartServer() {
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     if (s.socketPath.size() >= sizeof address.sun_path) {
-        std::fprintf(stderr, "vork: the session folder's path is too long for a socket: %s\n", folder.c_str());
+        rtl::writeToDescriptor2("vork: the session folder's path is too long for a socket: " + folder + "\n");
         return false;
     }
     std::memcpy(address.sun_path, s.socketPath.c_str(), s.socketPath.size() + 1);
@@ -263,7 +264,7 @@ bool StartServer() {
     if (bind(s.listenFd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         chmod(s.socketPath.c_str(), 0600) != 0 || listen(s.listenFd, 64) != 0 ||
         pipe2(s.stopPipe, O_CLOEXEC) != 0) {
-        std::fprintf(stderr, "vork: cannot serve windows on %s: %s\n", s.socketPath.c_str(), std::strerror(errno));
+        rtl::writeToDescriptor2("vork: cannot serve windows on " + s.socketPath + ": " + std::strerror(errno) + "\n");
         close(s.listenFd);
         s.listenFd = -1;
         return false;
