@@ -23,8 +23,8 @@ double FindAll(const char* pattern, int rounds, long* found) {
     const auto start = std::chrono::steady_clock::now();
     for (int r = 0; r < rounds; ++r) {
         *found = 0;
-        dos::FindData data;
-        for (int rc = dos::FindFirst(pattern, 0, &data); rc == 0; rc = dos::FindNext(&data)) ++*found;
+        plat::dos::FindData data;
+        for (int rc = plat::dos::FindFirst(pattern, 0, &data); rc == 0; rc = plat::dos::FindNext(&data)) ++*found;
     }
     return Seconds(start) / rounds;
 }

@@ -92,7 +92,7 @@ char* ShowTyped(char* text) {
 // of at least 128 bytes, or null when it cannot be read or allocated. The caller frees it.
 char* CurrentDirectory() {
     std::string dir;
-    if (!dos::GetCurrentDirectory(0, &dir, PaneNames())) return nullptr;
+    if (!plat::dos::GetCurrentDirectory(0, &dir, PaneNames())) return nullptr;
     const std::size_t size = dir.size() + 1 > kDirectoryBuffer ? dir.size() + 1 : kDirectoryBuffer;
     if (size > kMaxBlock) return nullptr;
     char* buffer = static_cast<char*>(LocalAlloc(LPTR, static_cast<UINT>(size)));
@@ -111,8 +111,8 @@ void ChangeDirectoryCommand(char* line) {
     }
     char* argument = line + word + 1;
     while (*argument == ' ') ++argument;
-    if (argument[0] && argument[1] == ':') dos::SetDrive(DriveOf(argument));
-    if (dos::ChangeDirectory(argument) != 0) {
+    if (argument[0] && argument[1] == ':') plat::dos::SetDrive(DriveOf(argument));
+    if (plat::dos::ChangeDirectory(argument) != 0) {
         std::printf("No such directory: %s \n\n", ShowTyped(argument));
         return;
     }
@@ -126,7 +126,7 @@ void ChangeDirectoryCommand(char* line) {
 
 // The size of a found file. The find record holds at most 4 GiB - 1; a file at that mark is
 // measured by opening it, so files past 4 GiB show their true size.
-uint64_t FileSize(const dos::FindData& found, const std::string& folder) {
+uint64_t FileSize(const plat::dos::FindData& found, const std::string& folder) {
     const uint64_t size = found.size;
     if (size < 0xFFFFFFFFu) return size;
     std::FILE* f = rtl::fopen((folder + found.hostName).c_str(), "rb");
@@ -140,9 +140,9 @@ uint64_t FileSize(const dos::FindData& found, const std::string& folder) {
     return measured;
 }
 
-void PrintEntry(const dos::FindData& found, const std::string& folder, uint32_t* files, uint64_t* total) {
-    const std::string name = dos::NameInCodePage(found.hostName, PaneNames());
-    if (found.attrib & dos::ATTR_SUBDIR) {
+void PrintEntry(const plat::dos::FindData& found, const std::string& folder, uint32_t* files, uint64_t* total) {
+    const std::string name = plat::dos::NameInCodePage(found.hostName, PaneNames());
+    if (found.attrib & plat::dos::ATTR_SUBDIR) {
         std::printf("%-24s    <DIR>", name.c_str());
     } else {
         const uint64_t size = FileSize(found, folder);
@@ -182,10 +182,10 @@ void DirectoryCommand(char* line) {
         if (EndsWith(line, "..")) std::strcat(pattern, "\\*.*");
     }
 
-    dos::FindData found;
+    plat::dos::FindData found;
     std::string search = pattern;
-    int rc = dos::FindFirst(search.c_str(), kDirAttributes, &found);
-    if (rc == 0 && (found.attrib & dos::ATTR_SUBDIR) && SameName(found.name, last)) {
+    int rc = plat::dos::FindFirst(search.c_str(), kDirAttributes, &found);
+    if (rc == 0 && (found.attrib & plat::dos::ATTR_SUBDIR) && SameName(found.name, last)) {
         // The argument named a directory: list what is in it. The name is taken as the file
         // system spells it, which a case-sensitive file system needs to find the folder again
         // (and its stored name where it has characters that names here cannot hold).
@@ -196,7 +196,7 @@ void DirectoryCommand(char* line) {
         }
         std::strcat(pattern, "\\*.*");
         search += "\\*.*";
-        rc = dos::FindFirst(search.c_str(), kDirAttributes, &found);
+        rc = plat::dos::FindFirst(search.c_str(), kDirAttributes, &found);
     }
 
     // The folder part of the pattern in the reading that found the entries, for measuring
@@ -215,9 +215,9 @@ void DirectoryCommand(char* line) {
     do {
         if (rtl::pollStop()) return;  // stopped: the listing so far stays
         PrintEntry(found, folder, &files, &total);
-    } while (dos::FindNext(&found) == 0);
+    } while (plat::dos::FindNext(&found) == 0);
 
-    const int64_t freeBytes = dos::DiskFree(freeDrive);
+    const int64_t freeBytes = plat::dos::DiskFree(freeDrive);
     std::printf("\n%lu Files, %llu Bytes total, %lld Bytes free\n", static_cast<unsigned long>(files),
                 static_cast<unsigned long long>(total), static_cast<long long>(freeBytes));
 }
@@ -271,8 +271,8 @@ int16_t RunBuiltin(LPSTR line) {
 
     int16_t result = BUILTIN_NONE;
     if (line[0] && line[1] == ':' && line[2] == '\0') {
-        dos::SetDrive(DriveOf(line));
-        std::printf("Current drive is %c:\n", static_cast<char>(dos::GetDrive() + 64));
+        plat::dos::SetDrive(DriveOf(line));
+        std::printf("Current drive is %c:\n", static_cast<char>(plat::dos::GetDrive() + 64));
         result = BUILTIN_DRIVE;
     } else {
         result = FindBuiltin(line);

@@ -176,8 +176,8 @@ bool ExpandWords(CommandLine* cl, const PointerArray& words, std::size_t count, 
             continue;
         }
 
-        dos::FindData found;
-        for (int rc = dos::FindFirst(word, 0, &found); rc == 0; rc = dos::FindNext(&found)) {
+        plat::dos::FindData found;
+        for (int rc = plat::dos::FindFirst(word, 0, &found); rc == 0; rc = plat::dos::FindNext(&found)) {
             // The found name behind the word's folder part, in the reading that found it. A
             // name with characters that the command's text cannot hold goes as it is stored,
             // which the file services take as it is: its '?' form would name nothing.

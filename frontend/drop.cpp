@@ -34,7 +34,7 @@ void InsertAtCaret(HWND edit, const std::string& name) {
 }  // namespace
 
 std::string DroppedName(const std::string& path) {
-    const std::string dos = dos::ToDosPath(path);
+    const std::string dos = plat::dos::ToDosPath(path);
     std::string name = dos.empty() ? path : dos;
     if (name.find(' ') != std::string::npos) name = "\"" + name + "\"";
     return name;

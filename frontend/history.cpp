@@ -52,7 +52,7 @@ bool Keep(std::vector<std::string>& lines, std::string line) {
 void MakeFolders(const std::string& path) {
     if (sHistory.folderMade) return;
     for (std::size_t slash = path.find('/', 1); slash != std::string::npos; slash = path.find('/', slash + 1))
-        dos::MakeDirectory(path.substr(0, slash).c_str());
+        plat::dos::MakeDirectory(path.substr(0, slash).c_str());
     sHistory.folderMade = true;
 }
 
@@ -73,7 +73,7 @@ void Rewrite() {
     if (!f) return;
     const bool written = WriteLines(f, sHistory.lines);
     const bool closed = std::fclose(f) == 0;
-    if (written && closed && dos::RenameFile(temporary.c_str(), path.c_str()) == dos::ERR_NONE) {
+    if (written && closed && plat::dos::RenameFile(temporary.c_str(), path.c_str()) == plat::dos::ERR_NONE) {
         sHistory.fileLines = sHistory.lines.size();
         return;
     }

@@ -114,7 +114,7 @@ BOOL SaveOutputAs(LPCSTR typed) {
         MessageBeep(0);
         return FALSE;
     }
-    const std::string host = dos::ToHostPath(name.c_str());
+    const std::string host = plat::dos::ToHostPath(name.c_str());
     std::string why = host.empty() ? "No folder is mapped to its drive" : WriteStoreToFile(host);
     if (why.empty()) return TRUE;
     // The reason first: a long name runs past the pane's right edge.

@@ -57,7 +57,7 @@ fuzz_jobs=$(ls tests/fuzz/fuzz_*.cpp | wc -l)
 cat build-fuzz/fuzz-work/*/summary
 # The suites whose code runs threads (the comparison's scan workers, the window server of the
 # cross-process windows) once more under ThreadSanitizer.
-threaded="test_compare test_rtl test_platform_remote test_frontend_handoff"
+threaded="test_compare test_platform_rtl test_platform_remote test_frontend_handoff"
 cmake -S . -B build-tsan -DVORK_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-tsan -j"$jobs" --target tessarin vork $threaded
 for suite in $threaded; do

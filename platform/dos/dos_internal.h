@@ -6,7 +6,7 @@
 
 #include "platform/rtl.h"
 
-namespace dos {
+namespace plat::dos {
 
 // Reads `dosPath` ("C:\a\b", "a/b", "\a", "D:x") as a DOS path and returns its host path;
 // an empty path (or a bare "D:") is the current directory of its drive. A ".." that would
@@ -38,4 +38,4 @@ std::string HostPart(const std::string& folder, const std::string& part);
 // from the working folder or the root.
 std::string HostFormAsWritten(const std::string& text);
 
-}  // namespace dos
+}  // namespace plat::dos

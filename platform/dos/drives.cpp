@@ -17,7 +17,7 @@
 #include "platform/kernel/kernel_internal.h"
 #include "platform/win16/dos.h"
 
-namespace dos {
+namespace plat::dos {
 namespace {
 
 constexpr int kDrives = 26;
@@ -86,13 +86,13 @@ int DriveHolding(const DriveTable& table, const std::string& real, int preferred
 void Load() {
     DriveTable fresh;
     fresh.root[3].assign(1, '/');  // (assigning the literal draws a false -Wrestrict from GCC 12 at -O3)
-    for (const auto& [key, value] : kernel::ProfileSection("drives")) {
+    for (const auto& [key, value] : plat::kernel::ProfileSection("drives")) {
         if (key.size() != 1 || !std::isalpha(static_cast<unsigned char>(key[0]))) continue;
         const int drive = std::toupper(static_cast<unsigned char>(key[0])) - '@';
         fresh.root[drive] = NormalizeFolder(value);
     }
     fresh.loaded = true;
-    fresh.generation = kernel::ProfileGeneration();
+    fresh.generation = plat::kernel::ProfileGeneration();
 
     // Start on the drive whose folder holds the working folder (the deepest such folder).
     char buf[PATH_MAX];
@@ -112,7 +112,7 @@ void Load() {
 }
 
 DriveTable& Table() {
-    if (!sTable.loaded || sTable.generation != kernel::ProfileGeneration()) Load();
+    if (!sTable.loaded || sTable.generation != plat::kernel::ProfileGeneration()) Load();
     return sTable;
 }
 
@@ -256,4 +256,4 @@ int64_t DiskFree(int drive) {
     return static_cast<int64_t>(fs.f_bavail) * static_cast<int64_t>(fs.f_frsize);
 }
 
-}  // namespace dos
+}  // namespace plat::dos

@@ -6,7 +6,7 @@
 
 #include "platform/win16/dos.h"
 
-namespace dos {
+namespace plat::dos {
 
 namespace {
 
@@ -46,4 +46,4 @@ int RenameFile(const char* from, const char* to) {
     return std::rename(source.c_str(), target.c_str()) == 0 ? ERR_NONE : ErrorOf(errno);
 }
 
-}  // namespace dos
+}  // namespace plat::dos

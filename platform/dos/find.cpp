@@ -14,7 +14,7 @@
 #include "platform/dos/dos_internal.h"
 #include "platform/win16/dos.h"
 
-namespace dos {
+namespace plat::dos {
 namespace {
 
 // Letters match without regard to case: ASCII's, and the accented letters of Latin-1 where
@@ -223,4 +223,4 @@ int FindNext(FindData* data) {
     return ERR_NONE;
 }
 
-}  // namespace dos
+}  // namespace plat::dos

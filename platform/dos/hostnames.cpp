@@ -10,7 +10,7 @@
 #include "platform/internal/bridge.h"
 #include "platform/win16/dos.h"
 
-namespace dos {
+namespace plat::dos {
 namespace {
 
 bool IsAscii(const std::string& text) {
@@ -166,4 +166,4 @@ std::string NameInCodePage(const std::string& hostName, rtl::NameCodePage set, b
     return out;
 }
 
-}  // namespace dos
+}  // namespace plat::dos

@@ -10,7 +10,7 @@
 #include "platform/dos/dos_internal.h"
 #include "platform/win16/dos.h"
 
-namespace dos {
+namespace plat::dos {
 
 int DriveOf(const std::string& name) {
     if (name.size() < 2 || name[1] != ':' || !std::isalpha(static_cast<unsigned char>(name[0]))) return 0;
@@ -54,4 +54,4 @@ std::string ToHostPath(const char* name) {
     return resolved;
 }
 
-}  // namespace dos
+}  // namespace plat::dos

@@ -9,7 +9,7 @@
 
 #include "platform/win16/kernel.h"
 
-namespace kernel {
+namespace plat::kernel {
 namespace {
 
 uint32_t sNextToken = 0;
@@ -52,15 +52,15 @@ CatchScope::~CatchScope() {
     if (it != tokens.rend()) tokens.erase(std::next(it).base());
 }
 
-}  // namespace kernel
+}  // namespace plat::kernel
 
 void Throw(const CATCHBUF buf, int value) {
-    const uint32_t token = kernel::CatchToken(buf);
-    const auto& tokens = kernel::ActiveTokens();
+    const uint32_t token = plat::kernel::CatchToken(buf);
+    const auto& tokens = plat::kernel::ActiveTokens();
     if (token == 0 || std::find(tokens.begin(), tokens.end(), token) == tokens.end()) {
         // Nothing would take the signal: say so instead of dying of an unknown exception.
         std::fputs("Throw: the capture buffer names no Catch in progress\n", stderr);
         std::abort();
     }
-    throw kernel::ThrowSignal{token, value};
+    throw plat::kernel::ThrowSignal{token, value};
 }

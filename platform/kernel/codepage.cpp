@@ -10,7 +10,7 @@
 #include "platform/kernel/kernel_internal.h"
 #include "platform/win16/kernel.h"
 
-namespace kernel {
+namespace plat::kernel {
 namespace {
 
 bool IsControl(uint32_t cp) { return cp < 0x20 || cp == 0x7F; }
@@ -207,21 +207,21 @@ uint32_t NextUtf8(const std::string& text, size_t* pos) {
     return cp;
 }
 
-}  // namespace kernel
+}  // namespace plat::kernel
 
 namespace plat {
 
-uint32_t Cp437ToUnicode(uint8_t byte) { return kernel::kCp437ToUnicode[byte]; }
-uint32_t Cp1252ToUnicode(uint8_t byte) { return kernel::kCp1252ToUnicode[byte]; }
+uint32_t Cp437ToUnicode(uint8_t byte) { return plat::kernel::kCp437ToUnicode[byte]; }
+uint32_t Cp1252ToUnicode(uint8_t byte) { return plat::kernel::kCp1252ToUnicode[byte]; }
 
 int UnicodeToCp437(uint32_t codePoint) {
-    if (kernel::IsControl(codePoint)) return static_cast<int>(codePoint);
-    return kernel::Lookup(kernel::kUnicodeToCp437, kernel::kUnicodeToCp437Count, codePoint);
+    if (plat::kernel::IsControl(codePoint)) return static_cast<int>(codePoint);
+    return plat::kernel::Lookup(plat::kernel::kUnicodeToCp437, plat::kernel::kUnicodeToCp437Count, codePoint);
 }
 
 int UnicodeToCp1252(uint32_t codePoint) {
-    if (kernel::IsControl(codePoint)) return static_cast<int>(codePoint);
-    return kernel::Lookup(kernel::kUnicodeToCp1252, kernel::kUnicodeToCp1252Count, codePoint);
+    if (plat::kernel::IsControl(codePoint)) return static_cast<int>(codePoint);
+    return plat::kernel::Lookup(plat::kernel::kUnicodeToCp1252, plat::kernel::kUnicodeToCp1252Count, codePoint);
 }
 
 std::string ToUtf8(uint32_t cp) {
@@ -251,19 +251,19 @@ std::string ToUtf8(uint32_t cp) {
 
 void AnsiToOemBuff(LPCSTR ansi, LPSTR oem, UINT length) {
     if (!ansi || !oem) return;
-    const auto& table = kernel::Tables().ansiToOem;
+    const auto& table = plat::kernel::Tables().ansiToOem;
     for (UINT i = 0; i < length; ++i) oem[i] = static_cast<char>(table[static_cast<uint8_t>(ansi[i])]);
 }
 
 void OemToAnsiBuff(LPCSTR oem, LPSTR ansi, UINT length) {
     if (!oem || !ansi) return;
-    const auto& table = kernel::Tables().oemToAnsi;
+    const auto& table = plat::kernel::Tables().oemToAnsi;
     for (UINT i = 0; i < length; ++i) ansi[i] = static_cast<char>(table[static_cast<uint8_t>(oem[i])]);
 }
 
 BOOL AnsiToOem(LPCSTR ansi, LPSTR oem) {
     if (!ansi || !oem) return FALSE;
-    const auto& table = kernel::Tables().ansiToOem;
+    const auto& table = plat::kernel::Tables().ansiToOem;
     size_t i = 0;
     for (; ansi[i]; ++i) oem[i] = static_cast<char>(table[static_cast<uint8_t>(ansi[i])]);
     oem[i] = '\0';
@@ -272,7 +272,7 @@ BOOL AnsiToOem(LPCSTR ansi, LPSTR oem) {
 
 BOOL OemToAnsi(LPCSTR oem, LPSTR ansi) {
     if (!oem || !ansi) return FALSE;
-    const auto& table = kernel::Tables().oemToAnsi;
+    const auto& table = plat::kernel::Tables().oemToAnsi;
     size_t i = 0;
     for (; oem[i]; ++i) ansi[i] = static_cast<char>(table[static_cast<uint8_t>(oem[i])]);
     ansi[i] = '\0';

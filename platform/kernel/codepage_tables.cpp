@@ -2,7 +2,7 @@
 // Unicode code point, and the reverse tables sorted by code point. 0 marks an unassigned byte.
 #include "platform/kernel/codepage_tables.h"
 
-namespace kernel {
+namespace plat::kernel {
 
 const uint16_t kCp437ToUnicode[256] = {
     0x0000, 0x263A, 0x263B, 0x2665, 0x2666, 0x2663, 0x2660, 0x2022,  // 00
@@ -167,4 +167,4 @@ const CodePair kUnicodeToCp1252[] = {
 };
 const size_t kUnicodeToCp1252Count = sizeof(kUnicodeToCp1252) / sizeof(kUnicodeToCp1252[0]);
 
-}  // namespace kernel
+}  // namespace plat::kernel

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace kernel {
+namespace plat::kernel {
 
 struct CodePair {
     uint16_t codePoint;
@@ -19,4 +19,4 @@ extern const size_t kUnicodeToCp437Count;
 extern const CodePair kUnicodeToCp1252[];
 extern const size_t kUnicodeToCp1252Count;
 
-}  // namespace kernel
+}  // namespace plat::kernel

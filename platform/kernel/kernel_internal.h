@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-namespace kernel {
+namespace plat::kernel {
 
 // ---- Memory -------------------------------------------------------------------------------
 // Every Local and Global allocation and reallocation asks this first; false means "fail it".
@@ -55,4 +55,4 @@ uint8_t UnicodeToByte(uint32_t codePoint, bool oem);
 // The next code point of UTF-8 text from `pos` (advanced); malformed bytes give U+FFFD.
 uint32_t NextUtf8(const std::string& text, size_t* pos);
 
-}  // namespace kernel
+}  // namespace plat::kernel

@@ -19,7 +19,7 @@
 #include "platform/win16/constants.h"
 #include "platform/win16/kernel.h"
 
-namespace kernel {
+namespace plat::kernel {
 namespace {
 
 unsigned sFailAt = 0;  // countdown to the failing allocation; 0 = off
@@ -163,25 +163,25 @@ void GlobalDiscard(unsigned short mem) {
     }
 }
 
-}  // namespace kernel
+}  // namespace plat::kernel
 
-using kernel::GlobalBlock;
+using plat::kernel::GlobalBlock;
 
 HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) {
-    if (!kernel::AllocationAllowed()) return 0;
+    if (!plat::kernel::AllocationAllowed()) return 0;
     // Blocks that may be lent to another process live in shared memory (zero-filled); a
     // system that offers none gets them from the heap, and they are not lent.
     GlobalBlock block;
-    if ((flags & GMEM_DDESHARE) && kernel::SharedCreate(bytes, &block.shared)) block.data = block.shared.data;
+    if ((flags & GMEM_DDESHARE) && plat::kernel::SharedCreate(bytes, &block.shared)) block.data = block.shared.data;
     else block.data = (flags & GMEM_ZEROINIT) ? std::calloc(bytes ? bytes : 1, 1) : std::malloc(bytes ? bytes : 1);
     if (!block.data) return 0;
     block.size = bytes;
     block.flags = flags & (GMEM_MOVEABLE | GMEM_DISCARDABLE | GMEM_DDESHARE);
-    return kernel::AddBlock(block);
+    return plat::kernel::AddBlock(block);
 }
 
 HGLOBAL GlobalReAlloc(HGLOBAL mem, DWORD bytes, UINT flags) {
-    GlobalBlock* block = kernel::FindGlobal(mem);
+    GlobalBlock* block = plat::kernel::FindGlobal(mem);
     if (!block) return 0;
     if (flags & GMEM_MODIFY) {
         // Only the block's attributes change.
@@ -189,7 +189,7 @@ HGLOBAL GlobalReAlloc(HGLOBAL mem, DWORD bytes, UINT flags) {
         if (flags & GMEM_MOVEABLE) block->flags |= GMEM_MOVEABLE;
         return mem;
     }
-    if (!kernel::AllocationAllowed()) return 0;
+    if (!plat::kernel::AllocationAllowed()) return 0;
     // A locked block may not move unless the caller allows it; shrinking needs no move.
     if (block->locks > 0 && !(flags & GMEM_MOVEABLE) && bytes > block->size) return 0;
     if (bytes <= block->size && block->locks > 0) {
@@ -198,7 +198,7 @@ HGLOBAL GlobalReAlloc(HGLOBAL mem, DWORD bytes, UINT flags) {
     }
     void* data;
     if (block->shared.fd >= 0) {
-        if (!kernel::SharedResize(&block->shared, bytes, block->locks == 0 || (flags & GMEM_MOVEABLE))) return 0;
+        if (!plat::kernel::SharedResize(&block->shared, bytes, block->locks == 0 || (flags & GMEM_MOVEABLE))) return 0;
         data = block->shared.data;
     } else {
         data = std::realloc(block->data, bytes ? bytes : 1);
@@ -212,52 +212,52 @@ HGLOBAL GlobalReAlloc(HGLOBAL mem, DWORD bytes, UINT flags) {
 }
 
 void* GlobalLock(HGLOBAL mem) {
-    GlobalBlock* block = kernel::FindGlobal(mem);
+    GlobalBlock* block = plat::kernel::FindGlobal(mem);
     if (!block) return nullptr;
     if ((block->flags & GMEM_MOVEABLE) && block->locks < 0xFF) ++block->locks;
     return block->data;
 }
 
 BOOL GlobalUnlock(HGLOBAL mem) {
-    GlobalBlock* block = kernel::FindGlobal(mem);
+    GlobalBlock* block = plat::kernel::FindGlobal(mem);
     if (!block) return FALSE;
     if (block->locks > 0) --block->locks;
     return block->locks > 0 ? TRUE : FALSE;
 }
 
 HGLOBAL GlobalFree(HGLOBAL mem) {
-    GlobalBlock* block = kernel::FindGlobal(mem);
+    GlobalBlock* block = plat::kernel::FindGlobal(mem);
     if (!block || block->locks > 0) return mem;  // a bad or still locked block stays
-    kernel::FreeStorage(*block);
+    plat::kernel::FreeStorage(*block);
     *block = GlobalBlock{};
     // A handle that cannot be listed for reuse is only not reused.
     try {
-        kernel::Globals().freeHandles.push_back(mem);
+        plat::kernel::Globals().freeHandles.push_back(mem);
     } catch (const std::bad_alloc&) {
     }
     return 0;
 }
 
 DWORD GlobalSize(HGLOBAL mem) {
-    GlobalBlock* block = kernel::FindGlobal(mem);
+    GlobalBlock* block = plat::kernel::FindGlobal(mem);
     return block ? block->size : 0;
 }
 
 UINT GlobalFlags(HGLOBAL mem) {
-    GlobalBlock* block = kernel::FindGlobal(mem);
+    GlobalBlock* block = plat::kernel::FindGlobal(mem);
     if (!block) return 0;
     return static_cast<UINT>((block->flags & (GMEM_DISCARDABLE | GMEM_DDESHARE)) |
                              (block->locks & 0xFF));
 }
 
 void* LocalAlloc(UINT flags, UINT bytes) {
-    if (!kernel::AllocationAllowed()) return nullptr;
+    if (!plat::kernel::AllocationAllowed()) return nullptr;
     void* data = (flags & LMEM_ZEROINIT) ? std::calloc(bytes ? bytes : 1, 1)
                                          : std::malloc(bytes ? bytes : 1);
     if (!data) return nullptr;
     // The table of live blocks can run out of memory too: the block is not made then.
     try {
-        kernel::LocalBlocks()[data] = bytes;
+        plat::kernel::LocalBlocks()[data] = bytes;
     } catch (const std::bad_alloc&) {
         std::free(data);
         return nullptr;
@@ -266,10 +266,10 @@ void* LocalAlloc(UINT flags, UINT bytes) {
 }
 
 void* LocalReAlloc(void* block, UINT bytes, UINT flags) {
-    auto& blocks = kernel::LocalBlocks();
+    auto& blocks = plat::kernel::LocalBlocks();
     auto it = blocks.find(block);
     if (it == blocks.end()) return nullptr;
-    if (!kernel::AllocationAllowed()) return nullptr;
+    if (!plat::kernel::AllocationAllowed()) return nullptr;
     const UINT old = it->second;
     void* data = std::realloc(block, bytes ? bytes : 1);
     if (!data) return nullptr;  // the old block is untouched
@@ -289,7 +289,7 @@ void* LocalReAlloc(void* block, UINT bytes, UINT flags) {
 
 void* LocalFree(void* block) {
     if (!block) return nullptr;
-    auto& blocks = kernel::LocalBlocks();
+    auto& blocks = plat::kernel::LocalBlocks();
     auto it = blocks.find(block);
     if (it == blocks.end()) return block;  // not a live block: fail, touch nothing
     blocks.erase(it);
@@ -298,7 +298,7 @@ void* LocalFree(void* block) {
 }
 
 UINT LocalSize(void* block) {
-    auto& blocks = kernel::LocalBlocks();
+    auto& blocks = plat::kernel::LocalBlocks();
     auto it = blocks.find(block);
     return it == blocks.end() ? 0 : it->second;
 }
@@ -307,7 +307,7 @@ FARPROC MakeProcInstance(FARPROC proc, HINSTANCE) { return proc; }
 
 void FreeProcInstance(FARPROC) {}
 
-namespace kernel {
+namespace plat::kernel {
 
 bool GlobalSharedFd(unsigned short mem, int* fd, uint32_t* size) {
     GlobalBlock* block = FindGlobal(mem);
@@ -331,4 +331,4 @@ void GlobalEndLoan(unsigned short mem, int fd) {
     if (block && block->shared.fd == fd) GlobalDiscard(mem);
 }
 
-}  // namespace kernel
+}  // namespace plat::kernel

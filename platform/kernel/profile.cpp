@@ -19,7 +19,7 @@
 #include "platform/kernel/kernel_internal.h"
 #include "platform/win16/kernel.h"
 
-namespace kernel {
+namespace plat::kernel {
 namespace {
 
 std::string sProfilePath;  // set by tests; empty = the user's win.ini
@@ -352,45 +352,45 @@ std::string ShortDateFromFormat(const char* format) {
     return Trim(picture);
 }
 
-}  // namespace kernel
+}  // namespace plat::kernel
 
 int GetProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR out, int size) {
     if (!out || size <= 0) return 0;
     if (!section) {
         std::vector<std::string> names;
-        for (const auto& s : kernel::ReadProfile()) names.push_back(s.name);
-        return kernel::CopyList(names, out, size);
+        for (const auto& s : plat::kernel::ReadProfile()) names.push_back(s.name);
+        return plat::kernel::CopyList(names, out, size);
     }
-    auto entries = kernel::ProfileSection(section);
+    auto entries = plat::kernel::ProfileSection(section);
     if (!key) {
         std::vector<std::string> names;
         for (const auto& e : entries) names.push_back(e.first);
-        return kernel::CopyList(names, out, size);
+        return plat::kernel::CopyList(names, out, size);
     }
     for (const auto& e : entries)
-        if (kernel::SameText(e.first, key)) return kernel::CopyOut(e.second, out, size);
-    if (kernel::SameText(section, "intl") && kernel::SameText(key, "sShortDate")) {
-        std::string picture = kernel::LocaleShortDate();
-        if (!picture.empty()) return kernel::CopyOut(picture, out, size);
+        if (plat::kernel::SameText(e.first, key)) return plat::kernel::CopyOut(e.second, out, size);
+    if (plat::kernel::SameText(section, "intl") && plat::kernel::SameText(key, "sShortDate")) {
+        std::string picture = plat::kernel::LocaleShortDate();
+        if (!picture.empty()) return plat::kernel::CopyOut(picture, out, size);
     }
-    return kernel::CopyOut(defaultValue ? defaultValue : "", out, size);
+    return plat::kernel::CopyOut(defaultValue ? defaultValue : "", out, size);
 }
 
 BOOL WriteProfileString(LPCSTR section, LPCSTR key, LPCSTR value) {
     // A name or value the file's lines cannot hold is refused rather than written broken.
-    if (!section || kernel::Trim(section).empty() || std::strchr(section, ']') || kernel::HasLineBreak(section))
+    if (!section || plat::kernel::Trim(section).empty() || std::strchr(section, ']') || plat::kernel::HasLineBreak(section))
         return FALSE;
-    if (key && (kernel::Trim(key).empty() || std::strchr(key, '=') || key[0] == ';' || key[0] == '[' ||
-                kernel::HasLineBreak(key)))
+    if (key && (plat::kernel::Trim(key).empty() || std::strchr(key, '=') || key[0] == ';' || key[0] == '[' ||
+                plat::kernel::HasLineBreak(key)))
         return FALSE;
-    if (kernel::HasLineBreak(value)) return FALSE;
-    const std::string path = kernel::ProfilePath();
+    if (plat::kernel::HasLineBreak(value)) return FALSE;
+    const std::string path = plat::kernel::ProfilePath();
     if (path.empty()) return FALSE;
-    std::vector<kernel::RawLine> lines;
+    std::vector<plat::kernel::RawLine> lines;
     bool exists = false;
-    if (!kernel::ReadRawLines(path, &lines, &exists)) return FALSE;
-    if (!kernel::ChangeLines(lines, section, key, value)) return TRUE;
-    if (!kernel::WriteRawLines(path, lines, exists)) return FALSE;
-    ++kernel::sGeneration;
+    if (!plat::kernel::ReadRawLines(path, &lines, &exists)) return FALSE;
+    if (!plat::kernel::ChangeLines(lines, section, key, value)) return TRUE;
+    if (!plat::kernel::WriteRawLines(path, lines, exists)) return FALSE;
+    ++plat::kernel::sGeneration;
     return TRUE;
 }

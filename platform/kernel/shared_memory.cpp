@@ -11,7 +11,7 @@
 
 #include "platform/kernel/kernel_internal.h"
 
-namespace kernel {
+namespace plat::kernel {
 
 namespace {
 
@@ -79,4 +79,4 @@ bool SharedAttach(int fd, size_t bytes, SharedStorage* out) {
     return MapShared(fd, mapped, out);
 }
 
-}  // namespace kernel
+}  // namespace plat::kernel

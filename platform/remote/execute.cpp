@@ -314,11 +314,11 @@ bool ExecuteCall(Reader& r, Caller& caller, int* fd, Writer& out) {
             int loanFd = -1;
             if (*fd >= 0 && blockSize > 0) {
                 loanFd = std::exchange(*fd, -1);
-                loan = kernel::GlobalAdoptShared(loanFd, blockSize);
+                loan = plat::kernel::GlobalAdoptShared(loanFd, blockSize);
                 lParam = MAKELONG(loan, HIWORD(static_cast<DWORD>(lParam)));
             }
             const LRESULT result = ::SendMessage(wnd, msg, wParam, lParam);
-            if (loan) kernel::GlobalEndLoan(loan, loanFd);
+            if (loan) plat::kernel::GlobalEndLoan(loan, loanFd);
             out.put<int32_t>(1);
             out.put<int32_t>(result);
             return true;

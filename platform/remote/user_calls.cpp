@@ -226,7 +226,7 @@ LRESULT SendMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     int fd = -1;
     DWORD size = 0;
     const bool carries = msg == WM_COMMAND || (msg >= WM_DDE_FIRST && msg <= WM_DDE_LAST);
-    if (carries && !kernel::GlobalSharedFd(LOWORD(static_cast<DWORD>(lParam)), &fd, &size)) fd = -1;
+    if (carries && !plat::kernel::GlobalSharedFd(LOWORD(static_cast<DWORD>(lParam)), &fd, &size)) fd = -1;
     Writer call = CallOn(CALL_SENDMESSAGE, wnd);
     call.put(msg);
     call.put(wParam);

@@ -25,7 +25,7 @@ std::FILE* fopen(const char* path, const char* mode) {
     // A name that is a host name as written is that file; otherwise it is a DOS path (a drive
     // letter, backslashes, relative to the drive's current folder). Either way it is read in
     // the character set of names and reaches the file system as the name stored there.
-    const std::string host = dos::ToHostPath(path);
+    const std::string host = plat::dos::ToHostPath(path);
     if (host.empty()) {
         errno = ENOENT;  // a drive that names no folder
         return nullptr;

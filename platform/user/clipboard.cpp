@@ -34,7 +34,7 @@ Clipboard sClip;
 
 bool IsText(UINT format) { return format == CF_TEXT || format == CF_OEMTEXT; }
 
-void Release(HANDLE data) { kernel::GlobalDiscard(data); }
+void Release(HANDLE data) { plat::kernel::GlobalDiscard(data); }
 
 void DropAll() {
     for (auto& [format, entry] : sClip.formats) Release(entry.data);
@@ -92,10 +92,10 @@ HANDLE Utf8ToBlock(const std::string& utf8, bool oem) {
     size_t pos = 0;
     uint32_t previous = 0;
     while (pos < utf8.size()) {
-        const uint32_t cp = kernel::NextUtf8(utf8, &pos);
+        const uint32_t cp = plat::kernel::NextUtf8(utf8, &pos);
         if (cp == 0) break;
         if (cp == '\n' && previous != '\r') bytes += '\r';  // LF -> CR LF
-        bytes += static_cast<char>(kernel::UnicodeToByte(cp, oem));
+        bytes += static_cast<char>(plat::kernel::UnicodeToByte(cp, oem));
         previous = cp;
     }
     return BytesToBlock(bytes);
@@ -144,7 +144,7 @@ BOOL EmptyClipboard() {
 }
 
 HANDLE SetClipboardData(UINT format, HANDLE data) {
-    if (!sClip.open || data == 0 || !kernel::GlobalValid(data)) return 0;
+    if (!sClip.open || data == 0 || !plat::kernel::GlobalValid(data)) return 0;
     DropDerived();
     Entry& entry = sClip.formats[format];
     if (entry.data && entry.data != data) Release(entry.data);

@@ -23,10 +23,10 @@ bool ToAnsi(const std::string& utf8, std::string* out) {
     out->clear();
     std::size_t pos = 0;
     while (pos < utf8.size()) {
-        const uint32_t cp = kernel::NextUtf8(utf8, &pos);
+        const uint32_t cp = plat::kernel::NextUtf8(utf8, &pos);
         if (cp < 0x20 || cp == 0x7F) return false;
-        const uint8_t byte = kernel::UnicodeToByte(cp, false);
-        if (kernel::kCp1252ToUnicode[byte] != cp) return false;
+        const uint8_t byte = plat::kernel::UnicodeToByte(cp, false);
+        if (plat::kernel::kCp1252ToUnicode[byte] != cp) return false;
         out->push_back(static_cast<char>(byte));
     }
     return true;

@@ -252,9 +252,9 @@ std::string PrimarySelectionLine() {
     std::string bytes;
     size_t pos = 0;
     while (pos < utf8.size()) {
-        const uint32_t cp = ::kernel::NextUtf8(utf8, &pos);
+        const uint32_t cp = plat::kernel::NextUtf8(utf8, &pos);
         if (cp == 0 || cp == '\n' || cp == '\r') break;
-        bytes += static_cast<char>(::kernel::UnicodeToByte(cp, false));
+        bytes += static_cast<char>(plat::kernel::UnicodeToByte(cp, false));
     }
     return FirstLine(bytes.data(), bytes.size());
 }

@@ -8,7 +8,7 @@
 
 #include "platform/rtl.h"
 
-namespace dos {
+namespace plat::dos {
 
 // File attributes.
 constexpr unsigned ATTR_NORMAL = 0x00;
@@ -101,4 +101,4 @@ std::string ToHostPath(const char* name);
 // folder other than the root "/" (the drive with the deepest folder); empty for any other path.
 std::string ToDosPath(const std::string& host);
 
-}  // namespace dos
+}  // namespace plat::dos

@@ -26,14 +26,14 @@ UINT LocalSize(void* block);
 // Allocation-failure switch for tests: the n-th Global or Local allocation or reallocation
 // from now on (1 = the next one) fails, and every one after it fails too when `sticky`.
 // 0 switches failures off. AllocationCount() counts allocations made since start.
-namespace kernel {
+namespace plat::kernel {
 void FailAllocationAfter(unsigned n, bool sticky = false);
 unsigned long AllocationCount();
 // Leak check for test programs: when on, local blocks still held when the program ends are
 // reported on standard error (their count and sizes) and the process ends with status 1.
 // Off, they are freed silently with the kernel's tables.
 void FailOnLocalLeaks(bool on);
-}  // namespace kernel
+}  // namespace plat::kernel
 
 // Procedure instances: plain function pointers here.
 FARPROC MakeProcInstance(FARPROC proc, HINSTANCE instance);
@@ -44,7 +44,7 @@ void FreeProcInstance(FARPROC proc);
 // frames in between are unwound with their destructors (a C++ exception underneath). A Throw
 // to a buffer whose token belongs to an outer Catch passes through the inner ones; a Throw
 // to a buffer whose Catch is no longer in progress reports it and aborts.
-namespace kernel {
+namespace plat::kernel {
 struct ThrowSignal {
     uint32_t token;
     int value;
@@ -64,17 +64,17 @@ public:
 private:
     uint32_t token_;
 };
-}  // namespace kernel
+}  // namespace plat::kernel
 
 template <class Body>
 int Catch(CATCHBUF buf, Body&& body) {
-    const uint32_t token = kernel::NewCatchToken();
-    kernel::SetCatchToken(buf, token);
-    kernel::CatchScope scope(token);
+    const uint32_t token = plat::kernel::NewCatchToken();
+    plat::kernel::SetCatchToken(buf, token);
+    plat::kernel::CatchScope scope(token);
     try {
         body();
         return 0;
-    } catch (const kernel::ThrowSignal& signal) {
+    } catch (const plat::kernel::ThrowSignal& signal) {
         if (signal.token != token) throw;
         return signal.value;
     }
@@ -89,7 +89,7 @@ int GetProfileString(LPCSTR section, LPCSTR key, LPCSTR defaultValue, LPSTR out,
 // whole or not at all. FALSE when it cannot be written, or for a name or value with a line break
 // (or a section name with ']', a key with '=').
 BOOL WriteProfileString(LPCSTR section, LPCSTR key, LPCSTR value);
-namespace kernel {
+namespace plat::kernel {
 // Tests point the profile at another file; an empty path restores the default.
 void SetProfilePath(const char* path);
 }

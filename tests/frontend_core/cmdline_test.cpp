@@ -114,8 +114,8 @@ struct Fixture {
 // The names the DOS search gives for `pattern`, in its order.
 Args Found(const std::string& pattern) {
     Args out;
-    dos::FindData found;
-    for (int rc = dos::FindFirst(pattern.c_str(), 0, &found); rc == 0; rc = dos::FindNext(&found))
+    plat::dos::FindData found;
+    for (int rc = plat::dos::FindFirst(pattern.c_str(), 0, &found); rc == 0; rc = plat::dos::FindNext(&found))
         out.push_back(found.name);
     return out;
 }
@@ -163,8 +163,8 @@ TEST_F(CoreTest, WildcardsExpandToNormalFilesOnly) {
 TEST_F(CoreTest, WildcardsRelativeToTheCurrentDirectory) {
     Fixture f;
     std::string before;
-    ASSERT_TRUE(dos::GetCurrentDirectory(0, &before));
-    ASSERT_EQ(dos::ChangeDirectory(f.root.c_str()), 0);
+    ASSERT_TRUE(plat::dos::GetCurrentDirectory(0, &before));
+    ASSERT_EQ(plat::dos::ChangeDirectory(f.root.c_str()), 0);
     sNameWordSkipped = 1;
     {
         Parsed p("sub\\*.c");
@@ -172,14 +172,14 @@ TEST_F(CoreTest, WildcardsRelativeToTheCurrentDirectory) {
     }
     {
         std::string drive;
-        ASSERT_TRUE(dos::GetCurrentDirectory(0, &drive));
+        ASSERT_TRUE(plat::dos::GetCurrentDirectory(0, &drive));
         const std::string word = drive.substr(0, 2) + "?.c";  // "C:?.c"
         Parsed p(word.c_str());
         Args expected{"VORK"};
         for (const char* name : {"a.c", "b.c", "c.c", "d.c", "e.c", "f.c"}) expected.push_back(drive.substr(0, 2) + name);
         EXPECT_EQ(p.args(), expected);
     }
-    dos::ChangeDirectory(before.c_str());
+    plat::dos::ChangeDirectory(before.c_str());
 }
 
 // A word that matches host names as written expands to them; only otherwise is it a DOS path.
@@ -188,13 +188,13 @@ TEST_F(CoreTest, WildcardsMatchHostNamesAsWrittenFirst) {
     dir.File("back\\one.c");
     dir.File("back/two.c");
     std::string before;
-    ASSERT_TRUE(dos::GetCurrentDirectory(0, &before));
-    ASSERT_EQ(dos::ChangeDirectory(dir.path.c_str()), 0);
+    ASSERT_TRUE(plat::dos::GetCurrentDirectory(0, &before));
+    ASSERT_EQ(plat::dos::ChangeDirectory(dir.path.c_str()), 0);
     sNameWordSkipped = 1;
     EXPECT_EQ(Parsed("back\\*.c").args(), (Args{"VORK", "back\\one.c"}));
     EXPECT_EQ(Parsed("back\\t*.c").args(), (Args{"VORK", "back\\two.c"}));
     EXPECT_EQ(Parsed("back/*.c").args(), (Args{"VORK", "back/two.c"}));
-    dos::ChangeDirectory(before.c_str());
+    plat::dos::ChangeDirectory(before.c_str());
 }
 
 TEST_F(CoreTest, LongDirectoryPartExpandsLikeAnyOther) {
@@ -265,9 +265,9 @@ TEST_F(CoreTest, OutOfMemoryAtEveryAllocationOfTheParse) {
         coretest::ResetStore();
         headless::ClearMessageBoxes();
         OutputCapture out;
-        kernel::FailAllocationAfter(n);
+        plat::kernel::FailAllocationAfter(n);
         Parsed p(line.c_str());
-        kernel::FailAllocationAfter(0);
+        plat::kernel::FailAllocationAfter(0);
         const std::string printed = out.Stop();
         if (p.ok) {
             EXPECT_EQ(p.args(), expected);
@@ -291,9 +291,9 @@ TEST_F(CoreTest, OutOfMemoryAtEveryAllocationOfTheParse) {
 TEST_F(CoreTest, LineCopyFailureIsReportedAlone) {
     CommandLine cl{};
     OutputCapture out;
-    kernel::FailAllocationAfter(1);
+    plat::kernel::FailAllocationAfter(1);
     const BOOL copied = CopyCommandLine(&cl, "a b");
-    kernel::FailAllocationAfter(0);
+    plat::kernel::FailAllocationAfter(0);
     out.Stop();
     EXPECT_FALSE(copied);
     EXPECT_EQ(cl.lineCopy, nullptr);

@@ -82,7 +82,7 @@ inline char* LocalCopy(const std::string& text) {
 }
 
 inline void ResetStore() {
-    kernel::FailAllocationAfter(0);
+    plat::kernel::FailAllocationAfter(0);
     sOutput.Clear();
     sOutput.busy = 0;
     sOutput.lineEnded = 0;

@@ -86,9 +86,9 @@ TEST_F(CoreTest, LinesLieInFewChunksAndClearGivesThemBack) {
     EXPECT_LE(sOutput.chunkCount, 1u);
     EXPECT_EQ(sOutput.lines.pageCount, 1u);
     // The next command's first lines need no memory of their own.
-    const unsigned long before = kernel::AllocationCount();
+    const unsigned long before = plat::kernel::AllocationCount();
     StoreNumberedLines(100);
-    EXPECT_EQ(kernel::AllocationCount(), before);
+    EXPECT_EQ(plat::kernel::AllocationCount(), before);
     EXPECT_STREQ(sOutput.lines[0], "0\n");
     EXPECT_STREQ(sOutput.lines[99], "99\n");
 }
@@ -433,7 +433,7 @@ TEST_F(CoreTest, BlocksHoldTheLinesEndedAsAsked) {
         GlobalFree(block);
     }
     // Without memory there is no block, and the store is as it was.
-    kernel::FailAllocationAfter(1);
+    plat::kernel::FailAllocationAfter(1);
     BlockFailure failure = BLOCK_MADE;
     uint64_t size = 0;
     EXPECT_EQ(MakeLinesBlock(LINES_CRLF, GMEM_MOVEABLE, &failure, &size), 0);
@@ -526,9 +526,9 @@ void CaptureUnderFailures(const Piece& piece, const char* name) {
     for (;; ++n) {
         ASSERT_LT(n, 20u) << name;
         const WORD lineEnded = sOutput.lineEnded;
-        kernel::FailAllocationAfter(n, true);
+        plat::kernel::FailAllocationAfter(n, true);
         const int16_t result = CaptureOutput(piece.text.data(), static_cast<WORD>(piece.text.size()), piece.kind);
-        kernel::FailAllocationAfter(0);
+        plat::kernel::FailAllocationAfter(0);
         if (result == 1) break;
         EXPECT_TRUE(StoredLines() == before) << name << " n=" << n;
         EXPECT_EQ(sOutput.TotalLength(), total) << name << " n=" << n;
@@ -568,13 +568,13 @@ TEST_F(CoreTest, OutOfMemoryDropsThePieceAndKeepsTheStore) {
 TEST_F(CoreTest, DroppedOutputIsReportedOnceOnStandardError) {
     FillLastChunk();
     OutputCapture out;
-    kernel::FailAllocationAfter(1, true);
+    plat::kernel::FailAllocationAfter(1, true);
     EXPECT_EQ(CaptureOutput("a", 1, T), 0);
     EXPECT_EQ(CaptureOutput("", 0, NL), 0);
     sOutput.Clear();
     FillLastChunk();  // needs no memory: the first chunk stays
     EXPECT_EQ(CaptureOutput("b", 1, T), 0);
-    kernel::FailAllocationAfter(0);
+    plat::kernel::FailAllocationAfter(0);
     EXPECT_EQ(CaptureOutput("c", 1, T), 1);
     const std::string printed = out.Stop();
     EXPECT_EQ(printed, std::string(LINESTORE_DROPPED) + LINESTORE_DROPPED);
@@ -648,11 +648,11 @@ TEST_F(CoreTest, PrintfWhileMemoryRunsOutDropsOutputAndGoesOn) {
     // A first chunk as the last Clear leaves it.
     sOutput.AddLine("x\n", 2);
     sOutput.Clear();
-    kernel::FailAllocationAfter(1, true);
+    plat::kernel::FailAllocationAfter(1, true);
     for (int i = 0; i < 5000; ++i) std::printf("%s\n", text.c_str());
     std::fflush(stdout);
     const uint32_t kept = sOutput.count;
-    kernel::FailAllocationAfter(0);
+    plat::kernel::FailAllocationAfter(0);
     std::printf("after\n");
     std::fflush(stdout);
     EndCapturingPane(pane);

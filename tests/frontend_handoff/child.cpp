@@ -68,7 +68,7 @@ int StarvesTheBlock(int argc, char** argv) {
     ReportRun(argc, argv);
     std::printf("AB\n");
     std::fflush(stdout);
-    kernel::FailAllocationAfter(1);
+    plat::kernel::FailAllocationAfter(1);
     return 0;
 }
 

@@ -188,10 +188,10 @@ TEST_F(RunTest, ChangeDirectoryOnAnotherDriveSelectsItEvenWhenItFails) {
     Fixture f;
     fs::create_directories(f.root / "e");
     WriteFile(f.root / "win.ini", "[drives]\nD=" + f.root.string() + "\nE=" + (f.root / "e").string() + "\n");
-    kernel::SetProfilePath((f.root / "win.ini").c_str());
+    plat::kernel::SetProfilePath((f.root / "win.ini").c_str());
     RunLine("cd e:\\temp");
     EXPECT_EQ(StoredLines(), (Lines{"No such directory: e:\\temp \n", "\n"}));
-    EXPECT_EQ(dos::GetDrive(), 5);
+    EXPECT_EQ(plat::dos::GetDrive(), 5);
     RunLine("d:");
     EXPECT_EQ(StoredLines(), Lines{"Current drive is D:\n"});
 }

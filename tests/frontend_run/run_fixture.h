@@ -120,7 +120,7 @@ struct ScratchDrive {
     ~ScratchDrive() {
         std::error_code ec;
         std::filesystem::current_path(oldCwd, ec);
-        kernel::SetProfilePath("");
+        plat::kernel::SetProfilePath("");
         ForgetFileDateOrder();
         std::filesystem::remove_all(root, ec);
     }
@@ -128,7 +128,7 @@ struct ScratchDrive {
         std::string ini = "[drives]\nD=" + root.string() + "\n";
         if (!shortDate.empty()) ini += "[intl]\nsShortDate=" + shortDate + "\n";
         WriteFile(root / "win.ini", ini);
-        kernel::SetProfilePath((root / "win.ini").c_str());
+        plat::kernel::SetProfilePath((root / "win.ini").c_str());
         ForgetFileDateOrder();
     }
 };
@@ -142,7 +142,7 @@ protected:
     }
     void TearDown() override { Reset(); }
     static void Reset() {
-        kernel::FailAllocationAfter(0);
+        plat::kernel::FailAllocationAfter(0);
         sCommandMain = tessarin::main;
         sRedirectToClipboard = 0;
         sNameWordSkipped = 1;

@@ -278,9 +278,9 @@ TEST_F(RunTest, RedirectToClipboardCopiesEveryLine) {
 TEST_F(RunTest, RunningOutOfMemory) {
     sCommandMain = Scripted;
     sCalls = 0;
-    kernel::FailAllocationAfter(1);  // the line's copy
+    plat::kernel::FailAllocationAfter(1);  // the line's copy
     EXPECT_EQ(RunLine("return7"), 1);
-    kernel::FailAllocationAfter(0);
+    plat::kernel::FailAllocationAfter(0);
     EXPECT_EQ(sCalls, 0);
     ASSERT_EQ(headless::MessageBoxes().size(), 1u);
     EXPECT_EQ(headless::MessageBoxes()[0].text, "Out Of Memory.");

@@ -213,7 +213,7 @@ TEST_F(GeometryTest, AWinIniThatCannotBeWrittenLosesOnlyTheGeometrySilently) {
     // The profile's path is a folder: nothing can be written there.
     const std::string folder = ProfileFile() + ".d";
     std::filesystem::create_directories(folder);
-    kernel::SetProfilePath(folder.c_str());
+    plat::kernel::SetProfilePath(folder.c_str());
     Open("lines 1");
     headless::Resize(sMainWnd, 700, 480);
     Pump();

@@ -156,7 +156,7 @@ TEST_F(MouseComfortsTest, ADroppedFilePutsItsNameAtTheCaret) {
     const std::string folder = pattern;
     std::ofstream(folder + "/win.ini") << "[drives]\nD=" << folder << "/data\n";
     std::filesystem::create_directory(folder + "/data");
-    kernel::SetProfilePath((folder + "/win.ini").c_str());
+    plat::kernel::SetProfilePath((folder + "/win.ini").c_str());
     Open("");
     struct Case {
         const char* name;
@@ -208,7 +208,7 @@ TEST_F(MouseComfortsTest, ADroppedFilePutsItsNameAtTheCaret) {
     headless::DropFile(sMainWnd, "/tmp/x");
     Pump();
     EXPECT_EQ(EditText(), "");
-    kernel::SetProfilePath(nullptr);
+    plat::kernel::SetProfilePath(nullptr);
     std::filesystem::remove_all(folder);
 }
 

@@ -112,7 +112,7 @@ void WindowTest::SetUp() {
     HistoryForget();
     // Each test's window starts without a geometry kept by an earlier one.
     std::remove(ProfileFile().c_str());
-    kernel::SetProfilePath(ProfileFile().c_str());
+    plat::kernel::SetProfilePath(ProfileFile().c_str());
     Runs().clear();
     sCommandMain = StandInCommand;
     MouseEnable();
@@ -149,7 +149,7 @@ void WindowTest::TearDown() {
     sMainWnd = sPaneWnd = sEditWnd = sLabelWnd = 0;
     headless::ClearMessageBoxes();
     sCommandMain = tessarin::main;
-    kernel::SetProfilePath("");
+    plat::kernel::SetProfilePath("");
     std::remove(ProfileFile().c_str());
 }
 

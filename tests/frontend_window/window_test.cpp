@@ -243,9 +243,9 @@ TEST_F(MainWindowTest, ClosingTheWindowPostsQuitWithZero) {
 TEST_F(MainWindowTest, OutOfMemoryForTheEditTextIsReportedAndTheLineSkipped) {
     Open("lines 1");
     Runs().clear();
-    kernel::FailAllocationAfter(1);
+    plat::kernel::FailAllocationAfter(1);
     SendMessage(sMainWnd, WM_COMMAND, ID_EDIT, MAKELONG(sEditWnd, NOTIFY_RUN_LINE));
-    kernel::FailAllocationAfter(0);
+    plat::kernel::FailAllocationAfter(0);
     EXPECT_TRUE(Runs().empty());
     ASSERT_FALSE(headless::MessageBoxes().empty());
     EXPECT_EQ(headless::MessageBoxes().back().text, "Out of memory.");

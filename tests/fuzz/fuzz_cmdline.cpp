@@ -29,7 +29,7 @@ void Check(bool condition, const char* what, const std::string& line) {
 
 bool IsNormalFile(const char* name) {
     struct stat st {};
-    return stat(dos::ToHostPath(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return stat(plat::dos::ToHostPath(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::unordered_set<const char*> ExpandedNames(const CommandLine& cl) {
@@ -65,10 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     sOutput.Clear();
     headless::ClearMessageBoxes();
-    kernel::FailAllocationAfter(failAt);
+    plat::kernel::FailAllocationAfter(failAt);
     CommandLine cl{};
     const BOOL parsed = ParseCommandLine(&cl, line.c_str());
-    kernel::FailAllocationAfter(0);
+    plat::kernel::FailAllocationAfter(0);
 
     if (!parsed) {
         // Without a failure made here, only a line longer than a local block holds runs out:

@@ -45,11 +45,11 @@ protected:
         symlink("nowhere", (fixture_ + "/dangling").c_str());
         std::ofstream(root_ + "/win.ini") << "[drives]\nD=" << fixture_ << "\ne=" << root_
                                           << "/missing\n";
-        kernel::SetProfilePath((root_ + "/win.ini").c_str());
+        plat::kernel::SetProfilePath((root_ + "/win.ini").c_str());
     }
     void TearDown() override {
         ASSERT_EQ(chdir(saved_.c_str()), 0);
-        kernel::SetProfilePath("");
+        plat::kernel::SetProfilePath("");
         std::error_code ignored;
         std::filesystem::remove_all(root_, ignored);
     }
@@ -58,15 +58,15 @@ protected:
     }
     std::vector<std::string> Find(const std::string& pattern, unsigned attributes, int* error = nullptr) {
         std::vector<std::string> names;
-        dos::FindData data;
-        int rc = dos::FindFirst(pattern.c_str(), attributes, &data);
+        plat::dos::FindData data;
+        int rc = plat::dos::FindFirst(pattern.c_str(), attributes, &data);
         if (error) *error = rc;
         while (rc == 0) {
             names.push_back(data.name);
-            rc = dos::FindNext(&data);
+            rc = plat::dos::FindNext(&data);
         }
         if (!names.empty()) {
-            EXPECT_EQ(rc, dos::ERR_NO_MORE_FILES);
+            EXPECT_EQ(rc, plat::dos::ERR_NO_MORE_FILES);
         }
         return names;
     }
@@ -77,9 +77,9 @@ protected:
 using Names = std::vector<std::string>;
 
 TEST_F(Dos, FindFirstNextPatternsAndMasks) {
-    dos::SetDrive(D);
-    ASSERT_EQ(dos::GetDrive(), D);
-    const unsigned all = dos::ATTR_HIDDEN | dos::ATTR_SYSTEM | dos::ATTR_SUBDIR;
+    plat::dos::SetDrive(D);
+    ASSERT_EQ(plat::dos::GetDrive(), D);
+    const unsigned all = plat::dos::ATTR_HIDDEN | plat::dos::ATTR_SYSTEM | plat::dos::ATTR_SUBDIR;
     struct Case {
         const char* pattern;
         unsigned attributes;
@@ -87,8 +87,8 @@ TEST_F(Dos, FindFirstNextPatternsAndMasks) {
     } cases[] = {
         {"*.*", 0, {"Beta.TXT", "a1.c", "a22.c", "alpha.txt", "gamma", "ro.txt"}},
         {"*", 0, {"Beta.TXT", "a1.c", "a22.c", "alpha.txt", "gamma", "ro.txt"}},
-        {"*.*", dos::ATTR_SUBDIR, {"Beta.TXT", "a1.c", "a22.c", "alpha.txt", "gamma", "ro.txt", "sub"}},
-        {"*.*", dos::ATTR_HIDDEN, {".hidden", "Beta.TXT", "a1.c", "a22.c", "alpha.txt", "gamma", "ro.txt"}},
+        {"*.*", plat::dos::ATTR_SUBDIR, {"Beta.TXT", "a1.c", "a22.c", "alpha.txt", "gamma", "ro.txt", "sub"}},
+        {"*.*", plat::dos::ATTR_HIDDEN, {".hidden", "Beta.TXT", "a1.c", "a22.c", "alpha.txt", "gamma", "ro.txt"}},
         {"*.txt", 0, {"Beta.TXT", "alpha.txt", "ro.txt"}},
         {"A?.C", 0, {"a1.c"}},
         {"a??.c", 0, {"a1.c", "a22.c"}},
@@ -96,12 +96,12 @@ TEST_F(Dos, FindFirstNextPatternsAndMasks) {
         {"gamma.*", 0, {"gamma"}},
         {"GAMMA", 0, {"gamma"}},
         {"sub", 0, {}},
-        {"sub", dos::ATTR_SUBDIR, {"sub"}},
+        {"sub", plat::dos::ATTR_SUBDIR, {"sub"}},
         {"sub\\*.c", 0, {"inner.c", "x.c"}},
         {"sub/*.*", all, {".", "..", "deeper", "inner.c", "x.c"}},
-        {"D:sub\\*.*", dos::ATTR_SUBDIR, {".", "..", "deeper", "inner.c", "x.c"}},
+        {"D:sub\\*.*", plat::dos::ATTR_SUBDIR, {".", "..", "deeper", "inner.c", "x.c"}},
         {"d:\\SUB\\*.*", 0, {}},  // the host's names are exact; only the pattern ignores case
-        {"sub\\deeper\\*.*", dos::ATTR_SUBDIR, {".", ".."}},
+        {"sub\\deeper\\*.*", plat::dos::ATTR_SUBDIR, {".", ".."}},
         {"sub\\deeper\\..\\..\\a*.c", 0, {"a1.c", "a22.c"}},
     };
     for (const Case& c : cases) {
@@ -110,7 +110,7 @@ TEST_F(Dos, FindFirstNextPatternsAndMasks) {
         Names found = Find(c.pattern, c.attributes, &error);
         EXPECT_EQ(found, c.expected);
         if (c.expected.empty()) {
-            EXPECT_TRUE(error == dos::ERR_NO_MORE_FILES || error == dos::ERR_PATH_NOT_FOUND);
+            EXPECT_TRUE(error == plat::dos::ERR_NO_MORE_FILES || error == plat::dos::ERR_PATH_NOT_FOUND);
         }
     }
 }
@@ -147,23 +147,23 @@ TEST_F(Dos, WildcardsFollowDosRules) {
 }
 
 TEST_F(Dos, FindFailures) {
-    dos::SetDrive(D);
+    plat::dos::SetDrive(D);
     struct Case {
         const char* pattern;
         int error;
     } cases[] = {
-        {"*.xyz", dos::ERR_NO_MORE_FILES},
-        {"nodir\\*.*", dos::ERR_PATH_NOT_FOUND},
-        {"Q:*.*", dos::ERR_PATH_NOT_FOUND},
-        {"E:*.*", dos::ERR_PATH_NOT_FOUND},  // mapped to a folder that is not there
-        {"dangling", dos::ERR_NO_MORE_FILES},
-        {"sub\\", dos::ERR_NO_MORE_FILES},
+        {"*.xyz", plat::dos::ERR_NO_MORE_FILES},
+        {"nodir\\*.*", plat::dos::ERR_PATH_NOT_FOUND},
+        {"Q:*.*", plat::dos::ERR_PATH_NOT_FOUND},
+        {"E:*.*", plat::dos::ERR_PATH_NOT_FOUND},  // mapped to a folder that is not there
+        {"dangling", plat::dos::ERR_NO_MORE_FILES},
+        {"sub\\", plat::dos::ERR_NO_MORE_FILES},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.pattern);
-        dos::FindData data;
-        EXPECT_EQ(dos::FindFirst(c.pattern, 0xFF, &data), c.error);
-        EXPECT_EQ(dos::FindNext(&data), dos::ERR_NO_MORE_FILES);
+        plat::dos::FindData data;
+        EXPECT_EQ(plat::dos::FindFirst(c.pattern, 0xFF, &data), c.error);
+        EXPECT_EQ(plat::dos::FindNext(&data), plat::dos::ERR_NO_MORE_FILES);
     }
 }
 
@@ -183,28 +183,28 @@ TEST_F(Dos, FoundEntriesCarrySizeDateTimeAndAttributes) {
     times = {mktime(&when), mktime(&when)};
     ASSERT_EQ(utime((fixture_ + "/gamma").c_str(), &times), 0);
 
-    dos::FindData data;
-    ASSERT_EQ(dos::FindFirst("D:\\alpha.txt", 0, &data), 0);
+    plat::dos::FindData data;
+    ASSERT_EQ(plat::dos::FindFirst("D:\\alpha.txt", 0, &data), 0);
     EXPECT_EQ(data.name, "alpha.txt");
     EXPECT_EQ(data.size, 5u);
-    EXPECT_EQ(data.attrib, dos::ATTR_NORMAL);
+    EXPECT_EQ(data.attrib, plat::dos::ATTR_NORMAL);
     EXPECT_EQ(data.wrDate, (13 << 9) | (3 << 5) | 5);
     EXPECT_EQ(data.wrTime, (14 << 11) | (30 << 5) | 11);
-    ASSERT_EQ(dos::FindFirst("D:\\gamma", 0, &data), 0);
+    ASSERT_EQ(plat::dos::FindFirst("D:\\gamma", 0, &data), 0);
     EXPECT_EQ(data.wrDate, (0 << 9) | (1 << 5) | 1);
 
-    ASSERT_EQ(dos::FindFirst("D:\\ro.txt", 0, &data), 0);
-    EXPECT_EQ(data.attrib, dos::ATTR_RDONLY);
-    ASSERT_EQ(dos::FindFirst("D:\\sub", dos::ATTR_SUBDIR, &data), 0);
-    EXPECT_EQ(data.attrib, dos::ATTR_SUBDIR);
+    ASSERT_EQ(plat::dos::FindFirst("D:\\ro.txt", 0, &data), 0);
+    EXPECT_EQ(data.attrib, plat::dos::ATTR_RDONLY);
+    ASSERT_EQ(plat::dos::FindFirst("D:\\sub", plat::dos::ATTR_SUBDIR, &data), 0);
+    EXPECT_EQ(data.attrib, plat::dos::ATTR_SUBDIR);
     EXPECT_EQ(data.size, 0u);
-    ASSERT_EQ(dos::FindFirst("D:\\.hidden", dos::ATTR_HIDDEN, &data), 0);
-    EXPECT_EQ(data.attrib, dos::ATTR_HIDDEN);
+    ASSERT_EQ(plat::dos::FindFirst("D:\\.hidden", plat::dos::ATTR_HIDDEN, &data), 0);
+    EXPECT_EQ(data.attrib, plat::dos::ATTR_HIDDEN);
 }
 
 TEST_F(Dos, PathsFollowDrivesAndCurrentDirectories) {
-    dos::SetDrive(D);
-    ASSERT_EQ(dos::ChangeDirectory("sub"), 0);
+    plat::dos::SetDrive(D);
+    ASSERT_EQ(plat::dos::ChangeDirectory("sub"), 0);
     struct Case {
         const char* dos;
         std::string host;
@@ -222,7 +222,7 @@ TEST_F(Dos, PathsFollowDrivesAndCurrentDirectories) {
         {"Q:\\x", ""},
         {"", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(dos::ToHostPath(c.dos), c.host) << c.dos;
+    for (const Case& c : cases) EXPECT_EQ(plat::dos::ToHostPath(c.dos), c.host) << c.dos;
     // The current drive's directory is the working folder, so host-relative paths agree.
     EXPECT_EQ(Cwd(), fixture_ + "/sub");
 }
@@ -240,7 +240,7 @@ std::string ReadAll(const std::string& name) {
 // on the host as written is that; otherwise it is a DOS path, and ".." is resolved by the file
 // system (through symbolic links).
 TEST_F(Dos, NamesAsWrittenComeBeforeDosPaths) {
-    dos::SetDrive(D);
+    plat::dos::SetDrive(D);
     File("back\\slash.txt", "as written");
     mkdir((fixture_ + "/back").c_str(), 0755);
     File("back/slash.txt", "dos");
@@ -250,7 +250,7 @@ TEST_F(Dos, NamesAsWrittenComeBeforeDosPaths) {
     std::string rootDos = "C:" + root_;
     for (char& ch : rootDos)
         if (ch == '/') ch = '\\';
-    ASSERT_EQ(dos::ChangeDirectory(rootDos.c_str()), 0);  // C:'s directory; D: stays current
+    ASSERT_EQ(plat::dos::ChangeDirectory(rootDos.c_str()), 0);  // C:'s directory; D: stays current
 
     struct Case {
         const char* name;
@@ -285,47 +285,47 @@ TEST_F(Dos, NamesAsWrittenComeBeforeDosPaths) {
     EXPECT_EQ(Find("back\\o*.txt", 0), (Names{"other.txt"}));
     EXPECT_EQ(Find("lnk/../*.c", 0), (Names{"inner.c", "x.c"}));
     EXPECT_EQ(Find("lnk\\..\\*.c", 0), (Names{"inner.c", "x.c"}));
-    dos::FindData data;
-    ASSERT_EQ(dos::FindFirst("back\\*.txt", 0, &data), 0);
+    plat::dos::FindData data;
+    ASSERT_EQ(plat::dos::FindFirst("back\\*.txt", 0, &data), 0);
     EXPECT_EQ(data.folderLength, 0u);
-    ASSERT_EQ(dos::FindFirst("back\\o*.txt", 0, &data), 0);
+    ASSERT_EQ(plat::dos::FindFirst("back\\o*.txt", 0, &data), 0);
     EXPECT_EQ(data.folderLength, 5u);
 
-    ASSERT_EQ(dos::ChangeDirectory("lnk\\.."), 0);
+    ASSERT_EQ(plat::dos::ChangeDirectory("lnk\\.."), 0);
     std::string text;
-    ASSERT_TRUE(dos::GetCurrentDirectory(0, &text));
+    ASSERT_TRUE(plat::dos::GetCurrentDirectory(0, &text));
     EXPECT_EQ(text, "D:\\sub");
     EXPECT_EQ(Cwd(), fixture_ + "/sub");
 }
 
 TEST_F(Dos, EachDriveKeepsItsOwnCurrentDirectory) {
-    dos::SetDrive(D);
-    ASSERT_EQ(dos::ChangeDirectory("D:\\sub\\deeper"), 0);
-    ASSERT_EQ(dos::ChangeDirectory("C:\\tmp"), 0);  // another drive: no chdir
+    plat::dos::SetDrive(D);
+    ASSERT_EQ(plat::dos::ChangeDirectory("D:\\sub\\deeper"), 0);
+    ASSERT_EQ(plat::dos::ChangeDirectory("C:\\tmp"), 0);  // another drive: no chdir
     EXPECT_EQ(Cwd(), fixture_ + "/sub/deeper");
     std::string text;
-    ASSERT_TRUE(dos::GetCurrentDirectory(0, &text));
+    ASSERT_TRUE(plat::dos::GetCurrentDirectory(0, &text));
     EXPECT_EQ(text, "D:\\sub\\deeper");
-    ASSERT_TRUE(dos::GetCurrentDirectory(C, &text));
+    ASSERT_TRUE(plat::dos::GetCurrentDirectory(C, &text));
     EXPECT_EQ(text, "C:\\tmp");
 
-    dos::SetDrive(C);
-    EXPECT_EQ(dos::GetDrive(), C);
+    plat::dos::SetDrive(C);
+    EXPECT_EQ(plat::dos::GetDrive(), C);
     char real[PATH_MAX];
     EXPECT_EQ(Cwd(), realpath("/tmp", real));
-    EXPECT_EQ(dos::ToHostPath("x"), "/tmp/x");
-    dos::SetDrive(17);  // no such drive: nothing changes
-    EXPECT_EQ(dos::GetDrive(), C);
-    dos::SetDrive(E);  // mapped to a missing folder
-    EXPECT_EQ(dos::GetDrive(), C);
-    dos::SetDrive(D);
+    EXPECT_EQ(plat::dos::ToHostPath("x"), "/tmp/x");
+    plat::dos::SetDrive(17);  // no such drive: nothing changes
+    EXPECT_EQ(plat::dos::GetDrive(), C);
+    plat::dos::SetDrive(E);  // mapped to a missing folder
+    EXPECT_EQ(plat::dos::GetDrive(), C);
+    plat::dos::SetDrive(D);
     EXPECT_EQ(Cwd(), fixture_ + "/sub/deeper");
 
-    ASSERT_EQ(dos::ChangeDirectory(".."), 0);
-    ASSERT_TRUE(dos::GetCurrentDirectory(D, &text));
+    ASSERT_EQ(plat::dos::ChangeDirectory(".."), 0);
+    ASSERT_TRUE(plat::dos::GetCurrentDirectory(D, &text));
     EXPECT_EQ(text, "D:\\sub");
-    ASSERT_EQ(dos::ChangeDirectory("\\"), 0);
-    ASSERT_TRUE(dos::GetCurrentDirectory(D, &text));
+    ASSERT_EQ(plat::dos::ChangeDirectory("\\"), 0);
+    ASSERT_TRUE(plat::dos::GetCurrentDirectory(D, &text));
     EXPECT_EQ(text, "D:\\");
     EXPECT_EQ(Cwd(), fixture_);
 
@@ -333,34 +333,34 @@ TEST_F(Dos, EachDriveKeepsItsOwnCurrentDirectory) {
         const char* path;
         int error;
     } failures[] = {
-        {"nothere", dos::ERR_PATH_NOT_FOUND},
-        {"alpha.txt", dos::ERR_PATH_NOT_FOUND},
-        {"Q:\\", dos::ERR_INVALID_DRIVE},
-        {"", dos::ERR_PATH_NOT_FOUND},
+        {"nothere", plat::dos::ERR_PATH_NOT_FOUND},
+        {"alpha.txt", plat::dos::ERR_PATH_NOT_FOUND},
+        {"Q:\\", plat::dos::ERR_INVALID_DRIVE},
+        {"", plat::dos::ERR_PATH_NOT_FOUND},
     };
-    for (const Failure& f : failures) EXPECT_EQ(dos::ChangeDirectory(f.path), f.error) << f.path;
-    ASSERT_TRUE(dos::GetCurrentDirectory(D, &text));
+    for (const Failure& f : failures) EXPECT_EQ(plat::dos::ChangeDirectory(f.path), f.error) << f.path;
+    ASSERT_TRUE(plat::dos::GetCurrentDirectory(D, &text));
     EXPECT_EQ(text, "D:\\");
-    EXPECT_FALSE(dos::GetCurrentDirectory(17, &text));
+    EXPECT_FALSE(plat::dos::GetCurrentDirectory(17, &text));
 }
 
 TEST_F(Dos, StartsOnTheDriveThatHoldsTheWorkingFolder) {
     ASSERT_EQ(chdir((fixture_ + "/sub").c_str()), 0);
-    kernel::SetProfilePath((root_ + "/win.ini").c_str());  // reload the drive table
-    EXPECT_EQ(dos::GetDrive(), D);
+    plat::kernel::SetProfilePath((root_ + "/win.ini").c_str());  // reload the drive table
+    EXPECT_EQ(plat::dos::GetDrive(), D);
     std::string text;
-    ASSERT_TRUE(dos::GetCurrentDirectory(0, &text));
+    ASSERT_TRUE(plat::dos::GetCurrentDirectory(0, &text));
     EXPECT_EQ(text, "D:\\sub");
 
     // Without a mapping the working folder is on C:.
-    kernel::SetProfilePath((root_ + "/none.ini").c_str());
-    EXPECT_EQ(dos::GetDrive(), C);
-    ASSERT_TRUE(dos::GetCurrentDirectory(0, &text));
+    plat::kernel::SetProfilePath((root_ + "/none.ini").c_str());
+    EXPECT_EQ(plat::dos::GetDrive(), C);
+    ASSERT_TRUE(plat::dos::GetCurrentDirectory(0, &text));
     std::string expected = "C:" + fixture_ + "/sub";
     for (char& ch : expected)
         if (ch == '/') ch = '\\';
     EXPECT_EQ(text, expected);
-    EXPECT_EQ(dos::ToHostPath("D:\\x"), "");
+    EXPECT_EQ(plat::dos::ToHostPath("D:\\x"), "");
 }
 
 // ---- Names in the program's character set -----------------------------------------------------
@@ -383,8 +383,8 @@ protected:
         File("n/\xE3\x81\x82.jp", "");
         mkdir((fixture_ + "/n/" + kFolderUtf8).c_str(), 0755);
         File("n/" + kFolderUtf8 + "/" + kCafeLatin1, "inside");
-        dos::SetDrive(D);
-        ASSERT_EQ(dos::ChangeDirectory("\\n"), 0);
+        plat::dos::SetDrive(D);
+        ASSERT_EQ(plat::dos::ChangeDirectory("\\n"), 0);
     }
     void TearDown() override {
         rtl::setNameCodePage(rtl::NAMES_ANSI);
@@ -417,7 +417,7 @@ TEST(DosNameConversion, StoredNamesInEachSet) {
     };
     for (const auto& c : cases) {
         bool complete = !c.complete;
-        EXPECT_EQ(dos::NameInCodePage(c.stored, c.set, &complete), c.shown) << c.stored << " " << c.set;
+        EXPECT_EQ(plat::dos::NameInCodePage(c.stored, c.set, &complete), c.shown) << c.stored << " " << c.set;
         EXPECT_EQ(complete, c.complete) << c.stored << " " << c.set;
     }
 }
@@ -452,11 +452,11 @@ TEST_F(DosNames, SearchesMatchAndShowCharacters) {
         EXPECT_EQ(Find(c.pattern, 0), c.expected);
     }
     rtl::setNameCodePage(rtl::NAMES_ANSI);
-    dos::FindData data;
-    ASSERT_EQ(dos::FindFirst("snow*", 0, &data), 0);
+    plat::dos::FindData data;
+    ASSERT_EQ(plat::dos::FindFirst("snow*", 0, &data), 0);
     EXPECT_EQ(data.hostName, kSnowUtf8);
     EXPECT_FALSE(data.nameComplete);
-    ASSERT_EQ(dos::FindFirst("caf*", 0, &data), 0);
+    ASSERT_EQ(plat::dos::FindFirst("caf*", 0, &data), 0);
     EXPECT_EQ(data.hostName, kCafeLatin1);
     EXPECT_TRUE(data.nameComplete);
 }
@@ -500,26 +500,26 @@ TEST_F(DosNames, NamesOpenTheFileTheySpell) {
 }
 
 TEST_F(DosNames, CurrentDirectoryInEachSet) {
-    ASSERT_EQ(dos::ChangeDirectory("d\xEFr"), 0);
+    ASSERT_EQ(plat::dos::ChangeDirectory("d\xEFr"), 0);
     EXPECT_EQ(Cwd(), fixture_ + "/n/" + kFolderUtf8);
     std::string text;
-    ASSERT_TRUE(dos::GetCurrentDirectory(0, &text));
+    ASSERT_TRUE(plat::dos::GetCurrentDirectory(0, &text));
     EXPECT_EQ(text, "D:\\n\\d\xEFr");
-    ASSERT_TRUE(dos::GetCurrentDirectory(0, &text, rtl::NAMES_OEM));
+    ASSERT_TRUE(plat::dos::GetCurrentDirectory(0, &text, rtl::NAMES_OEM));
     EXPECT_EQ(text, "D:\\n\\d\x8Br");
-    ASSERT_EQ(dos::ChangeDirectory(".."), 0);
+    ASSERT_EQ(plat::dos::ChangeDirectory(".."), 0);
     rtl::setNameCodePage(rtl::NAMES_OEM);
-    ASSERT_EQ(dos::ChangeDirectory("D:\\n\\d\x8Br"), 0);
-    ASSERT_TRUE(dos::GetCurrentDirectory(D, &text));
+    ASSERT_EQ(plat::dos::ChangeDirectory("D:\\n\\d\x8Br"), 0);
+    ASSERT_TRUE(plat::dos::GetCurrentDirectory(D, &text));
     EXPECT_EQ(text, "D:\\n\\d\x8Br");
 }
 
 TEST_F(Dos, FreeSpace) {
-    EXPECT_GT(dos::DiskFree(D), 0);
-    EXPECT_GT(dos::DiskFree(0), 0);
-    EXPECT_EQ(dos::DiskFree(17), -1);
-    EXPECT_EQ(dos::DiskFree(E), -1);
-    EXPECT_EQ(dos::DiskFree(27), -1);
+    EXPECT_GT(plat::dos::DiskFree(D), 0);
+    EXPECT_GT(plat::dos::DiskFree(0), 0);
+    EXPECT_EQ(plat::dos::DiskFree(17), -1);
+    EXPECT_EQ(plat::dos::DiskFree(E), -1);
+    EXPECT_EQ(plat::dos::DiskFree(27), -1);
 }
 
 }  // namespace

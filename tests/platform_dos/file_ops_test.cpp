@@ -34,24 +34,24 @@ TEST_F(FileOps, MakeDirectory) {
         std::string path;
         int result;
     } cases[] = {
-        {"a new folder", At("new"), dos::ERR_NONE},
-        {"a folder that is there already", At("new"), dos::ERR_NONE},
-        {"below a missing folder", At("missing/new"), dos::ERR_PATH_NOT_FOUND},
-        {"where a file is", At("a.txt"), dos::ERR_ACCESS_DENIED},
-        {"below a file", At("a.txt/new"), dos::ERR_PATH_NOT_FOUND},
-        {"no name", "", dos::ERR_PATH_NOT_FOUND},
+        {"a new folder", At("new"), plat::dos::ERR_NONE},
+        {"a folder that is there already", At("new"), plat::dos::ERR_NONE},
+        {"below a missing folder", At("missing/new"), plat::dos::ERR_PATH_NOT_FOUND},
+        {"where a file is", At("a.txt"), plat::dos::ERR_ACCESS_DENIED},
+        {"below a file", At("a.txt/new"), plat::dos::ERR_PATH_NOT_FOUND},
+        {"no name", "", plat::dos::ERR_PATH_NOT_FOUND},
     };
-    for (const Case& c : cases) EXPECT_EQ(dos::MakeDirectory(c.path.c_str()), c.result) << c.name;
+    for (const Case& c : cases) EXPECT_EQ(plat::dos::MakeDirectory(c.path.c_str()), c.result) << c.name;
     EXPECT_TRUE(fs::is_directory(At("new")));
 }
 
 TEST_F(FileOps, RenameFileReplacesTheTarget) {
-    EXPECT_EQ(dos::RenameFile(At("a.txt").c_str(), At("b.txt").c_str()), dos::ERR_NONE);
+    EXPECT_EQ(plat::dos::RenameFile(At("a.txt").c_str(), At("b.txt").c_str()), plat::dos::ERR_NONE);
     EXPECT_FALSE(fs::exists(At("a.txt")));
     std::ifstream in(At("b.txt"));
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "a");
-    EXPECT_EQ(dos::RenameFile(At("gone.txt").c_str(), At("c.txt").c_str()), dos::ERR_FILE_NOT_FOUND);
-    EXPECT_EQ(dos::RenameFile(At("b.txt").c_str(), At("missing/c.txt").c_str()), dos::ERR_FILE_NOT_FOUND);
+    EXPECT_EQ(plat::dos::RenameFile(At("gone.txt").c_str(), At("c.txt").c_str()), plat::dos::ERR_FILE_NOT_FOUND);
+    EXPECT_EQ(plat::dos::RenameFile(At("b.txt").c_str(), At("missing/c.txt").c_str()), plat::dos::ERR_FILE_NOT_FOUND);
     EXPECT_TRUE(fs::exists(At("b.txt")));
 }
 

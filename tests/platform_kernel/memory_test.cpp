@@ -14,7 +14,7 @@ namespace {
 
 class Memory : public ::testing::Test {
 protected:
-    void TearDown() override { kernel::FailAllocationAfter(0); }
+    void TearDown() override { plat::kernel::FailAllocationAfter(0); }
 };
 
 TEST_F(Memory, SwitchReachesEveryAllocationPath) {
@@ -47,7 +47,7 @@ TEST_F(Memory, SwitchReachesEveryAllocationPath) {
     };
     for (const Path& path : paths) {
         SCOPED_TRACE(path.name);
-        kernel::FailAllocationAfter(1);
+        plat::kernel::FailAllocationAfter(1);
         EXPECT_FALSE(path.attempt());
         EXPECT_TRUE(path.attempt());  // only the chosen one fails
     }
@@ -58,8 +58,8 @@ TEST_F(Memory, SwitchReachesEveryAllocationPath) {
 }
 
 TEST_F(Memory, SwitchCountsAndSticks) {
-    const unsigned long before = kernel::AllocationCount();
-    kernel::FailAllocationAfter(3);
+    const unsigned long before = plat::kernel::AllocationCount();
+    plat::kernel::FailAllocationAfter(3);
     void* a = LocalAlloc(LMEM_FIXED, 4);
     HGLOBAL b = GlobalAlloc(GMEM_MOVEABLE, 4);
     void* c = LocalAlloc(LMEM_FIXED, 4);  // the third: fails
@@ -68,16 +68,16 @@ TEST_F(Memory, SwitchCountsAndSticks) {
     EXPECT_NE(b, 0);
     EXPECT_EQ(c, nullptr);
     EXPECT_NE(d, nullptr);
-    EXPECT_EQ(kernel::AllocationCount() - before, 4u);
+    EXPECT_EQ(plat::kernel::AllocationCount() - before, 4u);
 
-    kernel::FailAllocationAfter(2, true);
+    plat::kernel::FailAllocationAfter(2, true);
     void* e = LocalAlloc(LMEM_FIXED, 4);
     EXPECT_NE(e, nullptr);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(LocalAlloc(LMEM_FIXED, 4), nullptr);
         EXPECT_EQ(GlobalAlloc(GMEM_MOVEABLE, 4), 0);
     }
-    kernel::FailAllocationAfter(0);
+    plat::kernel::FailAllocationAfter(0);
     void* f = LocalAlloc(LMEM_FIXED, 4);
     EXPECT_NE(f, nullptr);
     for (void* p : {a, d, e, f}) EXPECT_EQ(LocalFree(p), nullptr);
@@ -115,7 +115,7 @@ TEST_F(Memory, ZeroInitCoversTheGrownPart) {
 TEST_F(Memory, FailedReallocKeepsTheBlock) {
     char* p = static_cast<char*>(LocalAlloc(LMEM_FIXED, 6));
     std::memcpy(p, "hello", 6);
-    kernel::FailAllocationAfter(1);
+    plat::kernel::FailAllocationAfter(1);
     EXPECT_EQ(LocalReAlloc(p, 60000, LMEM_MOVEABLE), nullptr);
     EXPECT_STREQ(p, "hello");
     EXPECT_EQ(LocalSize(p), 6);
@@ -124,12 +124,12 @@ TEST_F(Memory, FailedReallocKeepsTheBlock) {
     HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 6);
     std::memcpy(GlobalLock(h), "world", 6);
     GlobalUnlock(h);
-    kernel::FailAllocationAfter(1);
+    plat::kernel::FailAllocationAfter(1);
     EXPECT_EQ(GlobalReAlloc(h, 60000, GMEM_MOVEABLE), 0);
     EXPECT_STREQ(static_cast<char*>(GlobalLock(h)), "world");
     EXPECT_EQ(GlobalSize(h), 6u);
     // A locked block may not move unless the caller allows it.
-    kernel::FailAllocationAfter(0);
+    plat::kernel::FailAllocationAfter(0);
     EXPECT_EQ(GlobalReAlloc(h, 60000, 0), 0);
     EXPECT_STREQ(static_cast<char*>(GlobalLock(h)), "world");
     GlobalUnlock(h);

@@ -25,7 +25,7 @@ protected:
         hadLcAll_ = lcAll != nullptr;
     }
     void TearDown() override {
-        kernel::SetProfilePath("");
+        plat::kernel::SetProfilePath("");
         if (hadLcAll_)
             setenv("LC_ALL", savedLcAll_.c_str(), 1);
         else
@@ -35,7 +35,7 @@ protected:
     }
     void Write(const std::string& text) {
         std::ofstream(path_, std::ios::binary) << text;
-        kernel::SetProfilePath(path_.c_str());
+        plat::kernel::SetProfilePath(path_.c_str());
     }
     std::string Get(const char* section, const char* key, const char* def = "DEF", int size = 64) {
         char out[64];
@@ -87,7 +87,7 @@ TEST_F(Profile, SectionsAndKeysIgnoreCase) {
 }
 
 TEST_F(Profile, MissingFileGivesTheDefault) {
-    kernel::SetProfilePath((dir_ + "/none.ini").c_str());
+    plat::kernel::SetProfilePath((dir_ + "/none.ini").c_str());
     EXPECT_EQ(Get("windows", "device", "fallback"), "fallback");
     EXPECT_EQ(Get("windows", "device", nullptr), "");
 }
@@ -135,7 +135,7 @@ TEST(ShortDate, FromStrftimeFormats) {
         {"%e/%m/%Ey", "d/MM/yy"},   {"%Y年%m月%d日", "yyyy年MM月dd日"},
         {"%A %B", ""},              {"", ""},
     };
-    for (const Case& c : cases) EXPECT_EQ(kernel::ShortDateFromFormat(c.format), c.picture) << c.format;
+    for (const Case& c : cases) EXPECT_EQ(plat::kernel::ShortDateFromFormat(c.format), c.picture) << c.format;
 }
 
 }  // namespace
@@ -177,7 +177,7 @@ TEST_F(Profile, WritingChangesOnlyTheKeysLine) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(path_);
         if (c.before) std::ofstream(path_, std::ios::binary) << c.before;
-        kernel::SetProfilePath(path_.c_str());
+        plat::kernel::SetProfilePath(path_.c_str());
         EXPECT_TRUE(WriteProfileString(c.section, c.key, c.value));
         EXPECT_EQ(ReadAll(path_), c.after);
         if (c.key && c.value) {
@@ -188,7 +188,7 @@ TEST_F(Profile, WritingChangesOnlyTheKeysLine) {
 
 TEST_F(Profile, WritingMakesTheFoldersAndReplacesTheFileWhole) {
     const std::string nested = dir_ + "/config/vork/win.ini";
-    kernel::SetProfilePath(nested.c_str());
+    plat::kernel::SetProfilePath(nested.c_str());
     ASSERT_TRUE(WriteProfileString("vork", "Width", "700"));
     EXPECT_EQ(ReadAll(nested), "[vork]\nWidth=700\n");
     EXPECT_EQ(std::filesystem::status(dir_ + "/config").permissions() & std::filesystem::perms::all,
@@ -198,7 +198,7 @@ TEST_F(Profile, WritingMakesTheFoldersAndReplacesTheFileWhole) {
     std::ofstream(real) << "[intl]\n";
     std::filesystem::permissions(real, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
     std::filesystem::create_symlink(real, path_);
-    kernel::SetProfilePath(path_.c_str());
+    plat::kernel::SetProfilePath(path_.c_str());
     ASSERT_TRUE(WriteProfileString("vork", "X", "1"));
     EXPECT_TRUE(std::filesystem::is_symlink(path_));
     EXPECT_EQ(ReadAll(real), "[intl]\n\n[vork]\nX=1\n");
@@ -226,10 +226,10 @@ TEST_F(Profile, WritingThatCannotHappenChangesNothing) {
         EXPECT_EQ(ReadAll(path_), "[vork]\nWidth=1\n");
     }
     // A profile path that is a folder, or under a file: FALSE, nothing made.
-    kernel::SetProfilePath(dir_.c_str());
+    plat::kernel::SetProfilePath(dir_.c_str());
     EXPECT_FALSE(WriteProfileString("vork", "Width", "2"));
     EXPECT_EQ(Get("vork", "Width"), "DEF");  // and reading it gives the default
-    kernel::SetProfilePath((path_ + "/win.ini").c_str());
+    plat::kernel::SetProfilePath((path_ + "/win.ini").c_str());
     EXPECT_FALSE(WriteProfileString("vork", "Width", "2"));
     EXPECT_EQ(ReadAll(path_), "[vork]\nWidth=1\n");
 }

@@ -215,7 +215,7 @@ TEST_F(RemoteTest, OnlyABlockThatCannotShrinkIsMapped) {
     const HGLOBAL own = GlobalAlloc(GMEM_MOVEABLE | GMEM_DDESHARE, 100);
     int ownFd = -1;
     uint32_t size = 0;
-    ASSERT_TRUE(kernel::GlobalSharedFd(own, &ownFd, &size));
+    ASSERT_TRUE(plat::kernel::GlobalSharedFd(own, &ownFd, &size));
     EXPECT_NE(ftruncate(ownFd, 0), 0) << "this process's own lent blocks cannot shrink";
     EXPECT_TRUE(GlobalReAlloc(own, 20000, GMEM_MOVEABLE)) << "but still grow";
     GlobalFree(own);

@@ -113,8 +113,8 @@ void Fail(const std::string& what) {
 }
 
 void ReturnToFixture() {
-    dos::SetDrive(3);
-    dos::ChangeDirectory("C:\\");
+    plat::dos::SetDrive(3);
+    plat::dos::ChangeDirectory("C:\\");
 }
 
 void DiscardConsoleOutput() { rtl::setIoHook(DiscardHook); }

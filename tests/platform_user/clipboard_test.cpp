@@ -26,7 +26,7 @@ std::string Text(HANDLE h) {
 class Clipboard : public ::testing::Test {
 protected:
     void TearDown() override {
-        kernel::FailAllocationAfter(0);
+        plat::kernel::FailAllocationAfter(0);
         CloseClipboard();
         if (OpenClipboard(0)) {
             EmptyClipboard();
@@ -124,9 +124,9 @@ TEST_F(Clipboard, MisuseAndFailures) {
 
     // No memory for the converted copy: no block, and the clipboard is unharmed.
     ASSERT_TRUE(OpenClipboard(0));
-    kernel::FailAllocationAfter(1);
+    plat::kernel::FailAllocationAfter(1);
     EXPECT_EQ(GetClipboardData(CF_OEMTEXT), 0);
-    kernel::FailAllocationAfter(0);
+    plat::kernel::FailAllocationAfter(0);
     EXPECT_EQ(Text(GetClipboardData(CF_OEMTEXT)), "abc");
     EXPECT_EQ(GetClipboardData(CF_TEXT), h);
     CloseClipboard();
