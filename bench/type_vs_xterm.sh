@@ -4,9 +4,9 @@
 # X server. The goal: vork in at most a tenth of xterm's time.
 #
 # vork: the line is typed into the edit line and the clock starts as Enter is sent. Right after
-# Enter the keys Shift+Home and Ctrl+C are sent as well; the window takes them only when the
-# run has returned (they wait in its queue until then) and copies the edit line to the
-# clipboard, which is polled every 20 ms. The time is thus Enter to the end of the run, plus at
+# Enter the keys Shift+Home and Ctrl+Insert are sent as well; the window takes them only when
+# the run has returned (they wait in its queue until then) and copies the edit line to the
+# clipboard, which is polled every 20 ms. (Not Ctrl+C: during a run that stops the command.) The time is thus Enter to the end of the run, plus at
 # most one poll. After each run the pane is checked against the picture of the last lines
 # (taken once after a first, untimed run), so the last line is seen to be shown.
 # xterm: `cat` runs inside xterm (80 x 24, its default font and scrolling) and is timed there,
@@ -60,7 +60,7 @@ timed_run() {
     printf 'marker' | timeout 2 xclip -selection clipboard -i
     local t0 t1
     t0=$(now)
-    xdo key Return shift+Home ctrl+c End
+    xdo key Return shift+Home ctrl+Insert End
     for _ in $(seq 3000); do
         [ "$(clip)" = "$line" ] && break
         sleep 0.02
