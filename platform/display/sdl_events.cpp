@@ -36,6 +36,19 @@ int mouseButton(Uint8 button) {
     }
 }
 
+#if defined(SDL_VIDEO_DRIVER_X11)
+// True when the X window of `window` no longer exists: another client destroyed it. Its
+// destruction reaches the display's queue only with a later event, while the unmapping that
+// goes before it is reported at once.
+bool destroyedOutside(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    XWindowAttributes attributes;
+    return XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes) == 0;
+}
+#endif
+
 void windowEvent(const SDL_WindowEvent& we) {
     int id = static_cast<int>(we.windowID);
     Window* w = find(id);
@@ -44,6 +57,11 @@ void windowEvent(const SDL_WindowEvent& we) {
         case SDL_WINDOWEVENT_CLOSE:
             push(make(NativeEvent::CLOSE, id));
             break;
+#if defined(SDL_VIDEO_DRIVER_X11)
+        case SDL_WINDOWEVENT_HIDDEN:
+            if (destroyedOutside(w->window)) push(make(NativeEvent::DESTROYED, id));
+            break;
+#endif
         case SDL_WINDOWEVENT_SIZE_CHANGED: {
             int pw = 0, ph = 0;
             if (!w->renderer || SDL_GetRendererOutputSize(w->renderer, &pw, &ph) != 0) {

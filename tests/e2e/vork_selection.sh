@@ -104,6 +104,17 @@ sleep 0.4
 about=$(xdotool search --onlyvisible --name '^About VORK$' 2>/dev/null | head -1)
 [ -z "$about" ] && ok "Enter closes the About box" || bad "the About box stayed open"
 
+# The About box destroyed by another client (as a window manager's kill does): the main window
+# is enabled again, so the close below still ends the program.
+xdo windowfocus --sync "$wid"
+xdo mousemove $((X + 300)) $((Y + 200))
+sleep 0.3
+xdo key alt+a
+sleep 0.6
+about=$(xdotool search --onlyvisible --name '^About VORK$' 2>/dev/null | head -1)
+[ -n "$about" ] && xdo windowclose "$about"
+sleep 0.5
+
 # ---- Closing the window ends the program with status 0 --------------------------------------
 "$work/send_close" "$wid"
 if ! wait_end "$pid"; then
