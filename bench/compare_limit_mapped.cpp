@@ -36,19 +36,11 @@ void Scan(const unsigned char* a, const unsigned char* b, std::size_t from, std:
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 3) {
-        std::fprintf(stderr, "usage: %s master check [threads]\n", argv[0]);
-        return 2;
-    }
-    cpu_set_t set;
-    sched_getaffinity(0, sizeof set, &set);
-    int threads = argc > 3 ? std::atoi(argv[3]) : CPU_COUNT(&set) < 8 ? CPU_COUNT(&set) : 8;
-    if (threads < 1) threads = 1;
+    limit::Pair pair;
+    if (const int status = limit::OpenPair(argc, argv, &pair)) return status;
     limit::Report report;
-    const int fa = open(argv[1], O_RDONLY), fb = open(argv[2], O_RDONLY);
-    struct stat sa, sb;
-    if (fa < 0 || fb < 0 || fstat(fa, &sa) != 0 || fstat(fb, &sb) != 0) return 1;
-    const std::size_t n = static_cast<std::size_t>(sa.st_size < sb.st_size ? sa.st_size : sb.st_size);
+    const int fa = pair.master, fb = pair.check, threads = pair.threads;
+    const std::size_t n = static_cast<std::size_t>(pair.common);
     if (n) {
         auto* a = static_cast<const unsigned char*>(mmap(nullptr, n, PROT_READ, MAP_SHARED, fa, 0));
         auto* b = static_cast<const unsigned char*>(mmap(nullptr, n, PROT_READ, MAP_SHARED, fb, 0));

@@ -5,12 +5,44 @@
 // first prompt only, and the prompts are collected into writes of their own buffer.
 #pragma once
 
-#include <bit>
-#include <cstdint>
-#include <cstring>
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 namespace limit {
+
+// The command line of a limit program, "master check [threads]": both files open, the bytes
+// both have, and the worker count (the command's: one per processor of the affinity mask, at
+// most 8, unless given).
+struct Pair {
+    int master = -1, check = -1;
+    std::uint64_t common = 0;
+    int threads = 1;
+};
+// Exit status for main: 0 when *pair is ready, 2 for a usage error, 1 when a file cannot be read.
+inline int OpenPair(int argc, char** argv, Pair* pair) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s master check [threads]\n", argv[0]);
+        return 2;
+    }
+    cpu_set_t set;
+    sched_getaffinity(0, sizeof set, &set);
+    pair->threads = argc > 3 ? std::atoi(argv[3]) : CPU_COUNT(&set) < 8 ? CPU_COUNT(&set) : 8;
+    if (pair->threads < 1) pair->threads = 1;
+    pair->master = open(argv[1], O_RDONLY);
+    pair->check = open(argv[2], O_RDONLY);
+    struct stat sa, sb;
+    if (pair->master < 0 || pair->check < 0 || fstat(pair->master, &sa) != 0 || fstat(pair->check, &sb) != 0) return 1;
+    pair->common = static_cast<std::uint64_t>(sa.st_size < sb.st_size ? sa.st_size : sb.st_size);
+    return 0;
+}
 
 inline void WriteAll(int fd, const char* data, std::size_t n) {
     while (n) {
