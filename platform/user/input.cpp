@@ -260,6 +260,7 @@ void RouteKey(const NativeEvent& e) {
     if (!target) return;
     const UINT message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
     Enqueue(target, message, static_cast<WPARAM>(vk), lParam, charCode);
+    sInput.back().toFocus = true;
 }
 
 void RouteText(const NativeEvent& e) {
@@ -281,7 +282,10 @@ void RouteText(const NativeEvent& e) {
             break;
         }
     }
-    if (const HWND target = KeyTarget()) Enqueue(target, WM_CHAR, static_cast<WPARAM>(byte), 1);
+    if (const HWND target = KeyTarget()) {
+        Enqueue(target, WM_CHAR, static_cast<WPARAM>(byte), 1);
+        sInput.back().toFocus = true;
+    }
 }
 
 }  // namespace
@@ -321,6 +325,11 @@ int ScanCode(unsigned vk) {
 }
 
 std::deque<InputRecord>& InputQueue() { return sInput; }
+
+void TargetFocus(InputRecord& record) {
+    if (!record.toFocus) return;
+    if (const HWND target = KeyTarget()) record.msg.hwnd = target;
+}
 
 void InputRetrieved(const InputRecord& record) {
     NoteRetrievedState(record.modifiers, record.buttons);

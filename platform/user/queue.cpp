@@ -93,6 +93,7 @@ bool Fetch(MSG* out, HWND filter, UINT first, UINT last, bool remove, bool wait)
                 handledHook = true;
                 break;
             }
+            TargetFocus(*it);
             if (!Matches(it->msg, filter, first, last)) continue;
             const InputRecord rec = *it;
             if (remove) {

@@ -128,11 +128,15 @@ struct InputRecord {
     int charCode = -1;  // WM_KEYDOWN / WM_SYSKEYDOWN: the character it types, for TranslateMessage
     int modifiers = 0;  // Shift, Ctrl, Alt held when the input came (as NativeEvent::modifiers)
     int buttons = 0;    // mouse buttons held then: bit 0 left, 1 right, 2 middle
+    bool toFocus = false;  // keyboard input: it goes to the window that has the focus when retrieved
 };
 std::deque<InputRecord>& InputQueue();
 // The queue hands an input record to the program: GetKeyState reports the keys and buttons
 // as they were when that input came, not as they are by now.
 void InputRetrieved(const InputRecord& record);
+// Keyboard input goes to the focus as it is when the program retrieves it, as typed-ahead keys
+// do: a key that moves the focus (a prompt line opened by Ctrl+S) takes the keys after it along.
+void TargetFocus(InputRecord& record);
 // Native events that arrived during synchronous work, handled when the loop next runs.
 std::deque<NativeEvent>& NativeBacklog();
 // The PC scan code of a virtual key (0 when it has none).

@@ -243,6 +243,25 @@ TEST_F(FindSaveTest, SaveWritesTheStoreAsStoredUnderADosOrHostName) {
     EXPECT_EQ(sOutput.count, 2u) << "a save adds nothing to the output";
 }
 
+// Keys typed ahead (while a command still ran, they all wait in the queue together): the name
+// typed after Ctrl+S goes to the line that Ctrl+S opened, not to the command line that had the
+// focus when the keys came.
+TEST_F(FindSaveTest, KeysTypedAheadFollowTheFocusThatCtrlSMoves) {
+    Open("lines 3");
+    const std::string host = folder_ + "/ahead.txt";
+    char before[128] = "";
+    GetWindowText(sEditWnd, before, sizeof before);
+    headless::KeyPress('S', headless::MOD_CTRL);
+    headless::TypeText(host.c_str());
+    headless::KeyPress(VK_RETURN, headless::MOD_NONE, '\r');
+    headless::Pump();
+    EXPECT_EQ(PromptLineKind(), PROMPT_NONE);
+    EXPECT_EQ(FileBytes(host), StoredLine(0) + StoredLine(1) + StoredLine(2));
+    char after[128] = "";
+    GetWindowText(sEditWnd, after, sizeof after);
+    EXPECT_STREQ(after, before) << "the command line got none of the keys";
+}
+
 TEST_F(FindSaveTest, AFileThatCannotBeWrittenIsSaidInThePaneAndChangesNothing) {
     Open("lines 40");
     std::filesystem::create_directory(folder_ + "/a folder");
