@@ -33,15 +33,21 @@ bool InRange(UINT message, UINT first, UINT last) {
 
 bool IsKeyMessage(UINT m) { return m >= WM_KEYDOWN && m <= WM_SYSCHAR; }
 
+// Handles every native event there is, the backlog's first. Handling one may move later
+// events of the back end into the backlog (a present that looks for stop keys): they are
+// handled here too, in their order, before the queue says whether it holds anything.
 void DrainNative() {
     auto& backlog = NativeBacklog();
-    while (!backlog.empty()) {
-        const NativeEvent e = backlog.front();
-        backlog.pop_front();
+    for (;;) {
+        NativeEvent e;
+        if (!backlog.empty()) {
+            e = backlog.front();
+            backlog.pop_front();
+        } else if (!Display().waitEvent(0, &e)) {
+            return;
+        }
         HandleNative(e);
     }
-    NativeEvent e;
-    while (Display().waitEvent(0, &e)) HandleNative(e);
 }
 
 bool Fetch(MSG* out, HWND filter, UINT first, UINT last, bool remove, bool wait) {
