@@ -55,18 +55,18 @@ int main(int argc, char** argv) {
     long found = 0;
 
     std::printf("%ld names in the folder\n", 2 * names + 1);
-    for (const rtl::NameCodePage set : {rtl::NAMES_HOST, rtl::NAMES_ANSI}) {
-        rtl::setNameCodePage(set);
-        const char* label = set == rtl::NAMES_HOST ? "host bytes" : "ANSI text ";
+    for (const plat::dos::NameCodePage set : {plat::dos::NAMES_HOST, plat::dos::NAMES_ANSI}) {
+        plat::dos::SetNameCodePage(set);
+        const char* label = set == plat::dos::NAMES_HOST ? "host bytes" : "ANSI text ";
         double s = FindAll("p*.txt", kRounds, &found);
         std::printf("%s  p*.txt    %6ld found  %8.2f ms\n", label, found, s * 1e3);
-        s = FindAll(set == rtl::NAMES_HOST ? "\xC3\xBC*.txt" : "\xFC*.txt", kRounds, &found);
+        s = FindAll(set == plat::dos::NAMES_HOST ? "\xC3\xBC*.txt" : "\xFC*.txt", kRounds, &found);
         std::printf("%s  \xC3\xBC*.txt    %6ld found  %8.2f ms\n", label, found, s * 1e3);
         s = FindAll("*.*", kRounds, &found);
         std::printf("%s  *.*       %6ld found  %8.2f ms\n", label, found, s * 1e3);
     }
 
-    rtl::setNameCodePage(rtl::NAMES_ANSI);
+    plat::dos::SetNameCodePage(plat::dos::NAMES_ANSI);
     const int opens = 20000;
     std::printf("open plain0.txt (one reading):      %6.2f us\n", OpenMany("plain0.txt", opens) * 1e6);
     std::printf("open \xC3\xBCmlaut0.txt (first of three):  %6.2f us\n", OpenMany("\xFCmlaut0.txt", opens) * 1e6);

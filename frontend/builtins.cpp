@@ -78,7 +78,7 @@ bool EndsWith(const char* text, const char* tail) {
 
 bool PaneShowsAnsi() { return sCharSetMode == IDM_ANSI || sCharSetMode == IDM_COURIER; }
 
-rtl::NameCodePage PaneNames() { return PaneShowsAnsi() ? rtl::NAMES_ANSI : rtl::NAMES_OEM; }
+plat::dos::NameCodePage PaneNames() { return PaneShowsAnsi() ? plat::dos::NAMES_ANSI : plat::dos::NAMES_OEM; }
 
 // Typed text about to be shown in the pane, converted in place.
 char* ShowTyped(char* text) {

@@ -60,6 +60,7 @@ std::FILE* fopen(const char* path, const char* mode);
 // (Windows-1252, what its edit line holds): that is the default. Such a name reaches the file
 // system as UTF-8; a name there that is not UTF-8 is read as Latin-1 and found again byte for
 // byte. A console program's names come from the host as its file system spells them.
+// The same values as the DOS services' own setting, which these set and read.
 enum NameCodePage { NAMES_HOST = 0, NAMES_OEM = 437, NAMES_ANSI = 1252 };
 void setNameCodePage(NameCodePage codePage);
 NameCodePage nameCodePage();

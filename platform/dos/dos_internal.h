@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "platform/rtl.h"
+#include "platform/win16/dos.h"
 
 namespace plat::dos {
 
@@ -24,12 +24,12 @@ bool IsDirectory(const std::string& host);
 // The folder `host` (as the file system resolves it) is the root folder of a drive.
 bool IsDriveRoot(const std::string& host);
 
-// Names in the character set of names (rtl::nameCodePage) and on the file system.
+// Names in the character set of names (CurrentNameCodePage) and on the file system.
 // The code points of text in `set` (NAMES_HOST: each byte as itself).
-std::u32string TextCodePoints(const std::string& text, rtl::NameCodePage set);
+std::u32string TextCodePoints(const std::string& text, NameCodePage set);
 // The code points of a stored name: its UTF-8, or its bytes as Latin-1 when it is not UTF-8
 // (NAMES_HOST: each byte as itself, as a pattern given in it is read).
-std::u32string NameCodePoints(const std::string& hostName, rtl::NameCodePage set);
+std::u32string NameCodePoints(const std::string& hostName, NameCodePage set);
 // The stored name that `part`, one part of a name in the set of names, stands for in the host
 // folder `folder`: the first of its readings that exists there, else its UTF-8. "." and ".."
 // stay themselves.

@@ -209,9 +209,9 @@ void SetDrive(int drive) {
     table.current = drive;
 }
 
-bool GetCurrentDirectory(int drive, std::string* out) { return GetCurrentDirectory(drive, out, rtl::nameCodePage()); }
+bool GetCurrentDirectory(int drive, std::string* out) { return GetCurrentDirectory(drive, out, CurrentNameCodePage()); }
 
-bool GetCurrentDirectory(int drive, std::string* out, rtl::NameCodePage set) {
+bool GetCurrentDirectory(int drive, std::string* out, NameCodePage set) {
     DriveTable& table = Table();
     if (drive == 0) drive = table.current;
     if (!ValidDrive(drive)) return false;

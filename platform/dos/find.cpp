@@ -113,7 +113,7 @@ bool Describe(const std::string& folder, const char* name, FindData* entry) {
     entry->size = S_ISREG(st.st_mode) ? static_cast<uint32_t>(std::min<off_t>(st.st_size, 0xFFFFFFFF)) : 0;
     DosTimeOf(st.st_mtime, &entry->wrDate, &entry->wrTime);
     entry->hostName = name;
-    entry->name = NameInCodePage(entry->hostName, rtl::nameCodePage(), &entry->nameComplete);
+    entry->name = NameInCodePage(entry->hostName, CurrentNameCodePage(), &entry->nameComplete);
     return true;
 }
 
@@ -144,10 +144,10 @@ int Search(const std::string& folder, const std::string& namePart, unsigned attr
     }
     // Hidden, system and directory entries need their bit in the mask; labels never come.
     const unsigned excluded = (ATTR_HIDDEN | ATTR_SYSTEM | ATTR_SUBDIR) & ~attributes;
-    const rtl::NameCodePage set = rtl::nameCodePage();
+    const NameCodePage set = CurrentNameCodePage();
     const std::u32string pattern = TextCodePoints(namePart, set);
     auto consider = [&](const char* name) {
-        if (!Matches(pattern, NameCodePoints(name, set), set != rtl::NAMES_HOST)) return;
+        if (!Matches(pattern, NameCodePoints(name, set), set != NAMES_HOST)) return;
         FindData entry;
         if (!Describe(folder, name, &entry) || (entry.attrib & excluded)) return;
         found->push_back(std::move(entry));

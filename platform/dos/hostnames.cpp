@@ -13,6 +13,8 @@
 namespace plat::dos {
 namespace {
 
+NameCodePage sNameCodePage = NAMES_ANSI;
+
 bool IsAscii(const std::string& text) {
     for (const char c : text)
         if (static_cast<unsigned char>(c) >= 0x80) return false;
@@ -68,16 +70,16 @@ std::string EncodeUtf8(const std::u32string& text) {
 
 // The byte of `cp` in the set, or -1. Control bytes never stand for a character of a name,
 // so a listing line cannot be broken by one.
-int ByteInSet(char32_t cp, rtl::NameCodePage set) {
+int ByteInSet(char32_t cp, NameCodePage set) {
     if (cp < 0x20 || cp == 0x7F) return -1;
-    const int b = set == rtl::NAMES_OEM ? plat::UnicodeToCp437(cp) : plat::UnicodeToCp1252(cp);
+    const int b = set == NAMES_OEM ? plat::UnicodeToCp437(cp) : plat::UnicodeToCp1252(cp);
     if (b < 0x20 || b == 0x7F) return -1;
     return b;
 }
 
 // The host names a part of a name given in `set` may stand for, the likeliest first.
-std::vector<std::string> Candidates(const std::string& part, rtl::NameCodePage set) {
-    if (set == rtl::NAMES_HOST || IsAscii(part)) return {part};
+std::vector<std::string> Candidates(const std::string& part, NameCodePage set) {
+    if (set == NAMES_HOST || IsAscii(part)) return {part};
     const std::u32string points = TextCodePoints(part, set);
     std::vector<std::string> out{EncodeUtf8(points)};
     auto add = [&](const std::string& name) {
@@ -106,14 +108,14 @@ bool Exists(const std::string& path) {
 
 }  // namespace
 
-std::u32string TextCodePoints(const std::string& text, rtl::NameCodePage set) {
+std::u32string TextCodePoints(const std::string& text, NameCodePage set) {
     std::u32string out;
     out.reserve(text.size());
     for (const char c : text) {
         const auto b = static_cast<unsigned char>(c);
         char32_t cp = b;
-        if (b >= 0x20 && b != 0x7F && set != rtl::NAMES_HOST) {
-            cp = set == rtl::NAMES_OEM ? plat::Cp437ToUnicode(b) : plat::Cp1252ToUnicode(b);
+        if (b >= 0x20 && b != 0x7F && set != NAMES_HOST) {
+            cp = set == NAMES_OEM ? plat::Cp437ToUnicode(b) : plat::Cp1252ToUnicode(b);
             if (cp == 0) cp = b;  // a byte the set leaves undefined keeps its Latin-1 value
         }
         out.push_back(cp);
@@ -121,9 +123,9 @@ std::u32string TextCodePoints(const std::string& text, rtl::NameCodePage set) {
     return out;
 }
 
-std::u32string NameCodePoints(const std::string& hostName, rtl::NameCodePage set) {
+std::u32string NameCodePoints(const std::string& hostName, NameCodePage set) {
     std::u32string out;
-    if (set != rtl::NAMES_HOST && DecodeUtf8(hostName, &out)) return out;
+    if (set != NAMES_HOST && DecodeUtf8(hostName, &out)) return out;
     out.clear();
     for (const char c : hostName) out.push_back(static_cast<unsigned char>(c));
     return out;
@@ -131,7 +133,7 @@ std::u32string NameCodePoints(const std::string& hostName, rtl::NameCodePage set
 
 std::string HostPart(const std::string& folder, const std::string& part) {
     if (part.empty() || part == "." || part == "..") return part;
-    const std::vector<std::string> candidates = Candidates(part, rtl::nameCodePage());
+    const std::vector<std::string> candidates = Candidates(part, CurrentNameCodePage());
     if (candidates.size() == 1) return candidates[0];
     std::string prefix = folder.empty() ? std::string() : folder;
     if (!prefix.empty() && prefix.back() != '/') prefix += '/';
@@ -141,7 +143,7 @@ std::string HostPart(const std::string& folder, const std::string& part) {
 }
 
 std::string HostFormAsWritten(const std::string& text) {
-    if (rtl::nameCodePage() == rtl::NAMES_HOST || IsAscii(text)) return text;
+    if (CurrentNameCodePage() == NAMES_HOST || IsAscii(text)) return text;
     std::string out;
     size_t at = 0;
     while (at <= text.size()) {
@@ -154,9 +156,9 @@ std::string HostFormAsWritten(const std::string& text) {
     return out;
 }
 
-std::string NameInCodePage(const std::string& hostName, rtl::NameCodePage set, bool* complete) {
+std::string NameInCodePage(const std::string& hostName, NameCodePage set, bool* complete) {
     if (complete) *complete = true;
-    if (set == rtl::NAMES_HOST) return hostName;
+    if (set == NAMES_HOST) return hostName;
     std::string out;
     for (const char32_t cp : NameCodePoints(hostName, set)) {
         const int b = ByteInSet(cp, set);
@@ -165,5 +167,8 @@ std::string NameInCodePage(const std::string& hostName, rtl::NameCodePage set, b
     }
     return out;
 }
+
+void SetNameCodePage(NameCodePage codePage) { sNameCodePage = codePage; }
+NameCodePage CurrentNameCodePage() { return sNameCodePage; }
 
 }  // namespace plat::dos

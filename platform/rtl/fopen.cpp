@@ -10,12 +10,9 @@
 
 namespace rtl {
 
-namespace {
-NameCodePage sNameCodePage = NAMES_ANSI;
-}
-
-void setNameCodePage(NameCodePage codePage) { sNameCodePage = codePage; }
-NameCodePage nameCodePage() { return sNameCodePage; }
+// The setting lives with the DOS services, which read it for every name.
+void setNameCodePage(NameCodePage codePage) { plat::dos::SetNameCodePage(static_cast<plat::dos::NameCodePage>(codePage)); }
+NameCodePage nameCodePage() { return static_cast<NameCodePage>(plat::dos::CurrentNameCodePage()); }
 
 std::FILE* fopen(const char* path, const char* mode) {
     if (!path || !mode || !*path) {

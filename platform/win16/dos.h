@@ -6,9 +6,16 @@
 #include <string>
 #include <vector>
 
-#include "platform/rtl.h"
-
 namespace plat::dos {
+
+// The character set of the file names given to the DOS services and to the run-time library's
+// fopen (and got back from a search or as a current directory): ANSI text (Windows-1252, what a
+// window program's edit line holds) by default, OEM text, or the host's own bytes. A name in
+// ANSI or OEM reaches the file system as UTF-8; a name there that is not UTF-8 is read as
+// Latin-1 and found again byte for byte. The run-time library's setNameCodePage sets it.
+enum NameCodePage { NAMES_HOST = 0, NAMES_OEM = 437, NAMES_ANSI = 1252 };
+void SetNameCodePage(NameCodePage codePage);
+NameCodePage CurrentNameCodePage();
 
 // File attributes.
 constexpr unsigned ATTR_NORMAL = 0x00;
@@ -33,7 +40,7 @@ struct FindData {
     uint16_t wrTime = 0;  // DOS time: hours << 11 | minutes << 5 | seconds / 2
     uint16_t wrDate = 0;  // DOS date: (year - 1980) << 9 | month << 5 | day
     uint32_t size = 0;
-    // The name in the character set of names (rtl::nameCodePage): characters the set lacks
+    // The name in the character set of names (CurrentNameCodePage): characters the set lacks
     // are '?', and then `nameComplete` is false.
     std::string name;
     bool nameComplete = true;
@@ -62,7 +69,7 @@ int FindNext(FindData* data);
 // A stored name in the character set `set`: UTF-8, or Latin-1 when it is not UTF-8, with '?'
 // for every character the set lacks (control characters too); `complete` tells whether there
 // was none. NAMES_HOST gives the name unchanged.
-std::string NameInCodePage(const std::string& hostName, rtl::NameCodePage set, bool* complete = nullptr);
+std::string NameInCodePage(const std::string& hostName, NameCodePage set, bool* complete = nullptr);
 
 // Drives: 1 = A:, 3 = C:.
 int GetDrive();
@@ -71,7 +78,7 @@ void SetDrive(int drive);  // an invalid drive leaves the current one
 // names; false for an invalid drive.
 bool GetCurrentDirectory(int drive, std::string* out);
 // The same with the folders' names in the character set `set` (for text shown in another set).
-bool GetCurrentDirectory(int drive, std::string* out, rtl::NameCodePage set);
+bool GetCurrentDirectory(int drive, std::string* out, NameCodePage set);
 // 0, ERR_PATH_NOT_FOUND or ERR_INVALID_DRIVE. The folder the name reaches (see ToHostPath)
 // becomes the current directory of the drive holding it: the drive the name gives, else the
 // current drive, else the drive with the deepest folder. On the current drive the process's

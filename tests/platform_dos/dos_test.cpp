@@ -387,7 +387,7 @@ protected:
         ASSERT_EQ(plat::dos::ChangeDirectory("\\n"), 0);
     }
     void TearDown() override {
-        rtl::setNameCodePage(rtl::NAMES_ANSI);
+        plat::dos::SetNameCodePage(plat::dos::NAMES_ANSI);
         Dos::TearDown();
     }
 };
@@ -395,25 +395,25 @@ protected:
 TEST(DosNameConversion, StoredNamesInEachSet) {
     const struct {
         std::string stored;
-        rtl::NameCodePage set;
+        plat::dos::NameCodePage set;
         std::string shown;
         bool complete;
     } cases[] = {
-        {kUmlautUtf8, rtl::NAMES_ANSI, "\xFCmlaut.txt", true},
-        {kUmlautUtf8, rtl::NAMES_OEM, "\x81mlaut.txt", true},
-        {kCafeLatin1, rtl::NAMES_ANSI, "caf\xE9.txt", true},  // not UTF-8: Latin-1
-        {kCafeLatin1, rtl::NAMES_OEM, "caf\x82.txt", true},
-        {"S\xC3\xA3o", rtl::NAMES_ANSI, "S\xE3o", true},
-        {"S\xC3\xA3o", rtl::NAMES_OEM, "S?o", false},      // no ã in the OEM set
-        {"\xE2\x82\xAC", rtl::NAMES_ANSI, "\x80", true},     // €
-        {"\xE2\x95\x94", rtl::NAMES_OEM, "\xC9", true},      // a box corner
-        {"\xE2\x95\x94", rtl::NAMES_ANSI, "?", false},
-        {kSnowUtf8, rtl::NAMES_ANSI, "snow?.txt", false},
-        {kSnowUtf8, rtl::NAMES_OEM, "snow?.txt", false},
-        {"a\nb\x01", rtl::NAMES_OEM, "a?b?", false},        // control characters
-        {"\xE2\x97\x99", rtl::NAMES_OEM, "?", false},         // the OEM glyph of the line feed byte
-        {"\xC4\x28", rtl::NAMES_OEM, "\x8E(", true},           // broken UTF-8: Latin-1 Ä(
-        {kSnowUtf8, rtl::NAMES_HOST, kSnowUtf8, true},
+        {kUmlautUtf8, plat::dos::NAMES_ANSI, "\xFCmlaut.txt", true},
+        {kUmlautUtf8, plat::dos::NAMES_OEM, "\x81mlaut.txt", true},
+        {kCafeLatin1, plat::dos::NAMES_ANSI, "caf\xE9.txt", true},  // not UTF-8: Latin-1
+        {kCafeLatin1, plat::dos::NAMES_OEM, "caf\x82.txt", true},
+        {"S\xC3\xA3o", plat::dos::NAMES_ANSI, "S\xE3o", true},
+        {"S\xC3\xA3o", plat::dos::NAMES_OEM, "S?o", false},      // no ã in the OEM set
+        {"\xE2\x82\xAC", plat::dos::NAMES_ANSI, "\x80", true},     // €
+        {"\xE2\x95\x94", plat::dos::NAMES_OEM, "\xC9", true},      // a box corner
+        {"\xE2\x95\x94", plat::dos::NAMES_ANSI, "?", false},
+        {kSnowUtf8, plat::dos::NAMES_ANSI, "snow?.txt", false},
+        {kSnowUtf8, plat::dos::NAMES_OEM, "snow?.txt", false},
+        {"a\nb\x01", plat::dos::NAMES_OEM, "a?b?", false},        // control characters
+        {"\xE2\x97\x99", plat::dos::NAMES_OEM, "?", false},         // the OEM glyph of the line feed byte
+        {"\xC4\x28", plat::dos::NAMES_OEM, "\x8E(", true},           // broken UTF-8: Latin-1 Ä(
+        {kSnowUtf8, plat::dos::NAMES_HOST, kSnowUtf8, true},
     };
     for (const auto& c : cases) {
         bool complete = !c.complete;
@@ -426,32 +426,32 @@ TEST(DosNameConversion, StoredNamesInEachSet) {
 // stored name beside it.
 TEST_F(DosNames, SearchesMatchAndShowCharacters) {
     struct Case {
-        rtl::NameCodePage set;
+        plat::dos::NameCodePage set;
         const char* pattern;
         Names expected;
     } cases[] = {
-        {rtl::NAMES_ANSI, "*.txt", {"caf\xE9.txt", "snow?.txt", "\xFCmlaut.txt"}},
-        {rtl::NAMES_OEM, "*.txt", {"caf\x82.txt", "snow?.txt", "\x81mlaut.txt"}},
-        {rtl::NAMES_ANSI, "?mlaut.txt", {"\xFCmlaut.txt"}},       // one character, two bytes
-        {rtl::NAMES_ANSI, "\xDCMLAUT.TXT", {"\xFCmlaut.txt"}},    // Ü: letters ignore case
-        {rtl::NAMES_OEM, "\x81*", {"\x81mlaut.txt"}},
-        {rtl::NAMES_ANSI, "caf\xE9.*", {"caf\xE9.txt"}},
-        {rtl::NAMES_ANSI, "snow?.txt", {"snow?.txt"}},
-        {rtl::NAMES_ANSI, "snow.txt", {}},
-        {rtl::NAMES_ANSI, "d\xEFr\\*.txt", {"caf\xE9.txt"}},    // a UTF-8 folder as a DOS path
-        {rtl::NAMES_OEM, "d\x8Br/*.txt", {"caf\x82.txt"}},        // ... and as written
-        {rtl::NAMES_HOST, "*.txt", {kCafeLatin1, kSnowUtf8, kUmlautUtf8}},
-        {rtl::NAMES_HOST, "\xC3\xBC*", {kUmlautUtf8}},
-        {rtl::NAMES_HOST, "\xE3*.jp", {"\xE3\x81\x82.jp"}},
-        {rtl::NAMES_HOST, "\xC3*.jp", {}},  // bytes, not letters: no case to ignore
-        {rtl::NAMES_ANSI, "?.jp", {"?.jp"}},
+        {plat::dos::NAMES_ANSI, "*.txt", {"caf\xE9.txt", "snow?.txt", "\xFCmlaut.txt"}},
+        {plat::dos::NAMES_OEM, "*.txt", {"caf\x82.txt", "snow?.txt", "\x81mlaut.txt"}},
+        {plat::dos::NAMES_ANSI, "?mlaut.txt", {"\xFCmlaut.txt"}},       // one character, two bytes
+        {plat::dos::NAMES_ANSI, "\xDCMLAUT.TXT", {"\xFCmlaut.txt"}},    // Ü: letters ignore case
+        {plat::dos::NAMES_OEM, "\x81*", {"\x81mlaut.txt"}},
+        {plat::dos::NAMES_ANSI, "caf\xE9.*", {"caf\xE9.txt"}},
+        {plat::dos::NAMES_ANSI, "snow?.txt", {"snow?.txt"}},
+        {plat::dos::NAMES_ANSI, "snow.txt", {}},
+        {plat::dos::NAMES_ANSI, "d\xEFr\\*.txt", {"caf\xE9.txt"}},    // a UTF-8 folder as a DOS path
+        {plat::dos::NAMES_OEM, "d\x8Br/*.txt", {"caf\x82.txt"}},        // ... and as written
+        {plat::dos::NAMES_HOST, "*.txt", {kCafeLatin1, kSnowUtf8, kUmlautUtf8}},
+        {plat::dos::NAMES_HOST, "\xC3\xBC*", {kUmlautUtf8}},
+        {plat::dos::NAMES_HOST, "\xE3*.jp", {"\xE3\x81\x82.jp"}},
+        {plat::dos::NAMES_HOST, "\xC3*.jp", {}},  // bytes, not letters: no case to ignore
+        {plat::dos::NAMES_ANSI, "?.jp", {"?.jp"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.pattern) + " in " + std::to_string(c.set));
-        rtl::setNameCodePage(c.set);
+        plat::dos::SetNameCodePage(c.set);
         EXPECT_EQ(Find(c.pattern, 0), c.expected);
     }
-    rtl::setNameCodePage(rtl::NAMES_ANSI);
+    plat::dos::SetNameCodePage(plat::dos::NAMES_ANSI);
     plat::dos::FindData data;
     ASSERT_EQ(plat::dos::FindFirst("snow*", 0, &data), 0);
     EXPECT_EQ(data.hostName, kSnowUtf8);
@@ -466,29 +466,29 @@ TEST_F(DosNames, SearchesMatchAndShowCharacters) {
 // to be made is made in UTF-8.
 TEST_F(DosNames, NamesOpenTheFileTheySpell) {
     struct Case {
-        rtl::NameCodePage set;
+        plat::dos::NameCodePage set;
         std::string name;
         const char* text;
     } cases[] = {
-        {rtl::NAMES_ANSI, "\xFCmlaut.txt", "umlaut"},
-        {rtl::NAMES_OEM, "\x81mlaut.txt", "umlaut"},
-        {rtl::NAMES_ANSI, "caf\xE9.txt", "latin-1"},
-        {rtl::NAMES_OEM, "caf\x82.txt", "latin-1"},
-        {rtl::NAMES_ANSI, "d:\\n\\caf\xE9.txt", "latin-1"},
-        {rtl::NAMES_ANSI, "d\xEFr\\caf\xE9.txt", "inside"},      // UTF-8 folder, Latin-1 file
-        {rtl::NAMES_OEM, "d\x8Br/caf\x82.txt", "inside"},
-        {rtl::NAMES_ANSI, kSnowUtf8, "snow"},                      // handed through as stored
-        {rtl::NAMES_ANSI, "d\xEFr\\" + kCafeLatin1, "inside"},
-        {rtl::NAMES_ANSI, "snow?.txt", "<none>"},
-        {rtl::NAMES_ANSI, kUmlautUtf8, "umlaut"},
-        {rtl::NAMES_HOST, kUmlautUtf8, "umlaut"},
-        {rtl::NAMES_HOST, "\xFCmlaut.txt", "<none>"},
+        {plat::dos::NAMES_ANSI, "\xFCmlaut.txt", "umlaut"},
+        {plat::dos::NAMES_OEM, "\x81mlaut.txt", "umlaut"},
+        {plat::dos::NAMES_ANSI, "caf\xE9.txt", "latin-1"},
+        {plat::dos::NAMES_OEM, "caf\x82.txt", "latin-1"},
+        {plat::dos::NAMES_ANSI, "d:\\n\\caf\xE9.txt", "latin-1"},
+        {plat::dos::NAMES_ANSI, "d\xEFr\\caf\xE9.txt", "inside"},      // UTF-8 folder, Latin-1 file
+        {plat::dos::NAMES_OEM, "d\x8Br/caf\x82.txt", "inside"},
+        {plat::dos::NAMES_ANSI, kSnowUtf8, "snow"},                      // handed through as stored
+        {plat::dos::NAMES_ANSI, "d\xEFr\\" + kCafeLatin1, "inside"},
+        {plat::dos::NAMES_ANSI, "snow?.txt", "<none>"},
+        {plat::dos::NAMES_ANSI, kUmlautUtf8, "umlaut"},
+        {plat::dos::NAMES_HOST, kUmlautUtf8, "umlaut"},
+        {plat::dos::NAMES_HOST, "\xFCmlaut.txt", "<none>"},
     };
     for (const Case& c : cases) {
-        rtl::setNameCodePage(c.set);
+        plat::dos::SetNameCodePage(c.set);
         EXPECT_EQ(ReadAll(c.name), c.text) << c.name << " in " << c.set;
     }
-    rtl::setNameCodePage(rtl::NAMES_ANSI);
+    plat::dos::SetNameCodePage(plat::dos::NAMES_ANSI);
     for (const char* name : {"n\xE9u.txt", "d\xEFr\\n\xE9u.txt"}) {
         std::FILE* f = rtl::fopen(name, "w");
         ASSERT_NE(f, nullptr) << name;
@@ -505,10 +505,10 @@ TEST_F(DosNames, CurrentDirectoryInEachSet) {
     std::string text;
     ASSERT_TRUE(plat::dos::GetCurrentDirectory(0, &text));
     EXPECT_EQ(text, "D:\\n\\d\xEFr");
-    ASSERT_TRUE(plat::dos::GetCurrentDirectory(0, &text, rtl::NAMES_OEM));
+    ASSERT_TRUE(plat::dos::GetCurrentDirectory(0, &text, plat::dos::NAMES_OEM));
     EXPECT_EQ(text, "D:\\n\\d\x8Br");
     ASSERT_EQ(plat::dos::ChangeDirectory(".."), 0);
-    rtl::setNameCodePage(rtl::NAMES_OEM);
+    plat::dos::SetNameCodePage(plat::dos::NAMES_OEM);
     ASSERT_EQ(plat::dos::ChangeDirectory("D:\\n\\d\x8Br"), 0);
     ASSERT_TRUE(plat::dos::GetCurrentDirectory(D, &text));
     EXPECT_EQ(text, "D:\\n\\d\x8Br");
