@@ -83,6 +83,19 @@ settle
 pane_shot "$work/next-page.png"
 if ! cmp -s "$work/at-more.png" "$work/next-page.png"; then ok "a key goes on with the report"
 else bad "the report did not go on after a key"; fi
+# One keystroke is one page whatever the key: a key without a character (Down) goes on exactly
+# as far as a blank does (the redirect file holds every finished line before each pause).
+paged_by() {
+    local before
+    before=$(wc -l <out.txt)
+    xdo key "$1"
+    settle
+    echo $(($(wc -l <out.txt) - before))
+}
+by_space=$(paged_by space)
+by_down=$(paged_by Down)
+if [ "$by_space" -gt 0 ] && [ "$by_down" = "$by_space" ]; then ok "Down goes on one page, as a blank does ($by_down lines)"
+else bad "a blank went on $by_space lines, Down $by_down"; fi
 
 # Keys typed ahead make the report run on; the close comes while it pages.
 for _ in $(seq 30); do xdo key --delay 0 space space space space space space space space space space; done
