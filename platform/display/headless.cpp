@@ -18,8 +18,10 @@
 
 namespace plat::headless_display {
 
+// Never destroyed: the window server's thread may still wake the display while the process's
+// static objects are being destroyed at its end.
 State& S() {
-    static State s;
+    static State& s = *new State;
     return s;
 }
 
