@@ -15,8 +15,10 @@
 //
 // A file whose cached pages are small is mapped a few pages at a fault, which costs more than
 // copying them: the workers read its windows into buffers of their own instead, each file as
-// its probe says. Files that are not in memory yet are asked for in order by a reader thread,
-// a stretch of one and then of the other, ahead of the workers.
+// its probe says. Files that are not in memory yet are read ahead of the workers by a reader
+// thread for each, a stretch at a time in order: the mapping's pages are read in and mapped
+// in one call, asked for in large pages, which costs the system far less than a small page
+// cached and mapped at every fault.
 //
 // A file that shrinks while mapped: a read of a page it no longer has ends that scan with a
 // bus error, and the tail of its last page reads as zeros. Each scan therefore runs guarded
@@ -59,9 +61,9 @@ void RunScanJob(void* job) {
 constexpr std::uint64_t kReleaseBytes = 8 << 20;
 constexpr std::size_t kMostReleaseWindows = 64;
 
-// The stretch of each file asked for at a time when the files come from their disk.
+// The stretch of each file read ahead at a time when the files come from their disk.
 constexpr std::uint64_t kReadAheadBytes = 16 << 20;
-// How far ahead of the workers the files are asked for.
+// How far ahead of the workers the files are read.
 constexpr std::uint64_t kReadAheadReach = 128 << 20;
 
 // The windows the report waits for at once, when it has to wait.
@@ -217,11 +219,11 @@ struct ScanAhead {
     WindowPair whole;  // both files' stretch mapped once, when it could be; unmapped last
     Sources sources;
     std::vector<std::unique_ptr<unsigned char, void (*)(void*)>> buffers;  // each worker's, when a file is read
-    bool readAhead = false;  // the files come from their disk: ask for windows ahead
-    std::uint64_t aheadWindows = 1;  // windows asked for at a time, of each file in one stretch
-    std::uint64_t reachWindows = 1;  // windows asked for ahead of the next a worker takes
+    bool readAhead = false;  // the files come from their disk: read windows ahead
+    std::uint64_t aheadWindows = 1;  // windows read ahead at a time, of each file in one stretch
+    std::uint64_t reachWindows = 1;  // windows read ahead of the next a worker takes
     std::condition_variable readerWaiting;  // the workers moved on, or the scan stops
-    std::thread reader;                     // asks for the windows ahead, when readAhead
+    std::vector<std::thread> readers;       // one for each file, when readAhead
 
     std::mutex lock;
     std::condition_variable workWaiting;  // a window may be taken, or the scan stops
@@ -239,16 +241,20 @@ struct ScanAhead {
     // Gives back the pages of both files' windows in `done`, each run of neighbours in one.
     void Release(std::vector<std::uint64_t>& done) const {
         std::sort(done.begin(), done.end());
+        rtl::MappedStretch stretches[2 * kMostReleaseWindows];
+        std::size_t count = 0;
         for (std::size_t i = 0; i < done.size();) {
             std::size_t j = i + 1;
             while (j < done.size() && done[j] == done[j - 1] + 1) ++j;
             const std::uint64_t begin = Begin(done[i]);
             const std::size_t offset = static_cast<std::size_t>(begin - whole.begin);
             const std::size_t length = static_cast<std::size_t>(End(done[j - 1]) - begin);
-            rtl::releaseMappedPages(whole.master.data + offset, length);
-            rtl::releaseMappedPages(whole.check.data + offset, length);
+            stretches[count++] = {whole.master.data + offset, length};
+            stretches[count++] = {whole.check.data + offset, length};
             i = j;
         }
+        // All in one: the workers' processors are interrupted once for the lot.
+        rtl::releaseMappedPages(stretches, count);
         done.clear();
     }
 
@@ -299,30 +305,40 @@ struct ScanAhead {
         return Buffers{buffers[i].get(), buffers[i].get() + windowBytes};
     }
 
-    // The reader: asks for the windows in order, a stretch at a time, as far ahead of the
-    // workers as reachWindows. Asking waits while the disk's queue is full, so the disk
-    // always has the next stretch to read, as reading each file through would give it.
-    void ReadAheadInOrder() {
+    // A reader of one file: reads its windows in order, a stretch at a time, as far ahead of
+    // the workers as reachWindows. Each file has its own, so the disk always has the next
+    // stretch of both to read, as reading each file through would give it. A reader that
+    // fell behind goes on from the workers: their own faults read what it missed.
+    void ReadAheadInOrder(bool ofCheck) {
         std::unique_lock<std::mutex> held(lock);
+        bool populate = true;
         for (std::uint64_t asked = 0;;) {
             readerWaiting.wait(held, [this, asked] { return stop || asked >= windows || asked < next + reachWindows; });
             if (stop || asked >= windows) return;
+            if (asked < next) asked = next;
             const std::uint64_t k = asked;
             asked += aheadWindows;
             held.unlock();
-            ReadAhead(k, aheadWindows);
+            populate = ReadAhead(ofCheck, k, aheadWindows, populate);
             held.lock();
         }
     }
 
-    // Asks for both files' windows [k, k + count), those that there are.
-    void ReadAhead(std::uint64_t k, std::uint64_t count) const {
-        if (k >= windows) return;
+    // Reads one file's windows [k, k + count), those that there are: maps them in when
+    // `populate` and the file's whole stretch is mapped, else asks the system for them.
+    // Returns whether mapping them in may be tried again.
+    bool ReadAhead(bool ofCheck, std::uint64_t k, std::uint64_t count, bool populate) const {
+        if (k >= windows) return populate;
         const std::uint64_t last = k + count < windows ? k + count - 1 : windows - 1;
         const std::uint64_t begin = Begin(k);
         const std::size_t length = static_cast<std::size_t>(End(last) - begin);
-        rtl::readAheadFile(files.master, begin, length);
-        rtl::readAheadFile(files.check, begin, length);
+        const rtl::FileWindow& mapped = ofCheck ? whole.check : whole.master;
+        const bool read = ofCheck ? sources.readCheck : sources.readMaster;
+        if (populate && mapped.data && !read &&
+            rtl::populateMappedPages(mapped.data + static_cast<std::size_t>(begin - whole.begin), length))
+            return true;
+        rtl::readAheadFile(ofCheck ? files.check : files.master, begin, length);
+        return false;
     }
 
     void Work(std::size_t index) {
@@ -334,7 +350,7 @@ struct ScanAhead {
             const std::uint64_t k = next++;
             Slot& slot = slots[k % slots.size()];
             held.unlock();
-            if (readAhead && k % aheadWindows == 0) readerWaiting.notify_one();
+            if (readAhead && k % aheadWindows == 0) readerWaiting.notify_all();
             Piece result;
             {
                 WindowPair w;
@@ -359,7 +375,7 @@ struct ScanAhead {
         workWaiting.notify_all();
         readerWaiting.notify_all();
         for (std::thread& t : workers) t.join();
-        if (reader.joinable()) reader.join();
+        for (std::thread& t : readers) t.join();
     }
 };
 
@@ -389,11 +405,15 @@ CompareResult CompareMapped(std::FILE* master, std::FILE* check, std::uint64_t s
     scan.sources.whole = &scan.whole;
     if (scan.whole.master.data) {
         // Each file is mapped or read as its cached pages say, unless told.
-        const rtl::PageProbe m = rtl::probeMappedPages(scan.whole.master.data, scan.whole.master.length);
-        const rtl::PageProbe c = rtl::probeMappedPages(scan.whole.check.data, scan.whole.check.length);
+        const rtl::PageProbe m = rtl::probeMappedPages(master, scan.whole.master.data, scan.whole.master.length);
+        const rtl::PageProbe c = rtl::probeMappedPages(check, scan.whole.check.data, scan.whole.check.length);
         scan.sources.readMaster = g.readFiles > 0 || (g.readFiles == 0 && m.small);
         scan.sources.readCheck = g.readFiles > 0 || (g.readFiles == 0 && c.small);
         scan.readAhead = m.fromDisk || c.fromDisk;
+        if (scan.readAhead) {
+            rtl::preferLargePages(scan.whole.master.data, scan.whole.master.length);
+            rtl::preferLargePages(scan.whole.check.data, scan.whole.check.length);
+        }
         if ((scan.sources.readMaster || scan.sources.readCheck) && g.readWindowBytes < g.windowBytes &&
             g.windowBytes % g.readWindowBytes == 0) {
             // Smaller windows for reads; the whole mapping starts on a boundary of these too.
@@ -435,12 +455,14 @@ CompareResult CompareMapped(std::FILE* master, std::FILE* check, std::uint64_t s
         }
     }
     if (scan.workers.empty()) scan.slots.clear();
-    // The reader starts once the workers are under way.
+    // The readers start once the workers are under way.
     if (scan.readAhead && !scan.workers.empty()) {
-        try {
-            scan.reader = std::thread(&ScanAhead::ReadAheadInOrder, &scan);
-        } catch (const std::system_error&) {
-            // No thread for it: the workers' own faults read the files.
+        for (const bool ofCheck : {false, true}) {
+            try {
+                scan.readers.emplace_back(&ScanAhead::ReadAheadInOrder, &scan, ofCheck);
+            } catch (const std::system_error&) {
+                break;  // no thread for it: the workers' own faults read that file
+            }
         }
     }
 

@@ -85,6 +85,15 @@ void unmapWindow(FileWindow* window);
 // Gives back the memory of the mapped pages that hold [data, data + length): the file keeps
 // them, and a later read maps them again. For the part of a large window that is done with.
 void releaseMappedPages(const unsigned char* data, std::size_t length);
+// A stretch of a mapped window.
+struct MappedStretch {
+    const unsigned char* data;
+    std::size_t length;
+};
+// Gives back the pages of several stretches at once. Where the system can, that is one call,
+// which interrupts the other processors running the program once for all of them, not once
+// for each stretch.
+void releaseMappedPages(const MappedStretch* stretches, std::size_t count);
 // The size the file in `stream` has now; -1 when it cannot be told.
 std::int64_t currentSize(std::FILE* stream);
 // What mapping in a stretch of a window at once showed of its file's cached pages.
@@ -92,13 +101,21 @@ struct PageProbe {
     bool small = false;     // they came in small pieces: reading the file copies them faster
     bool fromDisk = false;  // most were not in memory: the file is read from its disk
 };
-// Maps in a few large pages spread over [data, data + length), a mapped window, a call each.
-PageProbe probeMappedPages(const unsigned char* data, std::size_t length);
+// Maps in a few large pages spread over [data, data + length), a mapped window of the file in
+// `stream`, a call each; those that are known not to be cached are not read.
+PageProbe probeMappedPages(std::FILE* stream, const unsigned char* data, std::size_t length);
 // Reads up to `length` bytes from `offset` of the file in `stream` without moving the stream;
 // fewer only at the end of the file or on a read error. Any thread may read at once.
 std::size_t readFileAt(std::FILE* stream, std::uint64_t offset, unsigned char* data, std::size_t length);
 // Asks the system to start reading [offset, offset + length) of the file into memory now.
 void readAheadFile(std::FILE* stream, std::uint64_t offset, std::size_t length);
+// For a mapped window whose file comes from its disk: its pages are to be read, cached and
+// mapped in large pieces where the system can (fewer pieces to read, cache and map).
+void preferLargePages(const unsigned char* data, std::size_t length);
+// Reads the pages that hold [data, data + length) of a mapped window into memory and maps
+// them now, in one call instead of a fault for every few pages; pages the file no longer
+// has are left alone. False when the system cannot (an older one): readAheadFile instead.
+bool populateMappedPages(const unsigned char* data, std::size_t length);
 
 // Runs fn(arg) on the calling thread and returns true. When fn reads a page of a mapped window
 // that its file no longer has (the file shrank while mapped), the bus error ends fn at once,

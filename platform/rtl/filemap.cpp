@@ -7,7 +7,11 @@
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/uio.h>
 #include <unistd.h>
+
+#include <atomic>
 
 namespace rtl {
 namespace {
@@ -67,13 +71,67 @@ void releaseMappedPages(const unsigned char* data, std::size_t length) {
     madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
 }
 
+void releaseMappedPages(const MappedStretch* stretches, std::size_t count) {
+    constexpr std::size_t kMost = 256;
+    struct iovec ranges[kMost];
+    std::size_t n = 0, total = 0;
+    const std::uintptr_t mask = PageSize() - 1;
+    for (std::size_t i = 0; i < count && n < kMost; ++i) {
+        if (!stretches[i].data || stretches[i].length == 0) continue;
+        const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(stretches[i].data) & ~mask;
+        const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(stretches[i].data) + stretches[i].length + mask) & ~mask;
+        ranges[n].iov_base = reinterpret_cast<void*>(from);
+        ranges[n].iov_len = to - from;
+        total += to - from;
+        ++n;
+    }
+#if defined(SYS_process_madvise) && defined(MADV_DONTNEED)
+    // The calling process by a descriptor that needs no opening; systems that lack either
+    // refuse the call, and are not asked again.
+    constexpr int kThisProcess = -10001;
+    static std::atomic<bool> refused{false};
+    if (count <= kMost && n > 1 && !refused.load(std::memory_order_relaxed)) {
+        const long done = syscall(SYS_process_madvise, kThisProcess, ranges, n, MADV_DONTNEED, 0u);
+        if (done >= 0 && static_cast<std::size_t>(done) == total) return;
+        if (done < 0 && (errno == EBADF || errno == EINVAL || errno == ENOSYS || errno == EPERM))
+            refused.store(true, std::memory_order_relaxed);
+    }
+#endif
+    (void)total;
+    for (std::size_t i = 0; i < count; ++i) releaseMappedPages(stretches[i].data, stretches[i].length);
+}
+
 std::int64_t currentSize(std::FILE* stream) {
     struct stat st;
     if (!stream || fstat(fileno(stream), &st) != 0) return -1;
     return static_cast<std::int64_t>(st.st_size);
 }
 
-PageProbe probeMappedPages(const unsigned char* data, std::size_t length) {
+namespace {
+
+// Whether the system tells this process which of the file's pages are cached (it tells only
+// the file's owner, or one who may write to it): then a place that is not can be known
+// without reading it.
+bool CacheIsVisible(std::FILE* stream) {
+    struct stat st;
+    if (!stream || fstat(fileno(stream), &st) != 0) return false;
+    return st.st_uid == geteuid() || geteuid() == 0;
+}
+
+// Whether most of the pages of [from, from + length) are in the file's cache.
+bool MostlyCached(std::uintptr_t from, std::size_t length) {
+    const std::size_t pages = length / PageSize();
+    unsigned char resident[1024];
+    if (pages == 0 || pages > sizeof resident) return true;
+    if (mincore(reinterpret_cast<void*>(from), length, resident) != 0) return true;  // unknown: probe it
+    std::size_t cached = 0;
+    for (std::size_t i = 0; i < pages; ++i) cached += resident[i] & 1;
+    return 2 * cached > pages;
+}
+
+}  // namespace
+
+PageProbe probeMappedPages(std::FILE* stream, const unsigned char* data, std::size_t length) {
     // A file whose cache holds large pages is mapped a large page at a time, where the
     // mapping lies on their boundaries; small pages take a fault for every few of them. The
     // probe counts the faults of mapping in a large page at four places spread over the
@@ -81,17 +139,24 @@ PageProbe probeMappedPages(const unsigned char* data, std::size_t length) {
     // and a file may be cached partly in each), and goes by most of them. A file of which
     // most are not in memory is read from its disk. A place that came from the disk now is
     // cached as reading it made it, so its size says nothing; nor does one whose fault was
-    // retried, which counts the same.
+    // retried, which counts the same. Where the system tells which pages are cached, a place
+    // that is not is not read at all: reading it would only wait for the disk.
     constexpr std::uintptr_t kLarge = 2 << 20;
     constexpr int kPlaces = 4;
     PageProbe probe;
     if (!data) return probe;
+    const bool visible = CacheIsVisible(stream);
     const std::uintptr_t begin = reinterpret_cast<std::uintptr_t>(data);
     int small = 0, fromDisk = 0, probed = 0;
     for (int i = 0; i < kPlaces; ++i) {
         const std::uintptr_t at = begin + length / (2 * kPlaces) * (2 * i + 1);
         const std::uintptr_t from = at & ~(kLarge - 1);
         if (from < begin || from + kLarge > begin + length) continue;
+        if (visible && !MostlyCached(from, kLarge)) {
+            ++probed;
+            ++fromDisk;
+            continue;
+        }
         struct rusage before, after;
         if (getrusage(RUSAGE_THREAD, &before) != 0) return PageProbe{};
 #ifdef MADV_POPULATE_READ
@@ -124,6 +189,35 @@ std::size_t readFileAt(std::FILE* stream, std::uint64_t offset, unsigned char* d
         got += static_cast<std::size_t>(n);
     }
     return got;
+}
+
+void preferLargePages(const unsigned char* data, std::size_t length) {
+#ifdef MADV_HUGEPAGE
+    if (!data || length == 0) return;
+    const std::uintptr_t mask = PageSize() - 1;
+    const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(data) & ~mask;
+    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(data) + length + mask) & ~mask;
+    madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);  // advice only: refusal changes nothing
+#else
+    (void)data;
+    (void)length;
+#endif
+}
+
+bool populateMappedPages(const unsigned char* data, std::size_t length) {
+#ifdef MADV_POPULATE_READ
+    if (!data || length == 0) return true;
+    const std::uintptr_t mask = PageSize() - 1;
+    const std::uintptr_t from = reinterpret_cast<std::uintptr_t>(data) & ~mask;
+    const std::uintptr_t to = (reinterpret_cast<std::uintptr_t>(data) + length + mask) & ~mask;
+    // A page past the file's end fails the call with EFAULT instead of a bus error; the
+    // scan finds the end itself.
+    return madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_READ) == 0 || errno != EINVAL;
+#else
+    (void)data;
+    (void)length;
+    return false;
+#endif
 }
 
 void readAheadFile(std::FILE* stream, std::uint64_t offset, std::size_t length) {

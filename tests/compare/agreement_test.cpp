@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <fcntl.h>
 #include <random>
 #include <thread>
 #include <unistd.h>
@@ -69,7 +70,17 @@ std::string AfterBanner(const harness::Run& run) {
 struct Way {
     const char* name;
     tessarin::ScanGeometry geometry;
+    bool fromDisk = false;  // both files are dropped from the cache first: they are read ahead
 };
+
+// Writes the file out and drops it from the cache, where the file system keeps a cache.
+void DropFromCache(const std::string& path) {
+    const int fd = open(path.c_str(), O_RDONLY);
+    if (fd < 0) return;
+    fdatasync(fd);
+    posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    close(fd);
+}
 
 // {mapFiles, windowBytes, blockBytes, piece, workers, mapWhole, readFiles}
 const Way kWays[] = {
@@ -83,6 +94,8 @@ const Way kWays[] = {
     {"windows read on the caller's thread", {true, 65536, 0, 1000, -1, true, 1}},
     {"block reads", {false, 0, 8191, 3, 0}},
     {"block reads of the command's own size", {false, 0, 0, 0, 0}},
+    {"the command's own, from the disk", {}, true},
+    {"small windows, three workers, from the disk", {true, 12305, 0, 5, 3}, true},
 };
 
 // The lengths at which windows and blocks of the ways above meet.
@@ -141,6 +154,10 @@ TEST(TessarinAgreement, EveryWayOfReadingAgreesWithByteAtATime) {
         for (const Way& way : kWays) {
             SCOPED_TRACE("round " + std::to_string(round) + ", size " + std::to_string(size) + ", " + way.name);
             harness::GeometryScope scope(way.geometry);
+            if (way.fromDisk) {
+                DropFromCache(mp);
+                DropFromCache(cp);
+            }
             tessarin::lineCount = before;
             const harness::Run run = RunCommand(args);
             ASSERT_EQ(run.status, 0);

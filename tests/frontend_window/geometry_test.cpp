@@ -1,5 +1,6 @@
 // The main window's size and position kept in win.ini [vork]: fitted to the screens, used at the
 // next start, written when the window closes, and nothing else kept.
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -20,8 +21,9 @@ RECT Rect(int left, int top, int right, int bottom) {
 }
 
 std::string Text(const RECT& r) {
-    return "(" + std::to_string(r.left) + "," + std::to_string(r.top) + ")-(" + std::to_string(r.right) + "," +
-           std::to_string(r.bottom) + ")";
+    char text[64];
+    std::snprintf(text, sizeof text, "(%d,%d)-(%d,%d)", r.left, r.top, r.right, r.bottom);
+    return text;
 }
 
 TEST(FitOnScreens, MovesAndShrinksOntoTheScreenItOverlapsMost) {

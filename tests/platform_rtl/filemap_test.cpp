@@ -9,6 +9,7 @@
 #include <sched.h>
 #include <string>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -128,6 +129,79 @@ TEST_F(RtlFileMap, BusErrorOutsideAGuardStillEndsTheProcess) {
         },
         // Killed by the signal, or by a sanitizer's report of it: anything but going on.
         [](int status) { return !(WIFEXITED(status) && WEXITSTATUS(status) == 0); }, "");
+}
+
+long MinorFaults() {
+    struct rusage use;
+    getrusage(RUSAGE_THREAD, &use);
+    return use.ru_minflt;
+}
+
+int Sum(const unsigned char* data, std::size_t length, std::size_t step) {
+    int sum = 0;
+    for (std::size_t i = 0; i < length; i += step) sum += static_cast<const volatile unsigned char*>(data)[i];
+    return sum;
+}
+
+TEST_F(RtlFileMap, PagesMappedInAtOnceAndGivenBackTogetherKeepTheFile) {
+    std::string bytes(64 * kPage, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i / kPage + 1);
+    std::FILE* f = std::fopen(Write("pages", bytes).c_str(), "rb");
+    rtl::FileWindow w;
+    ASSERT_TRUE(rtl::mapWindow(f, 0, bytes.size(), &w));
+    const int expected = Sum(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), kPage);
+
+    ASSERT_TRUE(rtl::populateMappedPages(w.data, w.length));
+    long before = MinorFaults();
+    EXPECT_EQ(Sum(w.data, w.length, kPage), expected);
+    EXPECT_EQ(MinorFaults(), before) << "every page was mapped in by the one call";
+
+    // Two stretches with a gap between them: both are given back, the gap stays mapped.
+    const rtl::MappedStretch stretches[] = {{w.data, 8 * kPage}, {w.data + 32 * kPage, 16 * kPage}};
+    rtl::releaseMappedPages(stretches, 2);
+    before = MinorFaults();
+    const int gap = Sum(w.data + 8 * kPage, 24 * kPage, kPage);
+    EXPECT_EQ(MinorFaults(), before) << "the gap was given back too";
+    EXPECT_EQ(gap, Sum(reinterpret_cast<const unsigned char*>(bytes.data()) + 8 * kPage, 24 * kPage, kPage));
+    EXPECT_EQ(Sum(w.data, w.length, kPage), expected) << "the file keeps what was given back";
+    EXPECT_GT(MinorFaults(), before) << "the stretches were not given back";
+    rtl::unmapWindow(&w);
+    std::fclose(f);
+}
+
+TEST_F(RtlFileMap, MappingInPastTheEndOfAShrunkFileIsNoBusError) {
+    const std::string path = Write("shrinks", std::string(4 * kPage, 'x'));
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    rtl::FileWindow w;
+    ASSERT_TRUE(rtl::mapWindow(f, 0, 4 * kPage, &w));
+    ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(kPage)), 0);
+    EXPECT_TRUE(rtl::populateMappedPages(w.data, w.length));  // the call goes as far as the file
+    rtl::unmapWindow(&w);
+    std::fclose(f);
+}
+
+TEST_F(RtlFileMap, ProbeTellsCachedFilesFromFilesOnTheirDisk) {
+    const std::string path = Write("probe", std::string(16 << 20, 'p'));
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    rtl::FileWindow w;
+    ASSERT_TRUE(rtl::mapWindow(f, 0, 16 << 20, &w));
+    EXPECT_FALSE(rtl::probeMappedPages(f, w.data, w.length).fromDisk);
+    rtl::unmapWindow(&w);
+    // Out of the cache: written out, then dropped (the file is this process's own).
+    ASSERT_EQ(fdatasync(fileno(f)), 0);
+    ASSERT_EQ(posix_fadvise(fileno(f), 0, 0, POSIX_FADV_DONTNEED), 0);
+    ASSERT_TRUE(rtl::mapWindow(f, 0, 16 << 20, &w));
+    // A file system in memory keeps its pages whatever is asked: then the file is cached.
+    std::vector<unsigned char> resident((16 << 20) / kPage);
+    ASSERT_EQ(mincore(const_cast<unsigned char*>(w.data), w.length, resident.data()), 0);
+    const bool dropped = !(resident[resident.size() / 2] & 1);
+    struct rusage before, after;
+    getrusage(RUSAGE_THREAD, &before);
+    EXPECT_EQ(rtl::probeMappedPages(f, w.data, w.length).fromDisk, dropped);
+    getrusage(RUSAGE_THREAD, &after);
+    EXPECT_EQ(after.ru_majflt, before.ru_majflt) << "the probe waited for the disk";
+    rtl::unmapWindow(&w);
+    std::fclose(f);
 }
 
 TEST(RtlProcessors, CountFollowsTheAffinity) {
