@@ -131,16 +131,18 @@ TEST_F(RtlFileMap, BusErrorOutsideAGuardStillEndsTheProcess) {
         [](int status) { return !(WIFEXITED(status) && WEXITSTATUS(status) == 0); }, "");
 }
 
-long MinorFaults() {
-    struct rusage use;
-    getrusage(RUSAGE_THREAD, &use);
-    return use.ru_minflt;
-}
-
-int Sum(const unsigned char* data, std::size_t length, std::size_t step) {
-    int sum = 0;
-    for (std::size_t i = 0; i < length; i += step) sum += static_cast<const volatile unsigned char*>(data)[i];
-    return sum;
+// How many of the pages of [data, data + pages * kPage) this process has mapped in now.
+std::size_t PagesMappedIn(const unsigned char* data, std::size_t pages) {
+    const int fd = open("/proc/self/pagemap", O_RDONLY);
+    if (fd < 0) return SIZE_MAX;
+    std::vector<std::uint64_t> entries(pages);
+    const off_t at = static_cast<off_t>(reinterpret_cast<std::uintptr_t>(data) / kPage * sizeof(std::uint64_t));
+    const ssize_t got = pread(fd, entries.data(), pages * sizeof(std::uint64_t), at);
+    close(fd);
+    if (got != static_cast<ssize_t>(pages * sizeof(std::uint64_t))) return SIZE_MAX;
+    std::size_t present = 0;
+    for (const std::uint64_t e : entries) present += e >> 63;
+    return present;
 }
 
 TEST_F(RtlFileMap, PagesMappedInAtOnceAndGivenBackTogetherKeepTheFile) {
@@ -149,22 +151,19 @@ TEST_F(RtlFileMap, PagesMappedInAtOnceAndGivenBackTogetherKeepTheFile) {
     std::FILE* f = std::fopen(Write("pages", bytes).c_str(), "rb");
     rtl::FileWindow w;
     ASSERT_TRUE(rtl::mapWindow(f, 0, bytes.size(), &w));
-    const int expected = Sum(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), kPage);
+    ASSERT_EQ(PagesMappedIn(w.data, 64), 0u);
 
     ASSERT_TRUE(rtl::populateMappedPages(w.data, w.length));
-    long before = MinorFaults();
-    EXPECT_EQ(Sum(w.data, w.length, kPage), expected);
-    EXPECT_EQ(MinorFaults(), before) << "every page was mapped in by the one call";
+    EXPECT_EQ(PagesMappedIn(w.data, 64), 64u) << "every page is mapped in by the one call";
 
     // Two stretches with a gap between them: both are given back, the gap stays mapped.
     const rtl::MappedStretch stretches[] = {{w.data, 8 * kPage}, {w.data + 32 * kPage, 16 * kPage}};
     rtl::releaseMappedPages(stretches, 2);
-    before = MinorFaults();
-    const int gap = Sum(w.data + 8 * kPage, 24 * kPage, kPage);
-    EXPECT_EQ(MinorFaults(), before) << "the gap was given back too";
-    EXPECT_EQ(gap, Sum(reinterpret_cast<const unsigned char*>(bytes.data()) + 8 * kPage, 24 * kPage, kPage));
-    EXPECT_EQ(Sum(w.data, w.length, kPage), expected) << "the file keeps what was given back";
-    EXPECT_GT(MinorFaults(), before) << "the stretches were not given back";
+    EXPECT_EQ(PagesMappedIn(w.data, 8), 0u);
+    EXPECT_EQ(PagesMappedIn(w.data + 8 * kPage, 24), 24u);
+    EXPECT_EQ(PagesMappedIn(w.data + 32 * kPage, 16), 0u);
+    EXPECT_EQ(PagesMappedIn(w.data + 48 * kPage, 16), 16u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(w.data), w.length), bytes) << "the file keeps what was given back";
     rtl::unmapWindow(&w);
     std::fclose(f);
 }
