@@ -24,8 +24,10 @@ public:
         std::memcpy(bytes_.data() + at, &value, sizeof(T));
     }
     void putBytes(const void* data, size_t length) {
-        const auto* p = static_cast<const uint8_t*>(data);
-        bytes_.insert(bytes_.end(), p, p + length);
+        if (length == 0) return;
+        const size_t at = bytes_.size();
+        bytes_.resize(at + length);
+        std::memcpy(bytes_.data() + at, data, length);
     }
     size_t size() const { return bytes_.size(); }
     bool empty() const { return bytes_.empty(); }
