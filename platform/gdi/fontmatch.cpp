@@ -12,12 +12,8 @@
 #include <cmath>
 #include <cstring>
 #include <map>
-#include <mutex>
-#include <system_error>
-#include <thread>
 
 #include "platform/gdi/face.h"
-#include "platform/internal/bridge.h"
 #include "platform/internal/library_call.h"
 #include "platform/gdi/gdi_internal.h"
 
@@ -365,22 +361,3 @@ std::shared_ptr<RealFont> Realize(const LOGFONT& lf) {
 // the leak checker of sanitizer builds is told to ignore leaks from inside that library.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 #endif
-
-namespace plat {
-
-void StartFontMatching() {
-    // Reading it takes milliseconds that the opening of the display can cover.
-    static std::once_flag started;
-    std::call_once(started, [] {
-        try {
-            std::thread([] {
-                rtl::LibraryCall scope;  // fontconfig's complaints stay out of the pane
-                gdi::FontConfigReady();
-            }).detach();
-        } catch (const std::system_error&) {
-            // No thread for it: the first font reads it.
-        }
-    });
-}
-
-}  // namespace plat

@@ -31,9 +31,6 @@ void PresentWindows();
 bool ComposeTopLevel(HWND wnd, Surface* image);
 
 // ---- Provided by gdi/ for user/ -----------------------------------------------------------
-// Starts reading the font configuration on a thread of its own, once, so that the first font
-// a window asks for waits for it only as long as it is still being read.
-void StartFontMatching();
 // A fresh device context on a window's client surface: SYSTEM_FONT, black text on white,
 // opaque background, current position (0, 0).
 HDC CreateWindowDC(HWND wnd);

@@ -354,7 +354,6 @@ const Backend& Display() { return ActiveBackend(); }
 void EnsureStarted() {
     if (sStarted) return;
     sStarted = true;
-    StartFontMatching();  // beside the opening of the display
     sSignalWake.store(&ActiveBackend());
     nc::InstallExtensions();
 }
