@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/display/compose_cache.h"
 #include "platform/display/wayland_probe.h"
 #include "platform/display/x11_display.h"
 
@@ -91,6 +92,7 @@ private:
 // settle for an off-screen driver and the program would run with nothing to see.
 bool initVideo(std::string* error) {
     setHints();
+    if (const char* x11 = std::getenv("DISPLAY"); x11 && *x11) plat::display::UseComposeCache();
     NoBusAutolaunch noAutolaunch;
     if (const char* chosen = std::getenv("SDL_VIDEODRIVER"); chosen && *chosen) {
         if (SDL_Init(SDL_INIT_VIDEO) == 0) return true;

@@ -16,6 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/internal/folders.h"
 #include "platform/kernel/kernel_internal.h"
 #include "platform/win16/kernel.h"
 
@@ -247,16 +248,6 @@ bool ChangeLines(std::vector<RawLine>& lines, const char* section, const char* k
     return true;
 }
 
-// Creates the folder and the ones above it that are missing, private to the user.
-bool MakeFolders(const std::string& folder) {
-    if (folder.empty()) return true;
-    struct stat st;
-    if (stat(folder.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
-    const size_t slash = folder.find_last_of('/');
-    if (slash != std::string::npos && slash > 0 && !MakeFolders(folder.substr(0, slash))) return false;
-    return mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
 // Replaces the file with `lines` through a temporary file beside it, so that a failure at
 // any point leaves the old file whole. A symbolic link stays a link to the file it names.
 bool WriteRawLines(const std::string& path, const std::vector<RawLine>& lines, bool exists) {
@@ -273,7 +264,7 @@ bool WriteRawLines(const std::string& path, const std::vector<RawLine>& lines, b
     }
     const size_t slash = target.find_last_of('/');
     const std::string folder = slash == std::string::npos ? "." : target.substr(0, slash);
-    if (!exists && !MakeFolders(folder)) return false;
+    if (!exists && !MakePrivateFolders(folder)) return false;
 
     std::string temp = folder + "/.win.ini.XXXXXX";
     const int fd = mkstemp(temp.data());
