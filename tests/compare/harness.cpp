@@ -7,14 +7,6 @@
 
 namespace harness {
 
-const char kUsage[] =
-    " usage: Tessarin master.fil comp.fil [-bxxxx -exxxx -cxxx] [>fileout]\n"
-    " -bhex Begin at hex address: xxxx (Default: 0)\n"
-    " -ehex End compare at hex address: xxxx.\n"
-    " -cdec Compare only dec xxxx bytes.\n"
-    " An example for -b: Tessarin junk.exe junkold.exe -bFE30A\n"
-    " An example for -e: Tessarin junk.exe junkold.exe -bca34 -eCA99\n";
-const char kBanner[] = "\nTessarin 1.01 (Apr  7 1993) - byte comparison of two files\n";
 
 namespace {
 

@@ -10,6 +10,7 @@
 
 #include "compare/tessarin.h"
 #include "platform/rtl.h"
+#include "tests/fixtures/tessarin_texts.h"
 
 namespace harness {
 
@@ -52,7 +53,7 @@ struct TempDir {
 // Strips the banner line(s) from standard error text.
 std::string WithoutBanner(const std::string& err);
 
-extern const char kUsage[];
-extern const char kBanner[];
+using tessarin_texts::kBanner;
+using tessarin_texts::kUsage;
 
 }  // namespace harness

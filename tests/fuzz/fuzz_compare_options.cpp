@@ -16,6 +16,7 @@
 #include "harness/harness.h"
 #include "compare/tessarin.h"
 #include "frontend/runner.h"
+#include "tests/fixtures/tessarin_texts.h"
 #include "platform/win16.h"
 
 namespace {
@@ -37,13 +38,7 @@ std::string WithoutTextModeCR(const std::string& raw) {
     return out;
 }
 
-const char kUsage[] =
-    " usage: Tessarin master.fil comp.fil [-bxxxx -exxxx -cxxx] [>fileout]\n"
-    " -bhex Begin at hex address: xxxx (Default: 0)\n"
-    " -ehex End compare at hex address: xxxx.\n"
-    " -cdec Compare only dec xxxx bytes.\n"
-    " An example for -b: Tessarin junk.exe junkold.exe -bFE30A\n"
-    " An example for -e: Tessarin junk.exe junkold.exe -bca34 -eCA99\n";
+using tessarin_texts::kUsage;
 
 // The last 8 hexadecimal digits at the start of the text, as the option reads them.
 uint32_t Hex(const char* p) {
