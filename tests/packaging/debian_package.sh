@@ -46,6 +46,16 @@ expected=$(printf '%s\n' usr/bin/tessarin usr/bin/vork usr/share/applications/vo
 dpkg-deb -c "$deb" | awk '{print $2}' | grep -qv '^root/root$' && fail "files not owned by root"
 ok "dpkg-deb -c lists the $(echo "$expected" | wc -l) files, owned by root"
 
+# The copyright file in the machine-readable form, giving the MIT (Expat) licence of LICENSE.
+mkdir -p "$work/unpacked"
+dpkg-deb -x "$deb" "$work/unpacked" || fail "dpkg-deb -x failed"
+copyright=$work/unpacked/usr/share/doc/vork/copyright
+head -1 "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "the copyright file is not in the machine-readable form"
+grep -qx 'License: Expat' "$copyright" || fail "the copyright file names no MIT (Expat) licence"
+grep -q '^MIT License' "$2/LICENSE" || fail "LICENSE at the root is not the MIT licence"
+ok "the copyright file gives the MIT licence"
+
 if command -v lintian >/dev/null; then
     lintian "$deb" >"$work/lintian.log" 2>&1
     if grep -q '^E: ' "$work/lintian.log"; then
