@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/find.h"
-#include "frontend/prompt_line.h"
+#include "frontend/window/find.h"
+#include "frontend/window/prompt_line.h"
 #include "frontend/vork.h"
 #include "platform/headless.h"
 

@@ -20,11 +20,11 @@
 #include <string>
 
 #include "console/console.h"
-#include "frontend/linestore.h"
-#include "frontend/runner.h"
-#include "frontend/startup.h"
-#include "frontend/state.h"
-#include "frontend/window.h"
+#include "frontend/host/linestore.h"
+#include "frontend/host/runner.h"
+#include "frontend/host/startup.h"
+#include "frontend/host/state.h"
+#include "frontend/window/window.h"
 #include "platform/headless.h"
 #include "platform/win16.h"
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "platform/headless.h"
-#include "frontend/runner.h"
+#include "frontend/host/runner.h"
 #include "frontend/vork.h"
 
 int main(int argc, char** argv) {

@@ -5,8 +5,8 @@
 #include <cstring>
 #include <string>
 
-#include "frontend/startup.h"
-#include "frontend/state.h"
+#include "frontend/host/startup.h"
+#include "frontend/host/state.h"
 #include "platform/win16.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "frontend/vork_icon_image.h"
+#include "frontend/window/vork_icon_image.h"
 
 namespace {
 

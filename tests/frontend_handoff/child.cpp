@@ -12,9 +12,9 @@
 #include <string>
 
 #include "compare/tessarin.h"
-#include "frontend/runner.h"
-#include "frontend/startup.h"
-#include "frontend/state.h"
+#include "frontend/host/runner.h"
+#include "frontend/host/startup.h"
+#include "frontend/host/state.h"
 #include "tests/frontend_handoff/handoff_fixture.h"
 
 namespace handofftest {

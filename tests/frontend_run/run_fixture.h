@@ -17,11 +17,11 @@
 #include <vector>
 
 #include "compare/tessarin.h"
-#include "frontend/builtins.h"
-#include "frontend/pane.h"
-#include "frontend/runner.h"
-#include "frontend/startup.h"
-#include "frontend/window.h"
+#include "frontend/host/builtins.h"
+#include "frontend/window/pane.h"
+#include "frontend/host/runner.h"
+#include "frontend/host/startup.h"
+#include "frontend/window/window.h"
 #include "frontend/vork.h"
 #include "platform/headless.h"
 #include "platform/win16.h"

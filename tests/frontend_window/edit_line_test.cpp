@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "frontend/history.h"
+#include "frontend/window/history.h"
 #include "platform/user/scrollbar_internal.h"
 
 using namespace wintest;

@@ -12,9 +12,9 @@
 #include <fstream>
 #include <sstream>
 
-#include "frontend/find.h"
-#include "frontend/prompt_line.h"
-#include "frontend/save.h"
+#include "frontend/window/find.h"
+#include "frontend/window/prompt_line.h"
+#include "frontend/window/save.h"
 
 using namespace wintest;
 

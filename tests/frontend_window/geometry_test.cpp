@@ -5,7 +5,7 @@
 #include <fstream>
 #include <string>
 
-#include "frontend/window_geometry.h"
+#include "frontend/window/window_geometry.h"
 #include "window_fixture.h"
 
 namespace wintest {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "frontend/vork_icon_image.h"
+#include "frontend/window/vork_icon_image.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "frontend/drop.h"
-#include "frontend/find.h"
-#include "frontend/prompt_line.h"
+#include "frontend/window/drop.h"
+#include "frontend/window/find.h"
+#include "frontend/window/prompt_line.h"
 #include "platform/kernel/kernel_internal.h"
 #include "platform/user/menu_internal.h"
 

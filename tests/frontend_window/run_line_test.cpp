@@ -8,7 +8,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "frontend/startup.h"
+#include "frontend/host/startup.h"
 #include "window_fixture.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include "platform/user/nonclient.h"
 #include "platform/user/scrollbar_internal.h"
 #include "compare/tessarin.h"
-#include "frontend/history.h"
+#include "frontend/window/history.h"
 
 namespace wintest {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/headless.h"
-#include "frontend/runner.h"
+#include "frontend/host/runner.h"
 #include "frontend/vork.h"
 
 namespace wintest {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "harness/harness.h"
-#include "frontend/builtins.h"
+#include "frontend/host/builtins.h"
 #include "frontend/vork.h"
 #include "platform/headless.h"
 #include "platform/win16.h"

@@ -15,7 +15,7 @@
 
 #include "harness/harness.h"
 #include "compare/tessarin.h"
-#include "frontend/runner.h"
+#include "frontend/host/runner.h"
 #include "tests/fixtures/tessarin_texts.h"
 #include "platform/win16.h"
 

@@ -13,7 +13,7 @@
 
 #include "harness/harness.h"
 #include "console/console.h"
-#include "frontend/linestore.h"
+#include "frontend/host/linestore.h"
 #include "platform/headless.h"
 #include "platform/win16.h"
 

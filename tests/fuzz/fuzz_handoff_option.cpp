@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "harness/harness.h"
-#include "frontend/startup.h"
+#include "frontend/host/startup.h"
 #include "frontend/vork.h"
 
 namespace {

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "harness/harness.h"
-#include "frontend/runner.h"
+#include "frontend/host/runner.h"
 #include "frontend/vork.h"
 #include "platform/headless.h"
 #include "platform/win16.h"

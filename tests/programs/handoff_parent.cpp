@@ -21,8 +21,8 @@
 #include <string>
 #include <vector>
 
-#include "frontend/startup.h"
-#include "frontend/state.h"
+#include "frontend/host/startup.h"
+#include "frontend/host/state.h"
 #include "platform/win16.h"
 
 namespace {

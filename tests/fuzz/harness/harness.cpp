@@ -9,8 +9,8 @@
 
 #include <unistd.h>
 
-#include "frontend/history.h"
-#include "frontend/runner.h"
+#include "frontend/window/history.h"
+#include "frontend/host/runner.h"
 #include "frontend/vork.h"
 #include "platform/headless.h"
 #include "platform/win16.h"

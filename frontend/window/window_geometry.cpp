@@ -1,5 +1,5 @@
 // The main window's remembered size and position (win.ini [vork]).
-#include "frontend/window_geometry.h"
+#include "frontend/window/window_geometry.h"
 
 #include <algorithm>
 #include <cctype>

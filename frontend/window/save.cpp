@@ -1,17 +1,17 @@
 // File > Save Output As. The name is asked for in the line over the command line; the store
 // goes to a temporary file beside the target, which is renamed over it once every byte is
 // written and the file is closed.
-#include "frontend/save.h"
+#include "frontend/window/save.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
-#include "frontend/linestore.h"
-#include "frontend/pane.h"
-#include "frontend/prompt_line.h"
-#include "frontend/selection.h"
-#include "frontend/state.h"
+#include "frontend/host/linestore.h"
+#include "frontend/window/pane.h"
+#include "frontend/window/prompt_line.h"
+#include "frontend/window/selection.h"
+#include "frontend/host/state.h"
 
 namespace {
 

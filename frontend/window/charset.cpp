@@ -1,7 +1,7 @@
 // The three display modes of the output pane and the fonts they need.
-#include "frontend/charset.h"
+#include "frontend/window/charset.h"
 
-#include "frontend/state.h"
+#include "frontend/host/state.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // The About box's dialog template "AboutBox": the program's name and version, one line on what
 // it is, and an OK button.
-#include "frontend/menus.h"
+#include "frontend/window/menus.h"
 
 namespace {
 

@@ -2,17 +2,17 @@
 // outputs keep their order), its highlight is up to three inverted rectangles of which only the
 // changed ones are touched, and Edit > Copy puts the marked text on the clipboard: the
 // characters of the cells the highlight covers, as the pane draws them.
-#include "frontend/selection.h"
+#include "frontend/window/selection.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "console/console.h"
-#include "frontend/linestore.h"
-#include "frontend/menus.h"
-#include "frontend/pane.h"
-#include "frontend/state.h"
-#include "frontend/assert.h"
+#include "frontend/host/linestore.h"
+#include "frontend/window/menus.h"
+#include "frontend/window/pane.h"
+#include "frontend/host/state.h"
+#include "frontend/host/assert.h"
 
 int16_t markFirstX = 0;
 int32_t markFirstY = 0;

@@ -1,5 +1,5 @@
 // Assertion reports.
-#include "frontend/assert.h"
+#include "frontend/host/assert.h"
 
 #include <cstdio>
 #include <cstring>

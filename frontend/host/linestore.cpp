@@ -2,13 +2,13 @@
 // size of the one before, up to a largest size), and an index in pages of line addresses finds
 // them: a stored line costs its text, its NUL, its address and its length (which lets a line
 // hold zero bytes of its own). Clear frees chunk by chunk.
-#include "frontend/linestore.h"
+#include "frontend/host/linestore.h"
 
 #include <cstring>
 
-#include "frontend/assert.h"
-#include "frontend/global_block.h"
-#include "frontend/state.h"
+#include "frontend/host/assert.h"
+#include "frontend/host/global_block.h"
+#include "frontend/host/state.h"
 
 LineStore sOutput;
 

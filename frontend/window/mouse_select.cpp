@@ -2,16 +2,16 @@
 // starts a selection or picks up one of its ends, a drag moves the end from cell to cell, and a
 // drag above or below the pane scrolls it a line at a time, paced by the run-time clock and kept
 // going by a 100 ms timer while the pointer stays outside.
-#include "frontend/mouse_select.h"
+#include "frontend/window/mouse_select.h"
 
 #include <algorithm>
 
 #include "console/console.h"
-#include "frontend/linestore.h"
-#include "frontend/pane.h"
-#include "frontend/selection.h"
-#include "frontend/state.h"
-#include "frontend/assert.h"
+#include "frontend/host/linestore.h"
+#include "frontend/window/pane.h"
+#include "frontend/window/selection.h"
+#include "frontend/host/state.h"
+#include "frontend/host/assert.h"
 
 UINT scrollTimerId = 0;
 WORD scrollTimerIdle = 1;

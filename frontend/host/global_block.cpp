@@ -1,5 +1,5 @@
 // Global memory blocks that are locked while they are filled or used.
-#include "frontend/global_block.h"
+#include "frontend/host/global_block.h"
 
 void* NewLockedGlobal(UINT flags, uint64_t bytes, HGLOBAL* block) {
     *block = bytes <= UINT32_MAX ? GlobalAlloc(flags, static_cast<DWORD>(bytes)) : 0;

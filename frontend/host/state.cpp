@@ -1,5 +1,5 @@
 // Front-end state shared between the parts of the front end.
-#include "frontend/state.h"
+#include "frontend/host/state.h"
 
 WORD VORKFrontEndVersion = 0;
 WORD sNameWordSkipped = 0;

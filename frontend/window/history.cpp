@@ -2,7 +2,7 @@
 // runs is appended to the history file at once, so that a second window or a crash loses
 // nothing; the file is read on first use and rewritten shorter when it has grown well past
 // what is kept. Every failure to read or write the file is silent: only the history suffers.
-#include "frontend/history.h"
+#include "frontend/window/history.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,28 +1,28 @@
 // The main window "VORK 3.0B" and its three children: the output pane, the "Enter Command:"
 // label and the command edit line. Enter or Tab in the edit line runs its text; the start-up
 // command line runs once when the message loop starts.
-#include "frontend/window.h"
-#include "frontend/window_geometry.h"
+#include "frontend/window/window.h"
+#include "frontend/window/window_geometry.h"
 
 #include <cstdio>
 #include <cstring>
 
 #include "console/console.h"
-#include "frontend/drop.h"
-#include "frontend/edit_keys.h"
-#include "frontend/find.h"
-#include "frontend/global_block.h"
-#include "frontend/history.h"
-#include "frontend/menus.h"
-#include "frontend/vork_icon.h"
-#include "frontend/pane.h"
-#include "frontend/prompt_line.h"
-#include "frontend/runner.h"
-#include "frontend/save.h"
-#include "frontend/selection.h"
-#include "frontend/state.h"
-#include "frontend/fatal.h"
-#include "frontend/assert.h"
+#include "frontend/window/drop.h"
+#include "frontend/window/edit_keys.h"
+#include "frontend/window/find.h"
+#include "frontend/host/global_block.h"
+#include "frontend/window/history.h"
+#include "frontend/window/menus.h"
+#include "frontend/window/vork_icon.h"
+#include "frontend/window/pane.h"
+#include "frontend/window/prompt_line.h"
+#include "frontend/host/runner.h"
+#include "frontend/window/save.h"
+#include "frontend/window/selection.h"
+#include "frontend/host/state.h"
+#include "frontend/host/fatal.h"
+#include "frontend/host/assert.h"
 
 WORD sEditFontHeight = 0;
 LONG sOrigEditProc = 0;

@@ -3,13 +3,13 @@
 #include <cstring>
 
 #include "console/console.h"
-#include "frontend/find.h"
-#include "frontend/linestore.h"
-#include "frontend/pane.h"
-#include "frontend/prompt_line.h"
-#include "frontend/save.h"
-#include "frontend/selection.h"
-#include "frontend/state.h"
+#include "frontend/window/find.h"
+#include "frontend/host/linestore.h"
+#include "frontend/window/pane.h"
+#include "frontend/window/prompt_line.h"
+#include "frontend/window/save.h"
+#include "frontend/window/selection.h"
+#include "frontend/host/state.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The icon's drawing: a small console window, a title bar over the grey main window with the
 // output pane (two lines of text and a highlighted block) and the command line below it.
-#include "frontend/vork_icon_image.h"
+#include "frontend/window/vork_icon_image.h"
 
 #include <algorithm>
 

@@ -2,22 +2,22 @@
 // return to the runner through an exit frame, so that runs can nest up to 16 deep. A run may be
 // stopped (Ctrl+C, Ctrl+Break, closing the window, a signal): it then ends at the command's next
 // stop point as exit(130) would, and the window is served at those points meanwhile.
-#include "frontend/runner.h"
+#include "frontend/host/runner.h"
 
 #include <cstdio>
 #include <cstring>
 #include <new>
 
 #include "compare/tessarin.h"
-#include "frontend/builtins.h"
-#include "frontend/cmdline.h"
-#include "frontend/fatal.h"
-#include "frontend/global_block.h"
-#include "frontend/linestore.h"
-#include "frontend/pane.h"
-#include "frontend/selection.h"
-#include "frontend/state.h"
-#include "frontend/assert.h"
+#include "frontend/host/builtins.h"
+#include "frontend/host/cmdline.h"
+#include "frontend/host/fatal.h"
+#include "frontend/host/global_block.h"
+#include "frontend/host/linestore.h"
+#include "frontend/window/pane.h"
+#include "frontend/window/selection.h"
+#include "frontend/host/state.h"
+#include "frontend/host/assert.h"
 
 CommandMain sCommandMain = tessarin::main;
 ExitFrame sExitFrames[MAX_EXIT_FRAMES];

@@ -2,16 +2,16 @@
 // and scrolling through sOutput with the pane's scroll bar. A one-line scroll moves the picture
 // and draws the one new line; pages, thumb moves, paints and relayouts draw every line. While the
 // thumb is dragged the text follows it.
-#include "frontend/pane.h"
+#include "frontend/window/pane.h"
 
 #include <cstdio>
 
 #include "console/console.h"
-#include "frontend/charset.h"
-#include "frontend/linestore.h"
-#include "frontend/selection.h"
-#include "frontend/state.h"
-#include "frontend/assert.h"
+#include "frontend/window/charset.h"
+#include "frontend/host/linestore.h"
+#include "frontend/window/selection.h"
+#include "frontend/host/state.h"
+#include "frontend/host/assert.h"
 
 namespace {
 

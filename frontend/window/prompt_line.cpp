@@ -1,12 +1,12 @@
 // The line that asks for a text in place of the command line. Its two windows are made the
 // first time it opens and live as long as the main window.
-#include "frontend/prompt_line.h"
+#include "frontend/window/prompt_line.h"
 
-#include "frontend/find.h"
-#include "frontend/save.h"
-#include "frontend/selection.h"
-#include "frontend/state.h"
-#include "frontend/assert.h"
+#include "frontend/window/find.h"
+#include "frontend/window/save.h"
+#include "frontend/window/selection.h"
+#include "frontend/host/state.h"
+#include "frontend/host/assert.h"
 
 namespace {
 

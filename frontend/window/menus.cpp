@@ -2,14 +2,14 @@
 // holds them and the About! command. The two toggles swap their labels on every use; the three
 // character-set commands move the check mark and change the pane's fonts; Keep Earlier Output
 // is checked while it is on.
-#include "frontend/menus.h"
+#include "frontend/window/menus.h"
 
-#include "frontend/charset.h"
-#include "frontend/find.h"
-#include "frontend/save.h"
-#include "frontend/selection.h"
-#include "frontend/state.h"
-#include "frontend/assert.h"
+#include "frontend/window/charset.h"
+#include "frontend/window/find.h"
+#include "frontend/window/save.h"
+#include "frontend/window/selection.h"
+#include "frontend/host/state.h"
+#include "frontend/host/assert.h"
 
 const MenuItemRow sFileMenuRows[] = {
     {0, IDM_REDIRECT, "&Redirect to Clipboard  On ", nullptr},

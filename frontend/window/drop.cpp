@@ -1,11 +1,11 @@
 // Dropped files. The name is typed where the caret is, as if the user had typed it: a blank
 // goes before it when the caret follows a word, so that it stands as a word of its own.
-#include "frontend/drop.h"
+#include "frontend/window/drop.h"
 
 #include <vector>
 
-#include "frontend/prompt_line.h"
-#include "frontend/state.h"
+#include "frontend/window/prompt_line.h"
+#include "frontend/host/state.h"
 
 namespace {
 

@@ -2,23 +2,23 @@
 // main window and runs the message loop (the start-up command line runs from the main window as
 // soon as the loop starts: the window posts that run to itself when it is created), or, in
 // headless mode, runs the start-up line once for the parent front end and hands its lines back.
-#include "frontend/startup.h"
+#include "frontend/host/startup.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 #include "console/console.h"
-#include "frontend/charset.h"
-#include "frontend/fatal.h"
-#include "frontend/global_block.h"
-#include "frontend/linestore.h"
-#include "frontend/mouse_select.h"
-#include "frontend/pane.h"
-#include "frontend/runner.h"
-#include "frontend/state.h"
-#include "frontend/window.h"
-#include "frontend/assert.h"
+#include "frontend/window/charset.h"
+#include "frontend/host/fatal.h"
+#include "frontend/host/global_block.h"
+#include "frontend/host/linestore.h"
+#include "frontend/window/mouse_select.h"
+#include "frontend/window/pane.h"
+#include "frontend/host/runner.h"
+#include "frontend/host/state.h"
+#include "frontend/window/window.h"
+#include "frontend/host/assert.h"
 
 LPSTR slpCmdLine = nullptr;
 HWND hwndParentPane = 0;

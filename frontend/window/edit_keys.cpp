@@ -1,15 +1,15 @@
 // The edit line's own keys: they browse the history, clear the line, scroll the pane from the
 // keyboard and copy, while the caret stays in the edit line. Keys the edit control knows as a
 // text field (arrows with Shift for selection, Home, End, Ctrl+A, Ctrl+V, ...) pass through.
-#include "frontend/edit_keys.h"
+#include "frontend/window/edit_keys.h"
 
 #include <string>
 
-#include "frontend/history.h"
-#include "frontend/linestore.h"
-#include "frontend/pane.h"
-#include "frontend/selection.h"
-#include "frontend/state.h"
+#include "frontend/window/history.h"
+#include "frontend/host/linestore.h"
+#include "frontend/window/pane.h"
+#include "frontend/window/selection.h"
+#include "frontend/host/state.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 // Command-line parsing and wildcard expansion.
-#include "frontend/cmdline.h"
+#include "frontend/host/cmdline.h"
 
 #include <cstdint>
 #include <cstring>
 
-#include "frontend/fatal.h"
-#include "frontend/global_block.h"
-#include "frontend/linestore.h"
-#include "frontend/state.h"
+#include "frontend/host/fatal.h"
+#include "frontend/host/global_block.h"
+#include "frontend/host/linestore.h"
+#include "frontend/host/state.h"
 #include "platform/win16.h"
 
 namespace {

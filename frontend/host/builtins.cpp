@@ -1,17 +1,17 @@
 // The built-in commands: cd, dir, cls, type and the drive command. They print through standard
 // output with capture on, so their output is shown in the pane and kept in sOutput like any
 // command's; they never redirect and never copy to the clipboard.
-#include "frontend/builtins.h"
+#include "frontend/host/builtins.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "frontend/charset.h"
-#include "frontend/linestore.h"
-#include "frontend/pane.h"
-#include "frontend/state.h"
+#include "frontend/window/charset.h"
+#include "frontend/host/linestore.h"
+#include "frontend/window/pane.h"
+#include "frontend/host/state.h"
 #include "platform/win16.h"
 
 namespace {

@@ -1,11 +1,11 @@
 // The search through the stored lines. A line is searched with memchr for the first byte of
 // the text (both cases of it when case is ignored) and compared from there, so a search over
 // millions of lines costs little more than reading them once.
-#include "frontend/find.h"
+#include "frontend/window/find.h"
 
 #include <cstring>
 
-#include "frontend/linestore.h"
+#include "frontend/host/linestore.h"
 
 namespace {
 

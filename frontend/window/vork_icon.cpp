@@ -1,10 +1,10 @@
 // The program's icon "VorkIcon": its drawing (vork_icon_image.cpp) at 32 x 32 pixels.
-#include "frontend/vork_icon.h"
+#include "frontend/window/vork_icon.h"
 
 #include <cstdint>
 #include <vector>
 
-#include "frontend/vork_icon_image.h"
+#include "frontend/window/vork_icon_image.h"
 #include "platform/win16.h"
 
 void RegisterVorkIcon() {

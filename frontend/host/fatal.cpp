@@ -1,5 +1,5 @@
 // Fatal-error reports of the front end.
-#include "frontend/fatal.h"
+#include "frontend/host/fatal.h"
 
 #include <cstdio>
 #include <cstdlib>
