@@ -6,19 +6,29 @@ packages=(cmake g++ make pkg-config libsdl2-dev libfreetype-dev libfontconfig-de
           fonts-terminus-otb fonts-urw-base35)
 if [[ "${1:-}" == "--tests" ]]; then
   # clang and its sanitizer runtimes (libFuzzer among them) build the fuzz targets; weston and
-  # wl-clipboard run the window under a Wayland compositor.
+  # wl-clipboard run the window under a Wayland compositor; devscripts has hardening-check.
   packages+=(libgtest-dev xvfb xdotool xclip imagemagick xauth x11-utils clang libclang-rt-dev
             dpkg-dev fakeroot lintian desktop-file-utils groff-base man-db gzip
-            weston wl-clipboard)
+            weston wl-clipboard devscripts)
 fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if (( ${#missing[@]} )); then
-  echo "Installing: ${missing[*]}"
   sudo_cmd=()
-  [[ $(id -u) -ne 0 ]] && sudo_cmd=(sudo)
+  if [[ $(id -u) -ne 0 ]]; then
+    if ! command -v sudo >/dev/null 2>&1; then
+      # Neither root nor sudo: nothing can be installed from here; say what is needed.
+      echo "These Debian packages are missing: ${missing[*]}" >&2
+      echo "Neither root nor sudo is available to install them. As root, run:" >&2
+      echo "  apt-get install ${missing[*]}" >&2
+      echo "Once they are there, scripts/build.sh builds." >&2
+      exit 1
+    fi
+    sudo_cmd=(sudo)
+  fi
+  echo "Installing: ${missing[*]}"
   "${sudo_cmd[@]}" apt-get update
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 fi
