@@ -6,10 +6,11 @@ packages=(cmake g++ make pkg-config libsdl2-dev libfreetype-dev libfontconfig-de
           fonts-terminus-otb fonts-urw-base35)
 if [[ "${1:-}" == "--tests" ]]; then
   # clang and its sanitizer runtimes (libFuzzer among them) build the fuzz targets; weston and
-  # wl-clipboard run the window under a Wayland compositor; devscripts has hardening-check.
+  # wl-clipboard run the window under a Wayland compositor; devscripts has hardening-check;
+  # appstream validates the metadata.
   packages+=(libgtest-dev xvfb xdotool xclip imagemagick xauth x11-utils clang libclang-rt-dev
             dpkg-dev fakeroot lintian desktop-file-utils groff-base man-db gzip
-            weston wl-clipboard devscripts)
+            weston wl-clipboard devscripts appstream)
 fi
 missing=()
 for p in "${packages[@]}"; do

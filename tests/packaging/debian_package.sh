@@ -40,7 +40,8 @@ listing=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | LC
 expected=$(printf '%s\n' usr/bin/tessarin usr/bin/vork usr/share/applications/vork.desktop \
     usr/share/doc/vork/changelog.gz usr/share/doc/vork/copyright \
     usr/share/icons/hicolor/{16x16,22x22,24x24,32x32,48x48,64x64,128x128,256x256}/apps/vork.png \
-    usr/share/icons/hicolor/scalable/apps/vork.svg usr/share/man/man1/tessarin.1.gz usr/share/man/man1/vork.1.gz |
+    usr/share/icons/hicolor/scalable/apps/vork.svg usr/share/man/man1/tessarin.1.gz usr/share/man/man1/vork.1.gz \
+    usr/share/metainfo/org.example.vork.metainfo.xml |
     LC_ALL=C sort)
 [ "$listing" = "$expected" ] || fail "the package's files differ:$(diff <(echo "$expected") <(echo "$listing"))"
 dpkg-deb -c "$deb" | awk '{print $2}' | grep -qv '^root/root$' && fail "files not owned by root"

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # `cmake --install` into a fresh prefix: exactly the programs, the desktop entry, the icon at its
-# sizes and the two manual pages; nothing names the build folder; the pages render without a
+# sizes, the two manual pages and the AppStream metadata; nothing names the build folder; the pages render without a
 # warning and have the usual sections.
 #   install_tree.sh <build> <source>
 set -uo pipefail
@@ -27,7 +27,8 @@ share/icons/hicolor/48x48/apps/vork.png
 share/icons/hicolor/64x64/apps/vork.png
 share/icons/hicolor/scalable/apps/vork.svg
 share/man/man1/tessarin.1.gz
-share/man/man1/vork.1.gz"
+share/man/man1/vork.1.gz
+share/metainfo/org.example.vork.metainfo.xml"
 actual=$(cd "$prefix" && find . \( -type f -o -type l \) | sed 's|^\./||' | LC_ALL=C sort)
 [ "$actual" = "$(echo "$expected" | LC_ALL=C sort)" ] ||
     fail "installed files differ from the list:$(diff <(echo "$expected" | LC_ALL=C sort) <(echo "$actual"))"
@@ -91,3 +92,17 @@ for program in vork tessarin; do
 done
 rm -f "$prefix/man.err"
 ok "the manual pages"
+
+# The AppStream metadata: valid without the network (pedantic notes included), naming both
+# programs and the desktop entry, with the programs' version as its release.
+metainfo=$prefix/share/metainfo/org.example.vork.metainfo.xml
+command -v appstreamcli >/dev/null || fail "appstreamcli is not installed (scripts/install-deps.sh --tests installs it)"
+report=$(appstreamcli validate --no-net --pedantic "$metainfo" 2>&1) || fail "appstreamcli validate: $report"
+grep -q '^[EWIP]: ' <<<"$report" && fail "appstreamcli validate: $report"
+for program in vork tessarin; do
+    grep -q "<binary>$program</binary>" "$metainfo" || fail "the metadata does not name $program"
+done
+grep -q '<launchable type="desktop-id">vork.desktop</launchable>' "$metainfo" || fail "the metadata names no desktop entry"
+grep -q "<release version=\"$("$build/vork" --version | cut -d' ' -f2)\"" "$metainfo" ||
+    fail "the metadata's release is not the programs' version"
+ok "the AppStream metadata"
