@@ -17,6 +17,8 @@
 #include "frontend/window/find.h"
 #include "frontend/window/prompt_line.h"
 #include "frontend/vork.h"
+#include "frontend/window/selection.h"
+#include "frontend/host/state.h"
 #include "platform/headless.h"
 
 namespace {
@@ -68,7 +70,7 @@ bool Measure(const char* what, const char* text, uint32_t line, std::size_t from
 // and what it printed is gone.
 bool OpenWindow() {
     static char startup[] = "";
-    slpCmdLine = startup;
+    hostRun().slpCmdLine = startup;
     sOutput.busy = 1;
     rtl::setIoHook(ConsoleIoHook);
     if (!RegisterWindowClasses(1) || !CreateMainWindow(1, SW_SHOWNORMAL)) return false;
@@ -80,7 +82,7 @@ bool OpenWindow() {
 
 bool MeasureWindow(const char* text, uint32_t expected) {
     FindCommand();
-    SetWindowText(GetDlgItem(sMainWnd, ID_FINDEDIT), text);
+    SetWindowText(GetDlgItem(hostRun().sMainWnd, ID_FINDEDIT), text);
     std::vector<double> handled, presented;
 
     bool right = true;
@@ -93,10 +95,10 @@ bool MeasureWindow(const char* text, uint32_t expected) {
         headless::KeyPress(VK_RETURN, headless::MOD_NONE, '\r');
         headless::Pump();
         presented.push_back(Milliseconds(start));
-        right = right && markLastX != -1 && static_cast<uint32_t>(markFirstY / sStdoutWindow.lineHeight) == expected;
+        right = right && selection().markLastX != -1 && static_cast<uint32_t>(selection().markFirstY / sStdoutWindow.lineHeight) == expected;
     }
     ClosePromptLine();
-    DestroyWindow(sMainWnd);
+    DestroyWindow(hostRun().sMainWnd);
     headless::Pump();
     rtl::setIoHook(nullptr);
     std::sort(presented.begin(), presented.end());

@@ -55,7 +55,7 @@ int PrintReport(int, char**) {
 void Report(double seconds, long value) {
     char text[128];
     RECT pane{};
-    GetClientRect(sPaneWnd, &pane);
+    GetClientRect(hostRun().sPaneWnd, &pane);
     const int n = std::snprintf(text, sizeof text, "%.6f %ld %.6f %dx%d\n", seconds, value, sCommandTook, pane.right,
                                 pane.bottom);
     if (write(3, text, static_cast<size_t>(n)) < 0) std::abort();
@@ -64,7 +64,7 @@ void Report(double seconds, long value) {
 // The front end in its own window, as start-up leaves it before the user types the line.
 int RunHere() {
     static char startup[] = "cls";
-    slpCmdLine = startup;
+    hostRun().slpCmdLine = startup;
     sOutput.busy = 1;
     rtl::setIoHook(ConsoleIoHook);
     if (!RegisterWindowClasses(1) || !CreateMainWindow(1, SW_SHOWNORMAL)) return 1;
@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
     setenv("VORK_DISPLAY", "headless", 1);
     if (const char* role = std::getenv("VORK_BENCH_ROLE")) {
         sLines = std::atol(std::getenv("VORK_BENCH_LINES"));
-        sCommandMain = PrintReport;
+        exitCapture().sCommandMain = PrintReport;
         rtl::exit(std::strcmp(role, "here") == 0 ? RunHere() : RunForParent(role));
     }
     sLines = argc > 1 ? std::atol(argv[1]) : 100000;
@@ -171,8 +171,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     headless::Pump();
-    sPaneWnd = pane;
-    sMainWnd = main;
+    hostRun().sPaneWnd = pane;
+    hostRun().sMainWnd = main;
     const std::string option = formatHandOffOption();
 
     // Rounds alternate between the two; the best round of each counts.

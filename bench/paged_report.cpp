@@ -16,6 +16,8 @@
 #include "platform/headless.h"
 #include "frontend/host/runner.h"
 #include "frontend/vork.h"
+#include "frontend/window/console_window.h"
+#include "frontend/host/state.h"
 
 int main(int argc, char** argv) {
     const long kilobytes = argc > 1 ? std::atol(argv[1]) : 256;
@@ -34,7 +36,7 @@ int main(int argc, char** argv) {
     sOutput.busy = 1;
     rtl::setIoHook(ConsoleIoHook);
     static char startup[] = "";
-    slpCmdLine = startup;
+    hostRun().slpCmdLine = startup;
     if (!RegisterWindowClasses(1) || !CreateMainWindow(1, SW_SHOWNORMAL)) return 1;
     headless::Pump();
     rtl::setKeySource(plat::WindowKeySource());
@@ -46,19 +48,19 @@ int main(int argc, char** argv) {
         // One key for every pause, and some to spare (they stay for the edit line).
         const long pauses = static_cast<long>(size / 21) + 2;
         for (long i = 0; i < pauses; ++i) headless::KeyPress(' ', headless::MOD_NONE, ' ');
-        const int before = headless::PresentCount(sMainWnd);
+        const int before = headless::PresentCount(hostRun().sMainWnd);
         std::vector<char> text(line.begin(), line.end());
         text.push_back('\0');
         const auto t0 = std::chrono::steady_clock::now();
         RunCommandLine(text.data());
         const auto t1 = std::chrono::steady_clock::now();
-        presents = headless::PresentCount(sMainWnd) - before;
+        presents = headless::PresentCount(hostRun().sMainWnd) - before;
         lines = static_cast<long>(sOutput.count);
         pages = lines / 22;
         rates.push_back(static_cast<double>(lines) / std::chrono::duration<double>(t1 - t0).count());
         // The keys left over go to the edit line; clear it for the next run.
         headless::Pump();
-        SetWindowText(sEditWnd, "");
+        SetWindowText(consoleWindow().sEditWnd, "");
     }
     rtl::setKeySource(nullptr);
     rtl::setIoHook(nullptr);

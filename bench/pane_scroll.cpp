@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "bench/stored_pane.h"
+#include "frontend/window/console_window.h"
+#include "frontend/host/state.h"
 
 namespace {
 
@@ -49,7 +51,7 @@ void Measure(Figure& f, int rounds, const std::function<void(int)>& step) {
 }
 
 void VScroll(WPARAM code, int position = 0) {
-    SendMessage(sPaneWnd, WM_VSCROLL, code, MAKELONG(static_cast<WORD>(position), sPaneWnd));
+    SendMessage(hostRun().sPaneWnd, WM_VSCROLL, code, MAKELONG(static_cast<WORD>(position), hostRun().sPaneWnd));
 }
 
 }  // namespace
@@ -75,18 +77,18 @@ int main(int argc, char** argv) {
     // changes. The steps are mouse moves with the left button held, as the pane receives them.
     const int cw = sStdoutWindow.charWidth, lh = sStdoutWindow.lineHeight;
     const int row = 5 * lh + 2;
-    SendMessage(sPaneWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(static_cast<WORD>(2 * cw + 1), static_cast<WORD>(row)));
+    SendMessage(hostRun().sPaneWnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELONG(static_cast<WORD>(2 * cw + 1), static_cast<WORD>(row)));
     figures[4].name = "drag step (one rectangle)";
     Measure(figures[4], 2000, [cw, row](int i) {
         const int col = 3 + i % 40;
-        SendMessage(sPaneWnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELONG(static_cast<WORD>(col * cw + 1), static_cast<WORD>(row)));
+        SendMessage(hostRun().sPaneWnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELONG(static_cast<WORD>(col * cw + 1), static_cast<WORD>(row)));
     });
-    SendMessage(sPaneWnd, WM_LBUTTONUP, 0, MAKELONG(static_cast<WORD>(cw + 1), static_cast<WORD>(row)));
+    SendMessage(hostRun().sPaneWnd, WM_LBUTTONUP, 0, MAKELONG(static_cast<WORD>(cw + 1), static_cast<WORD>(row)));
 
     const uint32_t stored = sOutput.count;
     stored_pane::Close();
 
-    std::printf("%u stored lines, %u visible lines, pane %d x %d\n", stored, v, sPaneWidth, sPaneHeight);
+    std::printf("%u stored lines, %u visible lines, pane %d x %d\n", stored, v, consoleWindow().sPaneWidth, consoleWindow().sPaneHeight);
     std::printf("%-28s %10s %10s %10s %14s %14s\n", "", "median ms", "p99 ms", "worst ms", "+present med",
                 "+present p99");
     for (const Figure& f : figures)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "bench/stored_pane.h"
+#include "frontend/host/state.h"
 
 namespace {
 
@@ -30,13 +31,13 @@ int main(int argc, char** argv) {
     if (const int status = stored_pane::Open(lines)) return status;
 
     RECT r;
-    GetClientRect(sPaneWnd, &r);
+    GetClientRect(hostRun().sPaneWnd, &r);
     const int x = r.right + 8;
     const int room = r.bottom - 3 * 16;  // the thumb's travel: arrows and thumb of 16 rows
     const int top = 16 + 8;
     std::vector<double> ms;
     std::vector<double> step;
-    headless::MouseDown(sPaneWnd, x, top);
+    headless::MouseDown(hostRun().sPaneWnd, x, top);
     headless::Pump();
     uint32_t before = sOutput.topLine;
     int distinct = 0;
@@ -44,7 +45,7 @@ int main(int argc, char** argv) {
         for (int i = 1; i <= room; ++i) {
             const int y = pass == 0 ? top + i : top + room - i;
             const auto t0 = Clock::now();
-            headless::MouseMove(sPaneWnd, x, y);
+            headless::MouseMove(hostRun().sPaneWnd, x, y);
             headless::Pump();
             ms.push_back(Ms(t0, Clock::now()));
             const uint32_t now = sOutput.topLine;
@@ -53,7 +54,7 @@ int main(int argc, char** argv) {
             before = now;
         }
     }
-    headless::MouseUp(sPaneWnd, x, top);
+    headless::MouseUp(hostRun().sPaneWnd, x, top);
     headless::Pump();
     const uint32_t stored = sOutput.count, largest = sOutput.maxTopLine;
     stored_pane::Close();

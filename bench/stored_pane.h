@@ -8,6 +8,7 @@
 
 #include "platform/headless.h"
 #include "frontend/vork.h"
+#include "frontend/host/state.h"
 
 namespace stored_pane {
 
@@ -29,7 +30,7 @@ inline int Open(long lines) {
         return 2;
     }
     static char startup[] = "cls";
-    slpCmdLine = startup;
+    hostRun().slpCmdLine = startup;
     sOutput.busy = 1;
     rtl::setIoHook(ConsoleIoHook);
     if (!RegisterWindowClasses(1) || !CreateMainWindow(1, SW_SHOWNORMAL)) return 1;
@@ -48,7 +49,7 @@ inline int Open(long lines) {
 }
 
 inline void Close() {
-    DestroyWindow(sMainWnd);
+    DestroyWindow(hostRun().sMainWnd);
     headless::Pump();
     MouseDisable();
     rtl::setIoHook(nullptr);

@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     // draws into the parent's windows through their owner.
     std::string probe = line;
     parseHandOffOption(probe.data());
-    if (VORKFrontEndVersion == 0) {
+    if (hostRun().VORKFrontEndVersion == 0) {
         MSG msg;
         PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE);
     }

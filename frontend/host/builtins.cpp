@@ -76,7 +76,7 @@ bool EndsWith(const char* text, const char* tail) {
 // For every name both sets hold this is the conversion to OEM and back that the line would
 // take; a name with letters only ANSI has (ã, Ø, €) stays whole in the ANSI modes.
 
-bool PaneShowsAnsi() { return sCharSetMode == IDM_ANSI || sCharSetMode == IDM_COURIER; }
+bool PaneShowsAnsi() { return toggles().sCharSetMode == IDM_ANSI || toggles().sCharSetMode == IDM_COURIER; }
 
 plat::dos::NameCodePage PaneNames() { return PaneShowsAnsi() ? plat::dos::NAMES_ANSI : plat::dos::NAMES_OEM; }
 
@@ -295,7 +295,7 @@ int16_t RunBuiltin(LPSTR line) {
 LPSTR ConvertCharSet(BOOL toOem, LPSTR text) {
     if (!text) return text;
     // The OEM display modes show the names as DOS gives them.
-    if (!toOem && sCharSetMode != IDM_ANSI && sCharSetMode != IDM_COURIER) return text;
+    if (!toOem && toggles().sCharSetMode != IDM_ANSI && toggles().sCharSetMode != IDM_COURIER) return text;
     const std::size_t size = std::strlen(text) + 1;
     if (size > kMaxBlock) return text;
     char* copy = static_cast<char*>(LocalAlloc(LPTR, static_cast<UINT>(size)));

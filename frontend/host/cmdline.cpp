@@ -142,8 +142,8 @@ bool SplitWords(char* line, PointerArray* words, std::size_t* count) {
         while (*p && *p != ' ') ++p;
         if (*p) *p++ = '\0';
 
-        if (*count == 1 && sNameWordSkipped == 0 && IsCommandName(word)) {
-            sNameWordSkipped = 1;
+        if (*count == 1 && hostRun().sNameWordSkipped == 0 && IsCommandName(word)) {
+            hostRun().sNameWordSkipped = 1;
             continue;
         }
         if (!GrowArray(words, *count + 1, kArgumentStep)) return false;

@@ -416,8 +416,8 @@ char* LineStore::CopyLineCRLF(uint64_t length, const char* source, char* destina
 }
 
 BOOL LineStore::SetClipboardText(HGLOBAL block, UINT format) {
-    assertAtLine(VORKFrontEndVersion == 0, 678);
-    if (!OpenClipboard(sMainWnd)) {
+    assertAtLine(hostRun().VORKFrontEndVersion == 0, 678);
+    if (!OpenClipboard(hostRun().sMainWnd)) {
         GlobalFree(block);
         return FALSE;
     }

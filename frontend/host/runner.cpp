@@ -19,9 +19,11 @@
 #include "frontend/host/state.h"
 #include "frontend/host/assert.h"
 
-CommandMain sCommandMain = tessarin::main;
-ExitFrame sExitFrames[MAX_EXIT_FRAMES];
-CATCHBUF sCatchBuffer;
+ExitCapture& exitCapture() {
+    static ExitCapture capture;
+    return capture;
+}
+
 
 namespace {
 
@@ -49,7 +51,7 @@ void ShowOutputEnd() {
 // that scrolling starts from what is shown; then the windows are served. Scrolling back is
 // kept while the command waits for a key and undone when it goes on.
 void ServeDuringRun(rtl::ServeReason reason) {
-    if (VORKFrontEndVersion != 0) return;  // no window of its own
+    if (hostRun().VORKFrontEndVersion != 0) return;  // no window of its own
     if (reason == rtl::SERVE_RESUMED) {
         if (sViewMoved) ShowOutputEnd();
         return;
@@ -116,7 +118,7 @@ int RunCaptured(const CommandLine& cl) {
     int result = 0;
     sExited = false;
     try {
-        const int caught = Catch(sCatchBuffer, [&] { result = sCommandMain(cl.argc, cl.argv); });
+        const int caught = Catch(exitCapture().sCatchBuffer, [&] { result = exitCapture().sCommandMain(cl.argc, cl.argv); });
         PopExitFrame();
         if (caught != 0 || sExited) result = sExitStatus;
     } catch (const std::bad_alloc&) {
@@ -132,11 +134,11 @@ int RunCaptured(const CommandLine& cl) {
 }  // namespace
 
 int16_t PushExitFrame() {
-    if (!sExitTop) sExitTop = sExitFrames;
-    if (sExitTop == sExitFrames + MAX_EXIT_FRAMES) return 2;
+    if (!sExitTop) sExitTop = exitCapture().sExitFrames;
+    if (sExitTop == exitCapture().sExitFrames + MAX_EXIT_FRAMES) return 2;
     rtl::ExitTable& table = rtl::exitTable();
     sExitTop->savedExitTable = table;
-    std::memcpy(sExitTop->savedCatch, sCatchBuffer, sizeof(CATCHBUF));
+    std::memcpy(sExitTop->savedCatch, exitCapture().sCatchBuffer, sizeof(CATCHBUF));
     sExitTop->savedExitTop = table.top;
     table.top = 0;
     ++sExitTop;
@@ -145,13 +147,13 @@ int16_t PushExitFrame() {
 }
 
 int16_t PopExitFrame() {
-    if (!sExitTop || sExitTop == sExitFrames) return 1;
+    if (!sExitTop || sExitTop == exitCapture().sExitFrames) return 1;
     --sExitTop;
     rtl::ExitTable& table = rtl::exitTable();
     table = sExitTop->savedExitTable;
-    std::memcpy(sCatchBuffer, sExitTop->savedCatch, sizeof(CATCHBUF));
+    std::memcpy(exitCapture().sCatchBuffer, sExitTop->savedCatch, sizeof(CATCHBUF));
     table.top = sExitTop->savedExitTop;
-    if (sExitTop == sExitFrames) rtl::setExitHook(nullptr);
+    if (sExitTop == exitCapture().sExitFrames) rtl::setExitHook(nullptr);
     return 0;
 }
 
@@ -160,10 +162,10 @@ void ExitHook(int status) {
     sExited = true;
     // The value is one more than the status, as the capture returns 0 the first time; the
     // runner reads the status itself, so the wrap of exit(-1) to 0 loses nothing.
-    Throw(sCatchBuffer, static_cast<int>(static_cast<unsigned>(status) + 1u));
+    Throw(exitCapture().sCatchBuffer, static_cast<int>(static_cast<unsigned>(status) + 1u));
 }
 
-int ExitFrameDepth() { return sExitTop ? static_cast<int>(sExitTop - sExitFrames) : 0; }
+int ExitFrameDepth() { return sExitTop ? static_cast<int>(sExitTop - exitCapture().sExitFrames) : 0; }
 
 void CatchStopSignals() { plat::CatchStopSignals(); }
 
@@ -186,7 +188,7 @@ struct StoppableRun {
             if (rtl::stopCause() != rtl::STOP_SIGNAL) rtl::clearStop();
             rtl::setServeHook(nullptr);
         }
-        if (sViewMoved && VORKFrontEndVersion == 0) ShowOutputEnd();
+        if (sViewMoved && hostRun().VORKFrontEndVersion == 0) ShowOutputEnd();
         sViewMoved = false;
     }
 };
@@ -199,11 +201,11 @@ int16_t RunCommandLine(LPSTR line) {
 
     CommandLine cl{};
     if (!CopyCommandLine(&cl, line)) {
-        sNameWordSkipped = 0;
+        hostRun().sNameWordSkipped = 0;
         return 1;
     }
     ClearPane();
-    if (sKeepEarlierOutput)
+    if (toggles().sKeepEarlierOutput)
         BeginKeptRun(line);
     else
         sOutput.Clear();
@@ -222,7 +224,7 @@ int16_t RunCommandLine(LPSTR line) {
 
     if (!SplitCommandLine(&cl)) {
         FreeParsedCommandLine(&cl);
-        sNameWordSkipped = 0;
+        hostRun().sNameWordSkipped = 0;
         return 1;
     }
 
@@ -246,11 +248,11 @@ int16_t RunCommandLine(LPSTR line) {
     }
 
     FreeExpandedNames(&cl);
-    if (sRedirectToClipboard && VORKFrontEndVersion == 0) CopyOutputToClipboard();
+    if (toggles().sRedirectToClipboard && hostRun().VORKFrontEndVersion == 0) CopyOutputToClipboard();
     if (sOutput.earlierDropped) SayInRun(LINESTORE_EARLIER_DROPPED);
     UpdateMaxTopLine();
     sOutput.SetTopLine(sOutput.maxTopLine);
     FreeParsedCommandLine(&cl);
-    sNameWordSkipped = 0;
+    hostRun().sNameWordSkipped = 0;
     return static_cast<int16_t>(result);
 }

@@ -2,11 +2,11 @@
 // a return through an exit frame.
 #pragma once
 
+#include "compare/tessarin.h"
 #include "platform/win16.h"
 
-// The hosted command's entry point; tessarin::main unless a test puts another command here.
+// The signature of the hosted command's entry point.
 using CommandMain = int (*)(int argc, char** argv);
-extern CommandMain sCommandMain;
 
 // Runs `line` (null counts as empty): clears the pane and the store, lets the built-in commands
 // take it, otherwise parses it, opens the redirect file and calls the command under an exit
@@ -24,9 +24,16 @@ struct ExitFrame {
 };
 
 constexpr int MAX_EXIT_FRAMES = 16;
-extern ExitFrame sExitFrames[MAX_EXIT_FRAMES];
-// The context each run captures and ExitHook returns to.
-extern CATCHBUF sCatchBuffer;
+
+// The exit capture's state, reached through exitCapture().
+struct ExitCapture {
+    // The hosted command's entry point; tessarin::main unless a test puts another command here.
+    CommandMain sCommandMain = tessarin::main;
+    ExitFrame sExitFrames[MAX_EXIT_FRAMES] = {};
+    // The context each run captures and ExitHook returns to.
+    CATCHBUF sCatchBuffer = {};
+};
+ExitCapture& exitCapture();
 
 // Saves the exit context into the next frame and installs ExitHook; the command starts with no
 // exit functions registered. 0 on success, 2 when all 16 frames are in use.

@@ -20,9 +20,6 @@
 #include "frontend/window/window.h"
 #include "frontend/host/assert.h"
 
-LPSTR slpCmdLine = nullptr;
-HWND hwndParentPane = 0;
-HWND hwndParentMain = 0;
 
 namespace {
 
@@ -53,7 +50,7 @@ LPSTR CopyStartupLine(LPCSTR line) {
 
 void FreeStartupLine() {
     FreeLockedGlobal(&sCmdLineBlock);
-    slpCmdLine = nullptr;
+    hostRun().slpCmdLine = nullptr;
 }
 
 // The window's keys for a command that waits for one; before anything waits, the lines
@@ -97,7 +94,7 @@ void ReportUnreachableParent(HWND wnd) {
 // False, with the window in *gone, when one of the parent's windows does not answer: the
 // handle names no live window, its owner has ended, or the owner refuses this process.
 bool ParentReachable(HWND* gone) {
-    for (const HWND wnd : {hwndParentPane, hwndParentMain}) {
+    for (const HWND wnd : {hostRun().hwndParentPane, hostRun().hwndParentMain}) {
         if (!IsWindow(wnd)) {
             *gone = wnd;
             return false;
@@ -124,18 +121,18 @@ void ReportHandOffNotMade(BlockFailure failure, uint64_t size) {
 // cannot be reached is reported and the command is not run (status 1); so is a parent that
 // went away while the command ran, which could no longer be handed the lines.
 int RunForParent() {
-    sPaneWnd = hwndParentPane;
-    sMainWnd = hwndParentMain;
+    hostRun().sPaneWnd = hostRun().hwndParentPane;
+    hostRun().sMainWnd = hostRun().hwndParentMain;
     HWND gone = 0;
     if (!ParentReachable(&gone)) {
         ReportUnreachableParent(gone);
         return 1;
     }
     SetUpPane(FALSE);
-    RunCommandLine(slpCmdLine);
+    RunCommandLine(hostRun().slpCmdLine);
 
-    if (!IsWindow(hwndParentMain)) {
-        ReportUnreachableParent(hwndParentMain);
+    if (!IsWindow(hostRun().hwndParentMain)) {
+        ReportUnreachableParent(hostRun().hwndParentMain);
         return 1;
     }
     // Every stored line as stored, each followed by one zero byte, and zeros to the end
@@ -147,7 +144,7 @@ int RunForParent() {
         ReportHandOffNotMade(failure, size);
         return 0;
     }
-    SendMessage(hwndParentMain, WM_COMMAND, NOTIFY_HANDOFF_OUTPUT, MAKELONG(block, NOTIFY_HANDOFF_OUTPUT));
+    SendMessage(hostRun().hwndParentMain, WM_COMMAND, NOTIFY_HANDOFF_OUTPUT, MAKELONG(block, NOTIFY_HANDOFF_OUTPUT));
     GlobalFree(block);
     return 0;
 }
@@ -166,10 +163,10 @@ void parseHandOffOption(LPSTR line) {
         const char c = *p;
         if ((c == '-' || c == '/') && wordStart && std::strncmp(p + 1, kHandOffName, kNameLength) == 0 &&
             std::strlen(p) >= HANDOFF_OPTION_LENGTH) {
-            VORKFrontEndVersion = static_cast<WORD>(ReadField(p + kVersionColumn));
-            hwndParentPane = static_cast<HWND>(ReadField(p + kPaneColumn));
-            hwndParentMain = static_cast<HWND>(ReadField(p + kMainColumn));
-            sRedirectToClipboard = p[kModeColumn] == 'C' ? 1 : 0;
+            hostRun().VORKFrontEndVersion = static_cast<WORD>(ReadField(p + kVersionColumn));
+            hostRun().hwndParentPane = static_cast<HWND>(ReadField(p + kPaneColumn));
+            hostRun().hwndParentMain = static_cast<HWND>(ReadField(p + kMainColumn));
+            toggles().sRedirectToClipboard = p[kModeColumn] == 'C' ? 1 : 0;
             char* rest = p + HANDOFF_OPTION_LENGTH;
             std::memmove(p, rest, std::strlen(rest) + 1);
             return;
@@ -180,8 +177,8 @@ void parseHandOffOption(LPSTR line) {
 
 LPCSTR formatHandOffOption() {
     static char option[HANDOFF_OPTION_LENGTH + 8];
-    std::snprintf(option, sizeof option, "-VORK%3d,%5d,%5d,%c", HANDOFF_VERSION, static_cast<int>(sPaneWnd),
-                  static_cast<int>(sMainWnd), sRedirectToClipboard ? 'C' : 'S');
+    std::snprintf(option, sizeof option, "-VORK%3d,%5d,%5d,%c", HANDOFF_VERSION, static_cast<int>(hostRun().sPaneWnd),
+                  static_cast<int>(hostRun().sMainWnd), toggles().sRedirectToClipboard ? 'C' : 'S');
     return option;
 }
 
@@ -191,18 +188,18 @@ int WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, i
     rtl::setIoHook(ConsoleIoHook);
     InstallFatalErrorHook();
 
-    slpCmdLine = CopyStartupLine(commandLine);
-    assert(slpCmdLine);
-    parseHandOffOption(slpCmdLine);
+    hostRun().slpCmdLine = CopyStartupLine(commandLine);
+    assert(hostRun().slpCmdLine);
+    parseHandOffOption(hostRun().slpCmdLine);
     // The start-up line keeps a first word "VORK" as an argument.
-    sNameWordSkipped = 1;
+    hostRun().sNameWordSkipped = 1;
 
     int result = 0;
     if (!previousInstance && !RegisterWindowClasses(instance)) return result;
     if (!CreateMainWindow(instance, showCommand)) return result;
     CatchStopSignals();
 
-    if (VORKFrontEndVersion == 0)
+    if (hostRun().VORKFrontEndVersion == 0)
         result = RunMessageLoop();
     else
         result = RunForParent();

@@ -5,8 +5,6 @@
 #include "platform/win16.h"
 
 // The parent front end's pane and main window, read from the hand-off option.
-extern HWND hwndParentPane;
-extern HWND hwndParentMain;
 
 // Prepares the front end (capture off, the console I/O hook, slpCmdLine with the hand-off option
 // removed), registers the classes, creates the main window and runs the message loop until the

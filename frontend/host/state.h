@@ -1,18 +1,45 @@
-// Front-end state shared between the parts of the front end.
+// The host's state: the run of a command line and the menu toggles it reads, each a record
+// reached through one accessor. The command and menu ids the host and the window share.
 #pragma once
 
 #include "platform/win16/types.h"
 
-// 0 in normal mode; the hand-off version in headless mode (set once by start-up).
-extern WORD VORKFrontEndVersion;
+// What start-up and the runner keep for the command lines they run.
+struct HostRun {
+    // 0 in normal mode; the hand-off version in headless mode (set once by start-up).
+    WORD VORKFrontEndVersion = 0;
+    // While 0, a first word equal to "VORK" (any case) is dropped from a command line's
+    // arguments and the flag becomes 1. Start-up sets it to 1; the command runner clears it
+    // after every line that was not a built-in command.
+    WORD sNameWordSkipped = 0;
+    // The front end's copy of the start-up command line, the hand-off option removed; kept for
+    // the whole run of the program (the edit line shows it).
+    LPSTR slpCmdLine = nullptr;
+    // The windows the output is shown in: the main window (owner of the clipboard while the
+    // front end puts text on it) and the output pane. In headless mode start-up points them at
+    // the parent front end's windows.
+    HWND sMainWnd = 0;
+    HWND sPaneWnd = 0;
+    // The parent front end's pane and main window, read from the hand-off option.
+    HWND hwndParentPane = 0;
+    HWND hwndParentMain = 0;
+};
+HostRun& hostRun();
 
-// While 0, a first word equal to "VORK" (any case) is dropped from a command line's arguments
-// and the flag becomes 1. Start-up sets it to 1; the command runner clears it after every line
-// that was not a built-in command.
-extern WORD sNameWordSkipped;
-
-// The main window: owner of the clipboard while the front end puts text on it.
-extern HWND sMainWnd;
+// The menu toggles: set by the window's menus, read by the host while it runs a command.
+struct MenuToggles {
+    // File > Redirect to Clipboard: while nonzero every command's output goes to the clipboard.
+    WORD sRedirectToClipboard = 0;
+    // Display > Keep Earlier Output: while nonzero a run keeps the earlier runs' lines above its
+    // own in the pane's scroll-back instead of clearing them. Off at start.
+    WORD sKeepEarlierOutput = 0;
+    // The display character set: 0 before the pane is first set up, CHARSET_MODE_INITIAL while
+    // both text windows still have their first fonts, then IDM_ANSI, IDM_OEM or IDM_COURIER.
+    WORD sCharSetMode = 0;
+    // Edit > Block Mode: while nonzero a drag marks a rectangle of columns.
+    WORD blockMode = 0;
+};
+MenuToggles& toggles();
 
 // Window and command ids.
 constexpr WORD ID_EDIT = 101;
@@ -33,40 +60,3 @@ constexpr WORD IDM_KEEPOUTPUT = 111;
 constexpr WORD NOTIFY_RUN_STARTUP = 12344;
 constexpr WORD NOTIFY_RUN_LINE = 12345;
 constexpr WORD NOTIFY_HANDOFF_OUTPUT = 12346;
-
-// ---- The console window (main window, pane, menus) -------------------------------------------
-
-// The child windows of the main window, and the instance the main window was created for. In
-// headless mode start-up points sPaneWnd and sMainWnd at the parent front end's windows.
-extern HWND sPaneWnd;
-extern HWND sEditWnd;
-extern HWND sLabelWnd;
-extern HINSTANCE sInstance;
-// The pane's placement in the main window's client area, written at creation and by every
-// relayout; the edit line's origin as placed at creation (the mouse offsets of its procedure).
-extern int16_t sPaneX;
-extern int16_t sPaneY;
-extern int16_t sPaneWidth;
-extern int16_t sPaneHeight;
-extern int16_t sEditX;
-extern int16_t sEditY;
-// The pane's outer size rounded down to whole characters and whole lines.
-extern WORD sPaneUsableWidth;
-extern WORD sPaneUsableHeight;
-
-// The menus, built once by CreateMainWindow and destroyed with the main window.
-extern HMENU sFileMenu;
-extern HMENU sEditMenu;
-extern HMENU sDisplayMenu;
-extern HMENU sMenuBar;
-// File > Redirect to Clipboard: while nonzero every command's output goes to the clipboard.
-extern WORD sRedirectToClipboard;
-// Display > Keep Earlier Output: while nonzero a run keeps the earlier runs' lines above its own
-// in the pane's scroll-back instead of clearing them. Off at start.
-extern WORD sKeepEarlierOutput;
-
-// ---- Start-up ---------------------------------------------------------------------------------
-
-// The front end's copy of the start-up command line, the hand-off option removed; kept for the
-// whole run of the program (the edit line shows it).
-extern LPSTR slpCmdLine;

@@ -2,11 +2,10 @@
 #include "frontend/window/charset.h"
 
 #include "frontend/host/state.h"
+#include "frontend/window/console_window.h"
 
 #include <cstring>
 
-WORD sCharSetMode = 0;
-char sSavedFaceNames[2][LF_FACESIZE] = {"System", "System"};
 
 namespace {
 
@@ -20,12 +19,12 @@ void BuildFont(TextWindow* tw, int slot, WORD mode, WORD currentMode) {
 
     if (mode == IDM_COURIER) {
         lf.lfCharSet = ANSI_CHARSET;
-        std::memcpy(sSavedFaceNames[slot], lf.lfFaceName, LF_FACESIZE);
-        sSavedFaceNames[slot][LF_FACESIZE - 1] = '\0';
+        std::memcpy(consoleWindow().sSavedFaceNames[slot], lf.lfFaceName, LF_FACESIZE);
+        consoleWindow().sSavedFaceNames[slot][LF_FACESIZE - 1] = '\0';
         std::memset(lf.lfFaceName, 0, LF_FACESIZE);
         std::memcpy(lf.lfFaceName, "Courier", 8);
     } else {
-        if (currentMode == IDM_COURIER) std::memcpy(lf.lfFaceName, sSavedFaceNames[slot], LF_FACESIZE);
+        if (currentMode == IDM_COURIER) std::memcpy(lf.lfFaceName, consoleWindow().sSavedFaceNames[slot], LF_FACESIZE);
         lf.lfCharSet = mode == IDM_OEM ? OEM_CHARSET : ANSI_CHARSET;
     }
 
@@ -42,10 +41,10 @@ void BuildFont(TextWindow* tw, int slot, WORD mode, WORD currentMode) {
 
 void SetCharacterSetMode(WORD mode) {
     if (mode == CHARSET_MODE_INITIAL) mode = IDM_OEM;
-    const WORD currentMode = sCharSetMode;
+    const WORD currentMode = toggles().sCharSetMode;
     BuildFont(&sStderrWindow, 0, mode, currentMode);
     BuildFont(&sStdoutWindow, 1, mode, currentMode);
-    sCharSetMode = mode;
+    toggles().sCharSetMode = mode;
 }
 
 void FreeCharacterSetFonts() {

@@ -8,11 +8,9 @@
 // still use the stock OEM_FIXED_FONT, afterwards the Display command of the current mode:
 // 108 ANSI, 109 OEM, 110 Courier (ANSI set).
 constexpr WORD CHARSET_MODE_INITIAL = 99;
-extern WORD sCharSetMode;
 
 // The face names to return to when Courier is left: slot 0 for sStderrWindow, slot 1 for
 // sStdoutWindow; "System" at start.
-extern char sSavedFaceNames[2][LF_FACESIZE];
 
 // Builds the fonts of `mode` (108, 109, 110, or 99 meaning 109) from each text window's current
 // font, changing only the character set and, for Courier, the face, and gives them to the text

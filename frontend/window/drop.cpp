@@ -44,7 +44,7 @@ void DropFiles(HDROP drop) {
     const UINT length = DragQueryFile(drop, 0, nullptr, 0);
     if (length == 0) {
         DragFinish(drop);
-        MessageBox(sMainWnd, UNTYPABLE, "VORK 3.0B", MB_OK | MB_ICONEXCLAMATION);
+        MessageBox(hostRun().sMainWnd, UNTYPABLE, "VORK 3.0B", MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     std::vector<char> path(static_cast<std::size_t>(length) + 1);

@@ -16,7 +16,7 @@ namespace {
 bool Held(int vk) { return GetKeyState(vk) < 0; }
 
 // A selection with an extent in the pane: what Edit > Copy would copy.
-bool PaneSelectionMarked() { return markLastX != -1 && (markFirstX != markLastX || markFirstY != markLastY); }
+bool PaneSelectionMarked() { return selection().markLastX != -1 && (selection().markFirstX != selection().markLastX || selection().markFirstY != selection().markLastY); }
 
 void ShowLine(HWND edit, const std::string& text) {
     SetWindowText(edit, text.c_str());
@@ -25,8 +25,8 @@ void ShowLine(HWND edit, const std::string& text) {
 }
 
 void ScrollPane(WPARAM code) {
-    SendMessage(sPaneWnd, WM_VSCROLL, code, 0);
-    SendMessage(sPaneWnd, WM_VSCROLL, SB_ENDSCROLL, 0);
+    SendMessage(hostRun().sPaneWnd, WM_VSCROLL, code, 0);
+    SendMessage(hostRun().sPaneWnd, WM_VSCROLL, SB_ENDSCROLL, 0);
 }
 
 BOOL KeyDown(HWND edit, WPARAM vk) {

@@ -10,6 +10,7 @@
 #include "frontend/window/save.h"
 #include "frontend/window/selection.h"
 #include "frontend/host/state.h"
+#include "frontend/window/console_window.h"
 
 namespace {
 
@@ -64,22 +65,22 @@ void ShowMatch(const FindMatch& m) {
         if (top > sOutput.maxTopLine) top = sOutput.maxTopLine;
         sOutput.SetTopLine(top);
     }
-    if (markLastX != -1) {
+    if (selection().markLastX != -1) {
         EraseSelection();
         ForgetShownRects();
     }
     const char* text = sOutput.lines[m.line];
     const int32_t y = static_cast<int32_t>(static_cast<int64_t>(m.line) * sStdoutWindow.lineHeight);
     EmptySelectionRects();
-    markBlockMode = blockMode;
-    markFirstX = PixelX(ColumnAfter(text, m.start));
-    markFirstY = y;
-    markLastX = PixelX(ColumnAfter(text, m.start + m.length));
-    markLastY = y;
+    selection().markBlockMode = toggles().blockMode;
+    selection().markFirstX = PixelX(ColumnAfter(text, m.start));
+    selection().markFirstY = y;
+    selection().markLastX = PixelX(ColumnAfter(text, m.start + m.length));
+    selection().markLastY = y;
     RepaintPane();
     RedrawSelection();
-    const bool extent = markFirstX != markLastX;
-    EnableMenuItem(sEditMenu, IDM_COPY, extent ? MF_ENABLED : MF_GRAYED | MF_DISABLED);
+    const bool extent = selection().markFirstX != selection().markLastX;
+    EnableMenuItem(consoleWindow().sEditMenu, IDM_COPY, extent ? MF_ENABLED : MF_GRAYED | MF_DISABLED);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "frontend/window/selection.h"
 #include "frontend/host/state.h"
 #include "frontend/host/assert.h"
+#include "frontend/window/console_window.h"
 
 const MenuItemRow sFileMenuRows[] = {
     {0, IDM_REDIRECT, "&Redirect to Clipboard  On ", nullptr},
@@ -33,9 +34,9 @@ const MenuItemRow sDisplayMenuRows[] = {
 };
 
 const MenuItemRow sMenuBarRows[] = {
-    {MF_POPUP, 0, "&File", &sFileMenu},
-    {MF_POPUP, 0, "&Edit", &sEditMenu},
-    {MF_POPUP, 0, "&Display", &sDisplayMenu},
+    {MF_POPUP, 0, "&File", &consoleWindow().sFileMenu},
+    {MF_POPUP, 0, "&Edit", &consoleWindow().sEditMenu},
+    {MF_POPUP, 0, "&Display", &consoleWindow().sDisplayMenu},
     {0, IDM_ABOUT, "&About!", nullptr},
     {0, 0, nullptr, nullptr},
 };
@@ -63,14 +64,14 @@ void AppendRows(HMENU menu, const MenuItemRow* rows) {
 }
 
 const MenuItemRow* ExtraRowsOf(HMENU menu) {
-    if (menu && menu == sFileMenu) return sFileExtraRows;
-    if (menu && menu == sEditMenu) return sEditExtraRows;
+    if (menu && menu == consoleWindow().sFileMenu) return sFileExtraRows;
+    if (menu && menu == consoleWindow().sEditMenu) return sEditExtraRows;
     return nullptr;
 }
 
 // The position of the first extra item: the number of items of the system's own table.
 UINT ExtraPosition(HMENU menu) {
-    const MenuItemRow* rows = menu == sFileMenu ? sFileMenuRows : sEditMenuRows;
+    const MenuItemRow* rows = menu == consoleWindow().sFileMenu ? sFileMenuRows : sEditMenuRows;
     UINT n = 0;
     while (!EndRow(rows + n)) ++n;
     return n;
@@ -90,14 +91,14 @@ HMENU BuildMenu(const MenuItemRow* rows) {
 }
 
 void BuildMenus() {
-    sFileMenu = BuildMenu(sFileMenuRows);
-    sEditMenu = BuildMenu(sEditMenuRows);
-    sDisplayMenu = BuildMenu(sDisplayMenuRows);
-    AppendRows(sFileMenu, sFileExtraRows);
-    AppendRows(sEditMenu, sEditExtraRows);
-    EnableMenuItem(sEditMenu, IDM_COPY, MF_DISABLED | MF_GRAYED | MF_BYCOMMAND);
-    CheckMenuItem(sDisplayMenu, IDM_OEM, MF_CHECKED | MF_BYCOMMAND);
-    sMenuBar = BuildMenu(sMenuBarRows);
+    consoleWindow().sFileMenu = BuildMenu(sFileMenuRows);
+    consoleWindow().sEditMenu = BuildMenu(sEditMenuRows);
+    consoleWindow().sDisplayMenu = BuildMenu(sDisplayMenuRows);
+    AppendRows(consoleWindow().sFileMenu, sFileExtraRows);
+    AppendRows(consoleWindow().sEditMenu, sEditExtraRows);
+    EnableMenuItem(consoleWindow().sEditMenu, IDM_COPY, MF_DISABLED | MF_GRAYED | MF_BYCOMMAND);
+    CheckMenuItem(consoleWindow().sDisplayMenu, IDM_OEM, MF_CHECKED | MF_BYCOMMAND);
+    consoleWindow().sMenuBar = BuildMenu(sMenuBarRows);
 }
 
 void SwapMenuLabel(HMENU menu, WORD id, LPCSTR label) {
@@ -114,44 +115,44 @@ void SwapMenuLabel(HMENU menu, WORD id, LPCSTR label) {
 }
 
 LRESULT RedirectCommand() {
-    sRedirectToClipboard = sRedirectToClipboard ? 0 : 1;
+    toggles().sRedirectToClipboard = toggles().sRedirectToClipboard ? 0 : 1;
     // The label names what the next use switches to.
-    SwapMenuLabel(sFileMenu, IDM_REDIRECT,
-                  sRedirectToClipboard ? "&Redirect to Clipboard  Off" : "&Redirect to Clipboard  On ");
+    SwapMenuLabel(consoleWindow().sFileMenu, IDM_REDIRECT,
+                  toggles().sRedirectToClipboard ? "&Redirect to Clipboard  Off" : "&Redirect to Clipboard  On ");
     return 0;
 }
 
 LRESULT KeepOutputCommand() {
-    sKeepEarlierOutput = sKeepEarlierOutput ? 0 : 1;
-    CheckMenuItem(sDisplayMenu, IDM_KEEPOUTPUT, (sKeepEarlierOutput ? MF_CHECKED : MF_UNCHECKED) | MF_BYCOMMAND);
+    toggles().sKeepEarlierOutput = toggles().sKeepEarlierOutput ? 0 : 1;
+    CheckMenuItem(consoleWindow().sDisplayMenu, IDM_KEEPOUTPUT, (toggles().sKeepEarlierOutput ? MF_CHECKED : MF_UNCHECKED) | MF_BYCOMMAND);
     return 0;
 }
 
 LRESULT CharacterSetCommand(WORD id) {
-    if (sCharSetMode == id) return 0;
+    if (toggles().sCharSetMode == id) return 0;
     struct Marks {
         WORD first, firstState, second, secondState, third, thirdState;
     };
     const Marks marks = id == IDM_ANSI  ? Marks{IDM_ANSI, MF_CHECKED, IDM_OEM, MF_UNCHECKED, IDM_COURIER, MF_UNCHECKED}
                         : id == IDM_OEM ? Marks{IDM_OEM, MF_CHECKED, IDM_ANSI, MF_UNCHECKED, IDM_COURIER, MF_UNCHECKED}
                                         : Marks{IDM_ANSI, MF_UNCHECKED, IDM_OEM, MF_UNCHECKED, IDM_COURIER, MF_CHECKED};
-    CheckMenuItem(sDisplayMenu, marks.first, marks.firstState | MF_BYCOMMAND);
-    CheckMenuItem(sDisplayMenu, marks.second, marks.secondState | MF_BYCOMMAND);
-    CheckMenuItem(sDisplayMenu, marks.third, marks.thirdState | MF_BYCOMMAND);
+    CheckMenuItem(consoleWindow().sDisplayMenu, marks.first, marks.firstState | MF_BYCOMMAND);
+    CheckMenuItem(consoleWindow().sDisplayMenu, marks.second, marks.secondState | MF_BYCOMMAND);
+    CheckMenuItem(consoleWindow().sDisplayMenu, marks.third, marks.thirdState | MF_BYCOMMAND);
     // The pane is not repainted: the lines shown keep their glyphs until the next redraw.
     SetCharacterSetMode(id);
     return 0;
 }
 
 LRESULT AboutCommand() {
-    const FARPROC proc = MakeProcInstance(reinterpret_cast<FARPROC>(ABOUTDLGPROC), sInstance);
-    DialogBox(sInstance, "AboutBox", sMainWnd, reinterpret_cast<DLGPROC>(proc));
+    const FARPROC proc = MakeProcInstance(reinterpret_cast<FARPROC>(ABOUTDLGPROC), consoleWindow().sInstance);
+    DialogBox(consoleWindow().sInstance, "AboutBox", hostRun().sMainWnd, reinterpret_cast<DLGPROC>(proc));
     FreeProcInstance(proc);
     return 0;
 }
 
 BOOL ABOUTDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
-    assertAtLine(VORKFrontEndVersion == 0, 2550);
+    assertAtLine(hostRun().VORKFrontEndVersion == 0, 2550);
     if (message == WM_INITDIALOG) return TRUE;
     if (message == WM_COMMAND && (wParam == IDOK || wParam == IDCANCEL)) {
         EndDialog(dialog, TRUE);

@@ -12,18 +12,17 @@
 #include "frontend/window/selection.h"
 #include "frontend/host/state.h"
 #include "frontend/host/assert.h"
+#include "frontend/window/console_window.h"
 
-UINT scrollTimerId = 0;
-WORD scrollTimerIdle = 1;
-WORD dragBusy = 0;
-WPARAM scrollCommand = 0;
-int32_t lastUpStep = 0;
-int32_t lastDownStep = 0;
+MouseDrag& mouseDrag() {
+    static MouseDrag state;
+    return state;
+}
+
 
 // rtl::clock counts from the program's start without regard to the time of day, so a reading
 // after midnight is already a day later than one before it.
 int32_t RunTimeClock() { return static_cast<int32_t>(rtl::clock()); }
-StepClock sStepClock = RunTimeClock;
 
 namespace {
 
@@ -31,7 +30,7 @@ namespace {
 constexpr int32_t STEP_INTERVAL = 10;
 constexpr UINT SCROLL_TIMER_PERIOD = 100;
 
-bool SelectionExists() { return markLastX != -1; }
+bool SelectionExists() { return selection().markLastX != -1; }
 
 // Double and triple clicks: the time and cell of the last press and how many clicks it ended.
 DWORD sLastPressTime = 0;
@@ -66,14 +65,14 @@ int16_t ClampX(uint64_t cells, int32_t charWidth) {
 void MarkCells(uint32_t line, uint64_t fromCell, uint64_t toCell, int32_t charWidth, int32_t lineHeight) {
     if (SelectionExists()) EraseSelection();
     EmptySelectionRects();
-    markBlockMode = blockMode;
+    selection().markBlockMode = toggles().blockMode;
     const int32_t y = static_cast<int32_t>(static_cast<int64_t>(line) * lineHeight);
-    markFirstX = ClampX(fromCell, charWidth);
-    markFirstY = y;
-    markLastX = -1;
-    markLastY = -1;
-    mouseX = ClampX(toCell, charWidth);
-    mouseY = y;
+    selection().markFirstX = ClampX(fromCell, charWidth);
+    selection().markFirstY = y;
+    selection().markLastX = -1;
+    selection().markLastY = -1;
+    selection().mouseX = ClampX(toCell, charWidth);
+    selection().mouseY = y;
     UpdateSelection(FALSE);
 }
 
@@ -81,8 +80,8 @@ void MarkCells(uint32_t line, uint64_t fromCell, uint64_t toCell, int32_t charWi
 // the pointer is on no stored text (past the line's end, or on a blank for a double click):
 // the press then counts as a plain one.
 bool SelectByClicks(int clicks, int32_t charWidth, int32_t lineHeight) {
-    if (charWidth <= 0 || lineHeight <= 0 || mouseY < 0) return false;
-    const uint32_t line = static_cast<uint32_t>(mouseY / lineHeight);
+    if (charWidth <= 0 || lineHeight <= 0 || selection().mouseY < 0) return false;
+    const uint32_t line = static_cast<uint32_t>(selection().mouseY / lineHeight);
     if (line >= sOutput.count) return false;
     const char* text = sOutput.lines[line];
     std::size_t length = sOutput.LineLength(line);
@@ -95,7 +94,7 @@ bool SelectByClicks(int clicks, int32_t charWidth, int32_t lineHeight) {
         return true;
     }
     // The byte whose cells hold the pointer's column, and where each byte's cells start.
-    const uint64_t column = static_cast<uint64_t>(mouseX) / static_cast<uint64_t>(charWidth);
+    const uint64_t column = static_cast<uint64_t>(selection().mouseX) / static_cast<uint64_t>(charWidth);
     uint64_t cell = 0;
     std::size_t hit = 0;
     while (hit < length && CellEnd(cell, text[hit]) <= column) cell = CellEnd(cell, text[hit++]);
@@ -117,19 +116,19 @@ int CountClick(bool inPane) {
         return 1;
     }
     const DWORD now = GetMessageTime();
-    const bool again = sClicks > 0 && mouseX == sLastPressX && mouseY == sLastPressY &&
+    const bool again = sClicks > 0 && selection().mouseX == sLastPressX && selection().mouseY == sLastPressY &&
                        now - sLastPressTime <= MULTI_CLICK_TIME;
     sClicks = again ? sClicks % 3 + 1 : 1;
     sLastPressTime = now;
-    sLastPressX = mouseX;
-    sLastPressY = mouseY;
+    sLastPressX = selection().mouseX;
+    sLastPressY = selection().mouseY;
     return sClicks;
 }
 
 // A right click in the pane copies the selection when it has an extent.
 void RightClick(int16_t x, int16_t y) {
-    const bool inPane = x >= 0 && y >= 0 && x < sPaneWidth && y < sPaneHeight;
-    if (!inPane || !SelectionExists() || (markFirstX == markLastX && markFirstY == markLastY)) return;
+    const bool inPane = x >= 0 && y >= 0 && x < consoleWindow().sPaneWidth && y < consoleWindow().sPaneHeight;
+    if (!inPane || !SelectionExists() || (selection().markFirstX == selection().markLastX && selection().markFirstY == selection().markLastY)) return;
     CopyCommand();
 }
 
@@ -137,25 +136,25 @@ void RightClick(int16_t x, int16_t y) {
 // the edge, one more for each line farther out, at most a page.
 uint32_t LinesPerStep(int32_t distance, int32_t lineHeight) {
     if (lineHeight <= 0 || distance <= 0) return 1;
-    const uint32_t page = std::max<uint32_t>(1, sPaneUsableHeight / static_cast<uint32_t>(lineHeight));
+    const uint32_t page = std::max<uint32_t>(1, consoleWindow().sPaneUsableHeight / static_cast<uint32_t>(lineHeight));
     const uint32_t lines = 1 + static_cast<uint32_t>((distance - 1) / lineHeight);
     return std::min(lines, page);
 }
 
 void UpdateCopyItem() {
-    const bool extent = SelectionExists() && (markFirstX != markLastX || markFirstY != markLastY);
-    EnableMenuItem(sEditMenu, IDM_COPY, extent ? MF_ENABLED : MF_GRAYED | MF_DISABLED);
+    const bool extent = SelectionExists() && (selection().markFirstX != selection().markLastX || selection().markFirstY != selection().markLastY);
+    EnableMenuItem(consoleWindow().sEditMenu, IDM_COPY, extent ? MF_ENABLED : MF_GRAYED | MF_DISABLED);
 }
 
 void StartNewSelection() {
     EmptySelectionRects();
     // Alt held at the press makes a block selection whatever Block Mode says.
-    markBlockMode = blockMode || GetKeyState(VK_MENU) < 0 ? 1 : 0;
-    prevY = -1;  // forces the update below
-    markLastX = -1;
-    markLastY = -1;
-    markFirstX = mouseX;
-    markFirstY = mouseY;
+    selection().markBlockMode = toggles().blockMode || GetKeyState(VK_MENU) < 0 ? 1 : 0;
+    selection().prevY = -1;  // forces the update below
+    selection().markLastX = -1;
+    selection().markLastY = -1;
+    selection().markFirstX = selection().mouseX;
+    selection().markFirstY = selection().mouseY;
 }
 
 // A press with a selection present: on the anchor the two points change places, on the end
@@ -165,16 +164,16 @@ void TakePress() {
         StartNewSelection();
         return;
     }
-    if (mouseX == markFirstX && mouseY == markFirstY) {
-        const int16_t x = markFirstX;
-        const int32_t y = markFirstY;
-        markFirstX = markLastX;
-        markFirstY = markLastY;
-        markLastX = x;
-        markLastY = y;
+    if (selection().mouseX == selection().markFirstX && selection().mouseY == selection().markFirstY) {
+        const int16_t x = selection().markFirstX;
+        const int32_t y = selection().markFirstY;
+        selection().markFirstX = selection().markLastX;
+        selection().markFirstY = selection().markLastY;
+        selection().markLastX = x;
+        selection().markLastY = y;
         return;
     }
-    if (mouseX == markLastX && mouseY == markLastY) return;
+    if (selection().mouseX == selection().markLastX && selection().mouseY == selection().markLastY) return;
     EraseSelection();
     StartNewSelection();
 }
@@ -188,7 +187,7 @@ void ForgetClicks() {
 
 BOOL ScrollStepDue(int32_t* thisLastStep, int32_t* otherLastStep) {
     *otherLastStep = 0;
-    const int32_t now = sStepClock();
+    const int32_t now = mouseDrag().sStepClock();
     // Compared as a difference, so that the reading may wrap; 0 stands for no step yet.
     const int32_t since = static_cast<int32_t>(static_cast<uint32_t>(now) - static_cast<uint32_t>(*thisLastStep));
     if (*thisLastStep != 0 && since < STEP_INTERVAL) return FALSE;
@@ -197,46 +196,46 @@ BOOL ScrollStepDue(int32_t* thisLastStep, int32_t* otherLastStep) {
 }
 
 void StartScrollTimer(WPARAM command) {
-    if (scrollTimerIdle) {
+    if (mouseDrag().scrollTimerIdle) {
         const UINT id = SetTimer(0, 0, SCROLL_TIMER_PERIOD, ScrollTimerProc);
         // A timer that could not be had is asked for again at the next step.
         if (id) {
-            scrollTimerId = id;
-            scrollTimerIdle = 0;
+            mouseDrag().scrollTimerId = id;
+            mouseDrag().scrollTimerIdle = 0;
         }
-        dragBusy = 0;
+        mouseDrag().dragBusy = 0;
     }
-    scrollCommand = command;
+    mouseDrag().scrollCommand = command;
 }
 
 void StopScrollTimer() {
-    if (scrollTimerIdle) return;
-    KillTimer(0, scrollTimerId);
-    scrollTimerIdle = 1;
+    if (mouseDrag().scrollTimerIdle) return;
+    KillTimer(0, mouseDrag().scrollTimerId);
+    mouseDrag().scrollTimerIdle = 1;
 }
 
 void ScrollTimerProc(HWND, UINT, UINT, DWORD) {
-    assertAtLine(VORKFrontEndVersion == 0, 2030);
-    if (dragBusy) return;
+    assertAtLine(hostRun().VORKFrontEndVersion == 0, 2030);
+    if (mouseDrag().dragBusy) return;
     const HWND wnd = MouseLastWindow();
-    PostMessage(wnd, WM_COMMAND, scrollCommand, MAKELONG(wnd, static_cast<WORD>(scrollCommand)));
+    PostMessage(wnd, WM_COMMAND, mouseDrag().scrollCommand, MAKELONG(wnd, static_cast<WORD>(mouseDrag().scrollCommand)));
 }
 
 int16_t SelectionMouseHandler(WORD events, WORD buttons, int16_t x, int16_t y) {
-    assertAtLine(VORKFrontEndVersion == 0, 1732);
-    prevButtons = mouseButtons;
-    prevX = mouseX;
-    prevY = mouseY;
-    mouseButtons = buttons;
-    mouseX = x;
-    mouseY = y;
+    assertAtLine(hostRun().VORKFrontEndVersion == 0, 1732);
+    selection().prevButtons = selection().mouseButtons;
+    selection().prevX = selection().mouseX;
+    selection().prevY = selection().mouseY;
+    selection().mouseButtons = buttons;
+    selection().mouseX = x;
+    selection().mouseY = y;
 
-    if (!(mouseButtons & MK_LBUTTON)) {
+    if (!(selection().mouseButtons & MK_LBUTTON)) {
         StopScrollTimer();
         // The release of a double or triple click that stayed on its cell.
-        if ((prevButtons & MK_LBUTTON) && sPendingClicks > 1) {
-            mouseX = sLastPressX;
-            mouseY = sLastPressY;
+        if ((selection().prevButtons & MK_LBUTTON) && sPendingClicks > 1) {
+            selection().mouseX = sLastPressX;
+            selection().mouseY = sLastPressY;
             SelectByClicks(sPendingClicks, sStdoutWindow.charWidth, sStdoutWindow.lineHeight);
         }
         sPendingClicks = 0;
@@ -245,58 +244,58 @@ int16_t SelectionMouseHandler(WORD events, WORD buttons, int16_t x, int16_t y) {
         return 0;
     }
 
-    dragBusy = 1;
+    mouseDrag().dragBusy = 1;
     BOOL eraseFirst = TRUE;
-    const bool inPane = x >= 0 && y >= 0 && static_cast<WORD>(x) < sPaneUsableWidth &&
-                        static_cast<WORD>(y) < sPaneUsableHeight;
+    const bool inPane = x >= 0 && y >= 0 && static_cast<WORD>(x) < consoleWindow().sPaneUsableWidth &&
+                        static_cast<WORD>(y) < consoleWindow().sPaneUsableHeight;
     // A press outside the pane (a click into the command line) scrolls one line; a drag held
     // out there goes faster the farther out the pointer is.
-    const bool dragging = (prevButtons & MK_LBUTTON) != 0;
+    const bool dragging = (selection().prevButtons & MK_LBUTTON) != 0;
     const auto StepLines = [dragging](int32_t distance, int32_t height) {
         return dragging ? LinesPerStep(distance, height) : 1u;
     };
 
-    if (mouseX < 0)
-        mouseX = 0;
-    else if (static_cast<WORD>(mouseX) >= sPaneUsableWidth)
-        mouseX = static_cast<int16_t>(sPaneWidth - 1);
+    if (selection().mouseX < 0)
+        selection().mouseX = 0;
+    else if (static_cast<WORD>(selection().mouseX) >= consoleWindow().sPaneUsableWidth)
+        selection().mouseX = static_cast<int16_t>(consoleWindow().sPaneWidth - 1);
 
     const int32_t lineHeight = sStdoutWindow.lineHeight;
     const int32_t charWidth = sStdoutWindow.charWidth;
     if (y < 0) {
         StartScrollTimer(ID_SCROLLUP);
-        if (!ScrollStepDue(&lastUpStep, &lastDownStep)) {
-            dragBusy = 0;
+        if (!ScrollStepDue(&mouseDrag().lastUpStep, &mouseDrag().lastDownStep)) {
+            mouseDrag().dragBusy = 0;
             return 0;
         }
         for (uint32_t n = StepLines(-static_cast<int32_t>(y), lineHeight); n > 0 && ScrollPaneLineUp(TRUE); --n)
             eraseFirst = FALSE;
-        mouseY = 0;
-    } else if (static_cast<WORD>(y) >= sPaneUsableHeight) {
+        selection().mouseY = 0;
+    } else if (static_cast<WORD>(y) >= consoleWindow().sPaneUsableHeight) {
         StartScrollTimer(ID_SCROLLDOWN);
-        if (!ScrollStepDue(&lastDownStep, &lastUpStep)) {
-            dragBusy = 0;
+        if (!ScrollStepDue(&mouseDrag().lastDownStep, &mouseDrag().lastUpStep)) {
+            mouseDrag().dragBusy = 0;
             return 0;
         }
-        const int32_t beyond = static_cast<int32_t>(y) - static_cast<int32_t>(sPaneUsableHeight) + 1;
+        const int32_t beyond = static_cast<int32_t>(y) - static_cast<int32_t>(consoleWindow().sPaneUsableHeight) + 1;
         for (uint32_t n = StepLines(beyond, lineHeight); n > 0 && ScrollPaneLineDown(TRUE); --n) eraseFirst = FALSE;
-        mouseY = static_cast<int32_t>(sPaneUsableHeight) - lineHeight;
+        selection().mouseY = static_cast<int32_t>(consoleWindow().sPaneUsableHeight) - lineHeight;
     }
 
     // The cell under the pointer, as a document position.
-    if (charWidth) mouseX = static_cast<int16_t>(mouseX - mouseX % charWidth);
+    if (charWidth) selection().mouseX = static_cast<int16_t>(selection().mouseX - selection().mouseX % charWidth);
     if (lineHeight)
-        mouseY = mouseY - mouseY % lineHeight +
+        selection().mouseY = selection().mouseY - selection().mouseY % lineHeight +
                  static_cast<int32_t>(static_cast<int64_t>(lineHeight) * sOutput.topLine);
 
     // A drag to another cell ends a series of clicks: the press was a plain one.
-    if (dragging && (mouseX != sLastPressX || mouseY != sLastPressY)) sClicks = sPendingClicks = 0;
+    if (dragging && (selection().mouseX != sLastPressX || selection().mouseY != sLastPressY)) sClicks = sPendingClicks = 0;
     if (!dragging) {
         sPendingClicks = CountClick(inPane);
         TakePress();
     }
 
-    if (mouseX != prevX || mouseY != prevY) UpdateSelection(eraseFirst);
-    dragBusy = 0;
+    if (selection().mouseX != selection().prevX || selection().mouseY != selection().prevY) UpdateSelection(eraseFirst);
+    mouseDrag().dragBusy = 0;
     return 0;
 }

@@ -26,13 +26,6 @@ BOOL ScrollStepDue(int32_t* thisLastStep, int32_t* otherLastStep);
 // Ends a series of clicks: the next press is a first click.
 void ForgetClicks();
 
-// Auto-scroll state.
-extern UINT scrollTimerId;
-extern WORD scrollTimerIdle;
-extern WORD dragBusy;
-extern WPARAM scrollCommand;
-extern int32_t lastUpStep;
-extern int32_t lastDownStep;
 
 // The clock the steps are paced by: the run-time library's, in hundredths of a second since the
 // program started. It never runs backwards, across midnight included. Tests may replace it.
@@ -40,5 +33,16 @@ using StepClock = int32_t (*)();
 // Milliseconds within which a press on the same cell counts as the next click of a double or
 // triple click.
 constexpr DWORD MULTI_CLICK_TIME = 500;
-extern StepClock sStepClock;
 int32_t RunTimeClock();
+
+// The drag's auto-scroll state, reached through mouseDrag().
+struct MouseDrag {
+    UINT scrollTimerId = 0;
+    WORD scrollTimerIdle = 1;
+    WORD dragBusy = 0;
+    WPARAM scrollCommand = 0;
+    int32_t lastUpStep = 0;
+    int32_t lastDownStep = 0;
+    StepClock sStepClock = RunTimeClock;
+};
+MouseDrag& mouseDrag();

@@ -12,6 +12,7 @@
 #include "frontend/window/selection.h"
 #include "frontend/host/state.h"
 #include "frontend/host/assert.h"
+#include "frontend/window/console_window.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ WORD LineHeight() { return sStdoutWindow.lineHeight; }
 WORD UsableHeight() { return sStdoutWindow.bottomLimit; }
 uint32_t VisibleLines() { return LineHeight() ? UsableHeight() / LineHeight() : 0; }
 
-bool SelectionMarked() { return markLastX != -1; }
+bool SelectionMarked() { return selection().markLastX != -1; }
 
 // The pane's last row shows the last stored line (or the lines all fit), with the metrics the
 // text window has now.
@@ -63,10 +64,10 @@ void HideSelection() {
 }
 
 void FillAndValidate(const RECT& band) {
-    const HDC dc = GetDC(sPaneWnd);
+    const HDC dc = GetDC(hostRun().sPaneWnd);
     FillRect(dc, &band, sStdoutWindow.bkBrush);
-    ReleaseDC(sPaneWnd, dc);
-    ValidateRgn(sPaneWnd, 0);
+    ReleaseDC(hostRun().sPaneWnd, dc);
+    ValidateRgn(hostRun().sPaneWnd, 0);
 }
 
 // thumb -> top line: ((thumb - minimum) x largest) / span, widened so that a store of many
@@ -83,7 +84,7 @@ uint32_t TopLineForThumb(int thumb) {
 // the ends of the track are the first and the last page.
 uint32_t TopLineForTrack(int thumb) {
     int offset = 0, room = 0;
-    if (!GetScrollThumbTrack(sPaneWnd, SB_VERT, &offset, &room) || room <= 0) return TopLineForThumb(thumb);
+    if (!GetScrollThumbTrack(hostRun().sPaneWnd, SB_VERT, &offset, &room) || room <= 0) return TopLineForThumb(thumb);
     const uint64_t largest = sOutput.maxTopLine;
     return static_cast<uint32_t>((static_cast<uint64_t>(offset) * largest + static_cast<uint64_t>(room) / 2) /
                                  static_cast<uint64_t>(room));
@@ -119,7 +120,7 @@ void OnVScroll(WPARAM code, LPARAM lParam) {
             break;
         case SB_THUMBPOSITION: {
             const int thumb = LOWORD(static_cast<DWORD>(lParam));
-            SetScrollPos(sPaneWnd, SB_VERT, thumb, TRUE);
+            SetScrollPos(hostRun().sPaneWnd, SB_VERT, thumb, TRUE);
             sOutput.SetTopLine(TopLineForThumb(thumb));
             if (sOutput.topLine != top) PageRedraw();
             break;
@@ -140,24 +141,24 @@ void SetUpPane(BOOL repaint) {
     // the top line moves down to the new largest one. (When more fit, the repaint shows the
     // last lines from the top line as it is.)
     const bool followEnd = repaint && VisibleLines() > 0 && LastLineInView();
-    TextWindowAttach(&sStdoutWindow, sPaneWnd);
-    TextWindowAttach(&sStderrWindow, sPaneWnd);
+    TextWindowAttach(&sStdoutWindow, hostRun().sPaneWnd);
+    TextWindowAttach(&sStderrWindow, hostRun().sPaneWnd);
     TextWindowSetHook(&sStdoutWindow, CaptureOutput);
     TextWindowSetHook(&sStderrWindow, CaptureOutput);
 
     int minimum = 0, maximum = 0;
-    GetScrollRange(sPaneWnd, SB_VERT, &minimum, &maximum);
-    sOutput.paneWnd = sPaneWnd;
+    GetScrollRange(hostRun().sPaneWnd, SB_VERT, &minimum, &maximum);
+    sOutput.paneWnd = hostRun().sPaneWnd;
     sOutput.scrollMin = minimum;
     sOutput.scrollSpan = maximum - minimum;
 
-    if (VORKFrontEndVersion != 0 || sCharSetMode == 0) {
-        if (VORKFrontEndVersion == 0) sCharSetMode = CHARSET_MODE_INITIAL;
+    if (hostRun().VORKFrontEndVersion != 0 || toggles().sCharSetMode == 0) {
+        if (hostRun().VORKFrontEndVersion == 0) toggles().sCharSetMode = CHARSET_MODE_INITIAL;
         const HFONT oem = static_cast<HFONT>(GetStockObject(OEM_FIXED_FONT));
         TextWindowSetFont(&sStdoutWindow, oem);
         TextWindowSetFont(&sStderrWindow, oem);
     } else {
-        SetCharacterSetMode(sCharSetMode);
+        SetCharacterSetMode(toggles().sCharSetMode);
     }
 
     if (followEnd) {
@@ -168,10 +169,10 @@ void SetUpPane(BOOL repaint) {
 
     const WORD lineHeight = LineHeight();
     const WORD charWidth = sStdoutWindow.charWidth;
-    const WORD height = static_cast<WORD>(sPaneHeight);
-    const WORD width = static_cast<WORD>(sPaneWidth);
-    sPaneUsableHeight = lineHeight ? static_cast<WORD>(height - height % lineHeight) : height;
-    sPaneUsableWidth = charWidth ? static_cast<WORD>(width - width % charWidth) : width;
+    const WORD height = static_cast<WORD>(consoleWindow().sPaneHeight);
+    const WORD width = static_cast<WORD>(consoleWindow().sPaneWidth);
+    consoleWindow().sPaneUsableHeight = lineHeight ? static_cast<WORD>(height - height % lineHeight) : height;
+    consoleWindow().sPaneUsableWidth = charWidth ? static_cast<WORD>(width - width % charWidth) : width;
 }
 
 void PaintWindow(HWND wnd) {
@@ -212,7 +213,7 @@ void BlankPane() {
 }
 
 UINT PaneClipboardFormat() {
-    return sCharSetMode == IDM_ANSI || sCharSetMode == IDM_COURIER ? CF_TEXT : CF_OEMTEXT;
+    return toggles().sCharSetMode == IDM_ANSI || toggles().sCharSetMode == IDM_COURIER ? CF_TEXT : CF_OEMTEXT;
 }
 
 void UpdateMaxTopLine() {
@@ -228,9 +229,9 @@ BOOL ScrollPaneLineDown(BOOL keepHidden) {
 
     const int16_t lineHeight = static_cast<int16_t>(LineHeight());
     const int16_t usable = static_cast<int16_t>(UsableHeight());
-    ScrollWindow(sPaneWnd, 0, -lineHeight, nullptr, nullptr);
+    ScrollWindow(hostRun().sPaneWnd, 0, -lineHeight, nullptr, nullptr);
     RECT client;
-    GetClientRect(sPaneWnd, &client);
+    GetClientRect(hostRun().sPaneWnd, &client);
     RECT strip = client;
     strip.top = static_cast<int16_t>(usable - lineHeight);
     FillAndValidate(strip);
@@ -251,11 +252,11 @@ BOOL ScrollPaneLineUp(BOOL keepHidden) {
 
     const int16_t lineHeight = static_cast<int16_t>(LineHeight());
     RECT client;
-    GetClientRect(sPaneWnd, &client);
+    GetClientRect(hostRun().sPaneWnd, &client);
     // Only the whole rows move down; the partial row below them stays as it is.
     RECT clip = client;
     clip.bottom = static_cast<int16_t>(UsableHeight());
-    ScrollWindow(sPaneWnd, 0, lineHeight, nullptr, &clip);
+    ScrollWindow(hostRun().sPaneWnd, 0, lineHeight, nullptr, &clip);
     RECT band = client;
     band.bottom = lineHeight;
     FillAndValidate(band);
@@ -281,7 +282,7 @@ void ScrollPaneToLastPage() {
 }
 
 LRESULT INSETWNDPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    assertAtLine(VORKFrontEndVersion == 0, 2429);
+    assertAtLine(hostRun().VORKFrontEndVersion == 0, 2429);
     if (ConsolePreFilter(wnd, message, wParam, lParam, 0, 0)) return 0;
     switch (message) {
         case WM_VSCROLL:

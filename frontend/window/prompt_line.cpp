@@ -7,6 +7,7 @@
 #include "frontend/window/selection.h"
 #include "frontend/host/state.h"
 #include "frontend/host/assert.h"
+#include "frontend/window/console_window.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ PromptKind sKind = PROMPT_NONE;
 
 // A handle kept from an earlier main window may name another window by now.
 bool Ours(HWND wnd, WORD id) {
-    return wnd && IsWindow(wnd) && GetParent(wnd) == sMainWnd && GetWindowWord(wnd, GWW_ID) == id;
+    return wnd && IsWindow(wnd) && GetParent(wnd) == hostRun().sMainWnd && GetWindowWord(wnd, GWW_ID) == id;
 }
 
 // The window's rectangle in the main window's client coordinates.
@@ -28,8 +29,8 @@ RECT PlaceOf(HWND wnd) {
     RECT r;
     GetWindowRect(wnd, &r);
     POINT a{r.left, r.top}, b{r.right, r.bottom};
-    ScreenToClient(sMainWnd, &a);
-    ScreenToClient(sMainWnd, &b);
+    ScreenToClient(hostRun().sMainWnd, &a);
+    ScreenToClient(hostRun().sMainWnd, &b);
     return RECT{a.x, a.y, b.x, b.y};
 }
 
@@ -41,11 +42,11 @@ void MoveOver(HWND wnd, HWND over) {
 bool MakeWindows() {
     if (Ours(sPromptLabel, ID_FINDLABEL) && Ours(sPromptEdit, ID_FINDEDIT)) return true;
     sKind = PROMPT_NONE;
-    const RECT l = PlaceOf(sLabelWnd), e = PlaceOf(sEditWnd);
+    const RECT l = PlaceOf(consoleWindow().sLabelWnd), e = PlaceOf(consoleWindow().sEditWnd);
     sPromptLabel = CreateWindow("static", nullptr, LABEL_STYLE, l.left, l.top, l.right - l.left, l.bottom - l.top,
-                                sMainWnd, static_cast<HMENU>(ID_FINDLABEL), sInstance, nullptr);
+                                hostRun().sMainWnd, static_cast<HMENU>(ID_FINDLABEL), consoleWindow().sInstance, nullptr);
     sPromptEdit = CreateWindow("edit", nullptr, EDIT_STYLE, e.left, e.top, e.right - e.left, e.bottom - e.top,
-                               sMainWnd, static_cast<HMENU>(ID_FINDEDIT), sInstance, nullptr);
+                               hostRun().sMainWnd, static_cast<HMENU>(ID_FINDEDIT), consoleWindow().sInstance, nullptr);
     if (!sPromptLabel || !sPromptEdit) {
         if (sPromptLabel) DestroyWindow(sPromptLabel);
         if (sPromptEdit) DestroyWindow(sPromptEdit);
@@ -71,7 +72,7 @@ void Answer() {
 }  // namespace
 
 void OpenPromptLine(PromptKind kind, LPCSTR label, LPCSTR text) {
-    if (!sMainWnd || !MakeWindows()) {
+    if (!hostRun().sMainWnd || !MakeWindows()) {
         MessageBeep(0);
         return;
     }
@@ -79,8 +80,8 @@ void OpenPromptLine(PromptKind kind, LPCSTR label, LPCSTR text) {
     SetWindowText(sPromptLabel, label);
     if (text) SetWindowText(sPromptEdit, text);
     LayoutPromptLine();
-    ShowWindow(sLabelWnd, SW_HIDE);
-    ShowWindow(sEditWnd, SW_HIDE);
+    ShowWindow(consoleWindow().sLabelWnd, SW_HIDE);
+    ShowWindow(consoleWindow().sEditWnd, SW_HIDE);
     ShowWindow(sPromptLabel, SW_SHOW);
     ShowWindow(sPromptEdit, SW_SHOW);
     SetFocus(sPromptEdit);
@@ -92,9 +93,9 @@ void ClosePromptLine() {
     sKind = PROMPT_NONE;
     if (Ours(sPromptLabel, ID_FINDLABEL)) ShowWindow(sPromptLabel, SW_HIDE);
     if (Ours(sPromptEdit, ID_FINDEDIT)) ShowWindow(sPromptEdit, SW_HIDE);
-    ShowWindow(sLabelWnd, SW_SHOW);
-    ShowWindow(sEditWnd, SW_SHOW);
-    SetFocus(sEditWnd);
+    ShowWindow(consoleWindow().sLabelWnd, SW_SHOW);
+    ShowWindow(consoleWindow().sEditWnd, SW_SHOW);
+    SetFocus(consoleWindow().sEditWnd);
 }
 
 PromptKind PromptLineKind() {
@@ -113,16 +114,16 @@ int GetPromptText(LPSTR out, int size) {
     return GetWindowText(sPromptEdit, out, size);
 }
 
-HWND CommandFocusWindow() { return PromptLineKind() != PROMPT_NONE ? sPromptEdit : sEditWnd; }
+HWND CommandFocusWindow() { return PromptLineKind() != PROMPT_NONE ? sPromptEdit : consoleWindow().sEditWnd; }
 
 void LayoutPromptLine() {
     if (PromptLineKind() == PROMPT_NONE) return;
-    MoveOver(sPromptLabel, sLabelWnd);
-    MoveOver(sPromptEdit, sEditWnd);
+    MoveOver(sPromptLabel, consoleWindow().sLabelWnd);
+    MoveOver(sPromptEdit, consoleWindow().sEditWnd);
 }
 
 LRESULT PROMPTPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    assert(VORKFrontEndVersion == 0);
+    assert(hostRun().VORKFrontEndVersion == 0);
     if (message == WM_KEYDOWN) {
         if (wParam == VK_ESCAPE) {
             ClosePromptLine();
@@ -138,7 +139,7 @@ LRESULT PROMPTPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
         if (wParam == 27 || wParam == '\t') return 0;
         // Ctrl+C copies the marked match, as Edit > Copy does; with nothing marked, the
         // line's own selected text.
-        if (wParam == 3 && markLastX != -1 && (markFirstX != markLastX || markFirstY != markLastY)) {
+        if (wParam == 3 && selection().markLastX != -1 && (selection().markFirstX != selection().markLastX || selection().markFirstY != selection().markLastY)) {
             CopyCommand();
             return 0;
         }

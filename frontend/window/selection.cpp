@@ -13,22 +13,13 @@
 #include "frontend/window/pane.h"
 #include "frontend/host/state.h"
 #include "frontend/host/assert.h"
+#include "frontend/window/console_window.h"
 
-int16_t markFirstX = 0;
-int32_t markFirstY = 0;
-int16_t markLastX = -1;
-int32_t markLastY = -1;
-WORD mouseButtons = 0;
-int16_t mouseX = 0;
-int32_t mouseY = 0;
-WORD prevButtons = 0;
-int16_t prevX = 0;
-int32_t prevY = 0;
-WORD blockMode = 0;
-WORD markBlockMode = 0;
-RECT shownRects[3] = {};
-RECT newRects[3] = {};
-BOOL rectChanged[3] = {};
+Selection& selection() {
+    static Selection state;
+    return state;
+}
+
 
 namespace {
 
@@ -44,7 +35,7 @@ int32_t ViewTop() { return static_cast<int32_t>(static_cast<int64_t>(LineHeight(
 // where they still compare as they should and draw nothing.
 int16_t PaneY(int32_t documentY, int32_t viewTop) {
     const int64_t y = static_cast<int64_t>(documentY) - viewTop;
-    const int64_t limit = static_cast<int64_t>(sPaneHeight) + LineHeight() + 1;
+    const int64_t limit = static_cast<int64_t>(consoleWindow().sPaneHeight) + LineHeight() + 1;
     return static_cast<int16_t>(std::clamp<int64_t>(y, -1, limit));
 }
 
@@ -60,52 +51,52 @@ RECT MakeRect(int left, int32_t top, int right, int32_t bottom, int32_t viewTop)
 // The right edge of the main window's client area: beyond the pane, clipped there.
 int RightEdge() {
     RECT client;
-    GetClientRect(sMainWnd, &client);
+    GetClientRect(hostRun().sMainWnd, &client);
     return client.right;
 }
 
 void ComputeNewRects() {
     const int32_t lineHeight = LineHeight();
     const int32_t viewTop = ViewTop();
-    const int16_t ax = markFirstX;
-    const int32_t ay = markFirstY;
-    const int16_t px = mouseX;
-    const int32_t py = mouseY;
-    for (RECT& r : newRects) SetRectEmpty(&r);
+    const int16_t ax = selection().markFirstX;
+    const int32_t ay = selection().markFirstY;
+    const int16_t px = selection().mouseX;
+    const int32_t py = selection().mouseY;
+    for (RECT& r : selection().newRects) SetRectEmpty(&r);
 
-    if (markBlockMode) {
+    if (selection().markBlockMode) {
         const int left = std::min(ax, px), right = std::max(ax, px);
         // Both points' lines are covered, whichever lies above: what Copy takes.
         const int32_t top = std::min(ay, py), bottom = std::max(ay, py);
-        newRects[MIDDLE] = MakeRect(left, top, right, bottom + lineHeight, viewTop);
+        selection().newRects[MIDDLE] = MakeRect(left, top, right, bottom + lineHeight, viewTop);
         return;
     }
 
     if (ay == py) {
-        newRects[MIDDLE] = MakeRect(std::min(ax, px), ay, std::max(ax, px), ay + lineHeight, viewTop);
+        selection().newRects[MIDDLE] = MakeRect(std::min(ax, px), ay, std::max(ax, px), ay + lineHeight, viewTop);
     } else {
         const bool anchorFirst = ay < py;
         const int x1 = anchorFirst ? ax : px, x2 = anchorFirst ? px : ax;
         const int32_t y1 = anchorFirst ? ay : py, y2 = anchorFirst ? py : ay;
         const int right = RightEdge();
-        newRects[FIRST] = MakeRect(x1, y1, right, y1 + lineHeight, viewTop);
-        newRects[LAST] = MakeRect(0, y2, x2, y2 + lineHeight, viewTop);
-        newRects[MIDDLE] = MakeRect(0, y1 + lineHeight, right, y2, viewTop);
+        selection().newRects[FIRST] = MakeRect(x1, y1, right, y1 + lineHeight, viewTop);
+        selection().newRects[LAST] = MakeRect(0, y2, x2, y2 + lineHeight, viewTop);
+        selection().newRects[MIDDLE] = MakeRect(0, y1 + lineHeight, right, y2, viewTop);
     }
-    for (int i = 0; i < 3; ++i) rectChanged[i] = !EqualRect(&newRects[i], &shownRects[i]);
+    for (int i = 0; i < 3; ++i) selection().rectChanged[i] = !EqualRect(&selection().newRects[i], &selection().shownRects[i]);
 }
 
 // The indices a selection of the current drawing mode uses.
-int FirstIndex() { return markBlockMode ? MIDDLE : FIRST; }
-int EndIndex() { return markBlockMode ? MIDDLE : LAST; }
+int FirstIndex() { return selection().markBlockMode ? MIDDLE : FIRST; }
+int EndIndex() { return selection().markBlockMode ? MIDDLE : LAST; }
 
 void InvertShownRects(HDC dc) {
     for (int i = FirstIndex(); i <= EndIndex(); ++i)
-        if (rectChanged[i]) InvertRect(dc, &shownRects[i]);
+        if (selection().rectChanged[i]) InvertRect(dc, &selection().shownRects[i]);
 }
 
 void SetAllChanged() {
-    for (BOOL& changed : rectChanged) changed = TRUE;
+    for (BOOL& changed : selection().rectChanged) changed = TRUE;
 }
 
 // The text of a stored line without its line feed (it may hold zero bytes).
@@ -165,14 +156,14 @@ bool WalkCopy(Pieces& pieces) {
     const uint32_t lineHeight = static_cast<uint32_t>(LineHeight());
     const uint32_t charWidth = static_cast<uint32_t>(CharWidth());
     if (lineHeight == 0 || charWidth == 0) return false;
-    const int64_t anchorLine = static_cast<uint32_t>(markFirstY) / lineHeight;
-    const int64_t endLine = static_cast<uint32_t>(markLastY) / lineHeight;
-    const uint32_t anchorCol = static_cast<WORD>(markFirstX) / charWidth;
-    const uint32_t endCol = static_cast<WORD>(markLastX) / charWidth;
+    const int64_t anchorLine = static_cast<uint32_t>(selection().markFirstY) / lineHeight;
+    const int64_t endLine = static_cast<uint32_t>(selection().markLastY) / lineHeight;
+    const uint32_t anchorCol = static_cast<WORD>(selection().markFirstX) / charWidth;
+    const uint32_t endCol = static_cast<WORD>(selection().markLastX) / charWidth;
     const int64_t count = sOutput.count;
 
     // The mode the selection was made in: Block Mode's, or a block made with Alt held.
-    if (anchorLine != endLine && !markBlockMode) {
+    if (anchorLine != endLine && !selection().markBlockMode) {
         const bool anchorFirst = anchorLine < endLine;
         const int64_t firstLine = anchorFirst ? anchorLine : endLine;
         int64_t lastLine = anchorFirst ? endLine : anchorLine;
@@ -221,57 +212,57 @@ void PutCopyOnClipboard() {
 
 void EmptySelectionRects() {
     for (int i = 0; i < 3; ++i) {
-        SetRectEmpty(&shownRects[i]);
-        SetRectEmpty(&newRects[i]);
+        SetRectEmpty(&selection().shownRects[i]);
+        SetRectEmpty(&selection().newRects[i]);
     }
 }
 
 void UpdateSelection(BOOL eraseFirst) {
-    assertAtLine(VORKFrontEndVersion == 0, 1523);
+    assertAtLine(hostRun().VORKFrontEndVersion == 0, 1523);
     SetAllChanged();
-    const HDC dc = GetDC(sPaneWnd);
+    const HDC dc = GetDC(hostRun().sPaneWnd);
     ComputeNewRects();
     if (eraseFirst) InvertShownRects(dc);
-    markLastX = mouseX;
-    markLastY = mouseY;
+    selection().markLastX = selection().mouseX;
+    selection().markLastY = selection().mouseY;
     for (int i = FirstIndex(); i <= EndIndex(); ++i) {
-        if (!rectChanged[i]) continue;
-        InvertRect(dc, &newRects[i]);
-        shownRects[i] = newRects[i];
+        if (!selection().rectChanged[i]) continue;
+        InvertRect(dc, &selection().newRects[i]);
+        selection().shownRects[i] = selection().newRects[i];
     }
-    ReleaseDC(sPaneWnd, dc);
-    ValidateRgn(sPaneWnd, 0);
+    ReleaseDC(hostRun().sPaneWnd, dc);
+    ValidateRgn(hostRun().sPaneWnd, 0);
 }
 
 void EraseSelection() {
     SetAllChanged();
-    const HDC dc = GetDC(sPaneWnd);
+    const HDC dc = GetDC(hostRun().sPaneWnd);
     InvertShownRects(dc);
-    ReleaseDC(sPaneWnd, dc);
-    ValidateRgn(sPaneWnd, 0);
+    ReleaseDC(hostRun().sPaneWnd, dc);
+    ValidateRgn(hostRun().sPaneWnd, 0);
 }
 
 void ForgetShownRects() {
-    for (RECT& r : shownRects) SetRectEmpty(&r);
+    for (RECT& r : selection().shownRects) SetRectEmpty(&r);
 }
 
 void RedrawSelection() {
-    if (markLastX == -1) return;
+    if (selection().markLastX == -1) return;
     ForgetShownRects();
-    mouseX = markLastX;
-    mouseY = markLastY;
+    selection().mouseX = selection().markLastX;
+    selection().mouseY = selection().markLastY;
     UpdateSelection(FALSE);
 }
 
 LRESULT BlockModeCommand() {
-    blockMode = blockMode ? 0 : 1;
-    SwapMenuLabel(sEditMenu, IDM_BLOCKMODE, blockMode ? "&Block Mode  Off" : "&Block Mode  On ");
-    if (markLastX != -1) {
+    toggles().blockMode = toggles().blockMode ? 0 : 1;
+    SwapMenuLabel(consoleWindow().sEditMenu, IDM_BLOCKMODE, toggles().blockMode ? "&Block Mode  Off" : "&Block Mode  On ");
+    if (selection().markLastX != -1) {
         EraseSelection();
         ForgetShownRects();
-        markBlockMode = blockMode;
-        mouseX = markLastX;
-        mouseY = markLastY;
+        selection().markBlockMode = toggles().blockMode;
+        selection().mouseX = selection().markLastX;
+        selection().mouseY = selection().markLastY;
         UpdateSelection(TRUE);
     }
     return 0;
@@ -280,23 +271,23 @@ LRESULT BlockModeCommand() {
 namespace {
 
 void Forget() {
-    markLastX = -1;
-    markLastY = -1;
-    markFirstX = 0;
-    markFirstY = 0;
-    EnableMenuItem(sEditMenu, IDM_COPY, MF_DISABLED | MF_GRAYED);
+    selection().markLastX = -1;
+    selection().markLastY = -1;
+    selection().markFirstX = 0;
+    selection().markFirstY = 0;
+    EnableMenuItem(consoleWindow().sEditMenu, IDM_COPY, MF_DISABLED | MF_GRAYED);
 }
 
 }  // namespace
 
 void ForgetSelection() {
-    if (markLastX == -1) return;
+    if (selection().markLastX == -1) return;
     ForgetShownRects();
     Forget();
 }
 
 LRESULT CopyCommand() {
-    assertAtLine(markLastX != -1, 2141);
+    assertAtLine(selection().markLastX != -1, 2141);
     PutCopyOnClipboard();
     EraseSelection();
     Forget();

@@ -6,28 +6,34 @@
 
 #include "platform/win16.h"
 
-// Document positions: x = column x charWidth, y = line x lineHeight (32-bit, so outputs past
-// 32767 pixels keep their order). markLastX == -1: nothing is marked.
-extern int16_t markFirstX;
-extern int32_t markFirstY;
-extern int16_t markLastX;
-extern int32_t markLastY;
-// The mouse event being handled (after clamping and snapping, in document pixels) and the one
-// before it; written by the mouse handler.
-extern WORD mouseButtons;
-extern int16_t mouseX;
-extern int32_t mouseY;
-extern WORD prevButtons;
-extern int16_t prevX;
-extern int32_t prevY;
+// The selection's state, reached through selection().
+struct Selection {
+    // Document positions: x = column x charWidth, y = line x lineHeight (32-bit, so outputs past
+    // 32767 pixels keep their order). markLastX == -1: nothing is marked.
+    int16_t markFirstX = 0;
+    int32_t markFirstY = 0;
+    int16_t markLastX = -1;
+    int32_t markLastY = -1;
+    // The mouse event being handled (after clamping and snapping, in document pixels) and the
+    // one before it; written by the mouse handler.
+    WORD mouseButtons = 0;
+    int16_t mouseX = 0;
+    int32_t mouseY = 0;
+    WORD prevButtons = 0;
+    int16_t prevX = 0;
+    int32_t prevY = 0;
+    // Whether the selection being shown was marked as a block.
+    WORD markBlockMode = 0;
+    // The highlight: up to three inverted rectangles (first line, middle, last line), those
+    // shown and those wanted, and which of them changed.
+    RECT shownRects[3] = {};
+    RECT newRects[3] = {};
+    BOOL rectChanged[3] = {};
+};
+Selection& selection();
 // Edit > Block Mode, and the mode the current selection is drawn in.
-extern WORD blockMode;
-extern WORD markBlockMode;
 
 // Highlight rectangles in pane coordinates: 0 first line, 1 middle or block, 2 last line.
-extern RECT shownRects[3];
-extern RECT newRects[3];
-extern BOOL rectChanged[3];
 
 // Makes the pointer (mouseX, mouseY) the end point and inverts only the rectangles that
 // changed; with eraseFirst the shown ones are inverted back first.

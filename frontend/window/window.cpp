@@ -2,6 +2,7 @@
 // label and the command edit line. Enter or Tab in the edit line runs its text; the start-up
 // command line runs once when the message loop starts.
 #include "frontend/window/window.h"
+#include "frontend/window/console_window.h"
 #include "frontend/window/window_geometry.h"
 
 #include <cstdio>
@@ -24,8 +25,11 @@
 #include "frontend/host/fatal.h"
 #include "frontend/host/assert.h"
 
-WORD sEditFontHeight = 0;
-LONG sOrigEditProc = 0;
+ConsoleWindow& consoleWindow() {
+    static ConsoleWindow state;
+    return state;
+}
+
 
 namespace {
 
@@ -68,10 +72,10 @@ PaneRect PanePlacement(int width, int height) {
 }
 
 void StorePanePlacement(const PaneRect& p) {
-    sPaneX = p.x;
-    sPaneY = p.y;
-    sPaneWidth = p.width;
-    sPaneHeight = p.height;
+    consoleWindow().sPaneX = p.x;
+    consoleWindow().sPaneY = p.y;
+    consoleWindow().sPaneWidth = p.width;
+    consoleWindow().sPaneHeight = p.height;
 }
 
 // Runs a private copy of a line of `length` bytes that `fill` writes, with its NUL, into the
@@ -94,12 +98,12 @@ void RunCopyOf(std::size_t length, Fill fill) {
 }
 
 void RunEditLine() {
-    const std::size_t length = static_cast<std::size_t>(GetWindowTextLength(sEditWnd));
-    RunCopyOf(length, [&](char* to) { GetWindowText(sEditWnd, to, static_cast<int>(length + 1)); });
+    const std::size_t length = static_cast<std::size_t>(GetWindowTextLength(consoleWindow().sEditWnd));
+    RunCopyOf(length, [&](char* to) { GetWindowText(consoleWindow().sEditWnd, to, static_cast<int>(length + 1)); });
 }
 
 void RunStartupLine() {
-    const char* startup = slpCmdLine ? slpCmdLine : "";
+    const char* startup = hostRun().slpCmdLine ? hostRun().slpCmdLine : "";
     const std::size_t length = std::strlen(startup);
     RunCopyOf(length, [&](char* to) { std::memcpy(to, startup, length + 1); });
 }
@@ -107,10 +111,10 @@ void RunStartupLine() {
 // Puts the start-up line into the edit line. A line longer than the edit line holds is cut
 // to what it holds there (it still runs whole); that is said once on standard error.
 void ShowStartupLine() {
-    const char* startup = slpCmdLine ? slpCmdLine : "";
-    SetWindowText(sEditWnd, startup);
+    const char* startup = hostRun().slpCmdLine ? hostRun().slpCmdLine : "";
+    SetWindowText(consoleWindow().sEditWnd, startup);
     const std::size_t length = std::strlen(startup);
-    const std::size_t shown = static_cast<std::size_t>(GetWindowTextLength(sEditWnd));
+    const std::size_t shown = static_cast<std::size_t>(GetWindowTextLength(consoleWindow().sEditWnd));
     if (shown >= length || sStartupCutSaid) return;
     sStartupCutSaid = true;
     // The process's own standard error: handles 1 and 2 are the pane's.
@@ -179,7 +183,7 @@ LRESULT OnCommand(HWND wnd, WPARAM wParam, LPARAM lParam) {
 }  // namespace
 
 BOOL RegisterWindowClasses(HINSTANCE instance) {
-    if (VORKFrontEndVersion != 0) return TRUE;
+    if (hostRun().VORKFrontEndVersion != 0) return TRUE;
     RegisterAboutBox();
     RegisterVorkIcon();
 
@@ -205,21 +209,21 @@ BOOL RegisterWindowClasses(HINSTANCE instance) {
 }
 
 BOOL CreateMainWindow(HINSTANCE instance, int showCommand) {
-    sInstance = instance;
-    if (VORKFrontEndVersion != 0) return TRUE;
+    consoleWindow().sInstance = instance;
+    if (hostRun().VORKFrontEndVersion != 0) return TRUE;
     BuildMenus();
-    sMainWnd = CreateWindow(MAIN_CLASS, MAIN_TITLE, MAIN_STYLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
-                            CW_USEDEFAULT, 0, sMenuBar, instance, nullptr);
-    if (!sMainWnd) return FALSE;
-    RestoreMainWindowGeometry(sMainWnd);
-    DragAcceptFiles(sMainWnd, TRUE);
-    ShowWindow(sMainWnd, showCommand);
-    UpdateWindow(sMainWnd);
+    hostRun().sMainWnd = CreateWindow(MAIN_CLASS, MAIN_TITLE, MAIN_STYLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                            CW_USEDEFAULT, 0, consoleWindow().sMenuBar, instance, nullptr);
+    if (!hostRun().sMainWnd) return FALSE;
+    RestoreMainWindowGeometry(hostRun().sMainWnd);
+    DragAcceptFiles(hostRun().sMainWnd, TRUE);
+    ShowWindow(hostRun().sMainWnd, showCommand);
+    UpdateWindow(hostRun().sMainWnd);
     return TRUE;
 }
 
 BOOL CreateChildWindows(HWND mainWnd) {
-    assertAtLine(VORKFrontEndVersion == 0, 1414);
+    assertAtLine(hostRun().VORKFrontEndVersion == 0, 1414);
     const HINSTANCE instance = GetWindowWord(mainWnd, GWW_HINSTANCE);
     RECT client;
     GetClientRect(mainWnd, &client);
@@ -227,56 +231,56 @@ BOOL CreateChildWindows(HWND mainWnd) {
     const PaneRect p = PanePlacement(client.right, client.bottom);
     StorePanePlacement(p);
 
-    sPaneWnd = CreateWindow(INSET_CLASS, nullptr, PANE_STYLE, p.x, p.y, p.width, p.height, mainWnd,
+    hostRun().sPaneWnd = CreateWindow(INSET_CLASS, nullptr, PANE_STYLE, p.x, p.y, p.width, p.height, mainWnd,
                             static_cast<HMENU>(ID_PANE), instance, nullptr);
-    sLabelWnd = CreateWindow("static", nullptr, LABEL_STYLE, p.x, bottom - 36, LABEL_WIDTH, 25, mainWnd,
+    consoleWindow().sLabelWnd = CreateWindow("static", nullptr, LABEL_STYLE, p.x, bottom - 36, LABEL_WIDTH, 25, mainWnd,
                              static_cast<HMENU>(ID_LABEL), instance, nullptr);
-    sEditX = static_cast<int16_t>(p.x + EDIT_OFFSET);
-    sEditY = static_cast<int16_t>(bottom - 37);
-    sEditWnd = CreateWindow("edit", nullptr, EDIT_STYLE, sEditX, sEditY, p.width - EDIT_OFFSET, 27, mainWnd,
+    consoleWindow().sEditX = static_cast<int16_t>(p.x + EDIT_OFFSET);
+    consoleWindow().sEditY = static_cast<int16_t>(bottom - 37);
+    consoleWindow().sEditWnd = CreateWindow("edit", nullptr, EDIT_STYLE, consoleWindow().sEditX, consoleWindow().sEditY, p.width - EDIT_OFFSET, 27, mainWnd,
                             static_cast<HMENU>(ID_EDIT), instance, nullptr);
-    if (!sPaneWnd || !sLabelWnd || !sEditWnd) return FALSE;
+    if (!hostRun().sPaneWnd || !consoleWindow().sLabelWnd || !consoleWindow().sEditWnd) return FALSE;
 
-    const HDC dc = GetDC(sEditWnd);
+    const HDC dc = GetDC(consoleWindow().sEditWnd);
     TEXTMETRIC tm{};
     GetTextMetrics(dc, &tm);
-    sEditFontHeight = static_cast<WORD>(tm.tmHeight);
-    ReleaseDC(sEditWnd, dc);
+    consoleWindow().sEditFontHeight = static_cast<WORD>(tm.tmHeight);
+    ReleaseDC(consoleWindow().sEditWnd, dc);
 
-    SetWindowText(sLabelWnd, LABEL_TEXT);
+    SetWindowText(consoleWindow().sLabelWnd, LABEL_TEXT);
     sStartupLineLaidOut = false;
     sStartupCutSaid = false;
     ShowStartupLine();
 
     // The procedure instance stays installed for the edit line's life and is never freed.
-    sOrigEditProc = GetWindowLong(sEditWnd, GWL_WNDPROC);
+    consoleWindow().sOrigEditProc = GetWindowLong(consoleWindow().sEditWnd, GWL_WNDPROC);
     const FARPROC editProc = MakeProcInstance(reinterpret_cast<FARPROC>(EDITPROC), instance);
-    SetWindowLong(sEditWnd, GWL_WNDPROC, editProc);
+    SetWindowLong(consoleWindow().sEditWnd, GWL_WNDPROC, editProc);
 
     SetUpPane(FALSE);
     return TRUE;
 }
 
 void LayoutChildWindows() {
-    assertAtLine(VORKFrontEndVersion == 0, 1449);
+    assertAtLine(hostRun().VORKFrontEndVersion == 0, 1449);
     TextWindowRelease(&sStdoutWindow);
     TextWindowRelease(&sStderrWindow);
 
     RECT client;
-    GetClientRect(sMainWnd, &client);
+    GetClientRect(hostRun().sMainWnd, &client);
     if (client.bottom - client.top < LAYOUT_FLOOR) client.bottom = static_cast<int16_t>(client.top + LAYOUT_FLOOR);
     if (client.right - client.left < LAYOUT_FLOOR) client.right = static_cast<int16_t>(client.left + LAYOUT_FLOOR);
     const int16_t bottom = client.bottom;
 
     const PaneRect p = PanePlacement(client.right, client.bottom);
     StorePanePlacement(p);
-    MoveWindow(sPaneWnd, p.x, p.y, p.width, p.height, TRUE);
+    MoveWindow(hostRun().sPaneWnd, p.x, p.y, p.width, p.height, TRUE);
 
-    const unsigned editHeight = (3u * sEditFontHeight) / 2u;
-    MoveWindow(sLabelWnd, p.x, bottom - 38, LABEL_WIDTH, static_cast<int>(editHeight - 4u), TRUE);
-    MoveWindow(sEditWnd, p.x + EDIT_OFFSET, bottom - 40, p.width - EDIT_OFFSET, static_cast<int>(editHeight), TRUE);
+    const unsigned editHeight = (3u * consoleWindow().sEditFontHeight) / 2u;
+    MoveWindow(consoleWindow().sLabelWnd, p.x, bottom - 38, LABEL_WIDTH, static_cast<int>(editHeight - 4u), TRUE);
+    MoveWindow(consoleWindow().sEditWnd, p.x + EDIT_OFFSET, bottom - 40, p.width - EDIT_OFFSET, static_cast<int>(editHeight), TRUE);
 
-    SetWindowText(sLabelWnd, LABEL_TEXT);
+    SetWindowText(consoleWindow().sLabelWnd, LABEL_TEXT);
     if (!sStartupLineLaidOut) {
         ShowStartupLine();
         sStartupLineLaidOut = true;
@@ -286,8 +290,8 @@ void LayoutChildWindows() {
 }
 
 LRESULT MAINWNDPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    assertAtLine(VORKFrontEndVersion == 0, 2043);
-    if (ConsolePreFilter(wnd, message, wParam, lParam, static_cast<int16_t>(-sPaneX), static_cast<int16_t>(-sPaneY)))
+    assertAtLine(hostRun().VORKFrontEndVersion == 0, 2043);
+    if (ConsolePreFilter(wnd, message, wParam, lParam, static_cast<int16_t>(-consoleWindow().sPaneX), static_cast<int16_t>(-consoleWindow().sPaneY)))
         return 0;
 
     switch (message) {
@@ -322,10 +326,10 @@ LRESULT MAINWNDPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT EDITPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    assertAtLine(VORKFrontEndVersion == 0, 2531);
+    assertAtLine(hostRun().VORKFrontEndVersion == 0, 2531);
     // Unlike the other windows, the edit control still sees what the pre-filter used.
-    if (ConsolePreFilter(wnd, message, wParam, lParam, sEditX, sEditY))
-        return CallWindowProc(sOrigEditProc, wnd, message, wParam, lParam);
+    if (ConsolePreFilter(wnd, message, wParam, lParam, consoleWindow().sEditX, consoleWindow().sEditY))
+        return CallWindowProc(consoleWindow().sOrigEditProc, wnd, message, wParam, lParam);
     // Find and save from the keyboard (Ctrl+F, F3, Shift+F3, Ctrl+S).
     if (message == WM_KEYDOWN && FindSaveKey(wParam)) return 0;
     // History, clearing, the pane from the keyboard and Ctrl+C, with the focus kept here.
@@ -334,5 +338,5 @@ LRESULT EDITPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
         SendMessage(GetParent(wnd), WM_COMMAND, ID_EDIT, MAKELONG(wnd, NOTIFY_RUN_LINE));
         return 0;
     }
-    return CallWindowProc(sOrigEditProc, wnd, message, wParam, lParam);
+    return CallWindowProc(consoleWindow().sOrigEditProc, wnd, message, wParam, lParam);
 }

@@ -22,7 +22,4 @@ BOOL CreateChildWindows(HWND mainWnd);
 // 200 wide and 200 high), puts the start-up line back into the edit line and repaints the pane.
 void LayoutChildWindows();
 
-// tmHeight of the edit line's font, measured once at creation.
-extern WORD sEditFontHeight;
-// The edit control's own procedure, as GetWindowLong gave it before the subclass.
-extern LONG sOrigEditProc;
+

@@ -3,6 +3,8 @@
 
 #include "../console/console_fixture.h"
 #include "frontend/vork.h"
+#include "frontend/window/console_window.h"
+#include "frontend/host/state.h"
 
 using namespace consoletest;
 
@@ -43,9 +45,9 @@ protected:
     LOGFONT system{};
     void SetUp() override {
         ConsoleTest::SetUp();
-        sCharSetMode = 0;
-        std::strcpy(sSavedFaceNames[0], "System");
-        std::strcpy(sSavedFaceNames[1], "System");
+        toggles().sCharSetMode = 0;
+        std::strcpy(consoleWindow().sSavedFaceNames[0], "System");
+        std::strcpy(consoleWindow().sSavedFaceNames[1], "System");
         system = Describe(GetStockObject(SYSTEM_FIXED_FONT));
         // The pane's first set-up: both text windows on the stock OEM font.
         TextWindowAttach(&sStdoutWindow, wnd);
@@ -53,13 +55,13 @@ protected:
         const HFONT oem = static_cast<HFONT>(GetStockObject(OEM_FIXED_FONT));
         TextWindowSetFont(&sStdoutWindow, oem);
         TextWindowSetFont(&sStderrWindow, oem);
-        sCharSetMode = CHARSET_MODE_INITIAL;
+        toggles().sCharSetMode = CHARSET_MODE_INITIAL;
     }
     void TearDown() override {
         TextWindowRelease(&sStdoutWindow);
         TextWindowRelease(&sStderrWindow);
         FreeCharacterSetFonts();
-        sCharSetMode = 0;
+        toggles().sCharSetMode = 0;
         ConsoleTest::TearDown();
     }
     // A relayout: both records released and attached again, then the current mode rebuilt.
@@ -68,14 +70,14 @@ protected:
         TextWindowRelease(&sStderrWindow);
         TextWindowAttach(&sStdoutWindow, wnd);
         TextWindowAttach(&sStderrWindow, wnd);
-        SetCharacterSetMode(sCharSetMode);
+        SetCharacterSetMode(toggles().sCharSetMode);
     }
 };
 
 TEST_F(CharSetTest, InitialModeBecomesOemAndDeletesNoStockFont) {
     const LOGFONT stockOem = Describe(GetStockObject(OEM_FIXED_FONT));
     SetCharacterSetMode(CHARSET_MODE_INITIAL);
-    EXPECT_EQ(sCharSetMode, kOem);
+    EXPECT_EQ(toggles().sCharSetMode, kOem);
     for (TextWindow* tw : {&sStdoutWindow, &sStderrWindow}) {
         EXPECT_NE(tw->font, GetStockObject(OEM_FIXED_FONT));
         const LOGFONT lf = Describe(tw->font);
@@ -104,7 +106,7 @@ TEST_F(CharSetTest, ModesChangeOnlyCharSetAndFace) {
     for (const Step& s : steps) {
         SCOPED_TRACE(s.mode);
         SetCharacterSetMode(s.mode);
-        EXPECT_EQ(sCharSetMode, s.mode);
+        EXPECT_EQ(toggles().sCharSetMode, s.mode);
         for (TextWindow* tw : {&sStdoutWindow, &sStderrWindow}) {
             const LOGFONT lf = Describe(tw->font);
             EXPECT_EQ(lf.lfCharSet, s.charSet);
@@ -112,8 +114,8 @@ TEST_F(CharSetTest, ModesChangeOnlyCharSetAndFace) {
             ExpectSameShape(lf, system);
         }
         if (s.mode == kCourier) {
-            EXPECT_STREQ(sSavedFaceNames[0], system.lfFaceName);
-            EXPECT_STREQ(sSavedFaceNames[1], system.lfFaceName);
+            EXPECT_STREQ(consoleWindow().sSavedFaceNames[0], system.lfFaceName);
+            EXPECT_STREQ(consoleWindow().sSavedFaceNames[1], system.lfFaceName);
         }
     }
 }
@@ -122,12 +124,12 @@ TEST_F(CharSetTest, CourierSurvivesRelayoutWithTheStockFaceSaved) {
     SetCharacterSetMode(CHARSET_MODE_INITIAL);
     SetCharacterSetMode(kCourier);
     // Saved from the stock OEM font the windows held before.
-    EXPECT_STREQ(sSavedFaceNames[1], Describe(GetStockObject(OEM_FIXED_FONT)).lfFaceName);
+    EXPECT_STREQ(consoleWindow().sSavedFaceNames[1], Describe(GetStockObject(OEM_FIXED_FONT)).lfFaceName);
     Relayout();
-    EXPECT_EQ(sCharSetMode, kCourier);
+    EXPECT_EQ(toggles().sCharSetMode, kCourier);
     EXPECT_STREQ(Describe(sStdoutWindow.font).lfFaceName, "Courier");
-    EXPECT_STREQ(sSavedFaceNames[0], system.lfFaceName);
-    EXPECT_STREQ(sSavedFaceNames[1], system.lfFaceName);
+    EXPECT_STREQ(consoleWindow().sSavedFaceNames[0], system.lfFaceName);
+    EXPECT_STREQ(consoleWindow().sSavedFaceNames[1], system.lfFaceName);
     SetCharacterSetMode(kOem);
     EXPECT_STREQ(Describe(sStdoutWindow.font).lfFaceName, system.lfFaceName);
 }

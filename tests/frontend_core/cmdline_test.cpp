@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core_fixture.h"
+#include "frontend/host/state.h"
 
 namespace {
 
@@ -75,12 +76,12 @@ TEST_F(CoreTest, ParseWordsAndRedirection) {
     for (const ParseCase& c : cases) {
         const std::string label = c.line ? c.line : "(null)";
         coretest::ResetStore();
-        sNameWordSkipped = c.skippedBefore;
+        hostRun().sNameWordSkipped = c.skippedBefore;
         Parsed p(c.line);
         ASSERT_TRUE(p.ok) << label;
         EXPECT_EQ(p.args(), c.args) << label;
         EXPECT_EQ(p.cl.argv[p.cl.argc], nullptr) << label;
-        EXPECT_EQ(sNameWordSkipped, c.skippedAfter) << label;
+        EXPECT_EQ(hostRun().sNameWordSkipped, c.skippedAfter) << label;
         EXPECT_EQ(sOutput.redirectMode, c.mode) << label;
         EXPECT_EQ(RedirectName(), c.name) << label;
     }
@@ -89,7 +90,7 @@ TEST_F(CoreTest, ParseWordsAndRedirection) {
 
 TEST_F(CoreTest, ParseLeavesTheCallersLineAlone) {
     char line[] = "a b>out";
-    sNameWordSkipped = 1;
+    hostRun().sNameWordSkipped = 1;
     Parsed p(line);
     EXPECT_STREQ(line, "a b>out");
     EXPECT_EQ(p.args(), (Args{"VORK", "a", "b"}));
@@ -123,7 +124,7 @@ Args Found(const std::string& pattern) {
 TEST_F(CoreTest, WildcardsExpandToNormalFilesOnly) {
     Fixture f;
     const std::string r = f.root;
-    sNameWordSkipped = 1;
+    hostRun().sNameWordSkipped = 1;
     {
         // Directory part with '/', expanded in the order of the search; the hidden file and the
         // folder sub.c are not produced.
@@ -165,7 +166,7 @@ TEST_F(CoreTest, WildcardsRelativeToTheCurrentDirectory) {
     std::string before;
     ASSERT_TRUE(plat::dos::GetCurrentDirectory(0, &before));
     ASSERT_EQ(plat::dos::ChangeDirectory(f.root.c_str()), 0);
-    sNameWordSkipped = 1;
+    hostRun().sNameWordSkipped = 1;
     {
         Parsed p("sub\\*.c");
         EXPECT_EQ(p.args(), (Args{"VORK", "sub\\x.c", "sub\\y.c"}));
@@ -190,7 +191,7 @@ TEST_F(CoreTest, WildcardsMatchHostNamesAsWrittenFirst) {
     std::string before;
     ASSERT_TRUE(plat::dos::GetCurrentDirectory(0, &before));
     ASSERT_EQ(plat::dos::ChangeDirectory(dir.path.c_str()), 0);
-    sNameWordSkipped = 1;
+    hostRun().sNameWordSkipped = 1;
     EXPECT_EQ(Parsed("back\\*.c").args(), (Args{"VORK", "back\\one.c"}));
     EXPECT_EQ(Parsed("back\\t*.c").args(), (Args{"VORK", "back\\two.c"}));
     EXPECT_EQ(Parsed("back/*.c").args(), (Args{"VORK", "back/two.c"}));
@@ -203,7 +204,7 @@ TEST_F(CoreTest, LongDirectoryPartExpandsLikeAnyOther) {
     dir.File(deep + "/one.c", "x");
     const std::string word = dir.path.string() + "/" + deep + "/*.c";
     ASSERT_GT(word.size() - 4, 79u);
-    sNameWordSkipped = 1;
+    hostRun().sNameWordSkipped = 1;
     Parsed p(word.c_str());
     ASSERT_TRUE(p.ok);
     EXPECT_EQ(p.args(), (Args{"VORK", dir.path.string() + "/" + deep + "/one.c"}));
@@ -221,7 +222,7 @@ TEST_F(CoreTest, ManyNamesAndLongLinesParse) {
         ASSERT_NE(f, nullptr);
         std::fclose(f);
     }
-    sNameWordSkipped = 1;
+    hostRun().sNameWordSkipped = 1;
     {
         Parsed p((dir.path.string() + "/* last").c_str());
         ASSERT_TRUE(p.ok);
@@ -252,7 +253,7 @@ TEST_F(CoreTest, OutOfMemoryAtEveryAllocationOfTheParse) {
     Fixture f;
     // Redirect name, more than five words, more than four expanded names.
     const std::string line = "p q r s t u " + f.root + "/?.c v >" + f.root + "/out";
-    sNameWordSkipped = 1;
+    hostRun().sNameWordSkipped = 1;
     Args expected;
     {
         Parsed p(line.c_str());
@@ -302,7 +303,7 @@ TEST_F(CoreTest, LineCopyFailureIsReportedAlone) {
     FreeParsedCommandLine(&cl);
     // Copy first, split later: the runner's order.
     ASSERT_TRUE(CopyCommandLine(&cl, "vork a"));
-    sNameWordSkipped = 0;
+    hostRun().sNameWordSkipped = 0;
     ASSERT_TRUE(SplitCommandLine(&cl));
     EXPECT_EQ(cl.argc, 2);
     EXPECT_STREQ(cl.argv[1], "a");

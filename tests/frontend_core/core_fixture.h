@@ -12,6 +12,7 @@
 #include <string>
 
 #include "frontend/vork.h"
+#include "frontend/host/state.h"
 #include "platform/headless.h"
 #include "platform/win16.h"
 
@@ -91,7 +92,7 @@ inline void ResetStore() {
     sOutput.scrollMin = 0;
     sOutput.paneWnd = 0;
     sOutput.keptLines = LINESTORE_KEPT_LINES;
-    VORKFrontEndVersion = 0;
+    hostRun().VORKFrontEndVersion = 0;
 }
 
 inline std::vector<std::string> StoredLines() {

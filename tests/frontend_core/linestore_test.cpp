@@ -1,6 +1,7 @@
 // The output line store: capture, the busy guard, redirection, re-printing, scrolling, the
 // clipboard copy and running out of memory.
 #include "core_fixture.h"
+#include "frontend/host/state.h"
 
 namespace {
 
@@ -386,7 +387,7 @@ TEST(ClipboardDeathTest, HeadlessModeFailsTheGuard) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            VORKFrontEndVersion = 300;
+            hostRun().VORKFrontEndVersion = 300;
             LineStore::SetClipboardText(GlobalAlloc(GMEM_MOVEABLE, 1));
         },
         ::testing::ExitedWithCode(1), "Warning: Memory may be corrupted");

@@ -59,7 +59,7 @@ int Silent(int argc, char** argv) {
 int SendsTheParentAway(int argc, char** argv) {
     ReportRun(argc, argv);
     std::printf("lost\n");
-    SendMessage(hwndParentMain, WM_GO_AWAY, 0, 0);
+    SendMessage(hostRun().hwndParentMain, WM_GO_AWAY, 0, 0);
     return 0;
 }
 
@@ -91,7 +91,7 @@ int SharedBlocksLeft() {
 
 int FrontEnd() {
     const char* command = std::getenv("VORK_HANDOFF_COMMAND");
-    sCommandMain = CommandNamed(command ? command : "");
+    exitCapture().sCommandMain = CommandNamed(command ? command : "");
     std::string line = std::getenv("VORK_HANDOFF_LINE") ? std::getenv("VORK_HANDOFF_LINE") : "";
     // As the vork program starts: the first look at the queue opens the display.
     MSG msg;

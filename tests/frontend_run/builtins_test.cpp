@@ -2,6 +2,8 @@
 // named like a pattern, long names, a file past 4 GiB, the date orders), type, the drive command
 // and the character-set conversion.
 #include "run_fixture.h"
+#include "frontend/host/state.h"
+#include "frontend/host/runner.h"
 
 namespace {
 
@@ -198,7 +200,7 @@ TEST_F(RunTest, ChangeDirectoryOnAnotherDriveSelectsItEvenWhenItFails) {
 
 TEST_F(RunTest, LinesThatAreNotBuiltinsReachTheCommand) {
     Fixture f;
-    sCommandMain = RecordArguments;
+    exitCapture().sCommandMain = RecordArguments;
     const struct {
         const char* line;
         std::vector<std::string> args;
@@ -288,15 +290,15 @@ const std::string kSnowUtf8 = "snow\xE2\x98\x83.txt";   // a snowman: in neither
 // UTF-8 folder; the pane in the display mode given, for the life of the fixture.
 struct NamesFixture : ScratchDrive {
     WORD savedMode;
-    explicit NamesFixture(WORD mode) : savedMode(sCharSetMode) {
-        sCharSetMode = mode;
+    explicit NamesFixture(WORD mode) : savedMode(toggles().sCharSetMode) {
+        toggles().sCharSetMode = mode;
         WriteFile(work / kUmlautUtf8, "same\n");
         WriteFile(work / "t.txt", "same\n");
         WriteFile(work / kCafeLatin1, "latin\n");
         WriteFile(work / kSnowUtf8, "snow\n");
         WriteFile(work / "d\xC3\xAFr" / "in.txt", "in\n");
     }
-    ~NamesFixture() { sCharSetMode = savedMode; }
+    ~NamesFixture() { toggles().sCharSetMode = savedMode; }
 };
 
 // The pane's set in each mode: how ü, é and ï are shown, and the ANSI text they are typed as.
@@ -367,14 +369,14 @@ TEST_F(RunTest, TypedNamesOpenTheirFiles) {
 // the name, else as the name is stored, so that a name shown with '?' still opens.
 TEST_F(RunTest, WildcardsHandOnNamesTheCommandCanOpen) {
     NamesFixture f(IDM_OEM);
-    sCommandMain = RecordArguments;
+    exitCapture().sCommandMain = RecordArguments;
     sArguments.clear();
     EXPECT_EQ(RunLine("*.txt"), 0);
     EXPECT_EQ(sArguments, (std::vector<std::string>{"VORK", kCafeLatin1, kSnowUtf8, "t.txt", "\xFCmlaut.txt"}));
     EXPECT_EQ(RunLine("d\xEFr\\*.*"), 0);
     EXPECT_EQ(sArguments, (std::vector<std::string>{"VORK", "d\xEFr\\in.txt"}));
 
-    sCommandMain = tessarin::main;
+    exitCapture().sCommandMain = tessarin::main;
     RunLine("snow*.txt s?ow?.txt");
     EXPECT_NE(StoredText().find("Thanks for using Tessarin."), std::string::npos) << StoredText();
     RunLine("d\xEFr\\*.* d\xEFr\\in.txt");
@@ -382,7 +384,7 @@ TEST_F(RunTest, WildcardsHandOnNamesTheCommandCanOpen) {
 }
 
 TEST_F(RunTest, ConvertCharSetOnlyInTheAnsiModes) {
-    const WORD saved = sCharSetMode;
+    const WORD saved = toggles().sCharSetMode;
     const struct {
         WORD mode;
         const char* shown;
@@ -390,14 +392,14 @@ TEST_F(RunTest, ConvertCharSetOnlyInTheAnsiModes) {
         {0, "\x82"}, {CHARSET_MODE_INITIAL, "\x82"}, {IDM_OEM, "\x82"}, {IDM_ANSI, "\xE9"}, {IDM_COURIER, "\xE9"},
     };
     for (const auto& c : cases) {
-        sCharSetMode = c.mode;
+        toggles().sCharSetMode = c.mode;
         char oem[] = "\x82";
         EXPECT_STREQ(ConvertCharSet(FALSE, oem), c.shown) << c.mode;
         char ansi[] = "\xE9";
         EXPECT_STREQ(ConvertCharSet(TRUE, ansi), "\x82") << c.mode;
     }
     EXPECT_EQ(ConvertCharSet(FALSE, nullptr), nullptr);
-    sCharSetMode = saved;
+    toggles().sCharSetMode = saved;
 }
 
 }  // namespace

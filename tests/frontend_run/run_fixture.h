@@ -23,6 +23,7 @@
 #include "frontend/host/startup.h"
 #include "frontend/window/window.h"
 #include "frontend/vork.h"
+#include "frontend/host/state.h"
 #include "platform/headless.h"
 #include "platform/win16.h"
 
@@ -65,7 +66,7 @@ inline void EnsureMainWindow() {
     if (made) return;
     made = true;
     static char startup[] = "cls";
-    slpCmdLine = startup;
+    hostRun().slpCmdLine = startup;
     sOutput.busy = 1;
     ConsoleOn console;
     ASSERT_TRUE(RegisterWindowClasses(1));
@@ -143,10 +144,10 @@ protected:
     void TearDown() override { Reset(); }
     static void Reset() {
         plat::kernel::FailAllocationAfter(0);
-        sCommandMain = tessarin::main;
-        sRedirectToClipboard = 0;
-        sNameWordSkipped = 1;
-        VORKFrontEndVersion = 0;
+        exitCapture().sCommandMain = tessarin::main;
+        toggles().sRedirectToClipboard = 0;
+        hostRun().sNameWordSkipped = 1;
+        hostRun().VORKFrontEndVersion = 0;
         sOutput.busy = 1;
         headless::ClearMessageBoxes();
     }

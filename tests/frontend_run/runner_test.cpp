@@ -4,6 +4,8 @@
 #include <new>
 
 #include "run_fixture.h"
+#include "frontend/host/state.h"
+#include "frontend/host/runner.h"
 
 namespace {
 
@@ -67,7 +69,7 @@ struct StatusCase {
 };
 
 TEST_F(RunTest, StatusesThroughReturnAndExit) {
-    sCommandMain = Scripted;
+    exitCapture().sCommandMain = Scripted;
     const StatusCase cases[] = {
         {"return0", 0, {}},
         {"return7", 7, {}},
@@ -90,7 +92,7 @@ TEST_F(RunTest, StatusesThroughReturnAndExit) {
         EXPECT_EQ(sCalls, 1) << c.line;  // exit never runs main again
         EXPECT_EQ(ExitFrameDepth(), 0) << c.line;
         EXPECT_EQ(rtl::exitHook(), nullptr) << c.line;
-        EXPECT_EQ(sNameWordSkipped, 0) << c.line;
+        EXPECT_EQ(hostRun().sNameWordSkipped, 0) << c.line;
         EXPECT_EQ(sOutput.busy, 1) << c.line;
     }
 }
@@ -101,7 +103,7 @@ TEST_F(RunTest, TheRealCommandShowsItsUsageForAnEmptyLine) {
 }
 
 TEST_F(RunTest, TheFrontEndsExitFunctionsAreKeptAcrossARun) {
-    sCommandMain = Scripted;
+    exitCapture().sCommandMain = Scripted;
     rtl::ExitTable saved = rtl::exitTable();
     rtl::exitTable().top = 0;
     rtl::atexit(FrontEndOwn);
@@ -116,14 +118,14 @@ TEST_F(RunTest, TheFrontEndsExitFunctionsAreKeptAcrossARun) {
 }
 
 TEST_F(RunTest, TheUnfinishedLastTextStaysWithItsRun) {
-    sCommandMain = Scripted;
+    exitCapture().sCommandMain = Scripted;
     RunLine("unfinished");
     RunLine("stderr");
     EXPECT_EQ(StoredLines(), (Lines{"err\n", "out\n"}));
 }
 
 TEST_F(RunTest, ThePaneShowsTheEndOfTheOutput) {
-    sCommandMain = Scripted;
+    exitCapture().sCommandMain = Scripted;
     RunLine("many");
     EXPECT_GT(sOutput.maxTopLine, 0u);
     EXPECT_EQ(sOutput.topLine, sOutput.maxTopLine);
@@ -146,7 +148,7 @@ int Nesting(int, char**) {
 }
 
 TEST_F(RunTest, RunsNestSixteenDeepAndTheSeventeenthIsRefused) {
-    sCommandMain = Nesting;
+    exitCapture().sCommandMain = Nesting;
     ConsoleOn console;
     for (int limit : {2, 16, 17, 20}) {
         sDepthSeen = 0;
@@ -180,7 +182,7 @@ TEST_F(RunTest, ExitFramesPushAndPop) {
 
 TEST_F(RunTest, RedirectionKeepsTheFinishedLines) {
     ScratchDrive drive;
-    sCommandMain = Scripted;
+    exitCapture().sCommandMain = Scripted;
     const fs::path out = drive.work / "out.txt";
     const struct {
         const char* line;
@@ -206,7 +208,7 @@ TEST_F(RunTest, RedirectionKeepsTheFinishedLines) {
 
 TEST_F(RunTest, RedirectFailuresAreReported) {
     ScratchDrive drive;
-    sCommandMain = Scripted;
+    exitCapture().sCommandMain = Scripted;
     // A file that cannot be opened: said once, and the command still runs.
     EXPECT_EQ(RunLine("stderr > nofolder/out.txt"), 0);
     EXPECT_EQ(StoredLines(), (Lines{"Cannot open redirect file: nofolder/out.txt\n", "err\n", "out\n"}));
@@ -225,7 +227,7 @@ TEST_F(RunTest, RedirectFailuresAreReported) {
 
 std::string ClipboardBytes() {
     std::string bytes;
-    if (!OpenClipboard(sMainWnd)) return "<no clipboard>";
+    if (!OpenClipboard(hostRun().sMainWnd)) return "<no clipboard>";
     const HANDLE block = GetClipboardData(CF_OEMTEXT);
     if (block) {
         const char* p = static_cast<const char*>(GlobalLock(block));
@@ -239,7 +241,7 @@ std::string ClipboardBytes() {
 }
 
 void SetClipboardMarker() {
-    OpenClipboard(sMainWnd);
+    OpenClipboard(hostRun().sMainWnd);
     EmptyClipboard();
     const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 7);
     std::memcpy(GlobalLock(block), "marker", 7);
@@ -250,8 +252,8 @@ void SetClipboardMarker() {
 
 TEST_F(RunTest, RedirectToClipboardCopiesEveryLine) {
     ScratchDrive drive;
-    sCommandMain = Scripted;
-    sRedirectToClipboard = 1;
+    exitCapture().sCommandMain = Scripted;
+    toggles().sRedirectToClipboard = 1;
     const struct {
         const char* line;
         std::string bytes;
@@ -269,14 +271,14 @@ TEST_F(RunTest, RedirectToClipboardCopiesEveryLine) {
         EXPECT_EQ(ClipboardBytes(), c.bytes) << c.line;
     }
     // Off, or headless: no copy.
-    sRedirectToClipboard = 0;
+    toggles().sRedirectToClipboard = 0;
     SetClipboardMarker();
     RunLine("clip");
     EXPECT_EQ(ClipboardBytes(), "marker" + std::string("\0", 1));
 }
 
 TEST_F(RunTest, RunningOutOfMemory) {
-    sCommandMain = Scripted;
+    exitCapture().sCommandMain = Scripted;
     sCalls = 0;
     plat::kernel::FailAllocationAfter(1);  // the line's copy
     EXPECT_EQ(RunLine("return7"), 1);
@@ -284,7 +286,7 @@ TEST_F(RunTest, RunningOutOfMemory) {
     EXPECT_EQ(sCalls, 0);
     ASSERT_EQ(headless::MessageBoxes().size(), 1u);
     EXPECT_EQ(headless::MessageBoxes()[0].text, "Out Of Memory.");
-    EXPECT_EQ(sNameWordSkipped, 0);
+    EXPECT_EQ(hostRun().sNameWordSkipped, 0);
 
     // The command itself runs out: reported, and the front end goes on.
     headless::ClearMessageBoxes();

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 
 #include "run_fixture.h"
+#include "frontend/host/state.h"
+#include "frontend/host/runner.h"
 
 namespace {
 
@@ -17,12 +19,12 @@ struct HandOffState {
     bool operator==(const HandOffState&) const = default;
 };
 
-HandOffState Current() { return {VORKFrontEndVersion, hwndParentPane, hwndParentMain, sRedirectToClipboard}; }
+HandOffState Current() { return {hostRun().VORKFrontEndVersion, hostRun().hwndParentPane, hostRun().hwndParentMain, toggles().sRedirectToClipboard}; }
 
 void Forget() {
-    VORKFrontEndVersion = 0;
-    hwndParentPane = hwndParentMain = 0;
-    sRedirectToClipboard = 0;
+    hostRun().VORKFrontEndVersion = 0;
+    hostRun().hwndParentPane = hostRun().hwndParentMain = 0;
+    toggles().sRedirectToClipboard = 0;
 }
 
 TEST_F(RunTest, HandOffOptionIsFoundReadAndRemoved) {
@@ -64,7 +66,7 @@ TEST_F(RunTest, HandOffOptionIsFoundReadAndRemoved) {
 }
 
 TEST_F(RunTest, HandOffOptionForAChild) {
-    const HWND pane = sPaneWnd, main = sMainWnd;
+    const HWND pane = hostRun().sPaneWnd, main = hostRun().sMainWnd;
     const struct {
         HWND pane, main;
         WORD clipboard;
@@ -74,9 +76,9 @@ TEST_F(RunTest, HandOffOptionForAChild) {
         {1, 65535, 1, "-VORK300,    1,65535,C"},
     };
     for (const auto& c : cases) {
-        sPaneWnd = c.pane;
-        sMainWnd = c.main;
-        sRedirectToClipboard = c.clipboard;
+        hostRun().sPaneWnd = c.pane;
+        hostRun().sMainWnd = c.main;
+        toggles().sRedirectToClipboard = c.clipboard;
         EXPECT_STREQ(formatHandOffOption(), c.option);
         EXPECT_EQ(std::strlen(formatHandOffOption()), HANDOFF_OPTION_LENGTH);
         // What one front end makes, the other reads.
@@ -86,8 +88,8 @@ TEST_F(RunTest, HandOffOptionForAChild) {
         EXPECT_TRUE(Current() == (HandOffState{300, c.pane, c.main, c.clipboard}));
         EXPECT_EQ(std::string(line.c_str()), " a b");
     }
-    sPaneWnd = pane;
-    sMainWnd = main;
+    hostRun().sPaneWnd = pane;
+    hostRun().sMainWnd = main;
     Forget();
 }
 
@@ -122,29 +124,29 @@ TEST_F(RunTest, StartForAParentThatIsNotThereReportsItAndRunsNothing) {
     int runs = 0;
     static int* sRuns;
     sRuns = &runs;
-    sCommandMain = [](int, char**) {
+    exitCapture().sCommandMain = [](int, char**) {
         ++*sRuns;
         return 0;
     };
     sOutput.busy = 0;
-    const HWND pane = sPaneWnd, main = sMainWnd;
+    const HWND pane = hostRun().sPaneWnd, main = hostRun().sMainWnd;
     char line[] = "-VORK300,  123,  456,C a b";
     ProcessStderr err;
     const int status = WinMain(1, 0, line, SW_SHOWNORMAL);
     rtl::setIoHook(nullptr);
     const std::string text = err.Text();
     const HandOffState read = Current();
-    sPaneWnd = pane;
-    sMainWnd = main;
-    VORKFrontEndVersion = 0;
+    hostRun().sPaneWnd = pane;
+    hostRun().sMainWnd = main;
+    hostRun().VORKFrontEndVersion = 0;
     SetUpPane(FALSE);  // start-up released the text windows at its end
     EXPECT_EQ(status, 1);
     EXPECT_EQ(text, "Cannot reach the parent front end (window 123).\n");
     EXPECT_EQ(runs, 0);
     EXPECT_TRUE(read == (HandOffState{300, 123, 456, 1}));
     EXPECT_EQ(sOutput.busy, 1);
-    EXPECT_EQ(sNameWordSkipped, 1);
-    EXPECT_EQ(slpCmdLine, nullptr);  // freed at the end
+    EXPECT_EQ(hostRun().sNameWordSkipped, 1);
+    EXPECT_EQ(hostRun().slpCmdLine, nullptr);  // freed at the end
     EXPECT_STREQ(line, "-VORK300,  123,  456,C a b");  // the caller's line is only copied
     Forget();
 }

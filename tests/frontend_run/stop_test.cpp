@@ -7,6 +7,7 @@
 #include <fcntl.h>
 
 #include "run_fixture.h"
+#include "frontend/host/runner.h"
 
 namespace {
 
@@ -114,7 +115,7 @@ TEST_F(StopTest, ASignalStopsTheRunThenEndsTheProgramWithItsStatus) {
     const int signals[] = {SIGINT, SIGTERM, SIGHUP};
     for (int i = 0; i < 3; ++i) sigaction(signals[i], nullptr, &old[i]);
     ASSERT_TRUE(plat::CatchStopSignals());
-    sCommandMain = SignalledCommand;
+    exitCapture().sCommandMain = SignalledCommand;
     for (const int sig : signals) {
         sSignal = sig;
         EXPECT_EQ(RunLine("go >rows.txt"), 128 + sig) << sig;

@@ -7,6 +7,9 @@
 #include <sstream>
 
 #include "frontend/window/history.h"
+#include "frontend/window/selection.h"
+#include "frontend/window/console_window.h"
+#include "frontend/host/state.h"
 #include "platform/user/scrollbar_internal.h"
 
 using namespace wintest;
@@ -20,10 +23,10 @@ class EditLineTest : public WindowTest {
 protected:
     static std::string Text() {
         char buffer[512];
-        GetWindowText(sEditWnd, buffer, sizeof buffer);
+        GetWindowText(consoleWindow().sEditWnd, buffer, sizeof buffer);
         return buffer;
     }
-    static int Caret() { return HIWORD(static_cast<DWORD>(SendMessage(sEditWnd, EM_GETSEL, 0, 0))); }
+    static int Caret() { return HIWORD(static_cast<DWORD>(SendMessage(consoleWindow().sEditWnd, EM_GETSEL, 0, 0))); }
     static std::string HistoryFile() {
         std::ifstream in(StateFolder() + "/vork/history", std::ios::binary);
         std::stringstream s;
@@ -32,7 +35,7 @@ protected:
     }
     // Closes the window and forgets the history in memory, as the end of the process does.
     void Restart(const char* startup) {
-        DestroyWindow(sMainWnd);
+        DestroyWindow(hostRun().sMainWnd);
         Pump();
         MSG quit;
         while (PeekMessage(&quit, 0, 0, 0, PM_REMOVE)) {
@@ -168,14 +171,14 @@ TEST_F(EditLineTest, ThePaneFromTheKeyboardWithTheFocusKeptInTheEditLine) {
         {"Home alone is the edit line's", "x", 500, VK_HOME, MOD_NONE, 500},
     };
     for (const Case& c : cases) {
-        SetWindowText(sEditWnd, c.line);
+        SetWindowText(consoleWindow().sEditWnd, c.line);
         sOutput.SetTopLine(c.from);
         RepaintPane();
         Key(c.key, c.mods);
         EXPECT_EQ(TopLine(), c.to) << c.name;
         ExpectRowsFrom(c.to, c.name);
         EXPECT_EQ(Text(), c.line) << c.name;
-        EXPECT_EQ(GetFocus(), sEditWnd) << c.name;
+        EXPECT_EQ(GetFocus(), consoleWindow().sEditWnd) << c.name;
     }
     // With every line on the pane the keys change nothing.
     Lines(3);
@@ -188,7 +191,7 @@ TEST_F(EditLineTest, ThePaneFromTheKeyboardWithTheFocusKeptInTheEditLine) {
 TEST_F(EditLineTest, CtrlCCopiesThePanesSelectionElseTheEditLinesAndCtrlShiftCOnlyThePanes) {
     Open("lines 5");
     auto selectEditText = [] {
-        SetWindowText(sEditWnd, "lines 5");
+        SetWindowText(consoleWindow().sEditWnd, "lines 5");
         headless::KeyPress(VK_END);
         for (int i = 0; i < 3; ++i) headless::KeyPress(VK_LEFT, MOD_SHIFT);
         Pump();
@@ -202,7 +205,7 @@ TEST_F(EditLineTest, CtrlCCopiesThePanesSelectionElseTheEditLinesAndCtrlShiftCOn
     Drag(5, 1, 12, 1);
     ctrlC(MOD_NONE);
     EXPECT_EQ(ClipboardText(), "0000001\r\n");
-    EXPECT_EQ(markLastX, -1);
+    EXPECT_EQ(selection().markLastX, -1);
     EXPECT_FALSE(CopyEnabled());
     // No selection in the pane: the edit line's selected text.
     selectEditText();
@@ -219,9 +222,9 @@ TEST_F(EditLineTest, CtrlCCopiesThePanesSelectionElseTheEditLinesAndCtrlShiftCOn
     // A click into the edit line leaves an empty selection in the pane; Ctrl+C then copies the
     // edit line's text.
     RECT r;
-    GetClientRect(sEditWnd, &r);
-    headless::MouseDown(sEditWnd, r.right - 2, r.bottom / 2);
-    headless::MouseUp(sEditWnd, r.right - 2, r.bottom / 2);
+    GetClientRect(consoleWindow().sEditWnd, &r);
+    headless::MouseDown(consoleWindow().sEditWnd, r.right - 2, r.bottom / 2);
+    headless::MouseUp(consoleWindow().sEditWnd, r.right - 2, r.bottom / 2);
     Pump();
     for (int i = 0; i < 2; ++i) headless::KeyPress(VK_LEFT, MOD_SHIFT);
     ctrlC(MOD_NONE);
@@ -234,12 +237,12 @@ TEST_F(EditLineTest, MiddleClickPastesThePrimarySelectionIntoTheEditLine) {
     headless::SetPrimarySelection("lines 6\nmore text");
     Key(VK_ESCAPE);
     RECT r;
-    GetClientRect(sEditWnd, &r);
-    headless::MouseDown(sEditWnd, r.right / 2, r.bottom / 2, 2);
-    headless::MouseUp(sEditWnd, r.right / 2, r.bottom / 2, 2);
+    GetClientRect(consoleWindow().sEditWnd, &r);
+    headless::MouseDown(consoleWindow().sEditWnd, r.right / 2, r.bottom / 2, 2);
+    headless::MouseUp(consoleWindow().sEditWnd, r.right / 2, r.bottom / 2, 2);
     Pump();
     EXPECT_EQ(Text(), "lines 6");
-    EXPECT_EQ(GetFocus(), sEditWnd);
+    EXPECT_EQ(GetFocus(), consoleWindow().sEditWnd);
     Key(VK_RETURN, MOD_NONE, '\r');
     EXPECT_EQ(Runs().back(), "lines 6");
     headless::SetPrimarySelection("");
@@ -251,19 +254,19 @@ TEST_F(EditLineTest, ADraggedThumbMovesTheTextLiveAndReachesEveryPartOfTwoMillio
     ASSERT_EQ(sOutput.count, 2000000u);
     const uint32_t largest = sOutput.maxTopLine;
     RECT r;
-    GetClientRect(sPaneWnd, &r);
+    GetClientRect(hostRun().sPaneWnd, &r);
     const int x = r.right + 8;
     const int room = r.bottom - 3 * 16;  // the thumb's travel
     const int top = 16 + 8;              // the thumb's middle at the top of the track
     ScrollPaneToFirstPage();
     Pump();
-    headless::MouseDown(sPaneWnd, x, top);
+    headless::MouseDown(hostRun().sPaneWnd, x, top);
     Pump();
     // Each row of the drag moves the text at once, by about largest / room lines, far less than
     // the range's hundredth.
     uint32_t before = TopLine();
     for (int dy = 1; dy <= 3; ++dy) {
-        headless::MouseMove(sPaneWnd, x, top + dy);
+        headless::MouseMove(hostRun().sPaneWnd, x, top + dy);
         Pump();
         const uint32_t now = TopLine();
         EXPECT_GT(now, before);
@@ -273,21 +276,21 @@ TEST_F(EditLineTest, ADraggedThumbMovesTheTextLiveAndReachesEveryPartOfTwoMillio
         before = now;
     }
     // The ends of the track are the first and the last line.
-    headless::MouseMove(sPaneWnd, x, r.bottom + 30);
+    headless::MouseMove(hostRun().sPaneWnd, x, r.bottom + 30);
     Pump();
     EXPECT_EQ(TopLine(), largest);
     ExpectRowsFrom(largest, "dragged to the end");
-    headless::MouseMove(sPaneWnd, x, -30);
+    headless::MouseMove(hostRun().sPaneWnd, x, -30);
     Pump();
     EXPECT_EQ(TopLine(), 0u);
     // The release ends where the thumb's position puts it: position x largest / 100.
     const int release = top + (room * 37 + 99) / 100;
-    headless::MouseMove(sPaneWnd, x, release);
+    headless::MouseMove(hostRun().sPaneWnd, x, release);
     Pump();
-    headless::MouseUp(sPaneWnd, x, release);
+    headless::MouseUp(hostRun().sPaneWnd, x, release);
     Pump();
     EXPECT_EQ(TopLine(), 37ull * largest / 100);
-    EXPECT_EQ(plat::scrollbar::Get(sPaneWnd).position, 36) << "the thumb snaps to the line";
+    EXPECT_EQ(plat::scrollbar::Get(hostRun().sPaneWnd).position, 36) << "the thumb snaps to the line";
     ExpectRowsFrom(TopLine(), "released");
 }
 

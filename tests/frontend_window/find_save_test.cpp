@@ -15,6 +15,9 @@
 #include "frontend/window/find.h"
 #include "frontend/window/prompt_line.h"
 #include "frontend/window/save.h"
+#include "frontend/window/selection.h"
+#include "frontend/window/console_window.h"
+#include "frontend/host/state.h"
 
 using namespace wintest;
 
@@ -42,14 +45,14 @@ public:
     }
     // The match as (first column, end column, line).
     std::vector<int> Marked() const {
-        return {markFirstX / CharWidth(), markLastX / CharWidth(), markFirstY / LineHeight()};
+        return {selection().markFirstX / CharWidth(), selection().markLastX / CharWidth(), selection().markFirstY / LineHeight()};
     }
     bool LineInView(int line) const {
         return line >= static_cast<int>(TopLine()) && line < static_cast<int>(TopLine()) + VisibleLines();
     }
     std::string LabelText() const {
         char text[64] = "";
-        GetWindowText(GetFocus() == sEditWnd ? sLabelWnd : GetDlgItem(sMainWnd, ID_FINDLABEL), text, sizeof text);
+        GetWindowText(GetFocus() == consoleWindow().sEditWnd ? consoleWindow().sLabelWnd : GetDlgItem(hostRun().sMainWnd, ID_FINDLABEL), text, sizeof text);
         return text;
     }
     static std::string FileBytes(const std::string& path) {
@@ -75,15 +78,15 @@ TEST_F(FindSaveTest, EnterAndF3FindDownwardsRoundTheStoreAndShowTheMatchAsTheSel
     Find("0000150");
     // The line asks in place of the command line, and keeps the focus.
     EXPECT_EQ(PromptLineKind(), PROMPT_FIND);
-    EXPECT_FALSE(IsWindowVisible(sEditWnd));
-    EXPECT_EQ(GetFocus(), GetDlgItem(sMainWnd, ID_FINDEDIT));
+    EXPECT_FALSE(IsWindowVisible(consoleWindow().sEditWnd));
+    EXPECT_EQ(GetFocus(), GetDlgItem(hostRun().sMainWnd, ID_FINDEDIT));
     // From the view at the end the search went round to the top: the match is in view and marked.
     EXPECT_TRUE(LineInView(150)) << TopLine();
     EXPECT_EQ(Marked(), (std::vector<int>{5, 12, 150}));
     EXPECT_TRUE(CopyEnabled());
     EXPECT_FALSE(InvertedCells(VisibleLines(), 40).empty());
     // Copy takes the match, also Ctrl+C in the find line.
-    SendMessage(sMainWnd, WM_COMMAND, IDM_COPY, 0);
+    SendMessage(hostRun().sMainWnd, WM_COMMAND, IDM_COPY, 0);
     EXPECT_EQ(ClipboardText(), "0000150\r\n");
     Find("0000151");
     Key('C', headless::MOD_CTRL, 3);
@@ -93,58 +96,58 @@ TEST_F(FindSaveTest, EnterAndF3FindDownwardsRoundTheStoreAndShowTheMatchAsTheSel
     // Every line matches "line 00001": F3 goes on from the match, Shift+F3 back, in the find
     // line and, after Escape, in the command line.
     Find("line 00001");
-    const int first = markFirstY / LineHeight();
+    const int first = selection().markFirstY / LineHeight();
     Key(VK_F1 + 2);
-    EXPECT_EQ(markFirstY / LineHeight(), first + 1);
+    EXPECT_EQ(selection().markFirstY / LineHeight(), first + 1);
     Key(VK_F1 + 2, headless::MOD_SHIFT);
-    EXPECT_EQ(markFirstY / LineHeight(), first);
+    EXPECT_EQ(selection().markFirstY / LineHeight(), first);
     Key(VK_ESCAPE);
     EXPECT_EQ(PromptLineKind(), PROMPT_NONE);
-    EXPECT_TRUE(IsWindowVisible(sEditWnd));
-    EXPECT_EQ(GetFocus(), sEditWnd);
+    EXPECT_TRUE(IsWindowVisible(consoleWindow().sEditWnd));
+    EXPECT_EQ(GetFocus(), consoleWindow().sEditWnd);
     Key(VK_F1 + 2);
-    EXPECT_EQ(markFirstY / LineHeight(), first + 1);
+    EXPECT_EQ(selection().markFirstY / LineHeight(), first + 1);
     Key(VK_F1 + 2, headless::MOD_SHIFT);
     Key(VK_F1 + 2, headless::MOD_SHIFT);
-    EXPECT_EQ(markFirstY / LineHeight(), first - 1);
+    EXPECT_EQ(selection().markFirstY / LineHeight(), first - 1);
     // Upwards from line 0 goes round to the last line.
     Find("line 0000000");
     Key(VK_F1 + 2);
-    EXPECT_EQ(markFirstY / LineHeight(), 0) << "the only match is found again";
+    EXPECT_EQ(selection().markFirstY / LineHeight(), 0) << "the only match is found again";
     Find("line 0000");
-    while (markFirstY / LineHeight() != 0) Key(VK_F1 + 2, headless::MOD_SHIFT);
+    while (selection().markFirstY / LineHeight() != 0) Key(VK_F1 + 2, headless::MOD_SHIFT);
     Key(VK_F1 + 2, headless::MOD_SHIFT);
-    EXPECT_EQ(markFirstY / LineHeight(), 299);
+    EXPECT_EQ(selection().markFirstY / LineHeight(), 299);
     EXPECT_TRUE(LineInView(299));
 }
 
 TEST_F(FindSaveTest, TheLineStaysOverTheCommandLineWhichKeepsItsText) {
     Open("lines 30");
-    SetWindowText(sEditWnd, "typed but not run");
-    SendMessage(sEditWnd, EM_SETSEL, 0, MAKELONG(5, 5));
+    SetWindowText(consoleWindow().sEditWnd, "typed but not run");
+    SendMessage(consoleWindow().sEditWnd, EM_SETSEL, 0, MAKELONG(5, 5));
     CtrlKey('F');
-    const HWND findEdit = GetDlgItem(sMainWnd, ID_FINDEDIT);
+    const HWND findEdit = GetDlgItem(hostRun().sMainWnd, ID_FINDEDIT);
     auto placeOf = [](HWND wnd) {
         RECT r;
         GetWindowRect(wnd, &r);
         return std::vector<int>{r.left, r.top, r.right, r.bottom};
     };
-    EXPECT_EQ(placeOf(findEdit), placeOf(sEditWnd));
+    EXPECT_EQ(placeOf(findEdit), placeOf(consoleWindow().sEditWnd));
     // A resize moves the command line, and the find line with it; the focus stays in it.
-    headless::Resize(sMainWnd, 900, 600);
+    headless::Resize(hostRun().sMainWnd, 900, 600);
     Pump();
-    EXPECT_EQ(placeOf(findEdit), placeOf(sEditWnd));
+    EXPECT_EQ(placeOf(findEdit), placeOf(consoleWindow().sEditWnd));
     EXPECT_EQ(GetFocus(), findEdit);
     // The main window regaining the focus gives it to the open line.
-    headless::Activate(sMainWnd, false);
-    headless::Activate(sMainWnd, true);
+    headless::Activate(hostRun().sMainWnd, false);
+    headless::Activate(hostRun().sMainWnd, true);
     Pump();
     EXPECT_EQ(GetFocus(), findEdit);
     Key(VK_ESCAPE);
     char text[64] = "";
-    GetWindowText(sEditWnd, text, sizeof text);
+    GetWindowText(consoleWindow().sEditWnd, text, sizeof text);
     EXPECT_STREQ(text, "typed but not run");
-    EXPECT_EQ(GetFocus(), sEditWnd);
+    EXPECT_EQ(GetFocus(), consoleWindow().sEditWnd);
     EXPECT_FALSE(IsWindowVisible(findEdit));
 }
 
@@ -166,14 +169,14 @@ TEST_F(FindSaveTest, CaseIsIgnoredUnlessTheTextHoldsACapital) {
         {"nowhere", false, 0},
     };
     for (const Case& c : cases) {
-        markLastX = -1;
+        selection().markLastX = -1;
         const int beeps = headless::BeepCount();
         Find(c.text);
-        EXPECT_EQ(markLastX != -1, c.found) << c.text;
+        EXPECT_EQ(selection().markLastX != -1, c.found) << c.text;
         EXPECT_EQ(headless::BeepCount() != beeps, !c.found) << c.text;
         EXPECT_EQ(LabelText(), c.found ? "Find:" : "Not found:") << c.text;
         if (c.found) {
-            EXPECT_EQ(markFirstY / LineHeight(), c.line) << c.text;
+            EXPECT_EQ(selection().markFirstY / LineHeight(), c.line) << c.text;
         }
     }
 }
@@ -203,7 +206,7 @@ TEST_F(FindSaveTest, TheSearchRunsOverStoredBytes) {
 
     Find("b needle");
     EXPECT_EQ(Marked(), (std::vector<int>{8, 16, 0}));
-    SendMessage(sMainWnd, WM_COMMAND, IDM_COPY, 0);
+    SendMessage(hostRun().sMainWnd, WM_COMMAND, IDM_COPY, 0);
     EXPECT_EQ(ClipboardText(), "b needle\r\n");
     Find("\xE9 au");  // é in the ANSI set is 0x82 in the OEM set the pane shows
     EXPECT_EQ(Marked(), (std::vector<int>{3, 7, 2}));
@@ -224,7 +227,7 @@ TEST_F(FindSaveTest, SaveWritesTheStoreAsStoredUnderADosOrHostName) {
     headless::TypeText(("\"" + host + "\"").c_str());
     Key(VK_RETURN, headless::MOD_NONE, '\r');
     EXPECT_EQ(PromptLineKind(), PROMPT_NONE);
-    EXPECT_EQ(GetFocus(), sEditWnd);
+    EXPECT_EQ(GetFocus(), consoleWindow().sEditWnd);
     EXPECT_EQ(FileBytes(host), expected);
 
     // A DOS name through File > Save Output As; the last name comes back in the line.
@@ -233,7 +236,7 @@ TEST_F(FindSaveTest, SaveWritesTheStoreAsStoredUnderADosOrHostName) {
         if (c == '/') c = '\\';
     Choose(0, 2);
     char shown[512] = "";
-    GetWindowText(GetDlgItem(sMainWnd, ID_FINDEDIT), shown, sizeof shown);
+    GetWindowText(GetDlgItem(hostRun().sMainWnd, ID_FINDEDIT), shown, sizeof shown);
     EXPECT_EQ(shown, "\"" + host + "\"");
     headless::TypeText(dos.c_str());
     Key(VK_RETURN, headless::MOD_NONE, '\r');
@@ -250,7 +253,7 @@ TEST_F(FindSaveTest, KeysTypedAheadFollowTheFocusThatCtrlSMoves) {
     Open("lines 3");
     const std::string host = folder_ + "/ahead.txt";
     char before[128] = "";
-    GetWindowText(sEditWnd, before, sizeof before);
+    GetWindowText(consoleWindow().sEditWnd, before, sizeof before);
     headless::KeyPress('S', headless::MOD_CTRL);
     headless::TypeText(host.c_str());
     headless::KeyPress(VK_RETURN, headless::MOD_NONE, '\r');
@@ -258,7 +261,7 @@ TEST_F(FindSaveTest, KeysTypedAheadFollowTheFocusThatCtrlSMoves) {
     EXPECT_EQ(PromptLineKind(), PROMPT_NONE);
     EXPECT_EQ(FileBytes(host), StoredLine(0) + StoredLine(1) + StoredLine(2));
     char after[128] = "";
-    GetWindowText(sEditWnd, after, sizeof after);
+    GetWindowText(consoleWindow().sEditWnd, after, sizeof after);
     EXPECT_STREQ(after, before) << "the command line got none of the keys";
 }
 

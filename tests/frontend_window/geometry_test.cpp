@@ -6,6 +6,8 @@
 #include <string>
 
 #include "frontend/window/window_geometry.h"
+#include "frontend/window/console_window.h"
+#include "frontend/host/state.h"
 #include "window_fixture.h"
 
 namespace wintest {
@@ -70,13 +72,13 @@ protected:
     }
     static RECT WindowRect() {
         RECT r;
-        GetWindowRect(sMainWnd, &r);
+        GetWindowRect(hostRun().sMainWnd, &r);
         return r;
     }
     void CloseWindow() {
-        headless::Close(sMainWnd);
+        headless::Close(hostRun().sMainWnd);
         Pump();
-        ASSERT_FALSE(IsWindow(sMainWnd));
+        ASSERT_FALSE(IsWindow(hostRun().sMainWnd));
     }
 };
 
@@ -84,7 +86,7 @@ TEST_F(GeometryTest, WithNothingKeptTheWindowHasTheDefaultGeometryAndKeepsItWhen
     Open();
     const RECT first = WindowRect();
     RECT client;
-    GetClientRect(sMainWnd, &client);
+    GetClientRect(hostRun().sMainWnd, &client);
     EXPECT_EQ(client.right, 640);
     EXPECT_EQ(client.bottom, 440);
     CloseWindow();
@@ -99,19 +101,19 @@ TEST_F(GeometryTest, TheKeptGeometryIsUsedAtTheNextStartAndWhatTheUserDidIsKept)
     Open("lines 3");
     EXPECT_EQ(Text(WindowRect()), Text(Rect(100, 60, 900, 580)));
     int x = 0, y = 0;
-    headless::NativePosition(sMainWnd, &x, &y);
+    headless::NativePosition(hostRun().sMainWnd, &x, &y);
     EXPECT_EQ(x, 100);
     EXPECT_EQ(y, 60);
     // The layout is that of the window's client area, and the start-up line ran once.
     RECT client;
-    GetClientRect(sMainWnd, &client);
+    GetClientRect(hostRun().sMainWnd, &client);
     EXPECT_EQ(client.right, 800);
-    EXPECT_EQ(sPaneWidth, 800 - 2 * ((800 * 10) / 300));
+    EXPECT_EQ(consoleWindow().sPaneWidth, 800 - 2 * ((800 * 10) / 300));
     EXPECT_EQ(Runs(), (std::vector<std::string>{"lines 3"}));
 
     // The user moves and resizes it; closing keeps that and every other line of the file.
-    headless::MoveNative(sMainWnd, 150, 90);
-    headless::Resize(sMainWnd, 700, 480);
+    headless::MoveNative(hostRun().sMainWnd, 150, 90);
+    headless::Resize(hostRun().sMainWnd, 700, 480);
     Pump();
     CloseWindow();
     EXPECT_EQ(ReadProfile(), "; settings\n[intl]\nsShortDate=dd.MM.yy\n\n[vork]\nWidth=700\nHeight=480\nX=150\nY=90\n");
@@ -138,7 +140,7 @@ TEST_F(GeometryTest, TheKeptGeometryIsFittedToTheScreensThereAre) {
     WriteProfile("[vork]\nWidth=50\nHeight=40\nX=10\nY=10\n");
     Open();
     RECT client;
-    GetClientRect(sMainWnd, &client);
+    GetClientRect(hostRun().sMainWnd, &client);
     EXPECT_EQ(client.right, 200);
     EXPECT_EQ(client.bottom, 200);
 }
@@ -171,9 +173,9 @@ TEST_F(GeometryTest, AnIncompleteOrFaultyGeometryIsIgnored) {
 
 TEST_F(GeometryTest, OnlyTheGeometryIsKeptNotTheMenusOrTheDisplayMode) {
     Open();
-    SendMessage(sMainWnd, WM_COMMAND, IDM_BLOCKMODE, 0);
-    SendMessage(sMainWnd, WM_COMMAND, IDM_REDIRECT, 0);
-    SendMessage(sMainWnd, WM_COMMAND, IDM_ANSI, 0);
+    SendMessage(hostRun().sMainWnd, WM_COMMAND, IDM_BLOCKMODE, 0);
+    SendMessage(hostRun().sMainWnd, WM_COMMAND, IDM_REDIRECT, 0);
+    SendMessage(hostRun().sMainWnd, WM_COMMAND, IDM_ANSI, 0);
     CloseWindow();
     const std::string kept = ReadProfile();
     EXPECT_EQ(kept.rfind("[vork]\nWidth=", 0), 0u) << kept;
@@ -193,7 +195,7 @@ TEST_F(GeometryTest, AMinimizedOrMaximizedWindowLeavesTheKeptGeometry) {
         SCOPED_TRACE(c.name);
         WriteProfile(kept);
         Open();
-        c.act(sMainWnd);
+        c.act(hostRun().sMainWnd);
         Pump();
         CloseWindow();
         EXPECT_EQ(ReadProfile(), kept);
@@ -203,9 +205,9 @@ TEST_F(GeometryTest, AMinimizedOrMaximizedWindowLeavesTheKeptGeometry) {
     // Restored again before closing: kept as it is then.
     WriteProfile(kept);
     Open();
-    headless::Maximize(sMainWnd);
+    headless::Maximize(hostRun().sMainWnd);
     Pump();
-    headless::Restore(sMainWnd);
+    headless::Restore(hostRun().sMainWnd);
     Pump();
     CloseWindow();
     EXPECT_EQ(ReadProfile(), kept);
@@ -217,11 +219,11 @@ TEST_F(GeometryTest, AWinIniThatCannotBeWrittenLosesOnlyTheGeometrySilently) {
     std::filesystem::create_directories(folder);
     plat::kernel::SetProfilePath(folder.c_str());
     Open("lines 1");
-    headless::Resize(sMainWnd, 700, 480);
+    headless::Resize(hostRun().sMainWnd, 700, 480);
     Pump();
-    headless::Close(sMainWnd);
+    headless::Close(hostRun().sMainWnd);
     Pump();
-    EXPECT_FALSE(IsWindow(sMainWnd));
+    EXPECT_FALSE(IsWindow(hostRun().sMainWnd));
     EXPECT_TRUE(headless::MessageBoxes().empty());
     MSG m;
     ASSERT_FALSE(GetMessage(&m, 0, 0, 0));

@@ -6,6 +6,8 @@
 #include <sstream>
 
 #include "window_fixture.h"
+#include "frontend/window/console_window.h"
+#include "frontend/host/state.h"
 
 namespace {
 
@@ -18,7 +20,7 @@ constexpr int kKeepItem = 4;  // after the three character sets and a separator
 class KeepOutputTest : public wintest::WindowTest {
 protected:
     void TearDown() override {
-        sKeepEarlierOutput = 0;
+        toggles().sKeepEarlierOutput = 0;
         WindowTest::TearDown();
     }
 };
@@ -42,10 +44,10 @@ TEST_F(KeepOutputTest, EarlierRunsStayAboveTheNewOneWhichAloneIsCopiedAndRedirec
     Open();
     Lines(2);
     Choose(kDisplayMenu, kKeepItem);
-    EXPECT_EQ(sKeepEarlierOutput, 1);
-    EXPECT_EQ(MenuState(sDisplayMenu, IDM_KEEPOUTPUT) & MF_CHECKED, static_cast<UINT>(MF_CHECKED));
+    EXPECT_EQ(toggles().sKeepEarlierOutput, 1);
+    EXPECT_EQ(MenuState(consoleWindow().sDisplayMenu, IDM_KEEPOUTPUT) & MF_CHECKED, static_cast<UINT>(MF_CHECKED));
     Choose(0, 0);  // Redirect to Clipboard
-    ASSERT_EQ(sRedirectToClipboard, 1);
+    ASSERT_EQ(toggles().sRedirectToClipboard, 1);
 
     Lines(1);
     EXPECT_EQ(StoredLines(), (Texts{Numbered(0), Numbered(1), "Enter Command: lines 1\n", Numbered(0)}));
@@ -65,8 +67,8 @@ TEST_F(KeepOutputTest, EarlierRunsStayAboveTheNewOneWhichAloneIsCopiedAndRedirec
 
     // Switched off again, the next run starts from an empty store, as without it.
     Choose(kDisplayMenu, kKeepItem);
-    EXPECT_EQ(sKeepEarlierOutput, 0);
-    EXPECT_EQ(MenuState(sDisplayMenu, IDM_KEEPOUTPUT) & MF_CHECKED, 0u);
+    EXPECT_EQ(toggles().sKeepEarlierOutput, 0);
+    EXPECT_EQ(MenuState(consoleWindow().sDisplayMenu, IDM_KEEPOUTPUT) & MF_CHECKED, 0u);
     Lines(1);
     EXPECT_EQ(StoredLines(), Texts{Numbered(0)});
     EXPECT_TRUE(RowShows(0, LineText(0)));

@@ -5,6 +5,8 @@
 #include <cstdlib>
 
 #include "platform/user/menu_internal.h"
+#include "frontend/window/console_window.h"
+#include "frontend/host/state.h"
 
 using namespace wintest;
 
@@ -22,30 +24,30 @@ public:
     // The three check marks of the Display menu, ANSI first.
     std::vector<bool> Checks() {
         std::vector<bool> out;
-        for (UINT id : {IDM_ANSI, IDM_OEM, IDM_COURIER}) out.push_back((MenuState(sDisplayMenu, id) & MF_CHECKED) != 0);
+        for (UINT id : {IDM_ANSI, IDM_OEM, IDM_COURIER}) out.push_back((MenuState(consoleWindow().sDisplayMenu, id) & MF_CHECKED) != 0);
         return out;
     }
 };
 
 TEST_F(MenusTest, TheTablesAndTheInitialStates) {
     Open();
-    EXPECT_EQ(Labels(sMenuBar), (std::vector<std::string>{"&File", "&Edit", "&Display", "&About!"}));
+    EXPECT_EQ(Labels(consoleWindow().sMenuBar), (std::vector<std::string>{"&File", "&Edit", "&Display", "&About!"}));
     // The system's items first, where they always were; Save Output As and Find after them.
-    EXPECT_EQ(Labels(sFileMenu),
+    EXPECT_EQ(Labels(consoleWindow().sFileMenu),
               (std::vector<std::string>{"&Redirect to Clipboard  On ", "", "&Save Output As...\tCtrl+S"}));
-    EXPECT_EQ(Labels(sEditMenu), (std::vector<std::string>{"&Copy", "", "&Block Mode  On ", "", "&Find...\tCtrl+F"}));
-    EXPECT_EQ(Labels(sDisplayMenu),
+    EXPECT_EQ(Labels(consoleWindow().sEditMenu), (std::vector<std::string>{"&Copy", "", "&Block Mode  On ", "", "&Find...\tCtrl+F"}));
+    EXPECT_EQ(Labels(consoleWindow().sDisplayMenu),
               (std::vector<std::string>{"&ANSI Character Set", "&OEM Character Set", "&Courier (ANSI Set)", "",
                                         "&Keep Earlier Output"}));
-    EXPECT_EQ(GetMenuState(sEditMenu, 1, MF_BYPOSITION), MF_SEPARATOR);
+    EXPECT_EQ(GetMenuState(consoleWindow().sEditMenu, 1, MF_BYPOSITION), MF_SEPARATOR);
     // About! is a command on the bar, not a popup.
-    EXPECT_EQ(GetMenuState(sMenuBar, 3, MF_BYPOSITION) & MF_POPUP, 0u);
-    EXPECT_EQ(MenuState(sEditMenu, IDM_COPY), static_cast<UINT>(MF_GRAYED | MF_DISABLED));
+    EXPECT_EQ(GetMenuState(consoleWindow().sMenuBar, 3, MF_BYPOSITION) & MF_POPUP, 0u);
+    EXPECT_EQ(MenuState(consoleWindow().sEditMenu, IDM_COPY), static_cast<UINT>(MF_GRAYED | MF_DISABLED));
     EXPECT_EQ(Checks(), (std::vector<bool>{false, true, false}));
-    EXPECT_EQ(sRedirectToClipboard, 0);
-    EXPECT_EQ(MenuState(sDisplayMenu, IDM_KEEPOUTPUT) & MF_CHECKED, 0u);
-    EXPECT_EQ(sKeepEarlierOutput, 0);
-    EXPECT_EQ(blockMode, 0);
+    EXPECT_EQ(toggles().sRedirectToClipboard, 0);
+    EXPECT_EQ(MenuState(consoleWindow().sDisplayMenu, IDM_KEEPOUTPUT) & MF_CHECKED, 0u);
+    EXPECT_EQ(toggles().sKeepEarlierOutput, 0);
+    EXPECT_EQ(toggles().blockMode, 0);
 }
 
 TEST_F(MenusTest, BuildMenuStopsAtTheEndRowNotAtASeparator) {
@@ -80,11 +82,11 @@ TEST_F(MenusTest, TogglesSwapTheirLabelsByMouseAndKeyboard) {
         const char* off;  // and while it is off
     };
     const Case cases[] = {
-        {"Redirect by mouse", [](MenusTest& t) { t.Choose(0, 0); }, &sFileMenu, 0, &sRedirectToClipboard,
+        {"Redirect by mouse", [](MenusTest& t) { t.Choose(0, 0); }, &consoleWindow().sFileMenu, 0, &toggles().sRedirectToClipboard,
          "&Redirect to Clipboard  Off", "&Redirect to Clipboard  On "},
-        {"Redirect by Alt+F, R", [](MenusTest& t) { t.Key('F', headless::MOD_ALT, 'f'), t.Key('R', 0, 'r'); }, &sFileMenu, 0,
-         &sRedirectToClipboard, "&Redirect to Clipboard  Off", "&Redirect to Clipboard  On "},
-        {"Block Mode by mouse", [](MenusTest& t) { t.Choose(1, 2); }, &sEditMenu, 2, &blockMode, "&Block Mode  Off",
+        {"Redirect by Alt+F, R", [](MenusTest& t) { t.Key('F', headless::MOD_ALT, 'f'), t.Key('R', 0, 'r'); }, &consoleWindow().sFileMenu, 0,
+         &toggles().sRedirectToClipboard, "&Redirect to Clipboard  Off", "&Redirect to Clipboard  On "},
+        {"Block Mode by mouse", [](MenusTest& t) { t.Choose(1, 2); }, &consoleWindow().sEditMenu, 2, &toggles().blockMode, "&Block Mode  Off",
          "&Block Mode  On "},
         {"Block Mode by F10, Right, Down (opens Edit), Down (past the separator), Enter",
          [](MenusTest& t) {
@@ -94,7 +96,7 @@ TEST_F(MenusTest, TogglesSwapTheirLabelsByMouseAndKeyboard) {
              t.Key(VK_DOWN);
              t.Key(VK_RETURN);
          },
-         &sEditMenu, 2, &blockMode, "&Block Mode  Off", "&Block Mode  On "},
+         &consoleWindow().sEditMenu, 2, &toggles().blockMode, "&Block Mode  Off", "&Block Mode  On "},
     };
     for (const Case& c : cases) {
         c.choose(*this);
@@ -106,15 +108,15 @@ TEST_F(MenusTest, TogglesSwapTheirLabelsByMouseAndKeyboard) {
         EXPECT_FALSE(plat::menu::Tracking()) << c.name;
     }
     // The toggled items come back enabled and unchecked, and Copy stays gray.
-    EXPECT_EQ(MenuState(sFileMenu, IDM_REDIRECT), 0u);
-    EXPECT_EQ(MenuState(sEditMenu, IDM_BLOCKMODE), 0u);
-    EXPECT_EQ(MenuState(sEditMenu, IDM_COPY), static_cast<UINT>(MF_GRAYED | MF_DISABLED));
+    EXPECT_EQ(MenuState(consoleWindow().sFileMenu, IDM_REDIRECT), 0u);
+    EXPECT_EQ(MenuState(consoleWindow().sEditMenu, IDM_BLOCKMODE), 0u);
+    EXPECT_EQ(MenuState(consoleWindow().sEditMenu, IDM_COPY), static_cast<UINT>(MF_GRAYED | MF_DISABLED));
 }
 
 TEST_F(MenusTest, CharacterSetsMoveTheCheckAndRedrawOnlyLater) {
     Open("high");
     const HFONT oemFont = sStdoutWindow.font;
-    const plat::Surface shown = *headless::ClientSurface(sPaneWnd);
+    const plat::Surface shown = *headless::ClientSurface(hostRun().sPaneWnd);
     struct Case {
         const char* name;
         int item;
@@ -128,28 +130,28 @@ TEST_F(MenusTest, CharacterSetsMoveTheCheckAndRedrawOnlyLater) {
     };
     for (const Case& c : cases) {
         Choose(2, c.item);
-        EXPECT_EQ(sCharSetMode, c.mode) << c.name;
+        EXPECT_EQ(toggles().sCharSetMode, c.mode) << c.name;
         EXPECT_EQ(Checks(), c.checks) << c.name;
     }
     // Choosing ANSI: the pane keeps its old glyphs until it is redrawn.
     Choose(2, 0);
     EXPECT_NE(sStdoutWindow.font, oemFont);
-    const plat::Surface& now = *headless::ClientSurface(sPaneWnd);
+    const plat::Surface& now = *headless::ClientSurface(hostRun().sPaneWnd);
     EXPECT_TRUE(now.pixels == shown.pixels) << "the pane was redrawn at once";
     EXPECT_FALSE(RowShows(0, kHighBytes));
-    InvalidateRect(sPaneWnd, nullptr, TRUE);
+    InvalidateRect(hostRun().sPaneWnd, nullptr, TRUE);
     Pump();
     EXPECT_TRUE(RowShows(0, kHighBytes));
-    EXPECT_FALSE(headless::ClientSurface(sPaneWnd)->pixels == shown.pixels);
+    EXPECT_FALSE(headless::ClientSurface(hostRun().sPaneWnd)->pixels == shown.pixels);
 }
 
 TEST_F(MenusTest, ChoosingTheCheckedCharacterSetDoesNothing) {
     Open("high");
     const HFONT font = sStdoutWindow.font;
-    const WORD mode = sCharSetMode;
+    const WORD mode = toggles().sCharSetMode;
     Choose(2, 1);  // OEM, already checked
     EXPECT_EQ(sStdoutWindow.font, font);
-    EXPECT_EQ(sCharSetMode, mode);
+    EXPECT_EQ(toggles().sCharSetMode, mode);
     EXPECT_EQ(Checks(), (std::vector<bool>{false, true, false}));
 }
 
@@ -186,15 +188,15 @@ TEST_F(MenusTest, AboutOnTheBarShowsTheBoxAndOkClosesIt) {
         SetTimer(0, 0, 20, CloseAbout);
         if (way == 0) {
             RECT r;
-            ASSERT_TRUE(plat::menu::BarItemBounds(sMainWnd, 3, &r));
+            ASSERT_TRUE(plat::menu::BarItemBounds(hostRun().sMainWnd, 3, &r));
             ClickAt(r);
         } else {
             Key('A', headless::MOD_ALT, 'a');
         }
         EXPECT_EQ(seen.title, "About VORK") << way;
         EXPECT_TRUE(seen.hasOk) << way;
-        EXPECT_TRUE(IsWindowEnabled(sMainWnd)) << way;
-        EXPECT_EQ(GetActiveWindow(), sMainWnd) << way;
+        EXPECT_TRUE(IsWindowEnabled(hostRun().sMainWnd)) << way;
+        EXPECT_EQ(GetActiveWindow(), hostRun().sMainWnd) << way;
     }
     sSeen = nullptr;
     EXPECT_TRUE(headless::MessageBoxes().empty());

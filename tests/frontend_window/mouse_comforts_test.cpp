@@ -9,6 +9,9 @@
 #include "frontend/window/drop.h"
 #include "frontend/window/find.h"
 #include "frontend/window/prompt_line.h"
+#include "frontend/window/selection.h"
+#include "frontend/window/console_window.h"
+#include "frontend/host/state.h"
 #include "platform/kernel/kernel_internal.h"
 #include "platform/user/menu_internal.h"
 
@@ -20,16 +23,16 @@ class MouseComfortsTest : public WindowTest {
 public:
     void Click(int col, int row, int button = 0) {
         const int x = col * CharWidth() + 1, y = row * LineHeight() + 1;
-        headless::MouseDown(sPaneWnd, x, y, button);
-        headless::MouseUp(sPaneWnd, x, y, button);
+        headless::MouseDown(hostRun().sPaneWnd, x, y, button);
+        headless::MouseUp(hostRun().sPaneWnd, x, y, button);
         Pump();
     }
     std::string EditText() const {
         char text[512] = "";
-        GetWindowText(sEditWnd, text, sizeof text);
+        GetWindowText(consoleWindow().sEditWnd, text, sizeof text);
         return text;
     }
-    void Copy() { SendMessage(sMainWnd, WM_COMMAND, IDM_COPY, 0); }
+    void Copy() { SendMessage(hostRun().sMainWnd, WM_COMMAND, IDM_COPY, 0); }
 };
 
 TEST_F(MouseComfortsTest, AltDragMakesABlockWhateverBlockModeSays) {
@@ -38,15 +41,15 @@ TEST_F(MouseComfortsTest, AltDragMakesABlockWhateverBlockModeSays) {
     Drag(2, 3, 6, 5);
     headless::KeyUp(VK_MENU, 0);
     Pump();
-    EXPECT_EQ(blockMode, 0);
-    EXPECT_EQ(markBlockMode, 1);
+    EXPECT_EQ(toggles().blockMode, 0);
+    EXPECT_EQ(selection().markBlockMode, 1);
     // Alt's release after the drag is not a menu key.
     EXPECT_FALSE(plat::menu::Tracking());
     Copy();
     EXPECT_EQ(ClipboardText(), "ne 0\r\nne 0\r\nne 0\r\n");
     // Without Alt the next drag is a stream again.
     Drag(2, 3, 6, 5);
-    EXPECT_EQ(markBlockMode, 0);
+    EXPECT_EQ(selection().markBlockMode, 0);
     Copy();
     EXPECT_EQ(ClipboardText(), LineText(3).substr(2) + "\r\n" + LineText(4) + "\r\n" + LineText(5).substr(0, 6) + "\r\n");
     // A plain Alt press and release still opens the menu bar.
@@ -85,20 +88,20 @@ TEST_F(MouseComfortsTest, DoubleAndTripleClicksSelectAWordAndALine) {
     }
     // A click and at once a drag from the same cell is the drag it always was.
     Click(5, 2);
-    headless::MouseDown(sPaneWnd, 5 * CharWidth() + 1, 2 * LineHeight() + 1);
-    headless::MouseMove(sPaneWnd, 2 * CharWidth() + 1, 4 * LineHeight() + 1);
-    headless::MouseUp(sPaneWnd, 2 * CharWidth() + 1, 4 * LineHeight() + 1);
+    headless::MouseDown(hostRun().sPaneWnd, 5 * CharWidth() + 1, 2 * LineHeight() + 1);
+    headless::MouseMove(hostRun().sPaneWnd, 2 * CharWidth() + 1, 4 * LineHeight() + 1);
+    headless::MouseUp(hostRun().sPaneWnd, 2 * CharWidth() + 1, 4 * LineHeight() + 1);
     Pump();
     Copy();
     EXPECT_EQ(ClipboardText(), "siderably longer line\r\nmid\tlength\r\nxy\r\n");
     // The pointer leaving the cell and coming back before the release is a drag too.
     ForgetClicks();
     Click(5, 2);
-    headless::MouseDown(sPaneWnd, 5 * CharWidth() + 1, 2 * LineHeight() + 1);
-    headless::MouseMove(sPaneWnd, 9 * CharWidth() + 1, 2 * LineHeight() + 1);
+    headless::MouseDown(hostRun().sPaneWnd, 5 * CharWidth() + 1, 2 * LineHeight() + 1);
+    headless::MouseMove(hostRun().sPaneWnd, 9 * CharWidth() + 1, 2 * LineHeight() + 1);
     Pump();
-    headless::MouseMove(sPaneWnd, 5 * CharWidth() + 1, 2 * LineHeight() + 1);
-    headless::MouseUp(sPaneWnd, 5 * CharWidth() + 1, 2 * LineHeight() + 1);
+    headless::MouseMove(hostRun().sPaneWnd, 5 * CharWidth() + 1, 2 * LineHeight() + 1);
+    headless::MouseUp(hostRun().sPaneWnd, 5 * CharWidth() + 1, 2 * LineHeight() + 1);
     Pump();
     EXPECT_FALSE(CopyEnabled());
 }
@@ -133,14 +136,14 @@ TEST_F(MouseComfortsTest, DraggingPastTheEdgeScrollsFasterFartherOut) {
         Press(3, 4);
         const uint32_t top = TopLine();
         sFakeNow += 20;
-        const int y = c.beyond > 0 ? static_cast<int>(sPaneUsableHeight) + c.beyond - 1 : c.beyond;
-        headless::MouseMove(sPaneWnd, 3 * CharWidth() + 1, y);
+        const int y = c.beyond > 0 ? static_cast<int>(consoleWindow().sPaneUsableHeight) + c.beyond - 1 : c.beyond;
+        headless::MouseMove(hostRun().sPaneWnd, 3 * CharWidth() + 1, y);
         Pump();
         const int moved = static_cast<int>(TopLine()) - static_cast<int>(top);
         EXPECT_EQ(c.beyond > 0 ? moved : -moved, c.lines) << c.beyond;
         // The timer's repeat goes on at the same speed.
         sFakeNow += 20;
-        SendMessage(sPaneWnd, WM_COMMAND, ID_SCROLLDOWN, 0);
+        SendMessage(hostRun().sPaneWnd, WM_COMMAND, ID_SCROLLDOWN, 0);
         const int again = static_cast<int>(TopLine()) - static_cast<int>(top);
         EXPECT_EQ(c.beyond > 0 ? again : -again, 2 * c.lines) << c.beyond;
         Release(3, 4);
@@ -174,38 +177,38 @@ TEST_F(MouseComfortsTest, ADroppedFilePutsItsNameAtTheCaret) {
         {"a Latin-1 letter", "", "/tmp/caf\xC3\xA9", "/tmp/caf\xE9"},
     };
     for (const Case& c : cases) {
-        SetWindowText(sEditWnd, c.before.c_str());
-        SendMessage(sEditWnd, EM_SETSEL, 0, MAKELONG(c.before.size(), c.before.size()));
-        headless::DropFile(sMainWnd, c.path);
+        SetWindowText(consoleWindow().sEditWnd, c.before.c_str());
+        SendMessage(consoleWindow().sEditWnd, EM_SETSEL, 0, MAKELONG(c.before.size(), c.before.size()));
+        headless::DropFile(hostRun().sMainWnd, c.path);
         Pump();
         EXPECT_EQ(EditText(), c.after) << c.name;
-        EXPECT_EQ(LOWORD(static_cast<DWORD>(SendMessage(sEditWnd, EM_GETSEL, 0, 0))), c.after.size()) << c.name;
+        EXPECT_EQ(LOWORD(static_cast<DWORD>(SendMessage(consoleWindow().sEditWnd, EM_GETSEL, 0, 0))), c.after.size()) << c.name;
     }
     // Into the middle of the line, and over a selection.
-    SetWindowText(sEditWnd, "type  more");
-    SendMessage(sEditWnd, EM_SETSEL, 0, MAKELONG(5, 5));
-    headless::DropFile(sMainWnd, "/x");
+    SetWindowText(consoleWindow().sEditWnd, "type  more");
+    SendMessage(consoleWindow().sEditWnd, EM_SETSEL, 0, MAKELONG(5, 5));
+    headless::DropFile(hostRun().sMainWnd, "/x");
     Pump();
     EXPECT_EQ(EditText(), "type /x more");
     // A name the line cannot show is not put there, and the user is told.
-    SetWindowText(sEditWnd, "type ");
-    headless::DropFile(sMainWnd, "/tmp/\xE4\xB8\xAD.txt");
+    SetWindowText(consoleWindow().sEditWnd, "type ");
+    headless::DropFile(hostRun().sMainWnd, "/tmp/\xE4\xB8\xAD.txt");
     Pump();
     EXPECT_EQ(EditText(), "type ");
     ASSERT_EQ(headless::MessageBoxes().size(), 1u);
     EXPECT_NE(headless::MessageBoxes()[0].text.find("cannot show"), std::string::npos);
     // While the line asking for a save name is open, the name goes there.
     Key('S', headless::MOD_CTRL);
-    headless::DropFile(sMainWnd, "/tmp/out.txt");
+    headless::DropFile(hostRun().sMainWnd, "/tmp/out.txt");
     Pump();
     char name[64] = "";
-    GetWindowText(GetDlgItem(sMainWnd, ID_FINDEDIT), name, sizeof name);
+    GetWindowText(GetDlgItem(hostRun().sMainWnd, ID_FINDEDIT), name, sizeof name);
     EXPECT_STREQ(name, "/tmp/out.txt") << "the name given before was selected, and is replaced";
     ClosePromptLine();
     // A window that does not take files gets nothing.
-    DragAcceptFiles(sMainWnd, FALSE);
-    SetWindowText(sEditWnd, "");
-    headless::DropFile(sMainWnd, "/tmp/x");
+    DragAcceptFiles(hostRun().sMainWnd, FALSE);
+    SetWindowText(consoleWindow().sEditWnd, "");
+    headless::DropFile(hostRun().sMainWnd, "/tmp/x");
     Pump();
     EXPECT_EQ(EditText(), "");
     plat::kernel::SetProfilePath(nullptr);

@@ -4,6 +4,10 @@
 
 #include <chrono>
 #include <thread>
+#include "frontend/window/selection.h"
+#include "frontend/window/mouse_select.h"
+#include "frontend/window/console_window.h"
+#include "frontend/host/state.h"
 
 using namespace wintest;
 
@@ -12,10 +16,10 @@ namespace {
 class MouseSelectTest : public WindowTest {
 public:
     // The end point and the anchor as (column, line).
-    std::pair<int, int> End() const { return {markLastX / CharWidth(), markLastY / LineHeight()}; }
-    std::pair<int, int> Anchor() const { return {markFirstX / CharWidth(), markFirstY / LineHeight()}; }
+    std::pair<int, int> End() const { return {selection().markLastX / CharWidth(), selection().markLastY / LineHeight()}; }
+    std::pair<int, int> Anchor() const { return {selection().markFirstX / CharWidth(), selection().markFirstY / LineHeight()}; }
     void MoveToPaneY(int col, int y) {
-        headless::MouseMove(sPaneWnd, col * CharWidth() + 1, y);
+        headless::MouseMove(hostRun().sPaneWnd, col * CharWidth() + 1, y);
         Pump();
     }
 };
@@ -28,9 +32,9 @@ TEST_F(MouseSelectTest, AClickWithoutMovementSelectsNothing) {
     EXPECT_FALSE(CopyEnabled());
     EXPECT_TRUE(InvertedCells(10, 40).empty());
     // Moving within the first cell changes nothing either.
-    headless::MouseDown(sPaneWnd, 4 * CharWidth() + 1, 2 * LineHeight() + 1);
-    headless::MouseMove(sPaneWnd, 4 * CharWidth() + 3, 2 * LineHeight() + 5);
-    headless::MouseUp(sPaneWnd, 4 * CharWidth() + 3, 2 * LineHeight() + 5);
+    headless::MouseDown(hostRun().sPaneWnd, 4 * CharWidth() + 1, 2 * LineHeight() + 1);
+    headless::MouseMove(hostRun().sPaneWnd, 4 * CharWidth() + 3, 2 * LineHeight() + 5);
+    headless::MouseUp(hostRun().sPaneWnd, 4 * CharWidth() + 3, 2 * LineHeight() + 5);
     Pump();
     EXPECT_FALSE(CopyEnabled());
 }
@@ -52,7 +56,7 @@ TEST_F(MouseSelectTest, PressesOnTheEndsPickThemUpElsewhereStartAnew) {
     };
     Open("lines 12");
     for (const Case& c : cases) {
-        if (blockMode != (c.block ? 1 : 0)) SendMessage(sMainWnd, WM_COMMAND, IDM_BLOCKMODE, 0);
+        if (toggles().blockMode != (c.block ? 1 : 0)) SendMessage(hostRun().sMainWnd, WM_COMMAND, IDM_BLOCKMODE, 0);
         Drag(2, 3, 8, 5);
         Drag(c.pressCol, c.pressRow, c.dragCol, c.dragRow);
         EXPECT_EQ(Anchor(), c.anchor) << c.name;
@@ -95,7 +99,7 @@ TEST_F(MouseSelectTest, HoldingAboveAndBelowScrollsPacedByTheClock) {
     for (const Step& s : steps) {
         sFakeNow += s.advance;
         // The position changes a little each time so that every event is a move.
-        const int y = s.above ? -5 - (wiggle++ % 2) : sPaneUsableHeight + 5 + (wiggle++ % 2);
+        const int y = s.above ? -5 - (wiggle++ % 2) : consoleWindow().sPaneUsableHeight + 5 + (wiggle++ % 2);
         MoveToPaneY(3, y);
         EXPECT_EQ(TopLine(), s.top) << s.name;
         // The end follows onto the top row, or the last whole row.
@@ -103,7 +107,7 @@ TEST_F(MouseSelectTest, HoldingAboveAndBelowScrollsPacedByTheClock) {
         EXPECT_EQ(End().second, static_cast<int>(TopLine()) + row) << s.name;
     }
     Release(3, 2);
-    EXPECT_EQ(scrollTimerIdle, 1);
+    EXPECT_EQ(mouseDrag().scrollTimerIdle, 1);
 }
 
 TEST_F(MouseSelectTest, TheTimerKeepsScrollingWhileThePointerStaysAbove) {
@@ -112,7 +116,7 @@ TEST_F(MouseSelectTest, TheTimerKeepsScrollingWhileThePointerStaysAbove) {
     RepaintPane();
     Press(3, 4);
     MoveToPaneY(3, -20);
-    EXPECT_EQ(scrollTimerIdle, 0);
+    EXPECT_EQ(mouseDrag().scrollTimerIdle, 0);
     // The pointer stays still; the timer's repeats go on until the first line is visible.
     const auto start = std::chrono::steady_clock::now();
     while (TopLine() > 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
@@ -126,7 +130,7 @@ TEST_F(MouseSelectTest, TheTimerKeepsScrollingWhileThePointerStaysAbove) {
     Pump();
     EXPECT_EQ(TopLine(), 0u);
     Release(3, 0);
-    EXPECT_EQ(scrollTimerIdle, 1);
+    EXPECT_EQ(mouseDrag().scrollTimerIdle, 1);
     EXPECT_TRUE(CopyEnabled());
 }
 
@@ -136,16 +140,16 @@ TEST_F(MouseSelectTest, TheTimerPostsOnlyWhenNoDragStepIsBusy) {
     MSG m;
     while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
     }
-    scrollCommand = ID_SCROLLDOWN;
-    dragBusy = 1;
+    mouseDrag().scrollCommand = ID_SCROLLDOWN;
+    mouseDrag().dragBusy = 1;
     ScrollTimerProc(0, WM_TIMER, 1, 0);
     EXPECT_FALSE(PeekMessage(&m, 0, WM_COMMAND, WM_COMMAND, PM_NOREMOVE));
-    dragBusy = 0;
+    mouseDrag().dragBusy = 0;
     ScrollTimerProc(0, WM_TIMER, 1, 0);
     ASSERT_TRUE(PeekMessage(&m, 0, WM_COMMAND, WM_COMMAND, PM_REMOVE));
-    EXPECT_EQ(m.hwnd, sPaneWnd);
+    EXPECT_EQ(m.hwnd, hostRun().sPaneWnd);
     EXPECT_EQ(m.wParam, ID_SCROLLDOWN);
-    EXPECT_EQ(m.lParam, MAKELONG(sPaneWnd, ID_SCROLLDOWN));
+    EXPECT_EQ(m.lParam, MAKELONG(hostRun().sPaneWnd, ID_SCROLLDOWN));
     Release(1, 1);
 }
 
@@ -158,8 +162,8 @@ TEST_F(MouseSelectTest, PressesOutsideThePaneReachTheHandler) {
     ASSERT_TRUE(CopyEnabled());
     // A click into the command line: the pane goes down a line and an empty selection starts on
     // the last whole row; the old highlight is gone.
-    headless::MouseDown(sEditWnd, 10, 5);
-    headless::MouseUp(sEditWnd, 10, 5);
+    headless::MouseDown(consoleWindow().sEditWnd, 10, 5);
+    headless::MouseUp(consoleWindow().sEditWnd, 10, 5);
     Pump();
     EXPECT_EQ(TopLine(), 21u);
     EXPECT_EQ(Anchor(), End());
@@ -168,16 +172,16 @@ TEST_F(MouseSelectTest, PressesOutsideThePaneReachTheHandler) {
     EXPECT_TRUE(InvertedCells(VisibleLines(), 40).empty());
     // A press in the main window left of the pane, level with row 5: column 0 of that row.
     sFakeNow += 100;
-    headless::MouseDown(sMainWnd, sPaneX - 5, sPaneY + 5 * LineHeight() + 2);
-    headless::MouseMove(sMainWnd, sPaneX + 4 * CharWidth() + 1, sPaneY + 5 * LineHeight() + 2);
-    headless::MouseUp(sMainWnd, sPaneX + 4 * CharWidth() + 1, sPaneY + 5 * LineHeight() + 2);
+    headless::MouseDown(hostRun().sMainWnd, consoleWindow().sPaneX - 5, consoleWindow().sPaneY + 5 * LineHeight() + 2);
+    headless::MouseMove(hostRun().sMainWnd, consoleWindow().sPaneX + 4 * CharWidth() + 1, consoleWindow().sPaneY + 5 * LineHeight() + 2);
+    headless::MouseUp(hostRun().sMainWnd, consoleWindow().sPaneX + 4 * CharWidth() + 1, consoleWindow().sPaneY + 5 * LineHeight() + 2);
     Pump();
     EXPECT_EQ(Anchor(), (std::pair<int, int>{0, 21 + 5}));
     EXPECT_TRUE(CopyEnabled());
 }
 
 TEST(ScrollStepDueTest, StepsInOneDirectionAreTenHundredthsApart) {
-    sStepClock = FakeClock;
+    mouseDrag().sStepClock = FakeClock;
     struct Case {
         const char* name;
         int32_t now, thisLast, otherLast;
@@ -199,7 +203,7 @@ TEST(ScrollStepDueTest, StepsInOneDirectionAreTenHundredthsApart) {
         EXPECT_EQ(thisLast, c.thisAfter) << c.name;
         EXPECT_EQ(otherLast, 0) << c.name;  // the other direction's next step is not delayed
     }
-    sStepClock = RunTimeClock;
+    mouseDrag().sStepClock = RunTimeClock;
 }
 
 }  // namespace

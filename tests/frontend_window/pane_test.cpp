@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/user/scrollbar_internal.h"
+#include "frontend/host/state.h"
 
 using namespace wintest;
 
@@ -12,7 +13,7 @@ namespace {
 
 class PaneTest : public WindowTest {
 protected:
-    int Thumb() const { return plat::scrollbar::Get(sPaneWnd).position; }
+    int Thumb() const { return plat::scrollbar::Get(hostRun().sPaneWnd).position; }
     // Every visible row shows its stored line, from `top` down.
     void ExpectRowsFrom(uint32_t top, const char* what) {
         for (int row = 0; row < VisibleLines() && top + row < sOutput.count; ++row)
@@ -22,7 +23,7 @@ protected:
             }
     }
     void Scroll(WPARAM code, int position = 0) {
-        SendMessage(sPaneWnd, WM_VSCROLL, code, MAKELONG(static_cast<WORD>(position), sPaneWnd));
+        SendMessage(hostRun().sPaneWnd, WM_VSCROLL, code, MAKELONG(static_cast<WORD>(position), hostRun().sPaneWnd));
         Pump();
     }
 };
@@ -60,7 +61,7 @@ TEST_F(PaneTest, WhenEverythingFitsTheScrollBarDoesNothing) {
     ClickScrollArrow(true);
     ClickTrack(true);
     DragThumbTo(60);
-    headless::Wheel(sPaneWnd, 10, 10, -2);
+    headless::Wheel(hostRun().sPaneWnd, 10, 10, -2);
     Pump();
     EXPECT_EQ(TopLine(), 0u);
     EXPECT_EQ(Thumb(), 0);
@@ -87,7 +88,7 @@ TEST_F(PaneTest, ArrowsTrackWheelAndThumbMoveTheView) {
     ClickTrack(true);
     EXPECT_EQ(TopLine(), v) << "track below the thumb";
     ExpectRowsFrom(v, "page down");
-    headless::Wheel(sPaneWnd, 10, 10, -1);
+    headless::Wheel(hostRun().sPaneWnd, 10, 10, -1);
     Pump();
     EXPECT_EQ(TopLine(), v + 3) << "a wheel notch down";
     ExpectRowsFrom(v + 3, "wheel");
@@ -147,9 +148,9 @@ TEST_F(PaneTest, ALineScrollMovesThePictureAndDrawsOneLine) {
     sOutput.SetTopLine(50);
     RepaintPane();
     Pump();
-    const plat::Surface before = *headless::ClientSurface(sPaneWnd);
+    const plat::Surface before = *headless::ClientSurface(hostRun().sPaneWnd);
     EXPECT_TRUE(ScrollPaneLineDown(FALSE));
-    const plat::Surface& after = *headless::ClientSurface(sPaneWnd);
+    const plat::Surface& after = *headless::ClientSurface(hostRun().sPaneWnd);
     const int l = LineHeight();
     // Rows 1.. moved up by one line; the partial row below the last whole line is blank.
     for (int y = 0; y < (v - 1) * l; ++y)
@@ -158,7 +159,7 @@ TEST_F(PaneTest, ALineScrollMovesThePictureAndDrawsOneLine) {
     for (int y = v * l; y < after.height; ++y) ASSERT_EQ(after.at(0, y), 0xFFFFFFu);
     // Nothing is left to repaint afterwards.
     RECT update;
-    EXPECT_FALSE(GetUpdateRect(sPaneWnd, &update, FALSE));
+    EXPECT_FALSE(GetUpdateRect(hostRun().sPaneWnd, &update, FALSE));
     EXPECT_TRUE(ScrollPaneLineUp(FALSE));
     ExpectRowsFrom(50, "line up");
     // At the ends nothing moves.
@@ -177,7 +178,7 @@ TEST_F(PaneTest, AnUnfinishedLastLineIsRedrawnWhereItBelongs) {
     // The stand-in ends every line; make the last one unfinished as a command may leave it.
     char* last = sOutput.lines[2];
     last[std::strlen(last) - 1] = '\0';
-    InvalidateRect(sPaneWnd, nullptr, TRUE);
+    InvalidateRect(hostRun().sPaneWnd, nullptr, TRUE);
     Pump();
     EXPECT_TRUE(RowShows(2, LineText(2)));
     EXPECT_TRUE(RowShows(3, ""));
@@ -189,8 +190,8 @@ TEST_F(PaneTest, GrowingThePanePastTheLargestTopLineShowsTheLastLines) {
     const uint32_t top = sOutput.topLine;
     ASSERT_GT(top, 0u);
     RECT outer;
-    GetWindowRect(sMainWnd, &outer);
-    headless::Resize(sMainWnd, outer.right - outer.left, outer.bottom - outer.top + 300);
+    GetWindowRect(hostRun().sMainWnd, &outer);
+    headless::Resize(hostRun().sMainWnd, outer.right - outer.left, outer.bottom - outer.top + 300);
     Pump();
     const int v = VisibleLines();
     ASSERT_GT(static_cast<uint32_t>(v), 60 - top);
@@ -203,10 +204,10 @@ TEST_F(PaneTest, ShrinkingKeepsTheLastLineInViewWhenItWas) {
     Open();
     Lines(60);
     RECT outer;
-    GetWindowRect(sMainWnd, &outer);
+    GetWindowRect(hostRun().sMainWnd, &outer);
     const int width = outer.right - outer.left, height = outer.bottom - outer.top;
     // At the end: after the shrink the last row still shows line 59, and the thumb is at the end.
-    headless::Resize(sMainWnd, width, height - 120);
+    headless::Resize(hostRun().sMainWnd, width, height - 120);
     Pump();
     const uint32_t v = static_cast<uint32_t>(VisibleLines());
     EXPECT_EQ(TopLine(), 60 - v);
@@ -216,7 +217,7 @@ TEST_F(PaneTest, ShrinkingKeepsTheLastLineInViewWhenItWas) {
     Scroll(SB_PAGEUP);
     const uint32_t top = TopLine();
     ASSERT_LT(top + v, 60u);
-    headless::Resize(sMainWnd, width, height - 200);
+    headless::Resize(hostRun().sMainWnd, width, height - 200);
     Pump();
     EXPECT_EQ(TopLine(), top);
     ExpectRowsFrom(top, "shrunk while scrolled back");
@@ -226,12 +227,12 @@ TEST_F(PaneTest, PaintsOfTheMainWindowAndThePaneRedrawTheLines) {
     Open();
     Lines(40);
     const uint32_t top = TopLine();
-    for (HWND wnd : {sMainWnd, sPaneWnd}) {
+    for (HWND wnd : {hostRun().sMainWnd, hostRun().sPaneWnd}) {
         ClearPane();  // the pixels go; the store keeps the lines
         ASSERT_TRUE(RowShows(0, ""));
         InvalidateRect(wnd, nullptr, TRUE);
         Pump();
-        ExpectRowsFrom(top, wnd == sMainWnd ? "main window paint" : "pane paint");
+        ExpectRowsFrom(top, wnd == hostRun().sMainWnd ? "main window paint" : "pane paint");
     }
 }
 
@@ -241,9 +242,9 @@ TEST_F(PaneTest, AfterClsThePaneIsBlankAndPaintsDrawNothing) {
     RunLine("cls");
     EXPECT_EQ(sOutput.count, 0u);
     EXPECT_EQ(Thumb(), 0);
-    InvalidateRect(sPaneWnd, nullptr, TRUE);
+    InvalidateRect(hostRun().sPaneWnd, nullptr, TRUE);
     Pump();
-    const plat::Surface& s = *headless::ClientSurface(sPaneWnd);
+    const plat::Surface& s = *headless::ClientSurface(hostRun().sPaneWnd);
     for (int y = 0; y < s.height; ++y)
         for (int x = 0; x < s.width; ++x) ASSERT_EQ(s.at(x, y), 0xFFFFFFu);
 }
@@ -258,7 +259,7 @@ TEST_F(PaneTest, OutputsPastLine32767And65535ScrollAndRepaint) {
     ExpectRowsFrom(largest, "the end of 70000 lines");
     for (uint32_t top : {32760u, 40000u, 65530u, largest}) {
         sOutput.SetTopLine(top);
-        InvalidateRect(sPaneWnd, nullptr, TRUE);
+        InvalidateRect(hostRun().sPaneWnd, nullptr, TRUE);
         Pump();
         ExpectRowsFrom(top, "repaint past 32767");
     }

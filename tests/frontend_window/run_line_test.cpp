@@ -9,6 +9,9 @@
 #include <sstream>
 
 #include "frontend/host/startup.h"
+#include "frontend/window/console_window.h"
+#include "frontend/host/state.h"
+#include "frontend/host/runner.h"
 #include "window_fixture.h"
 
 namespace {
@@ -54,18 +57,18 @@ using RunLineTest = wintest::WindowTest;
 // A start-up line of 70,000 characters (past any 16-bit size) runs whole; the edit line shows
 // what it holds of it, which is said once on standard error, also after a relayout.
 TEST_F(RunLineTest, ALongStartupLineRunsWholeAndTheEditLineShowsItsStart) {
-    sCommandMain = RecordArguments;
+    exitCapture().sCommandMain = RecordArguments;
     std::string startup = "first";
     for (int i = 0; startup.size() < 70000; ++i) startup += " w" + std::to_string(i);
     StandardErrorFile err;
     Open(startup.c_str());
     RECT outer;
-    GetWindowRect(sMainWnd, &outer);
-    headless::Resize(sMainWnd, outer.right - outer.left + 40, outer.bottom - outer.top);
+    GetWindowRect(hostRun().sMainWnd, &outer);
+    headless::Resize(hostRun().sMainWnd, outer.right - outer.left + 40, outer.bottom - outer.top);
     Pump();
     const std::string said = err.Stop();
     EXPECT_TRUE(sArguments == startup) << sArguments.size() << " of " << startup.size();
-    const int shown = GetWindowTextLength(sEditWnd);
+    const int shown = GetWindowTextLength(consoleWindow().sEditWnd);
     EXPECT_GT(shown, 0);
     EXPECT_LT(static_cast<std::size_t>(shown), startup.size());
     EXPECT_EQ(said, "The start-up line (" + std::to_string(startup.size()) + " characters) is cut to the " +
@@ -88,7 +91,7 @@ TEST_F(RunLineTest, TheRedirectFileHoldsTheFinishedLinesWhenTheCommandWaits) {
     rtl::setKeySource(RedirectFlushingKeys(plat::WindowKeySource()));
     sRedirectPath = std::filesystem::temp_directory_path() / ("vork-wait-" + std::to_string(getpid()) + ".txt");
     Open();
-    sCommandMain = LinesThenWait;
+    exitCapture().sCommandMain = LinesThenWait;
     RunLine("x >" + sRedirectPath.string());
     rtl::setKeySource(nullptr);
     EXPECT_EQ(sFileAtWait, "one\ntwo\n");

@@ -10,6 +10,9 @@
 
 #include "compare/tessarin.h"
 #include "platform/rtl.h"
+#include "frontend/window/console_window.h"
+#include "frontend/host/state.h"
+#include "frontend/host/runner.h"
 
 namespace wintest {
 namespace {
@@ -30,20 +33,20 @@ int PagerCommand(int, char**) {
     std::fflush(stdout);
     std::fputs("-- more --", stderr);
     const int v = sTest->VisibleLines();
-    const int oldHeight = sPaneHeight;
+    const int oldHeight = consoleWindow().sPaneHeight;
     for (int polls = 0; !rtl::kbhit();) {
         ++polls;
-        if (polls == 1 && sGesture == WHEEL_UP) headless::Wheel(sPaneWnd, 10, 10, 1);
+        if (polls == 1 && sGesture == WHEEL_UP) headless::Wheel(hostRun().sPaneWnd, 10, 10, 1);
         if (polls == 1 && sGesture == ARROW_UP) {
             RECT r;
-            GetClientRect(sPaneWnd, &r);
-            headless::MouseDown(sPaneWnd, r.right + 8, 4);  // the scroll bar's up arrow
-            headless::MouseUp(sPaneWnd, r.right + 8, 4);
+            GetClientRect(hostRun().sPaneWnd, &r);
+            headless::MouseDown(hostRun().sPaneWnd, r.right + 8, 4);  // the scroll bar's up arrow
+            headless::MouseUp(hostRun().sPaneWnd, r.right + 8, 4);
         }
         if (polls == 1 && sGesture == RESIZE) {
             RECT r;
-            GetWindowRect(sMainWnd, &r);
-            headless::Resize(sMainWnd, r.right - r.left, r.bottom - r.top + 5 * sTest->LineHeight());
+            GetWindowRect(hostRun().sMainWnd, &r);
+            headless::Resize(hostRun().sMainWnd, r.right - r.left, r.bottom - r.top + 5 * sTest->LineHeight());
         }
         if (polls == 3) {
             // The stored lines are the kLines lines and the unfinished prompt.
@@ -51,7 +54,7 @@ int PagerCommand(int, char**) {
             if (sGesture == ARROW_UP) sScrolledBack = sTest->RowShows(0, LineText(kLines + 1 - v - 1));
             if (sGesture == RESIZE) {
                 const int nv = sTest->VisibleLines();
-                sLaidOut = sPaneHeight > oldHeight && nv > v && sTest->RowShows(nv - 1, "-- more --") &&
+                sLaidOut = consoleWindow().sPaneHeight > oldHeight && nv > v && sTest->RowShows(nv - 1, "-- more --") &&
                            sTest->RowShows(nv - 2, LineText(kLines - 1));
             }
             headless::KeyPress('Q', headless::MOD_NONE, 'q');
@@ -83,7 +86,7 @@ protected:
 TEST_F(RunningTest, TheWheelAndTheBarScrollBackAtMoreAndTheNextTextFollowsTheEnd) {
     for (const Gesture g : {WHEEL_UP, ARROW_UP}) {
         Open();
-        sCommandMain = PagerCommand;
+        exitCapture().sCommandMain = PagerCommand;
         sGesture = g;
         sScrolledBack = sNextTextAtEnd = false;
         RunLine("pager");
@@ -100,7 +103,7 @@ TEST_F(RunningTest, TheWheelAndTheBarScrollBackAtMoreAndTheNextTextFollowsTheEnd
 
 TEST_F(RunningTest, AResizeAtMoreLaysOutAndPaints) {
     Open();
-    sCommandMain = PagerCommand;
+    exitCapture().sCommandMain = PagerCommand;
     sGesture = RESIZE;
     sLaidOut = sNextTextAtEnd = false;
     RunLine("pager");
@@ -114,7 +117,7 @@ int LongQuietCommand(int, char**) {
     const long until = rtl::clock() + 1000;
     while (rtl::clock() < until) {
         rtl::stackCheck();
-        if (!GetUpdateRect(sLabelWnd, nullptr, FALSE)) {
+        if (!GetUpdateRect(consoleWindow().sLabelWnd, nullptr, FALSE)) {
             sLabelPainted = true;
             break;
         }
@@ -124,17 +127,17 @@ int LongQuietCommand(int, char**) {
 
 TEST_F(RunningTest, TheLabelIsPaintedDuringALongRun) {
     Open();
-    sCommandMain = LongQuietCommand;
+    exitCapture().sCommandMain = LongQuietCommand;
     sLabelPainted = false;
-    InvalidateRect(sLabelWnd, nullptr, TRUE);
-    SendMessage(sMainWnd, WM_COMMAND, ID_EDIT, MAKELONG(sEditWnd, NOTIFY_RUN_LINE));
+    InvalidateRect(consoleWindow().sLabelWnd, nullptr, TRUE);
+    SendMessage(hostRun().sMainWnd, WM_COMMAND, ID_EDIT, MAKELONG(consoleWindow().sEditWnd, NOTIFY_RUN_LINE));
     EXPECT_TRUE(sLabelPainted);
 }
 
 // The user closes the window the first time the report waits at "-- more --".
 int sWaits = 0;
 int CloseAtFirstWait() {
-    if (sWaits++ == 0) headless::Close(sMainWnd);
+    if (sWaits++ == 0) headless::Close(hostRun().sMainWnd);
     return plat::WindowKeySource()->kbhit();
 }
 int WindowGetch() { return plat::WindowKeySource()->getch(); }
@@ -147,12 +150,12 @@ TEST_F(RunningTest, ClosingDuringAPagingReportStopsItThenEndsTheProgram) {
     std::ofstream(dir / "m.bin", std::ios::binary) << std::string(65536, 'a');
     std::ofstream(dir / "c.bin", std::ios::binary) << std::string(65536, 'b');
     Open();
-    sCommandMain = tessarin::main;
+    exitCapture().sCommandMain = tessarin::main;
     rtl::setKeySource(&kCloseAtFirstWait);
     sWaits = 0;
     const std::string line = (dir / "m.bin").string() + " " + (dir / "c.bin").string() + " >" + (dir / "out.txt").string();
-    SetWindowText(sEditWnd, line.c_str());
-    const int status = SendMessage(sMainWnd, WM_COMMAND, ID_EDIT, MAKELONG(sEditWnd, NOTIFY_RUN_LINE));
+    SetWindowText(consoleWindow().sEditWnd, line.c_str());
+    const int status = SendMessage(hostRun().sMainWnd, WM_COMMAND, ID_EDIT, MAKELONG(consoleWindow().sEditWnd, NOTIFY_RUN_LINE));
     (void)status;
     // One page was reported; the rest of the report did not run.
     EXPECT_EQ(sWaits, 1);
@@ -163,9 +166,9 @@ TEST_F(RunningTest, ClosingDuringAPagingReportStopsItThenEndsTheProgram) {
     std::ifstream in(dir / "out.txt", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), finished);
     // Then the close takes its course: the window goes and the loop ends.
-    EXPECT_TRUE(IsWindow(sMainWnd));
+    EXPECT_TRUE(IsWindow(hostRun().sMainWnd));
     Pump();
-    EXPECT_FALSE(IsWindow(sMainWnd));
+    EXPECT_FALSE(IsWindow(hostRun().sMainWnd));
     MSG m;
     ASSERT_TRUE(PeekMessage(&m, 0, 0, 0, PM_NOREMOVE));
     EXPECT_EQ(m.message, static_cast<UINT>(WM_QUIT));
@@ -174,13 +177,13 @@ TEST_F(RunningTest, ClosingDuringAPagingReportStopsItThenEndsTheProgram) {
 
 TEST_F(RunningTest, TypeOfAnEndlessFileIsPaintedAndEndedByAClose) {
     Open();
-    InvalidateRect(sLabelWnd, nullptr, TRUE);
-    SetWindowText(sEditWnd, "type /dev/zero");
-    headless::Close(sMainWnd);  // comes while the file is being read
-    SendMessage(sMainWnd, WM_COMMAND, ID_EDIT, MAKELONG(sEditWnd, NOTIFY_RUN_LINE));
-    EXPECT_FALSE(GetUpdateRect(sLabelWnd, nullptr, FALSE));  // painted meanwhile
+    InvalidateRect(consoleWindow().sLabelWnd, nullptr, TRUE);
+    SetWindowText(consoleWindow().sEditWnd, "type /dev/zero");
+    headless::Close(hostRun().sMainWnd);  // comes while the file is being read
+    SendMessage(hostRun().sMainWnd, WM_COMMAND, ID_EDIT, MAKELONG(consoleWindow().sEditWnd, NOTIFY_RUN_LINE));
+    EXPECT_FALSE(GetUpdateRect(consoleWindow().sLabelWnd, nullptr, FALSE));  // painted meanwhile
     Pump();
-    EXPECT_FALSE(IsWindow(sMainWnd));
+    EXPECT_FALSE(IsWindow(hostRun().sMainWnd));
 }
 
 }  // namespace

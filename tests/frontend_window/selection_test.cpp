@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <set>
+#include "frontend/window/selection.h"
+#include "frontend/host/state.h"
 
 using namespace wintest;
 
@@ -17,7 +19,7 @@ class SelectionTest : public WindowTest {
 public:
     int Columns() const {
         RECT r;
-        GetClientRect(sPaneWnd, &r);
+        GetClientRect(hostRun().sPaneWnd, &r);
         return r.right / CharWidth();
     }
     Cells Shown() const {
@@ -71,7 +73,7 @@ TEST_F(SelectionTest, DragsHighlightAndCopyInStreamAndBlockMode) {
     };
     Open("lines 10");
     for (const Case& c : cases) {
-        if (blockMode != (c.block ? 1 : 0)) SendMessage(sMainWnd, WM_COMMAND, IDM_BLOCKMODE, 0);
+        if (toggles().blockMode != (c.block ? 1 : 0)) SendMessage(hostRun().sMainWnd, WM_COMMAND, IDM_BLOCKMODE, 0);
         Drag(c.c0, c.r0, c.c1, c.r1);
         const Cells want = c.block ? Block(c.c0, c.c1, std::min(c.r0, c.r1), std::max(c.r0, c.r1))
                                    : Stream(c.c0, c.r0, c.c1, c.r1);
@@ -82,13 +84,13 @@ TEST_F(SelectionTest, DragsHighlightAndCopyInStreamAndBlockMode) {
         // Copy takes the highlight away and grays itself.
         EXPECT_TRUE(Shown().empty()) << c.name;
         EXPECT_FALSE(CopyEnabled()) << c.name;
-        EXPECT_EQ(markLastX, -1) << c.name;
+        EXPECT_EQ(selection().markLastX, -1) << c.name;
     }
 }
 
 TEST_F(SelectionTest, BlockCopyOfShortLinesGivesOnlyTheirCharacters) {
     Open("ragged");
-    SendMessage(sMainWnd, WM_COMMAND, IDM_BLOCKMODE, 0);
+    SendMessage(hostRun().sMainWnd, WM_COMMAND, IDM_BLOCKMODE, 0);
     Drag(2, 0, 8, 4);
     Copy();
     // "short", "", "a considerably longer line", "mid\tlength" (the TAB drawn over columns 3
@@ -98,7 +100,7 @@ TEST_F(SelectionTest, BlockCopyOfShortLinesGivesOnlyTheirCharacters) {
 
 TEST_F(SelectionTest, UpwardBlockLightsTheAnchorLineThatCopyTakes) {
     Open("lines 10");
-    SendMessage(sMainWnd, WM_COMMAND, IDM_BLOCKMODE, 0);
+    SendMessage(hostRun().sMainWnd, WM_COMMAND, IDM_BLOCKMODE, 0);
     Drag(8, 6, 3, 2);
     EXPECT_EQ(Shown(), Block(3, 8, 2, 6));
     Copy();
@@ -122,23 +124,23 @@ TEST_F(SelectionTest, BlockModeRedrawsTheSelectionInTheOtherShape) {
     Open("lines 10");
     Drag(5, 3, 2, 5);
     ASSERT_EQ(Shown(), Stream(5, 3, 2, 5));
-    SendMessage(sMainWnd, WM_COMMAND, IDM_BLOCKMODE, 0);
+    SendMessage(hostRun().sMainWnd, WM_COMMAND, IDM_BLOCKMODE, 0);
     Pump();
     EXPECT_EQ(Shown(), Block(2, 5, 3, 5));
     EXPECT_TRUE(CopyEnabled());  // Block Mode leaves Copy as it was
-    SendMessage(sMainWnd, WM_COMMAND, IDM_BLOCKMODE, 0);
+    SendMessage(hostRun().sMainWnd, WM_COMMAND, IDM_BLOCKMODE, 0);
     Pump();
     EXPECT_EQ(Shown(), Stream(5, 3, 2, 5));
 }
 
 TEST_F(SelectionTest, RepaintsDrawTheSelectionAgainAndNothingWithoutOne) {
     Open("lines 10");
-    InvalidateRect(sPaneWnd, nullptr, TRUE);
+    InvalidateRect(hostRun().sPaneWnd, nullptr, TRUE);
     Pump();
     EXPECT_TRUE(Shown().empty());
     Drag(1, 1, 4, 2);
     const Cells shown = Shown();
-    for (HWND wnd : {sPaneWnd, sMainWnd}) {
+    for (HWND wnd : {hostRun().sPaneWnd, hostRun().sMainWnd}) {
         InvalidateRect(wnd, nullptr, TRUE);
         Pump();
         EXPECT_EQ(Shown(), shown);
@@ -152,7 +154,7 @@ TEST_F(SelectionTest, ARunForgetsTheSelectionAndGraysCopy) {
         Drag(1, 1, 4, 6);
         ASSERT_TRUE(CopyEnabled()) << line;
         RunLine(line);  // the output the selection was made on is gone
-        EXPECT_EQ(markLastX, -1) << line;
+        EXPECT_EQ(selection().markLastX, -1) << line;
         EXPECT_FALSE(CopyEnabled()) << line;
         EXPECT_TRUE(Shown().empty()) << line;
     }
@@ -192,8 +194,8 @@ TEST_F(SelectionTest, SelectionsAndCopiesPastLine40000And65536) {
     RepaintPane();
     DragTo(3, 10);  // line 65540
     Release(3, 10);
-    EXPECT_EQ(markFirstY, 40002 * LineHeight());
-    EXPECT_EQ(markLastY, 65540 * LineHeight());
+    EXPECT_EQ(selection().markFirstY, 40002 * LineHeight());
+    EXPECT_EQ(selection().markLastY, 65540 * LineHeight());
     // The anchor lies above the view: every row down to the end is lit.
     EXPECT_EQ(Shown(), Stream(0, 0, 3, 10));
     Copy();
@@ -203,7 +205,7 @@ TEST_F(SelectionTest, SelectionsAndCopiesPastLine40000And65536) {
     EXPECT_EQ(ClipboardText(), want);
 
     // A block around line 40,000, within the view.
-    SendMessage(sMainWnd, WM_COMMAND, IDM_BLOCKMODE, 0);
+    SendMessage(hostRun().sMainWnd, WM_COMMAND, IDM_BLOCKMODE, 0);
     sOutput.SetTopLine(39998);
     RepaintPane();
     Drag(5, 1, 12, 4);
@@ -233,7 +235,7 @@ TEST_F(SelectionTest, ATabIsCopiedWhenTheSelectionCoversAnyOfItsCells) {
     Open("tabs");
     ASSERT_TRUE(RowShows(0, "a       b       c       d"));
     for (const Case& c : cases) {
-        if (blockMode != (c.block ? 1 : 0)) SendMessage(sMainWnd, WM_COMMAND, IDM_BLOCKMODE, 0);
+        if (toggles().blockMode != (c.block ? 1 : 0)) SendMessage(hostRun().sMainWnd, WM_COMMAND, IDM_BLOCKMODE, 0);
         Drag(c.c0, c.r0, c.c1, c.r1);
         if (c.clipboard.empty()) {
             EXPECT_FALSE(CopyEnabled()) << c.name;
@@ -261,17 +263,17 @@ TEST_F(SelectionTest, CopiesHoldTheCharactersShownInEachDisplayMode) {
     };
     Open("high");
     for (const Case& c : cases) {
-        SendMessage(sMainWnd, WM_COMMAND, c.mode, 0);
+        SendMessage(hostRun().sMainWnd, WM_COMMAND, c.mode, 0);
         RunLine("high");
         Drag(0, 0, 7, 0);
         Copy();
         EXPECT_EQ(ClipboardText(c.format), std::string(kHighBytes) + "\r\n") << c.name;
         EXPECT_EQ(headless::HostClipboard(), c.host + "\n") << c.name;
         // Redirect to Clipboard copies in the same format.
-        SendMessage(sMainWnd, WM_COMMAND, IDM_REDIRECT, 0);
+        SendMessage(hostRun().sMainWnd, WM_COMMAND, IDM_REDIRECT, 0);
         headless::SetHostClipboard("");
         RunLine("high");
-        SendMessage(sMainWnd, WM_COMMAND, IDM_REDIRECT, 0);
+        SendMessage(hostRun().sMainWnd, WM_COMMAND, IDM_REDIRECT, 0);
         EXPECT_EQ(ClipboardText(c.format), std::string(kHighBytes) + "\r\n") << c.name << ", redirected";
         EXPECT_EQ(headless::HostClipboard(), c.host + "\n") << c.name << ", redirected";
     }
@@ -291,7 +293,7 @@ TEST_F(SelectionTest, AZeroByteKeepsItsCellIsRedrawnAndIsCopiedAsABlank) {
         for (int pass = 0; pass < 2; ++pass) {
             EXPECT_TRUE(RowShows(0, first)) << line << ", pass " << pass;
             EXPECT_TRUE(RowShows(1, "line3")) << line << ", pass " << pass;
-            InvalidateRect(sPaneWnd, nullptr, TRUE);
+            InvalidateRect(hostRun().sPaneWnd, nullptr, TRUE);
             Pump();
         }
         ASSERT_EQ(sOutput.count, 2u) << line;
@@ -302,12 +304,12 @@ TEST_F(SelectionTest, AZeroByteKeepsItsCellIsRedrawnAndIsCopiedAsABlank) {
         if (line == "zero") {
             // Redirect to Clipboard copies the whole run with the same blank (the output of a
             // built-in such as type is never copied).
-            SendMessage(sMainWnd, WM_COMMAND, IDM_REDIRECT, 0);
+            SendMessage(hostRun().sMainWnd, WM_COMMAND, IDM_REDIRECT, 0);
             RunLine(line);
-            SendMessage(sMainWnd, WM_COMMAND, IDM_REDIRECT, 0);
+            SendMessage(hostRun().sMainWnd, WM_COMMAND, IDM_REDIRECT, 0);
             EXPECT_EQ(ClipboardText(), "line2 before after\r\nline3\r\n") << "redirected";
         }
-        DestroyWindow(sMainWnd);
+        DestroyWindow(hostRun().sMainWnd);
         TearDown();
         SetUp();
     }

@@ -11,6 +11,11 @@
 #include "platform/user/scrollbar_internal.h"
 #include "compare/tessarin.h"
 #include "frontend/window/history.h"
+#include "frontend/window/selection.h"
+#include "frontend/window/mouse_select.h"
+#include "frontend/window/console_window.h"
+#include "frontend/host/state.h"
+#include "frontend/host/runner.h"
 
 namespace wintest {
 
@@ -42,7 +47,7 @@ int StandInCommand(int argc, char** argv) {
     if (argc == 2 && std::strcmp(argv[1], "zero") == 0) std::fwrite(kZeroByteText, 1, sizeof kZeroByteText - 1, stdout);
     if (argc == 2 && std::strcmp(argv[1], "relayout") == 0) {
         std::printf("relaid\n");
-        SendMessage(sMainWnd, WM_SIZE, SIZE_RESTORED, 0);
+        SendMessage(hostRun().sMainWnd, WM_SIZE, SIZE_RESTORED, 0);
     }
     if (argc == 2 && std::strcmp(argv[1], "ragged") == 0)
         for (const char* line : kRaggedLines) std::printf("%s\n", line);
@@ -114,7 +119,7 @@ void WindowTest::SetUp() {
     std::remove(ProfileFile().c_str());
     plat::kernel::SetProfilePath(ProfileFile().c_str());
     Runs().clear();
-    sCommandMain = StandInCommand;
+    exitCapture().sCommandMain = StandInCommand;
     MouseEnable();
     MouseSetHandler(SELECTION_EVENT_MASK, SelectionMouseHandler);
 }
@@ -122,7 +127,7 @@ void WindowTest::SetUp() {
 void WindowTest::TearDown() {
     StopScrollTimer();
     ForgetClicks();
-    if (sMainWnd && IsWindow(sMainWnd)) DestroyWindow(sMainWnd);
+    if (hostRun().sMainWnd && IsWindow(hostRun().sMainWnd)) DestroyWindow(hostRun().sMainWnd);
     Pump();
     MSG m;
     while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) {
@@ -131,24 +136,24 @@ void WindowTest::TearDown() {
     TextWindowRelease(&sStdoutWindow);
     TextWindowRelease(&sStderrWindow);
     FreeCharacterSetFonts();
-    sCharSetMode = 0;
+    toggles().sCharSetMode = 0;
     sOutput.Clear();
     sOutput.maxTopLine = 0;
-    markFirstX = 0;
-    markFirstY = 0;
-    markLastX = -1;
-    markLastY = -1;
-    mouseButtons = prevButtons = 0;
-    mouseX = prevX = 0;
-    mouseY = prevY = 0;
-    blockMode = markBlockMode = 0;
+    selection().markFirstX = 0;
+    selection().markFirstY = 0;
+    selection().markLastX = -1;
+    selection().markLastY = -1;
+    selection().mouseButtons = selection().prevButtons = 0;
+    selection().mouseX = selection().prevX = 0;
+    selection().mouseY = selection().prevY = 0;
+    toggles().blockMode = selection().markBlockMode = 0;
     EmptySelectionRects();
-    sRedirectToClipboard = 0;
-    lastUpStep = lastDownStep = 0;
-    sStepClock = RunTimeClock;
-    sMainWnd = sPaneWnd = sEditWnd = sLabelWnd = 0;
+    toggles().sRedirectToClipboard = 0;
+    mouseDrag().lastUpStep = mouseDrag().lastDownStep = 0;
+    mouseDrag().sStepClock = RunTimeClock;
+    hostRun().sMainWnd = hostRun().sPaneWnd = consoleWindow().sEditWnd = consoleWindow().sLabelWnd = 0;
     headless::ClearMessageBoxes();
-    sCommandMain = tessarin::main;
+    exitCapture().sCommandMain = tessarin::main;
     plat::kernel::SetProfilePath("");
     std::remove(ProfileFile().c_str());
 }
@@ -164,7 +169,7 @@ std::string WindowTest::ProfileFile() {
 
 void WindowTest::Open(const char* startup) {
     sStartup = startup;
-    slpCmdLine = sStartup.data();
+    hostRun().slpCmdLine = sStartup.data();
     ASSERT_TRUE(CreateMainWindow(kInstance, SW_SHOWNORMAL));
     Pump();
 }
@@ -175,8 +180,8 @@ void WindowTest::Key(unsigned vk, int mods, int text) {
 }
 
 void WindowTest::RunLine(const std::string& text) {
-    SetWindowText(sEditWnd, text.c_str());
-    SetFocus(sEditWnd);
+    SetWindowText(consoleWindow().sEditWnd, text.c_str());
+    SetFocus(consoleWindow().sEditWnd);
     Key(VK_RETURN, headless::MOD_NONE, '\r');
 }
 
@@ -187,15 +192,15 @@ int WindowTest::LineHeight() const { return sStdoutWindow.lineHeight; }
 int WindowTest::VisibleLines() const { return sStdoutWindow.bottomLimit / sStdoutWindow.lineHeight; }
 
 void WindowTest::Press(int col, int row) {
-    headless::MouseDown(sPaneWnd, col * CharWidth() + 1, row * LineHeight() + 1);
+    headless::MouseDown(hostRun().sPaneWnd, col * CharWidth() + 1, row * LineHeight() + 1);
     Pump();
 }
 void WindowTest::DragTo(int col, int row) {
-    headless::MouseMove(sPaneWnd, col * CharWidth() + 1, row * LineHeight() + 1);
+    headless::MouseMove(hostRun().sPaneWnd, col * CharWidth() + 1, row * LineHeight() + 1);
     Pump();
 }
 void WindowTest::Release(int col, int row) {
-    headless::MouseUp(sPaneWnd, col * CharWidth() + 1, row * LineHeight() + 1);
+    headless::MouseUp(hostRun().sPaneWnd, col * CharWidth() + 1, row * LineHeight() + 1);
     Pump();
 }
 void WindowTest::Drag(int col0, int row0, int col1, int row1) {
@@ -206,44 +211,44 @@ void WindowTest::Drag(int col0, int row0, int col1, int row1) {
 
 void WindowTest::ClickScrollArrow(bool down) {
     RECT r;
-    GetClientRect(sPaneWnd, &r);
+    GetClientRect(hostRun().sPaneWnd, &r);
     const int x = r.right + 8, y = down ? r.bottom - 4 : 4;
-    headless::MouseDown(sPaneWnd, x, y);
-    headless::MouseUp(sPaneWnd, x, y);
+    headless::MouseDown(hostRun().sPaneWnd, x, y);
+    headless::MouseUp(hostRun().sPaneWnd, x, y);
     Pump();
 }
 
 void WindowTest::ClickTrack(bool below) {
     RECT r;
-    GetClientRect(sPaneWnd, &r);
+    GetClientRect(hostRun().sPaneWnd, &r);
     const int room = r.bottom - 3 * 16;
-    const int pos = plat::scrollbar::Get(sPaneWnd).position;
+    const int pos = plat::scrollbar::Get(hostRun().sPaneWnd).position;
     const int thumbTop = 16 + room * pos / 100;
     const int y = below ? thumbTop + 16 + 2 : thumbTop - 2;
-    headless::MouseDown(sPaneWnd, r.right + 8, y);
-    headless::MouseUp(sPaneWnd, r.right + 8, y);
+    headless::MouseDown(hostRun().sPaneWnd, r.right + 8, y);
+    headless::MouseUp(hostRun().sPaneWnd, r.right + 8, y);
     Pump();
 }
 
 void WindowTest::DragThumbTo(int position) {
     RECT r;
-    GetClientRect(sPaneWnd, &r);
+    GetClientRect(hostRun().sPaneWnd, &r);
     const int room = r.bottom - 3 * 16;
-    const int from = 16 + room * plat::scrollbar::Get(sPaneWnd).position / 100 + 8;
+    const int from = 16 + room * plat::scrollbar::Get(hostRun().sPaneWnd).position / 100 + 8;
     // The middle of the thumb at `position`, rounded so that the bar maps it back exactly.
     const int to = 16 + (room * position + 99) / 100 + 8;
-    headless::MouseDown(sPaneWnd, r.right + 8, from);
+    headless::MouseDown(hostRun().sPaneWnd, r.right + 8, from);
     Pump();
-    headless::MouseMove(sPaneWnd, r.right + 8, (from + to) / 2);
+    headless::MouseMove(hostRun().sPaneWnd, r.right + 8, (from + to) / 2);
     Pump();
-    headless::MouseMove(sPaneWnd, r.right + 8, to);
+    headless::MouseMove(hostRun().sPaneWnd, r.right + 8, to);
     Pump();
-    headless::MouseUp(sPaneWnd, r.right + 8, to);
+    headless::MouseUp(hostRun().sPaneWnd, r.right + 8, to);
     Pump();
 }
 
 bool WindowTest::CellInverted(int col, int row) const {
-    const plat::Surface* s = headless::ClientSurface(sPaneWnd);
+    const plat::Surface* s = headless::ClientSurface(hostRun().sPaneWnd);
     int dark = 0, all = 0;
     for (int y = row * LineHeight(); y < (row + 1) * LineHeight() && y < s->height; ++y)
         for (int x = col * CharWidth(); x < (col + 1) * CharWidth() && x < s->width; ++x) {
@@ -275,7 +280,7 @@ bool WindowTest::RowShows(int row, const std::string& text) const {
         RegisterClass(&wc);
         scratch = CreateWindow("PaneRowScratch", "", WS_POPUP, 0, 0, 1200, 64, 0, 0, 0, nullptr);
     }
-    const plat::Surface* pane = headless::ClientSurface(sPaneWnd);
+    const plat::Surface* pane = headless::ClientSurface(hostRun().sPaneWnd);
     const plat::Surface* ref = headless::ClientSurface(scratch);
     const HDC dc = GetDC(scratch);
     RECT all{0, 0, 1200, 64};
@@ -292,7 +297,7 @@ bool WindowTest::RowShows(int row, const std::string& text) const {
 
 std::string WindowTest::ClipboardText(UINT format) const {
     std::string out;
-    if (!OpenClipboard(sMainWnd)) return out;
+    if (!OpenClipboard(hostRun().sMainWnd)) return out;
     if (const HANDLE h = GetClipboardData(format)) {
         if (const char* p = static_cast<const char*>(GlobalLock(h))) {
             out = p;
@@ -312,14 +317,14 @@ std::string WindowTest::MenuLabel(HMENU menu, int position) const {
 void WindowTest::ClickAt(const RECT& r) {
     const int band = plat::nc::MenuBarHeight();
     const int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2 - band;
-    headless::MouseDown(sMainWnd, x, y);
-    headless::MouseUp(sMainWnd, x, y);
+    headless::MouseDown(hostRun().sMainWnd, x, y);
+    headless::MouseUp(hostRun().sMainWnd, x, y);
     Pump();
 }
 
 void WindowTest::Choose(int bar, int item) {
     RECT r;
-    ASSERT_TRUE(plat::menu::BarItemBounds(sMainWnd, bar, &r));
+    ASSERT_TRUE(plat::menu::BarItemBounds(hostRun().sMainWnd, bar, &r));
     ClickAt(r);
     ASSERT_TRUE(plat::menu::PopupItemBounds(item, &r));
     ClickAt(r);

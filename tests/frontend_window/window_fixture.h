@@ -11,6 +11,8 @@
 #include "platform/headless.h"
 #include "frontend/host/runner.h"
 #include "frontend/vork.h"
+#include "frontend/window/mouse_select.h"
+#include "frontend/window/console_window.h"
 
 namespace wintest {
 
@@ -39,7 +41,7 @@ std::string StateFolder();
 extern int32_t sFakeNow;
 int32_t FakeClock();
 inline void UseFakeClock(int32_t now) {
-    sStepClock = FakeClock;
+    mouseDrag().sStepClock = FakeClock;
     sFakeNow = now;
 }
 
@@ -86,7 +88,7 @@ public:
     std::string ClipboardText(UINT format = CF_OEMTEXT) const;
     UINT MenuState(HMENU menu, UINT id) const { return GetMenuState(menu, id, MF_BYCOMMAND); }
     std::string MenuLabel(HMENU menu, int position) const;
-    bool CopyEnabled() const { return MenuState(sEditMenu, IDM_COPY) == 0; }
+    bool CopyEnabled() const { return MenuState(consoleWindow().sEditMenu, IDM_COPY) == 0; }
     // Clicks the middle of a menu item's bounds (a bar item's or an open popup's).
     void ClickAt(const RECT& r);
     // Opens bar item `bar` and chooses item `item` of its popup with the mouse.

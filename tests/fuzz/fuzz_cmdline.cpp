@@ -17,6 +17,7 @@
 
 #include "harness/harness.h"
 #include "frontend/vork.h"
+#include "frontend/host/state.h"
 #include "platform/headless.h"
 #include "platform/win16.h"
 
@@ -48,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzzharness::Bytes in{data, size};
     const unsigned failAt = in.u8() % 48;
     const uint8_t flags = in.u8();
-    sNameWordSkipped = flags & 1;
+    hostRun().sNameWordSkipped = flags & 1;
     std::string line = in.until('\0');
     // Bits 1 and 2: a line repeated past what a 16-bit length holds. Only a line of long words
     // without wildcards: the argument array grows a few entries at a time, so tens of thousands

@@ -137,7 +137,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     rtl::setIoHook(CaptureHook);
     int status = 0;
     Check(PushExitFrame() == 0, "no exit frame", args);
-    const int caught = Catch(sCatchBuffer, [&] { status = tessarin::main(static_cast<int>(args.size()) + 1, argv.data()); });
+    const int caught = Catch(exitCapture().sCatchBuffer, [&] { status = tessarin::main(static_cast<int>(args.size()) + 1, argv.data()); });
     PopExitFrame();
     std::fflush(stdout);
     rtl::setIoHook(nullptr);

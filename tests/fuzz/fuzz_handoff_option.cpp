@@ -10,6 +10,7 @@
 #include "harness/harness.h"
 #include "frontend/host/startup.h"
 #include "frontend/vork.h"
+#include "frontend/host/state.h"
 
 namespace {
 
@@ -24,14 +25,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string line = std::string(reinterpret_cast<const char*>(data), size).c_str();
     const std::unique_ptr<char[]> buffer = fuzzharness::ExactCopy(line);
 
-    VORKFrontEndVersion = 0;
-    hwndParentPane = hwndParentMain = 0;
-    sRedirectToClipboard = 0;
+    hostRun().VORKFrontEndVersion = 0;
+    hostRun().hwndParentPane = hostRun().hwndParentMain = 0;
+    toggles().sRedirectToClipboard = 0;
     parseHandOffOption(buffer.get());
     const std::string after = buffer.get();
 
     if (after == line) {
-        Check(VORKFrontEndVersion == 0 && hwndParentPane == 0 && hwndParentMain == 0 && sRedirectToClipboard == 0,
+        Check(hostRun().VORKFrontEndVersion == 0 && hostRun().hwndParentPane == 0 && hostRun().hwndParentMain == 0 && toggles().sRedirectToClipboard == 0,
               "a line left as it was set the hand-off fields");
     } else {
         Check(after.size() + HANDOFF_OPTION_LENGTH == line.size(), "the line lost other than the option's 22 characters");
@@ -42,26 +43,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (!wordStart || (line[at] != '-' && line[at] != '/') || line.compare(at + 1, 4, "VORK") != 0) continue;
             found = line.substr(0, at) + line.substr(at + HANDOFF_OPTION_LENGTH) == after;
             Check(found, "the first option was not the one removed");
-            Check(sRedirectToClipboard == (line[at + 21] == 'C' ? 1 : 0), "the mode character was misread");
+            Check(toggles().sRedirectToClipboard == (line[at + 21] == 'C' ? 1 : 0), "the mode character was misread");
         }
         Check(found, "text was removed where no option stands");
     }
 
     // An option made by this front end, put in front of the line, is found and read back.
-    sPaneWnd = static_cast<HWND>(line.size() * 7919u);
-    sMainWnd = static_cast<HWND>(line.size() * 104729u);
-    sRedirectToClipboard = line.size() & 1;
+    hostRun().sPaneWnd = static_cast<HWND>(line.size() * 7919u);
+    hostRun().sMainWnd = static_cast<HWND>(line.size() * 104729u);
+    toggles().sRedirectToClipboard = line.size() & 1;
     const std::string made = std::string(formatHandOffOption()) + " " + line;
-    const HWND pane = sPaneWnd, main = sMainWnd;
-    const WORD mode = sRedirectToClipboard;
+    const HWND pane = hostRun().sPaneWnd, main = hostRun().sMainWnd;
+    const WORD mode = toggles().sRedirectToClipboard;
     const std::unique_ptr<char[]> second = fuzzharness::ExactCopy(made);
-    VORKFrontEndVersion = 0;
+    hostRun().VORKFrontEndVersion = 0;
     parseHandOffOption(second.get());
     Check(std::string(second.get()) == " " + line, "a made option was not removed whole");
-    Check(VORKFrontEndVersion == HANDOFF_VERSION && hwndParentPane == pane && hwndParentMain == main &&
-              sRedirectToClipboard == mode,
+    Check(hostRun().VORKFrontEndVersion == HANDOFF_VERSION && hostRun().hwndParentPane == pane && hostRun().hwndParentMain == main &&
+              toggles().sRedirectToClipboard == mode,
           "a made option did not read back");
-    VORKFrontEndVersion = 0;
-    sPaneWnd = sMainWnd = 0;
+    hostRun().VORKFrontEndVersion = 0;
+    hostRun().sPaneWnd = hostRun().sMainWnd = 0;
     return 0;
 }

@@ -17,6 +17,9 @@
 #include "harness/harness.h"
 #include "frontend/host/runner.h"
 #include "frontend/vork.h"
+#include "frontend/window/mouse_select.h"
+#include "frontend/window/console_window.h"
+#include "frontend/host/state.h"
 #include "platform/headless.h"
 #include "platform/win16.h"
 
@@ -33,7 +36,7 @@ void Fail(const char* what) {
 }
 
 void CheckClipboard(UINT format) {
-    if (!OpenClipboard(sMainWnd)) Fail("the clipboard could not be opened");
+    if (!OpenClipboard(hostRun().sMainWnd)) Fail("the clipboard could not be opened");
     if (const HANDLE h = GetClipboardData(format)) {
         const DWORD size = GlobalSize(h);
         const char* p = static_cast<const char*>(GlobalLock(h));
@@ -56,7 +59,7 @@ void CheckClipboard(UINT format) {
 
 // What an earlier copy left is not the next copy's.
 void EmptyTheClipboard() {
-    if (!OpenClipboard(sMainWnd)) return;
+    if (!OpenClipboard(hostRun().sMainWnd)) return;
     EmptyClipboard();
     CloseClipboard();
 }
@@ -65,9 +68,9 @@ void EmptyTheClipboard() {
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzzharness::OpenMainWindow();
-    sStepClock = SteppingClock;
+    mouseDrag().sStepClock = SteppingClock;
     // A small window: every present composes and every size change fills the whole surface.
-    headless::Resize(sMainWnd, kWidth, kHeight);
+    headless::Resize(hostRun().sMainWnd, kWidth, kHeight);
     return 0;
 }
 
@@ -86,30 +89,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int steps = 0; !in.empty() && steps < 128; ++steps) {
         const uint8_t op = in.u8();
         RECT r;
-        GetClientRect(sPaneWnd, &r);
+        GetClientRect(hostRun().sPaneWnd, &r);
         // Anywhere from well left of the pane to past its scroll bar, and from the top of the
         // main window's client area to well below the pane. The menu bar is left out: its About
         // box is modal, and nothing would close it here. The menu's commands come as the menu
         // sends them (below).
         const int x = static_cast<int>(in.u8()) * (r.right + 80) / 255 - 40;
-        const int y = static_cast<int>(in.u8()) * (r.bottom + 60 + sPaneY) / 255 - sPaneY;
+        const int y = static_cast<int>(in.u8()) * (r.bottom + 60 + consoleWindow().sPaneY) / 255 - consoleWindow().sPaneY;
         switch (op & 7) {
             case 0:
-                if (held >= 0) headless::MouseUp(sPaneWnd, lastX, lastY, held);
+                if (held >= 0) headless::MouseUp(hostRun().sPaneWnd, lastX, lastY, held);
                 held = (op >> 3) % 3 == 2 ? 1 : 0;
-                headless::MouseDown(sPaneWnd, x, y, held);
+                headless::MouseDown(hostRun().sPaneWnd, x, y, held);
                 break;
             case 1:
             case 2:
-                headless::MouseMove(sPaneWnd, x, y);
+                headless::MouseMove(hostRun().sPaneWnd, x, y);
                 break;
             case 3:
-                if (held >= 0) headless::MouseUp(sPaneWnd, x, y, held);
+                if (held >= 0) headless::MouseUp(hostRun().sPaneWnd, x, y, held);
                 held = -1;
                 break;
             case 4:
                 // What the auto-scroll timer posts while a drag is outside the pane.
-                if (held >= 0) PostMessage(sMainWnd, WM_COMMAND, (op & 8) ? ID_SCROLLUP : ID_SCROLLDOWN, 0);
+                if (held >= 0) PostMessage(hostRun().sMainWnd, WM_COMMAND, (op & 8) ? ID_SCROLLUP : ID_SCROLLDOWN, 0);
                 break;
             case 5:
                 if (op & 8) {
@@ -123,7 +126,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                 {VK_HOME, headless::MOD_CTRL},   {VK_END, headless::MOD_CTRL},
                                 {'C', headless::MOD_CTRL},       {'C', headless::MOD_CTRL | headless::MOD_SHIFT}};
                     const auto& key = keys[(op >> 4) % 10];
-                    SetFocus(sEditWnd);
+                    SetFocus(consoleWindow().sEditWnd);
                     if (key.vk == 'C') EmptyTheClipboard();
                     headless::KeyPress(key.vk, key.mods);
                     headless::Pump();
@@ -132,17 +135,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                         CheckClipboard(CF_TEXT);
                     }
                 } else {
-                    headless::Wheel(sPaneWnd, x, y, static_cast<int8_t>(in.u8()) % 8);
+                    headless::Wheel(hostRun().sPaneWnd, x, y, static_cast<int8_t>(in.u8()) % 8);
                 }
                 break;
             case 6: {
                 const WORD commands[] = {IDM_BLOCKMODE, IDM_COPY, IDM_ANSI, IDM_OEM, IDM_COURIER};
                 const WORD command = commands[(op >> 3) % 5];
-                if (GetMenuState(command == IDM_COPY || command == IDM_BLOCKMODE ? sEditMenu : sDisplayMenu, command,
+                if (GetMenuState(command == IDM_COPY || command == IDM_BLOCKMODE ? consoleWindow().sEditMenu : consoleWindow().sDisplayMenu, command,
                                  MF_BYCOMMAND) & MF_GRAYED)
                     break;
                 if (command == IDM_COPY) EmptyTheClipboard();
-                SendMessage(sMainWnd, WM_COMMAND, command, 0);
+                SendMessage(hostRun().sMainWnd, WM_COMMAND, command, 0);
                 if (command == IDM_COPY) {
                     CheckClipboard(CF_OEMTEXT);
                     CheckClipboard(CF_TEXT);
@@ -150,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 break;
             }
             case 7:
-                headless::Resize(sMainWnd, 40 + in.u8() * 2, 30 + in.u8() * 2);
+                headless::Resize(hostRun().sMainWnd, 40 + in.u8() * 2, 30 + in.u8() * 2);
                 break;
         }
         if ((op & 7) < 4) {
@@ -159,12 +162,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         }
         headless::Pump();
     }
-    if (held >= 0) headless::MouseUp(sPaneWnd, lastX, lastY, held);
+    if (held >= 0) headless::MouseUp(hostRun().sPaneWnd, lastX, lastY, held);
     StopScrollTimer();
     headless::Pump();
-    headless::Resize(sMainWnd, kWidth, kHeight);
-    if (blockMode) SendMessage(sMainWnd, WM_COMMAND, IDM_BLOCKMODE, 0);
-    SendMessage(sMainWnd, WM_COMMAND, IDM_OEM, 0);
+    headless::Resize(hostRun().sMainWnd, kWidth, kHeight);
+    if (toggles().blockMode) SendMessage(hostRun().sMainWnd, WM_COMMAND, IDM_BLOCKMODE, 0);
+    SendMessage(hostRun().sMainWnd, WM_COMMAND, IDM_OEM, 0);
     headless::ClearMessageBoxes();
     headless::Pump();
     return 0;

@@ -41,9 +41,9 @@ bool sHandedOff = false;
 // The hand-off option for a child front end, as the front end makes it: version 300, this
 // window's pane and main window, and "S" (no Redirect to Clipboard).
 std::string FormatHandOffOption() {
-    sPaneWnd = sPane;
-    sMainWnd = sMain;
-    sRedirectToClipboard = 0;
+    hostRun().sPaneWnd = sPane;
+    hostRun().sMainWnd = sMain;
+    toggles().sRedirectToClipboard = 0;
     return formatHandOffOption();
 }
 

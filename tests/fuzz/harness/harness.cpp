@@ -12,6 +12,7 @@
 #include "frontend/window/history.h"
 #include "frontend/host/runner.h"
 #include "frontend/vork.h"
+#include "frontend/host/state.h"
 #include "platform/headless.h"
 #include "platform/win16.h"
 
@@ -133,8 +134,8 @@ void OpenMainWindow() {
     rtl::setIoHook(ConsoleIoHook);
     constexpr HINSTANCE kInstance = 1;
     static char startup[] = "";
-    slpCmdLine = startup;
-    sCommandMain = StandInCommand;
+    hostRun().slpCmdLine = startup;
+    exitCapture().sCommandMain = StandInCommand;
     if (!RegisterWindowClasses(kInstance) || !CreateMainWindow(kInstance, SW_SHOWNORMAL)) {
         std::fprintf(stderr, "vork fuzz: the main window could not be made\n");
         std::exit(1);
