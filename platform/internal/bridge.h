@@ -30,6 +30,17 @@ void PresentWindows();
 // handle.
 bool ComposeTopLevel(HWND wnd, Surface* image);
 
+// ---- Provided by user/ for remote/ ---------------------------------------------------------
+// Whether `block` is the handle of a file dropped on one of this process's windows that its
+// receiver has not finished with (DragFinish).
+bool IsDrop(HGLOBAL block);
+
+// ---- Provided by remote/ for user/ ---------------------------------------------------------
+// True while a window procedure runs for a call of another process: a modal box then is not
+// shown (MessageBox, DialogBox fail at once), since it would stop the serving of every other
+// caller and take the window's own input until someone answers it.
+bool ServingPeer();
+
 // ---- Provided by gdi/ for user/ -----------------------------------------------------------
 // A fresh device context on a window's client surface: SYSTEM_FONT, black text on white,
 // opaque background, current position (0, 0).

@@ -26,6 +26,25 @@ namespace {
 // The most fonts one caller may define at a time; a caller that defines more is dropped.
 constexpr size_t kMaxFonts = 256;
 
+// How deep window procedures run for calls of other processes (nested calls count again).
+int sServingDepth = 0;
+
+// A window procedure called for another process: while it runs, no modal box is shown.
+LRESULT SendForPeer(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    struct Depth {
+        Depth() { ++sServingDepth; }
+        ~Depth() { --sServingDepth; }  // also when the procedure is left by a Throw
+    } depth;
+    return ::SendMessage(wnd, msg, wParam, lParam);
+}
+
+// Messages a peer may not send: those whose lParam this process would take for a pointer, and
+// a WM_DROPFILES whose handle is not a drop of this process's (its receiver would read and
+// free whatever block the number names).
+bool RefusedFromPeer(UINT msg, WPARAM wParam) {
+    return CarriesPointer(msg) || (msg == WM_DROPFILES && !plat::IsDrop(wParam));
+}
+
 struct Caller {
     std::map<uint16_t, HFONT> fonts;  // fonts the caller defined; created ones are deleted
     std::set<HWND> goneSent;
@@ -302,8 +321,8 @@ bool ExecuteCall(Reader& r, Caller& caller, int* fd, Writer& out) {
                 out.put<int32_t>(0);
                 return true;
             }
-            // Its lParam would be taken for a pointer here: refused, whatever the number.
-            if (CarriesPointer(msg)) {
+            // Refused, whatever the numbers: the answer says the message did nothing.
+            if (RefusedFromPeer(msg, wParam)) {
                 out.put<int32_t>(1);
                 out.put<int32_t>(0);
                 return true;
@@ -317,7 +336,7 @@ bool ExecuteCall(Reader& r, Caller& caller, int* fd, Writer& out) {
                 loan = plat::kernel::GlobalAdoptShared(loanFd, blockSize);
                 lParam = MAKELONG(loan, HIWORD(static_cast<DWORD>(lParam)));
             }
-            const LRESULT result = ::SendMessage(wnd, msg, wParam, lParam);
+            const LRESULT result = SendForPeer(wnd, msg, wParam, lParam);
             if (loan) plat::kernel::GlobalEndLoan(loan, loanFd);
             out.put<int32_t>(1);
             out.put<int32_t>(result);
@@ -339,14 +358,14 @@ bool ExecuteCall(Reader& r, Caller& caller, int* fd, Writer& out) {
             if (msg == WM_SETTEXT) {
                 // The text as a C string: it ends at its first NUL, as the caller's would.
                 const std::string text(reinterpret_cast<const char*>(bytes), length);
-                out.put<int32_t>(::SendMessage(wnd, WM_SETTEXT, wParam, PointerToParam(text.c_str())));
+                out.put<int32_t>(SendForPeer(wnd, WM_SETTEXT, wParam, PointerToParam(text.c_str())));
                 out.put<uint32_t>(0);
                 return true;
             }
             // A buffer of the caller's size; what comes back is bounded by it.
             std::vector<char> buffer(wParam ? wParam : 1, '\0');
             const LRESULT result =
-                wParam ? ::SendMessage(wnd, WM_GETTEXT, wParam, PointerToParam(buffer.data())) : 0;
+                wParam ? SendForPeer(wnd, WM_GETTEXT, wParam, PointerToParam(buffer.data())) : 0;
             buffer.back() = '\0';
             const size_t n = std::strlen(buffer.data());
             out.put<int32_t>(result);
@@ -399,3 +418,5 @@ void Execute(Incoming& in) {
 }
 
 }  // namespace plat::remote
+
+bool plat::ServingPeer() { return plat::remote::sServingDepth > 0; }

@@ -3,8 +3,11 @@
 #include "platform/remote/registry.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/file.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <cctype>
@@ -114,10 +117,28 @@ bool StillAt(int fd, const std::string& path) {
            held.st_ino == named.st_ino;
 }
 
-// Removes the socket a dead owner left, when it is one.
-void RemoveStaleSocket(const std::string& path) {
+// Whether a socket's owner is gone: no process has its id, or nobody takes a connection on
+// it. A claim that is not locked says nothing about its socket (anyone may write such a file),
+// so a socket that still answers is kept whatever the claim says.
+bool OwnerGone(pid_t pid, const std::string& path) {
+    if (kill(pid, 0) != 0 && errno == ESRCH) return true;
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) return false;
+    const bool refused = connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 &&
+                         errno == ECONNREFUSED;
+    close(fd);
+    return refused;
+}
+
+// Removes the socket a dead owner left, when it is one and its owner is gone.
+void RemoveStaleSocket(pid_t pid, const std::string& path) {
     struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == geteuid()) unlink(path.c_str());
+    if (lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode) && st.st_uid == geteuid() && OwnerGone(pid, path))
+        unlink(path.c_str());
 }
 
 }  // namespace
@@ -177,11 +198,11 @@ int ClaimBlock(const std::string& socketName, std::string* error) {
             close(fd);
             continue;
         }
-        // The previous holder is gone: its socket goes too.
+        // The previous holder let go of the claim: its socket goes too once its owner is gone.
         pid_t oldPid;
         std::string oldSocket;
         if (ReadClaim(fd, &oldPid, &oldSocket) && oldSocket != socketName)
-            RemoveStaleSocket(Folder() + "/" + oldSocket);
+            RemoveStaleSocket(oldPid, Folder() + "/" + oldSocket);
         const std::string text = std::to_string(getpid()) + " " + socketName + "\n";
         if (ftruncate(fd, 0) != 0 || pwrite(fd, text.data(), text.size(), 0) != static_cast<ssize_t>(text.size())) {
             // A full file system: every further claim would fail the same way, and the file

@@ -5,8 +5,9 @@
 // A claim is the file "block-<n>", held locked (flock) by its owner for as long as it lives
 // and holding "<pid> <socket name>". A block whose file nobody holds locked is free: the
 // claims of dead processes are reclaimed without any clean-up, and their sockets are removed
-// by whoever claims the block next. A process that ends normally removes its own claims and
-// socket.
+// by whoever claims the block next, when their owner is gone (no process has its id, or the
+// socket refuses a connection): a claim file alone never gets a live socket removed. A process
+// that ends normally removes its own claims and socket.
 #pragma once
 
 #include <string>

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/internal/bridge.h"
 #include "platform/user/dialog_internal.h"
 #include "platform/user/user_internal.h"
 #include "platform/win16/constants.h"
@@ -169,7 +170,8 @@ void RegisterDialogTemplate(LPCSTR name, const DialogTemplate& dialogTemplate) {
 }
 
 int DialogBox(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc) {
-    if (!templateName) return -1;
+    // No modal loop while another process's call runs (bridge.h).
+    if (!templateName || plat::ServingPeer()) return -1;
     auto found = Templates().find(templateName);
     if (found == Templates().end()) return -1;
     plat::user::EnsureStarted();

@@ -1,10 +1,12 @@
 // Files dropped on a window: a top-level window that accepts them is posted WM_DROPFILES with
 // a global block holding the file's host path (UTF-8), which DragQueryFile reads as
-// Windows-1252 text and DragFinish frees.
+// Windows-1252 text and DragFinish frees. The blocks made so are remembered: DragFinish frees
+// nothing else, and another process's WM_DROPFILES naming anything else is refused.
 #include <cstring>
 #include <string>
 #include <unordered_set>
 
+#include "platform/internal/bridge.h"
 #include "platform/kernel/codepage_tables.h"
 #include "platform/kernel/kernel_internal.h"
 #include "platform/user/user_internal.h"
@@ -16,6 +18,12 @@ namespace {
 std::unordered_set<HWND>& Accepting() {
     static std::unordered_set<HWND> windows;
     return windows;
+}
+
+// The drops posted and not yet finished.
+std::unordered_set<HGLOBAL>& Drops() {
+    static std::unordered_set<HGLOBAL> drops;
+    return drops;
 }
 
 // The path as Windows-1252 text; false when a character has no exact byte there.
@@ -43,12 +51,15 @@ void RouteDrop(Window& top, const NativeEvent& e) {
         std::memcpy(at, e.text.data(), e.text.size());
         GlobalUnlock(block);
     }
-    if (!PostMessage(wnd, WM_DROPFILES, block, 0)) GlobalFree(block);
+    if (PostMessage(wnd, WM_DROPFILES, block, 0)) Drops().insert(block);
+    else GlobalFree(block);
 }
 
 void ForgetDropTarget(HWND wnd) { Accepting().erase(wnd); }
 
 }  // namespace plat::user
+
+bool plat::IsDrop(HGLOBAL block) { return block && plat::user::Drops().count(block) != 0; }
 
 void DragAcceptFiles(HWND wnd, BOOL accept) {
     if (accept && IsWindow(wnd))
@@ -75,4 +86,6 @@ UINT DragQueryFile(HDROP drop, UINT index, LPSTR out, UINT size) {
     return static_cast<UINT>(ansi.size());
 }
 
-void DragFinish(HDROP drop) { GlobalFree(drop); }
+void DragFinish(HDROP drop) {
+    if (plat::user::Drops().erase(drop)) GlobalFree(drop);
+}

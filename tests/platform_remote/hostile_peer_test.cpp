@@ -19,6 +19,7 @@
 #include "platform/remote/remote.h"
 #include "platform/remote/server.h"
 #include "platform/remote/wire.h"
+#include "tests/platform_remote/raw_peer.h"
 #include "tests/platform_remote/remote_fixture.h"
 
 namespace remotetest {
@@ -26,73 +27,6 @@ namespace {
 
 using plat::remote::IoResult;
 using plat::remote::Writer;
-
-int ConnectTo(const std::string& path) {
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-    const int fd = socket(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-    if (fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(fd);
-        return -1;
-    }
-    return fd;
-}
-
-bool Send(int fd, const std::vector<uint8_t>& record, int descriptor = -1) {
-    return plat::remote::SendRecord(fd, record.data(), record.size(), descriptor, 0) == IoResult::OK;
-}
-
-// A call record with the drawing `ops` before it and one call.
-std::vector<uint8_t> Call(const Writer& call, const Writer& ops = Writer()) {
-    Writer w;
-    plat::remote::BeginRecord(w, plat::remote::REC_CALL, 1);
-    w.put<uint32_t>(static_cast<uint32_t>(ops.size()));
-    w.putBytes(ops.bytes().data(), ops.size());
-    w.putBytes(call.bytes().data(), call.size());
-    return w.bytes();
-}
-
-std::vector<uint8_t> Batch(const Writer& ops) {
-    Writer w;
-    plat::remote::BeginRecord(w, plat::remote::REC_BATCH, 0);
-    w.putBytes(ops.bytes().data(), ops.size());
-    return w.bytes();
-}
-
-Writer Message(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam, uint32_t blockSize = 0) {
-    Writer w;
-    w.put<uint8_t>(plat::remote::CALL_SENDMESSAGE);
-    w.put(wnd);
-    w.put(msg);
-    w.put(wParam);
-    w.put(lParam);
-    w.put(blockSize);
-    return w;
-}
-
-// Whether the owner has ended the connection (everything it sent before is read away).
-bool Ended(int fd) {
-    char buffer[1024];
-    for (;;) {
-        const ssize_t n = recv(fd, buffer, sizeof buffer, MSG_DONTWAIT);
-        if (n == 0) return true;
-        if (n < 0) return errno != EAGAIN && errno != EWOULDBLOCK;
-    }
-}
-
-// The answer to the call just sent: found and result.
-bool ReadAnswer(int fd, int32_t* found, int32_t* result) {
-    std::vector<uint8_t> reply;
-    int descriptor;
-    if (!headless::PumpUntil([&] {
-            return plat::remote::ReceiveRecord(fd, &reply, &descriptor) != IoResult::TIMED_OUT;
-        }, 3000) || reply.size() < 13)
-        return false;
-    std::memcpy(found, reply.data() + 5, 4);
-    std::memcpy(result, reply.data() + 9, 4);
-    return true;
-}
 
 size_t LiveObjects(plat::gdi::Kind kind) {
     size_t n = 0;

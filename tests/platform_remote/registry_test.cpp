@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "platform/remote/registry.h"
 #include "tests/platform_remote/remote_fixture.h"
@@ -84,6 +85,41 @@ TEST_F(RemoteTest, TheBlockOfADeadProcessIsClaimedAgainAndItsSocketRemoved) {
     }
     EXPECT_TRUE(claimed);
     EXPECT_FALSE(fs::exists(socketPath));
+}
+
+// Anyone of this user may write a file that looks like a stale claim: one that names a live
+// window's socket must not get that socket removed by the next process that claims the block.
+TEST_F(RemoteTest, AForgedClaimNamingALiveSocketLeavesItInPlace) {
+    namespace fs = std::filesystem;
+    Peer peer = StartPeer("serve");
+    const HWND other = static_cast<HWND>(std::stol(PumpUntilValue(peer, "window")));
+    ASSERT_NE(other, 0) << peer.text;
+    const std::string socketPath = peer.values["socket"];
+    const std::string socketName = fs::path(socketPath).filename();
+    // Free blocks from the top down, each with a forged claim (not locked) naming the live
+    // socket: the claims made below take one of them.
+    std::set<int> forged;
+    for (int block = plat::remote::kBlockCount - 1; forged.size() < 4; --block) {
+        const std::string claim = SessionFolder() + "/vork/block-" + std::to_string(block);
+        if (fs::exists(claim)) continue;
+        std::ofstream(claim) << peer.pid << " " << socketName << "\n";
+        forged.insert(block);
+    }
+    bool claimedForged = false;
+    for (int i = 0; i < plat::remote::kBlockCount && !claimedForged; ++i) {
+        std::string error;
+        const int block = plat::remote::ClaimBlock("test.sock", &error);
+        if (block < 0) break;
+        claimedForged = forged.count(block) != 0;
+    }
+    ASSERT_TRUE(claimedForged);
+    EXPECT_TRUE(fs::exists(socketPath)) << "the live window's socket was removed";
+    // A process that has not reached the owner before still can.
+    Peer probe = StartPeer("probe", {std::to_string(other)});
+    ASSERT_EQ(PumpUntilExit(probe), 0) << probe.text;
+    EXPECT_EQ(probe.values["iswindow"], "1");
+    SendMessage(other, WM_CLOSE, 0, 0);
+    EXPECT_EQ(PumpUntilExit(peer), 0);
 }
 
 TEST_F(RemoteTest, AProcessThatEndsNormallyRemovesItsClaimAndSocket) {

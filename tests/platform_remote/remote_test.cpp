@@ -58,11 +58,12 @@ TEST_F(RemoteTest, ScrollPositionCallsGoWithTheDrawing) {
     EXPECT_EQ(WaitUnservedForValue(peer, "pulled", 5000), "10") << peer.text;
     EXPECT_EQ(peer.values["clamped"], "50");
     ASSERT_EQ(PumpUntilExit(peer), 0) << peer.text;
-    headless::Pump();
+    // The peer's last records may still be on their way when it has ended: wait for them.
     int minimum = -1, maximum = -1;
-    GetScrollRange(pane_, SB_VERT, &minimum, &maximum);
-    EXPECT_EQ(maximum, 10);
-    EXPECT_EQ(GetScrollPos(pane_, SB_VERT), 7);
+    EXPECT_TRUE(headless::PumpUntil([&] {
+        GetScrollRange(pane_, SB_VERT, &minimum, &maximum);
+        return maximum == 10 && GetScrollPos(pane_, SB_VERT) == 7;
+    }, 10000)) << "range to " << maximum << ", position " << GetScrollPos(pane_, SB_VERT);
 }
 
 // A release's drawing may be held back to go with more, but not past the moment the drawing
