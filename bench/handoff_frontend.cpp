@@ -81,6 +81,7 @@ int RunForParent(const char* option) {
     std::string line = std::string(option) + " report";
     MSG msg;
     PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE);
+    InstallConsoleWindow();
     const int status = WinMain(1, 0, line.data(), SW_SHOWNORMAL);
     Report(Seconds(sCommandStart), status);
     return status;

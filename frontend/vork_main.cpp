@@ -7,6 +7,7 @@
 
 #include "frontend/host/startup.h"
 #include "frontend/host/state.h"
+#include "frontend/window/window.h"
 #include "platform/win16.h"
 
 namespace {
@@ -58,5 +59,6 @@ int main(int argc, char** argv) {
     }
 
     constexpr HINSTANCE kInstance = 1;
+    InstallConsoleWindow();
     rtl::exit(WinMain(kInstance, 0, line.data(), SW_SHOWNORMAL));
 }

@@ -8,9 +8,8 @@
 #include <cstring>
 #include <string>
 
-#include "frontend/window/charset.h"
 #include "frontend/host/linestore.h"
-#include "frontend/window/pane.h"
+#include "frontend/host/output_view.h"
 #include "frontend/host/state.h"
 #include "platform/win16.h"
 
@@ -287,7 +286,7 @@ int16_t RunBuiltin(LPSTR line) {
     // What is still buffered belongs to this command's output.
     std::fflush(stdout);
     ++sOutput.busy;
-    UpdateMaxTopLine();
+    ViewLinesChanged();
     sOutput.SetTopLine(sOutput.maxTopLine);
     return result;
 }

@@ -14,8 +14,7 @@
 #include "frontend/host/fatal.h"
 #include "frontend/host/global_block.h"
 #include "frontend/host/linestore.h"
-#include "frontend/window/pane.h"
-#include "frontend/window/selection.h"
+#include "frontend/host/output_view.h"
 #include "frontend/host/state.h"
 #include "frontend/host/assert.h"
 
@@ -42,8 +41,8 @@ bool sViewMoved = false;
 // Shows the end of the output again, with the text cursor after its last character.
 void ShowOutputEnd() {
     sViewMoved = false;
-    RepaintPane();
-    RedrawSelection();
+    ViewRepaintPane();
+    ViewRedrawSelection();
 }
 
 // The window's work while a command keeps the program's thread: the view state follows the
@@ -59,7 +58,7 @@ void ServeDuringRun(rtl::ServeReason reason) {
     // Text still in standard output's buffer is drawn where the cursor is before anything moves.
     std::fflush(stdout);
     if (!sViewMoved && sOutput.busy == 0) {
-        UpdateMaxTopLine();
+        ViewLinesChanged();
         if (sOutput.topLine != sOutput.maxTopLine) sOutput.SetTopLine(sOutput.maxTopLine);
     }
     if (plat::ServeWindows(reason == rtl::SERVE_WAITING)) sViewMoved = true;
@@ -85,7 +84,7 @@ void CopyOutputToClipboard() {
     BlockFailure failure = BLOCK_MADE;
     uint64_t size = 0;
     if (const HGLOBAL block = MakeLinesBlock(LINES_CRLF, GMEM_MOVEABLE, &failure, &size)) {
-        LineStore::SetClipboardText(block, PaneClipboardFormat());
+        LineStore::SetClipboardText(block, ViewClipboardFormat());
         return;
     }
     if (failure != BLOCK_TOO_LARGE) return;
@@ -108,9 +107,9 @@ void BeginKeptRun(LPCSTR line) {
     sOutput.BeginRun(heading ? heading : line);
     FreeLockedGlobal(&block);
     // The pane shows the end of the store, so the run's output follows the earlier lines.
-    UpdateMaxTopLine();
+    ViewLinesChanged();
     sOutput.SetTopLine(sOutput.maxTopLine);
-    RepaintPane();
+    ViewRepaintPane();
 }
 
 // Calls the command under the capture; the command's status, also when it ended through exit.
@@ -204,7 +203,7 @@ int16_t RunCommandLine(LPSTR line) {
         hostRun().sNameWordSkipped = 0;
         return 1;
     }
-    ClearPane();
+    ViewClearPane();
     if (toggles().sKeepEarlierOutput)
         BeginKeptRun(line);
     else
@@ -215,7 +214,7 @@ int16_t RunCommandLine(LPSTR line) {
         FreeParsedCommandLine(&cl);
         if (sOutput.earlierDropped) {
             SayInRun(LINESTORE_EARLIER_DROPPED);
-            UpdateMaxTopLine();
+            ViewLinesChanged();
             sOutput.SetTopLine(sOutput.maxTopLine);
         }
         return 0;
@@ -250,7 +249,7 @@ int16_t RunCommandLine(LPSTR line) {
     FreeExpandedNames(&cl);
     if (toggles().sRedirectToClipboard && hostRun().VORKFrontEndVersion == 0) CopyOutputToClipboard();
     if (sOutput.earlierDropped) SayInRun(LINESTORE_EARLIER_DROPPED);
-    UpdateMaxTopLine();
+    ViewLinesChanged();
     sOutput.SetTopLine(sOutput.maxTopLine);
     FreeParsedCommandLine(&cl);
     hostRun().sNameWordSkipped = 0;

@@ -9,15 +9,12 @@
 #include <cstring>
 
 #include "console/console.h"
-#include "frontend/window/charset.h"
 #include "frontend/host/fatal.h"
 #include "frontend/host/global_block.h"
 #include "frontend/host/linestore.h"
-#include "frontend/window/mouse_select.h"
-#include "frontend/window/pane.h"
+#include "frontend/host/output_view.h"
 #include "frontend/host/runner.h"
 #include "frontend/host/state.h"
-#include "frontend/window/window.h"
 #include "frontend/host/assert.h"
 
 
@@ -69,7 +66,7 @@ const rtl::KeySource kFlushedWindowKeys = {FlushedKbhit, FlushedGetch};
 // The message loop of normal mode; the quit message's wParam is the result.
 int RunMessageLoop() {
     MouseEnable();
-    MouseSetHandler(SELECTION_EVENT_MASK, SelectionMouseHandler);
+    if (outputView().mouseHandler) MouseSetHandler(outputView().mouseEvents, outputView().mouseHandler);
     // A command that waits for a key ("-- more --") reads it from the window.
     rtl::setKeySource(RedirectFlushingKeys(plat::WindowKeySource()));
     MSG msg{};
@@ -128,7 +125,7 @@ int RunForParent() {
         ReportUnreachableParent(gone);
         return 1;
     }
-    SetUpPane(FALSE);
+    ViewSetUpPane(FALSE);
     RunCommandLine(hostRun().slpCmdLine);
 
     if (!IsWindow(hostRun().hwndParentMain)) {
@@ -195,8 +192,10 @@ int WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, i
     hostRun().sNameWordSkipped = 1;
 
     int result = 0;
-    if (!previousInstance && !RegisterWindowClasses(instance)) return result;
-    if (!CreateMainWindow(instance, showCommand)) return result;
+    const OutputView& view = outputView();
+    if (!view.registerClasses || !view.createMainWindow) return result;
+    if (!previousInstance && !view.registerClasses(instance)) return result;
+    if (!view.createMainWindow(instance, showCommand)) return result;
     CatchStopSignals();
 
     if (hostRun().VORKFrontEndVersion == 0)
@@ -206,7 +205,7 @@ int WinMain(HINSTANCE instance, HINSTANCE previousInstance, LPSTR commandLine, i
 
     TextWindowRelease(&sStdoutWindow);
     TextWindowRelease(&sStderrWindow);
-    FreeCharacterSetFonts();
+    if (outputView().freeFonts) outputView().freeFonts();
     FreeStartupLine();
     return result;
 }

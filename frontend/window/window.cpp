@@ -209,6 +209,7 @@ BOOL RegisterWindowClasses(HINSTANCE instance) {
 }
 
 BOOL CreateMainWindow(HINSTANCE instance, int showCommand) {
+    InstallConsoleWindow();  // the host's output goes to this window from now on
     consoleWindow().sInstance = instance;
     if (hostRun().VORKFrontEndVersion != 0) return TRUE;
     BuildMenus();

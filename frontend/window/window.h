@@ -11,6 +11,10 @@ BOOL RegisterWindowClasses(HINSTANCE instance);
 // paints it. FALSE when the window could not be created. In headless mode TRUE at once.
 BOOL CreateMainWindow(HINSTANCE instance, int showCommand);
 
+// Gives the host the calls by which its start-up and runner reach this window and its pane
+// (outputView()); made before WinMain, and again by CreateMainWindow.
+void InstallConsoleWindow();
+
 // The main window's procedure and the subclass procedure of the edit line.
 LRESULT MAINWNDPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT EDITPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam);

@@ -15,6 +15,7 @@
 #include "frontend/host/runner.h"
 #include "frontend/host/startup.h"
 #include "frontend/host/state.h"
+#include "frontend/window/window.h"
 #include "tests/frontend_handoff/handoff_fixture.h"
 
 namespace handofftest {
@@ -96,6 +97,7 @@ int FrontEnd() {
     // As the vork program starts: the first look at the queue opens the display.
     MSG msg;
     PeekMessage(&msg, 0, 0, 0, PM_NOREMOVE);
+    InstallConsoleWindow();
     const int status = WinMain(1, 0, line.data(), SW_SHOWNORMAL);
     Report("shared", std::to_string(SharedBlocksLeft()));
     Report("status", std::to_string(status));

@@ -132,6 +132,7 @@ TEST_F(RunTest, StartForAParentThatIsNotThereReportsItAndRunsNothing) {
     const HWND pane = hostRun().sPaneWnd, main = hostRun().sMainWnd;
     char line[] = "-VORK300,  123,  456,C a b";
     ProcessStderr err;
+    InstallConsoleWindow();
     const int status = WinMain(1, 0, line, SW_SHOWNORMAL);
     rtl::setIoHook(nullptr);
     const std::string text = err.Text();
