@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdio>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include <stdlib.h>
@@ -209,9 +210,16 @@ TEST_F(MessagesTest, LongWaitNoteGoesToTheRealErrorDescriptorNotTheHookedStream)
     dup2(file, STDERR_FILENO);
     sHooked.clear();
     rtl::setIoHook(NoteHook);
-    // Input comes from another thread once the loop has waited past its first note (5 s).
-    std::thread injector([w] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5300));
+    // Input comes from another thread once the loop has written its first note (after 5 s of
+    // waiting): the thread waits for the note itself, so a slow machine cannot wake the loop early.
+    std::thread injector([w, file] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        char seen[512];
+        while (std::chrono::steady_clock::now() < deadline) {
+            const ssize_t n = pread(file, seen, sizeof seen - 1, 0);
+            if (n > 0 && std::string_view(seen, static_cast<size_t>(n)).find("has waited") != std::string_view::npos) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
         headless::MouseMove(w, 10, 10);
     });
     MSG m;
