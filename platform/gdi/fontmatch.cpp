@@ -14,6 +14,7 @@
 #include <map>
 
 #include "platform/gdi/face.h"
+#include "platform/internal/bridge.h"
 #include "platform/internal/library_call.h"
 #include "platform/gdi/gdi_internal.h"
 
@@ -164,7 +165,7 @@ bool FindAnyFixedFontFile(int pixelSize, int weight, bool italic, std::string* f
 
 namespace {
 
-constexpr int kMaxFontPixels = 512;
+constexpr int kMaxFontPixels = kLargestFontPixels;
 
 std::string Lower(const char* s) {
     std::string out;
@@ -226,8 +227,8 @@ std::shared_ptr<RealFont> BlankFont(const LOGFONT& lf) {
 
 std::shared_ptr<RealFont> Build(const LOGFONT& requested) {
     rtl::LibraryCall scope;  // fontconfig and FreeType
-    // Sizes beyond any screen use are brought into range, so that a wild description cannot
-    // make the glyph cache enormous.
+    // Sizes beyond what the platform draws are brought into range, so that a wild description
+    // cannot make one font's glyph cache enormous.
     LOGFONT lf = requested;
     lf.lfHeight = static_cast<int16_t>(std::clamp<int>(lf.lfHeight, -kMaxFontPixels, kMaxFontPixels));
     lf.lfWidth = static_cast<int16_t>(std::clamp<int>(lf.lfWidth, 0, kMaxFontPixels));
@@ -296,6 +297,8 @@ std::shared_ptr<RealFont> Build(const LOGFONT& requested) {
         long ascU, descU;
         VerticalUnits(face, &ascU, &descU);
         double em = emWanted ? emWanted : static_cast<double>(cellWanted) * units / (ascU + descU);
+        // An em size whose cell would be taller than the platform draws gets that cell.
+        em = std::min(em, static_cast<double>(kMaxFontPixels) * units / (ascU + descU));
         double emX = em;
         if (lf.lfWidth > 0) {
             // Scale horizontally so that the average character is lfWidth pixels wide.
@@ -339,22 +342,35 @@ std::shared_ptr<RealFont> Build(const LOGFONT& requested) {
 
 }  // namespace
 
-std::shared_ptr<RealFont> Realize(const LOGFONT& lf) {
+namespace {
+
+std::map<std::string, std::shared_ptr<RealFont>>& Realized() {
     static std::map<std::string, std::shared_ptr<RealFont>> cache;
+    return cache;
+}
+
+}  // namespace
+
+void DropUnusedFonts() {
+    auto& cache = Realized();
+    for (auto i = cache.begin(); i != cache.end();) i = i->second.use_count() == 1 ? cache.erase(i) : std::next(i);
+}
+
+std::shared_ptr<RealFont> Realize(const LOGFONT& lf) {
+    auto& cache = Realized();
     std::string key = KeyOf(lf);
     auto it = cache.find(key);
     if (it != cache.end()) return it->second;
     // Fonts no longer used by any object are dropped once the cache grows.
-    if (cache.size() >= 64) {
-        for (auto i = cache.begin(); i != cache.end();)
-            i = i->second.use_count() == 1 ? cache.erase(i) : std::next(i);
-    }
+    if (cache.size() >= 64) DropUnusedFonts();
     auto rf = Build(lf);
     cache[key] = rf;
     return rf;
 }
 
 }  // namespace plat::gdi
+
+void plat::ForgetUnusedFonts() { plat::gdi::DropUnusedFonts(); }
 
 #if defined(__SANITIZE_ADDRESS__)
 // fontconfig's configuration parser keeps a few hundred bytes it never frees, once per process;

@@ -108,8 +108,23 @@ struct ComposedCells {
 
 struct FaceRef;
 
+// The largest font the platform draws, in pixels (height and width): the largest text size
+// the window offers (Courier's 64 px; Terminus stops at 32) times the largest scale factor.
+// A description asking for more is realised at this size.
+constexpr int kLargestFontPixels = 64 * 3;
+// The glyph cache of all realised fonts together (glyph bitmaps and composed cells) is kept
+// to about this many bytes: past it, the caches of the fonts used longest ago are dropped (and
+// made again when drawn with). One font's own cache is at most a few tens of MB, so the whole
+// stays below this plus one font's.
+constexpr size_t kGlyphCacheBytes = 32u << 20;
+
 // A font resolved to a face at a pixel size with a character set: metrics and glyph cache.
 struct RealFont {
+    RealFont();
+    ~RealFont();
+    RealFont(const RealFont&) = delete;
+    RealFont& operator=(const RealFont&) = delete;
+
     std::string file;
     int faceIndex = 0;
     std::string family;
@@ -134,6 +149,11 @@ struct RealFont {
     std::bitset<256> loaded;
     std::vector<std::unique_ptr<ComposedCells>> composed;
     uint64_t useClock = 0;
+    size_t cacheBytes = 0;  // what glyphs and composed hold
+    uint64_t lastUse = 0;   // on the clock shared by all fonts, for dropping caches
+
+    // Marks the font as used now: its cache is the last to be dropped.
+    void Touch();
 
     const Glyph& glyph(uint8_t byte) {
         if (!loaded[byte]) LoadGlyph(byte);
@@ -150,6 +170,12 @@ struct RealFont {
 // The realized font for a LOGFONT; never null (falls back to a default face). Shared between
 // fonts of the same description.
 std::shared_ptr<RealFont> Realize(const LOGFONT& font);
+// Forgets the realised fonts that no font object uses any more, with their glyph caches (a
+// peer's fonts when its connection closes).
+void DropUnusedFonts();
+// The bytes the glyph caches of all realised fonts hold, and how many realised fonts there are.
+size_t GlyphCacheBytes();
+size_t RealizedFontCount();
 
 // Text colour over a background pixel at a coverage of 0..255.
 uint32_t BlendPixel(uint32_t fg, uint32_t bg, unsigned coverage);

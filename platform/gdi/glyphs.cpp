@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <map>
+#include <set>
 
 #include "platform/gdi/face.h"
 #include "platform/gdi/gdi_internal.h"
@@ -158,7 +159,62 @@ inline uint32_t Blend(uint32_t fg, uint32_t bg, unsigned a) {
     return out;
 }
 
+// Every realised font, for the bound on the glyph cache, and what their caches hold in all.
+struct Fonts {
+    std::set<RealFont*> live;
+    size_t bytes = 0;
+    uint64_t clock = 0;
+};
+
+Fonts& AllFonts() {
+    static Fonts* fonts = new Fonts;  // never destroyed: fonts may outlive static destruction
+    return *fonts;
+}
+
+size_t CellBytes(const ComposedCells& c) { return c.pixels.capacity() * sizeof(uint32_t); }
+
+// Records a change of `font`'s cache from `before` bytes to `after`.
+void Account(RealFont& font, size_t before, size_t after) {
+    Fonts& all = AllFonts();
+    font.cacheBytes = font.cacheBytes - before + after;
+    all.bytes = all.bytes - before + after;
+}
+
+// Frees a font's glyph bitmaps and composed cells; they are made again when drawn with.
+void DropCache(RealFont& font) {
+    for (Glyph& g : font.glyphs) g = Glyph{};
+    font.loaded.reset();
+    font.composed.clear();
+    Account(font, font.cacheBytes, 0);
+}
+
+// Keeps the caches of all fonts together near kGlyphCacheBytes: the caches of the fonts used
+// longest ago go first. `drawing` (whose glyphs its caller may hold) is never dropped.
+void Trim(const RealFont& drawing) {
+    Fonts& all = AllFonts();
+    while (all.bytes > kGlyphCacheBytes) {
+        RealFont* oldest = nullptr;
+        for (RealFont* f : all.live)
+            if (f != &drawing && f->cacheBytes > 0 && (!oldest || f->lastUse < oldest->lastUse)) oldest = f;
+        if (!oldest) return;
+        DropCache(*oldest);
+    }
+}
+
 }  // namespace
+
+RealFont::RealFont() { AllFonts().live.insert(this); }
+
+RealFont::~RealFont() {
+    Account(*this, cacheBytes, 0);
+    AllFonts().live.erase(this);
+}
+
+void RealFont::Touch() { lastUse = ++AllFonts().clock; }
+
+size_t GlyphCacheBytes() { return AllFonts().bytes; }
+
+size_t RealizedFontCount() { return AllFonts().live.size(); }
 
 // Which code point each byte shows in a font of a given character set: OEM fonts show code
 // page 437 with its graphic glyphs for the control bytes; every other set shows Windows-1252,
@@ -169,8 +225,10 @@ uint32_t ByteToCodePoint(BYTE charSet, uint8_t byte) {
 }
 
 void RealFont::LoadGlyph(uint8_t byte) {
+    Touch();
     loaded[byte] = true;
     Glyph& g = glyphs[byte];
+    Account(*this, g.coverage.capacity(), 0);
     g = Glyph{};
     g.advance = static_cast<int16_t>(aveCharWidth);
     if (!face) return;
@@ -206,6 +264,8 @@ void RealFont::LoadGlyph(uint8_t byte) {
     }
     g.withinCell = g.width == 0 || (g.left >= 0 && g.left + g.width <= g.advance && g.top >= 0 &&
                                     g.top + g.height <= height);
+    Account(*this, 0, g.coverage.capacity());
+    Trim(*this);
 }
 
 int RealFont::MaxCharWidth() {
@@ -218,6 +278,7 @@ int RealFont::MaxCharWidth() {
 }
 
 ComposedCells& RealFont::Cells(uint32_t fg, uint32_t bg) {
+    Touch();
     ++useClock;
     ComposedCells* oldest = nullptr;
     for (auto& c : composed) {
@@ -234,7 +295,9 @@ ComposedCells& RealFont::Cells(uint32_t fg, uint32_t bg) {
         cells = composed.back().get();
     } else {
         cells = oldest;
-        cells->pixels.clear();
+        const size_t before = CellBytes(*cells);
+        std::vector<uint32_t>().swap(cells->pixels);
+        Account(*this, before, 0);
         cells->ready.reset();
     }
     cells->fg = fg;
@@ -248,7 +311,10 @@ void RealFont::ComposeCell(ComposedCells& cells, uint8_t byte) {
     const Glyph& g = glyph(byte);
     size_t start = cells.pixels.size();
     cells.offset[byte] = static_cast<uint32_t>(start);
+    const size_t before = CellBytes(cells);
     cells.pixels.resize(start + static_cast<size_t>(g.advance) * height, cells.bg);
+    Account(*this, before, CellBytes(cells));
+    Trim(*this);
     cells.ready[byte] = true;
     // A glyph that reaches outside its cell is blended over the text afterwards instead.
     if (!g.withinCell) return;

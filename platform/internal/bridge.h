@@ -50,6 +50,8 @@ HDC CreateSurfaceDC(Surface* surface);
 void DestroyDC(HDC dc);
 // The surface a device context draws into.
 Surface* DCSurface(HDC dc);
+// Forgets the realised fonts that no font object uses any more, with their glyph caches.
+void ForgetUnusedFonts();
 
 namespace remote {
 // A device context whose drawing goes to the owner of `wnd`, another process's window; 0 when

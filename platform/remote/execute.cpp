@@ -62,6 +62,8 @@ void ForgetCaller(uint32_t connection) {
     if (it == callers.end()) return;
     for (auto& [index, font] : it->second.fonts) DeleteObject(font);  // stock fonts stay
     callers.erase(it);
+    // The faces and glyphs realised for them go too, unless this process uses them.
+    plat::ForgetUnusedFonts();
 }
 
 void Reply(int socket, uint32_t seq, const Writer& payload) {

@@ -245,13 +245,13 @@ TEST(GdiText, ClippedAtTheSurfaceEdges) {
     }
 }
 
-// Text larger than the composed cells is drawn in place, opaque all the same; sizes beyond any
-// screen are brought into range.
+// Text larger than the composed cells is drawn in place, opaque all the same; sizes beyond what
+// the platform draws (the largest text size times the largest scale) are brought into range.
 TEST(GdiText, LargeAndOversizedFonts) {
     struct Case {
         int height;
         int maxHeight;
-    } cases[] = {{-100, 200}, {30000, 512}, {-32768, 1024}};
+    } cases[] = {{-100, 200}, {30000, 192}, {-32768, 192}};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.height);
         LOGFONT lf = FontOf(GetStockObject(SYSTEM_FONT));

@@ -95,6 +95,82 @@ TEST_F(RemoteTest, WhatARecordOrAConnectionTookIsGivenBack) {
     }
 }
 
+// A font definition of a raw peer: face, height and width as given.
+Writer FontOp(uint16_t index, const char* face, int16_t height, int16_t width = 0) {
+    Writer w;
+    w.put<uint8_t>(plat::remote::OP_FONT);
+    w.put(index);
+    w.put<uint8_t>(0);
+    LOGFONT lf{};
+    lf.lfHeight = height;
+    lf.lfWidth = width;
+    std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
+    w.put(lf);
+    return w;
+}
+
+// Asks the owner for a font's measurements, which renders every glyph of it.
+bool FontInfo(int fd, uint16_t index, TEXTMETRIC* tm) {
+    Writer call;
+    call.put<uint8_t>(plat::remote::CALL_FONTINFO);
+    call.put(index);
+    if (!Send(fd, Call(call))) return false;
+    std::vector<uint8_t> reply;
+    int descriptor;
+    if (!headless::PumpUntil([&] {
+            return plat::remote::ReceiveRecord(fd, &reply, &descriptor) != IoResult::TIMED_OUT;
+        }, 10000) || reply.size() < 9 + sizeof(TEXTMETRIC))
+        return false;
+    std::memcpy(tm, reply.data() + 9, sizeof(TEXTMETRIC));
+    return true;
+}
+
+// A peer's fonts are no larger than the platform draws, their glyphs together stay within the
+// glyph cache's bound however many fonts it makes, and they go when its connection closes.
+TEST_F(RemoteTest, APeersFontsAreBoundedAndGoWithItsConnection) {
+    const size_t fontsBefore = plat::gdi::RealizedFontCount();
+    const size_t bytesBefore = plat::gdi::GlyphCacheBytes();
+    const int fd = ConnectTo(plat::remote::SocketPathForTesting());
+    ASSERT_GE(fd, 0);
+    {
+        SCOPED_TRACE("out-of-range sizes");
+        const struct {
+            const char* face;
+            int16_t height, width;
+        } cases[] = {{"Courier", 30000, 0}, {"Courier", -30000, 0}, {"Courier", 20, 30000}, {"Terminus", 30000, 0}};
+        uint16_t index = 1;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.face) + " " + std::to_string(c.height) + "x" + std::to_string(c.width));
+            ASSERT_TRUE(Send(fd, Batch(FontOp(index, c.face, c.height, c.width))));
+            TEXTMETRIC tm{};
+            ASSERT_TRUE(FontInfo(fd, index++, &tm));
+            EXPECT_GT(tm.tmHeight, 0);
+            EXPECT_LE(tm.tmHeight, plat::gdi::kLargestFontPixels);
+            EXPECT_LE(tm.tmAveCharWidth, plat::gdi::kLargestFontPixels);
+            EXPECT_LE(tm.tmMaxCharWidth, 3 * plat::gdi::kLargestFontPixels);
+        }
+    }
+    {
+        SCOPED_TRACE("many large fonts, every glyph of each rendered");
+        size_t largest = 0;
+        for (uint16_t i = 0; i < 96; ++i) {
+            const uint16_t index = static_cast<uint16_t>(100 + i);
+            ASSERT_TRUE(Send(fd, Batch(FontOp(index, i % 2 ? "Courier" : "DejaVu Sans", static_cast<int16_t>(96 + i)))));
+            TEXTMETRIC tm{};
+            ASSERT_TRUE(FontInfo(fd, index, &tm));
+            largest = std::max(largest, plat::gdi::GlyphCacheBytes());
+        }
+        std::printf("glyph cache at most %zu bytes (bound %zu)\n", largest, plat::gdi::kGlyphCacheBytes);
+        // One font's glyphs at these sizes take about a MB: the cache may pass its bound by that.
+        EXPECT_LE(largest, plat::gdi::kGlyphCacheBytes + (4u << 20));
+        EXPECT_GT(plat::gdi::RealizedFontCount(), fontsBefore + 90) << "the peer's fonts are there while it is";
+    }
+    close(fd);
+    EXPECT_TRUE(headless::PumpUntil([&] { return plat::gdi::RealizedFontCount() <= fontsBefore; }, 5000))
+        << plat::gdi::RealizedFontCount() - fontsBefore << " of the peer's fonts are left";
+    EXPECT_LE(plat::gdi::GlyphCacheBytes(), bytesBefore) << "its glyphs are left";
+}
+
 // The text of an edit control of this process's, read and set from another process.
 TEST_F(RemoteTest, TextMessagesCrossWithTheirTextCopiedAndOtherPointersDoNot) {
     const HWND edit = CreateWindow("EDIT", "edit line", WS_CHILD | WS_VISIBLE, 0, 440, 200, 20, main_, 104, 0, nullptr);
