@@ -7,10 +7,10 @@ packages=(cmake g++ make pkg-config libsdl2-dev libfreetype-dev libfontconfig-de
 if [[ "${1:-}" == "--tests" ]]; then
   # clang and its sanitizer runtimes (libFuzzer among them) build the fuzz targets; weston and
   # wl-clipboard run the window under a Wayland compositor; devscripts has hardening-check;
-  # appstream validates the metadata.
+  # appstream validates the metadata; openbox is the window manager that moves and maximises it.
   packages+=(libgtest-dev xvfb xdotool xclip imagemagick xauth x11-utils clang libclang-rt-dev
             dpkg-dev fakeroot lintian desktop-file-utils groff-base man-db gzip
-            weston wl-clipboard devscripts appstream)
+            weston wl-clipboard devscripts appstream openbox)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -175,29 +175,36 @@ void GetClientRect(HWND wnd, RECT* rect) {
         [&] { plat::remote::GetClientRect(wnd, rect); });
 }
 
+// The window's top-left corner on the screen. A top-level window is where its native window
+// is, wherever the user or the window manager has put it; a child is where its parent's client
+// area is, so every window of one tree counts from that same corner.
+static POINT ScreenCorner(const Window& w) {
+    if (IsTopLevel(w)) {
+        int nx = 0, ny = 0;
+        if (w.nativeId && Display().getPosition && Display().getPosition(w.nativeId, &nx, &ny))
+            return POINT{static_cast<int16_t>(plat::Coord16(nx)), static_cast<int16_t>(plat::Coord16(ny))};
+        return POINT{w.rect.left, w.rect.top};
+    }
+    int x = w.rect.left, y = w.rect.top;
+    if (const Window* p = Find(w.parent)) {
+        const POINT corner = ScreenCorner(*p);
+        const Layout l = ComputeLayout(*p);
+        x += corner.x + l.client.left;
+        y += corner.y + l.client.top;
+    }
+    return POINT{static_cast<int16_t>(x), static_cast<int16_t>(y)};
+}
+
 void GetWindowRect(HWND wnd, RECT* rect) {
     if (!rect) return;
     *rect = RECT{};
     Window* w = Find(wnd);
     if (!w) return;
-    int x = w->rect.left, y = w->rect.top;
-    // A top-level window is where its native window is, wherever the user has moved it.
-    if (IsTopLevel(*w) && w->nativeId && Display().getPosition) {
-        int nx = 0, ny = 0;
-        if (Display().getPosition(w->nativeId, &nx, &ny)) {
-            x = plat::Coord16(nx);
-            y = plat::Coord16(ny);
-        }
-    }
-    for (Window* p = Find(w->parent); p; p = Find(p->parent)) {
-        const Layout l = ComputeLayout(*p);
-        x += p->rect.left + l.client.left;
-        y += p->rect.top + l.client.top;
-    }
-    rect->left = static_cast<int16_t>(x);
-    rect->top = static_cast<int16_t>(y);
-    rect->right = static_cast<int16_t>(x + Width(*w));
-    rect->bottom = static_cast<int16_t>(y + Height(*w));
+    const POINT corner = ScreenCorner(*w);
+    rect->left = corner.x;
+    rect->top = corner.y;
+    rect->right = static_cast<int16_t>(corner.x + Width(*w));
+    rect->bottom = static_cast<int16_t>(corner.y + Height(*w));
 }
 
 void ClientToScreen(HWND wnd, POINT* point) {

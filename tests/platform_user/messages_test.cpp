@@ -139,6 +139,47 @@ TEST_F(MessagesTest, PositionsAndSizesAreReadAsSixteenBitValues) {
     }
 }
 
+// Screen coordinates of a window tree count from where the native window is, wherever the
+// user or the window manager has moved it since it was placed: a child's rectangle mapped back
+// into its parent's client area is where the child was put, and a grandchild's the same.
+TEST_F(MessagesTest, ChildrenKeepTheirPlaceInScreenCoordinatesAfterTheNativeWindowMoves) {
+    HWND top = TopLevel(300, 200);
+    MoveWindow(top, 40, 30, 300, 200, FALSE);
+    HWND child = Child(top, 10, 20, 100, 60, WS_CHILD | WS_VISIBLE | WS_BORDER);
+    HWND grandchild = Child(child, 5, 6, 30, 20);
+    ShowWindow(top, SW_SHOW);
+    headless::Pump();
+    const struct {
+        int x, y;
+    } places[] = {{40, 30}, {400, 250}, {-120, 5}, {0, 0}};
+    for (const auto& place : places) {
+        SCOPED_TRACE(testing::Message() << "native window at " << place.x << "," << place.y);
+        headless::MoveNative(top, place.x, place.y);
+        RECT outer{};
+        GetWindowRect(top, &outer);
+        EXPECT_EQ(outer.left, place.x);
+        EXPECT_EQ(outer.top, place.y);
+        auto inParent = [](HWND wnd, HWND parent) {
+            RECT r{};
+            GetWindowRect(wnd, &r);
+            POINT a{r.left, r.top}, b{r.right, r.bottom};
+            ScreenToClient(parent, &a);
+            ScreenToClient(parent, &b);
+            return RECT{a.x, a.y, b.x, b.y};
+        };
+        const RECT c = inParent(child, top), g = inParent(grandchild, child);
+        EXPECT_TRUE(EqualRect(&c, &(const RECT&)RECT{10, 20, 110, 80})) << c.left << "," << c.top;
+        EXPECT_TRUE(EqualRect(&g, &(const RECT&)RECT{5, 6, 35, 26})) << g.left << "," << g.top;
+        POINT origin{0, 0};
+        ClientToScreen(grandchild, &origin);
+        POINT topOrigin{0, 0};
+        ClientToScreen(top, &topOrigin);
+        // The child's border is one pixel wide.
+        EXPECT_EQ(origin.x - topOrigin.x, 10 + 1 + 5);
+        EXPECT_EQ(origin.y - topOrigin.y, 20 + 1 + 6);
+    }
+}
+
 TEST_F(MessagesTest, QueueOrderPostedInputPaintTimer) {
     HWND w = TopLevel();
     ShowWindow(w, SW_SHOW);

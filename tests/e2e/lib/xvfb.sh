@@ -1,7 +1,8 @@
 # Shared by the end-to-end scripts: runs the calling script's inner part inside a fresh Xvfb
 # (started with -noreset).
 #   run_inside_xvfb <seconds> <script> <args...>
-# runs `bash <script> --inner <args...>` under xvfb-run with a time limit. A display number
+# runs `bash <script> --inner <args...>` under xvfb-run with a time limit, on a screen of
+# $XVFB_SCREEN (1024x768x24 unless set). A display number
 # that a parallel run takes at the same moment makes the inner part exit with 75; then it is
 # tried again on another number. Returns the inner part's status (124 on timeout). Without
 # Xvfb the caller is told to skip: status 77, which ctest shows as a skip.
@@ -78,7 +79,7 @@ run_inside_xvfb() {
     for attempt in 1 2 3; do
         # -noreset: without it the server resets whenever its last client leaves (a probe
         # such as `xdotool getmouselocation` is one) and may refuse the next connection.
-        XDG_CONFIG_HOME=$config timeout -k 5 "$seconds" xvfb-run -a -s "-screen 0 1024x768x24 -noreset" \
+        XDG_CONFIG_HOME=$config timeout -k 5 "$seconds" xvfb-run -a -s "-screen 0 ${XVFB_SCREEN:-1024x768x24} -noreset" \
             bash "$script" --inner "$@"
         status=$?
         [ $status -eq 75 ] || break
