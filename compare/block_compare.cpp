@@ -1,5 +1,6 @@
 // The comparison over block reads, for what cannot be mapped: pipes, devices, files of /proc.
 // Both files are read in page-aligned blocks on the caller's thread.
+#include <climits>
 #include <cstdlib>
 #include <memory>
 #include <new>
@@ -19,7 +20,9 @@ struct Reader {
     std::size_t blockBytes;
     std::size_t begin = 0;
     std::size_t end = 0;
-    bool failed = false;  // the read ended in an error, not at the end of the file
+    std::uint64_t offset = 0;  // the position of the file that data[end] stands for
+    bool sought = false;       // the stream was moved to `offset` and has read nothing since
+    bool failed = false;       // the read ended in an error, not at the end of the file
 
     std::size_t Available() const { return end - begin; }
 
@@ -29,6 +32,8 @@ struct Reader {
         const std::size_t n = wanted < blockBytes ? static_cast<std::size_t>(wanted) : blockBytes;
         begin = 0;
         end = std::fread(data, 1, n, file);
+        offset += end;
+        if (end != 0) sought = false;
         if (end == 0) failed = std::ferror(file) != 0;
         return end != 0;
     }
@@ -37,7 +42,13 @@ struct Reader {
     // is read up to the position instead, so that the locations reported stay true.
     bool Skip(std::uint64_t position) {
         rtl::stackCheck();
-        if (std::fseek(file, static_cast<long>(position), SEEK_SET) == 0) return true;
+        // No file reaches past the largest offset a seek takes: such a start lies past its end.
+        const bool reachable = position <= static_cast<std::uint64_t>(LONG_MAX);
+        if (reachable ? std::fseek(file, static_cast<long>(position), SEEK_SET) == 0 : std::fseek(file, 0, SEEK_END) == 0) {
+            offset = position;
+            sought = true;
+            return true;
+        }
         std::clearerr(file);
         std::uint64_t left = position;
         while (left) {
@@ -47,7 +58,27 @@ struct Reader {
         begin = end = 0;
         return true;
     }
+
+    // The file's length once it has given its end: where it was read up to, or, when it was
+    // moved past its end, the size the system gives it.
+    std::uint64_t Length() const {
+        if (!sought) return offset;
+        const std::int64_t size = rtl::currentSize(file);
+        return size >= 0 && static_cast<std::uint64_t>(size) < offset ? static_cast<std::uint64_t>(size) : offset;
+    }
 };
+
+// The comparison stopped where `ended` has no byte left. When `other` has one there, or ends
+// elsewhere, the report says where the shorter file ends. A read error of `other` here, past
+// what the comparison reads, leaves the lengths untold.
+bool SayShorter(Report& report, Reader& master, Reader& check, bool masterEnded) {
+    Reader& other = masterEnded ? check : master;
+    const bool more = other.Available() || other.Fill(1);
+    if (!more && other.failed) return true;
+    const std::uint64_t otherLength = more ? UINT64_MAX : other.Length();
+    const std::uint64_t endedLength = (masterEnded ? master : check).Length();
+    return masterEnded ? report.Ends(endedLength, otherLength) : report.Ends(otherLength, endedLength);
+}
 
 }  // namespace
 
@@ -65,15 +96,27 @@ CompareResult CompareBlocks(std::FILE* master, std::FILE* check, std::uint64_t s
     Reader m{master, blocks.get(), g.blockBytes};
     Reader c{check, blocks.get() + blockBytes, g.blockBytes};
     if (start != 0) {
-        if (!m.Skip(start)) return COMPARE_MASTER_READ_ERROR;
-        if (!c.Skip(start)) return COMPARE_CHECK_READ_ERROR;
+        if (!m.Skip(start)) {
+            report.errorAt = m.offset;
+            return COMPARE_MASTER_READ_ERROR;
+        }
+        if (!c.Skip(start)) {
+            report.errorAt = c.offset;
+            return COMPARE_CHECK_READ_ERROR;
+        }
     }
 
     std::uint64_t position = start;
     while (left) {
         // The master file is read first at every position, as one byte at a time would.
-        if (!m.Available() && !m.Fill(left)) return m.failed ? COMPARE_MASTER_READ_ERROR : COMPARE_DONE;
-        if (!c.Available() && !c.Fill(left)) return c.failed ? COMPARE_CHECK_READ_ERROR : COMPARE_DONE;
+        for (Reader* r : {&m, &c}) {
+            if (r->Available() || r->Fill(left)) continue;
+            if (r->failed) {
+                report.errorAt = position;
+                return r == &m ? COMPARE_MASTER_READ_ERROR : COMPARE_CHECK_READ_ERROR;
+            }
+            return SayShorter(report, m, c, r == &m) ? COMPARE_DONE : COMPARE_WRITE_ERROR;
+        }
         std::size_t n = m.Available() < c.Available() ? m.Available() : c.Available();
         if (n > left) n = static_cast<std::size_t>(left);
         const unsigned char* a = m.data + m.begin;

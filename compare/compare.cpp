@@ -67,32 +67,49 @@ void pauseForKey() {
     lineCount = 0;
 }
 
-CompareResult compareFiles(std::FILE* master, std::FILE* check, std::int64_t start, std::int64_t end) {
+CompareRange MakeRange(std::uint64_t start, std::uint64_t end, bool endNegative) {
+    CompareRange range;
+    range.start = start;
+    range.bounded = end != 0 || endNegative;
+    range.last = endNegative || end < start ? start : end;
+    // A bound below zero is written as the 32-bit number it was on the system, as long as it
+    // is one; further down, as the 64-bit number it is.
+    const auto asSigned = static_cast<std::int64_t>(end);
+    range.shownEnd = endNegative && asSigned >= INT32_MIN ? static_cast<std::uint32_t>(end) : end;
+    return range;
+}
+
+CompareResult compareFiles(std::FILE* master, std::FILE* check, const CompareRange& range, std::uint64_t* errorAt) {
     stackCheck();
     auto report = std::make_unique<Report>();
+    const std::uint64_t start = range.start;
     if (start != 0) {
-        // The end bound is shown as the 32-bit value it was given as.
-        const auto shownEnd = end < 0 ? static_cast<std::uint32_t>(end) : static_cast<std::uint64_t>(end);
-        if (end == 0)
+        if (!range.bounded)
             std::printf("\nStarting compare at: %llX.\n", static_cast<unsigned long long>(start));
         else
             std::printf("\nComparing from: %llX thru %llX.\n", static_cast<unsigned long long>(start),
-                        static_cast<unsigned long long>(shownEnd));
+                        static_cast<unsigned long long>(range.shownEnd));
         ++lineCount;
     }
 
     // Positions left to compare: up to the inclusive end bound, and always the first one.
     std::uint64_t left = UINT64_MAX;
-    if (end != 0) left = end > start ? static_cast<std::uint64_t>(end - start) + 1 : 1;
+    if (range.bounded && range.last - start < UINT64_MAX) left = range.last - start + 1;
 
     const std::int64_t masterSize = sGeometry.mapFiles ? rtl::mappableSize(master) : -1;
     const std::int64_t checkSize = masterSize >= 0 ? rtl::mappableSize(check) : -1;
     CompareResult result;
-    if (masterSize >= 0 && checkSize >= 0)
-        result = CompareMapped(master, check, static_cast<std::uint64_t>(start), left,
-                               static_cast<std::uint64_t>(masterSize), static_cast<std::uint64_t>(checkSize), *report);
-    else
-        result = CompareBlocks(master, check, static_cast<std::uint64_t>(start), left, *report);
+    if (masterSize >= 0 && checkSize >= 0) {
+        const auto m = static_cast<std::uint64_t>(masterSize), c = static_cast<std::uint64_t>(checkSize);
+        result = CompareMapped(master, check, start, left, m, c, *report);
+        // The range went past the shorter file's end: the report says which one it is.
+        const std::uint64_t shorter = m < c ? m : c;
+        if (result == COMPARE_DONE && m != c && (!range.bounded || range.last >= shorter) && !report->Ends(m, c))
+            result = COMPARE_WRITE_ERROR;
+    } else {
+        result = CompareBlocks(master, check, start, left, *report);
+    }
+    if (errorAt) *errorAt = report->errorAt;
     if (!report->Flush()) return COMPARE_WRITE_ERROR;
     return result;
 }

@@ -485,18 +485,26 @@ CompareResult CompareMapped(std::FILE* master, std::FILE* check, std::uint64_t s
             }
             scan.workWaiting.notify_one();
         }
-        if (piece.error != COMPARE_DONE) return piece.error;
+        if (piece.error != COMPARE_DONE) {
+            report.errorAt = piece.stoppedAt;
+            return piece.error;
+        }
         if (piece.stoppedAt < end) {
             // The rest of a window with many differences, or every window when there are no
             // workers.
             WindowPair w;
             if (const CompareResult error = Map(files, piece.stoppedAt, end, w, scan.sources, ownBuffers);
-                error != COMPARE_DONE)
+                error != COMPARE_DONE) {
+                report.errorAt = piece.stoppedAt;
                 return error;
+            }
             for (std::uint64_t from = piece.stoppedAt; from < end;) {
                 piece = Scan(files, w, from, end, own.get(), g.piece);
                 if (!report.Lines(w.begin, own.get(), piece.found)) return COMPARE_WRITE_ERROR;
-                if (piece.error != COMPARE_DONE) return piece.error;
+                if (piece.error != COMPARE_DONE) {
+                    report.errorAt = piece.stoppedAt;
+                    return piece.error;
+                }
                 from = piece.stoppedAt;
             }
             std::unique_lock<std::mutex> held(scan.lock);

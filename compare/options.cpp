@@ -16,16 +16,46 @@ const char kBuildDate[] = "Apr  7 1993";
 const char kNotice[] = " - byte comparison of two files";
 
 // atol: leading white space, an optional sign, decimal digits up to the first other
-// character; the value wraps as a 32-bit number.
-std::int32_t ParseDecimal(const char* text) {
+// character; 0 (which the command rejects) when the value does not fit in 64 bits.
+std::int64_t ParseDecimal(const char* text) {
     stackCheck();
     while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
     bool negative = false;
     if (*text == '-' || *text == '+') negative = *text++ == '-';
-    std::uint32_t value = 0;
-    while (*text >= '0' && *text <= '9') value = value * 10u + static_cast<std::uint32_t>(*text++ - '0');
-    if (negative) value = 0u - value;
-    return static_cast<std::int32_t>(value);
+    const std::uint64_t most = negative ? std::uint64_t{1} << 63 : INT64_MAX;
+    std::uint64_t value = 0;
+    for (; *text >= '0' && *text <= '9'; ++text) {
+        const auto digit = static_cast<std::uint64_t>(*text - '0');
+        if (value > (most - digit) / 10) return 0;
+        value = value * 10 + digit;
+    }
+    return negative ? static_cast<std::int64_t>(0 - value) : static_cast<std::int64_t>(value);
+}
+
+// The end bound of end + start + count: its 64 bits (two's complement below zero), whether
+// it is below zero, and whether it fits at all.
+struct EndBound {
+    std::uint64_t value = 0;
+    bool negative = false;
+    bool fits = true;
+};
+
+EndBound SumEndBound(std::uint64_t end, std::uint64_t start, std::int64_t count) {
+    EndBound bound;
+    const std::uint64_t sum = end + start;
+    const bool carry = sum < end;  // end + start is 2^64 + sum
+    if (count > 0) {
+        bound.value = sum + static_cast<std::uint64_t>(count);
+        bound.fits = !carry && bound.value >= sum;
+    } else {
+        const std::uint64_t less = 0 - static_cast<std::uint64_t>(count);
+        bound.value = sum - less;
+        if (carry)
+            bound.fits = sum < less;  // 2^64 + sum - less is below 2^64
+        else
+            bound.negative = sum < less;
+    }
+    return bound;
 }
 
 char Lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -58,19 +88,20 @@ int Finish(int status) {
 
 }  // namespace
 
-std::uint32_t parseHex(const char* text) {
+std::uint64_t parseHex(const char* text) {
     stackCheck();
-    std::uint32_t result = 0;
+    std::uint64_t result = 0;
     char c = Lower(*text);
     if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))) return 0;
     for (;;) {
-        std::uint32_t digit;
+        std::uint64_t digit;
         if (c >= '0' && c <= '9')
-            digit = static_cast<std::uint32_t>(c - '0');
+            digit = static_cast<std::uint64_t>(c - '0');
         else if (c >= 'a' && c <= 'f')
-            digit = static_cast<std::uint32_t>(c - 'a' + 10);
+            digit = static_cast<std::uint64_t>(c - 'a' + 10);
         else
             return result;
+        if (result >> 60) return 0;  // more than 64 bits: rejected like no value
         result = (result << 4) + digit;
         c = Lower(*++text);
     }
@@ -114,11 +145,11 @@ int main(int argc, char** argv) {
     if (argc < 3 || argc > 5) printUsage();
     ++lineCount;
 
-    // The options are 32-bit values, scanned from the last one back; the first faulty one
+    // The options are 64-bit values, scanned from the last one back; the first faulty one
     // ends the run, and of a letter given twice the leftmost value stays.
-    std::uint32_t start = 0;
-    std::uint32_t end = 0;
-    std::int32_t count = 0;
+    std::uint64_t start = 0;
+    std::uint64_t end = 0;
+    std::int64_t count = 0;
     for (int i = argc - 1; i >= 3; --i) {
         const char* option = argv[i];
         if (option[0] != '-') printUsage();
@@ -148,6 +179,19 @@ int main(int argc, char** argv) {
         }
     }
 
+    // With -c the end bound is end + start + count, in full: a sum past 64 bits is rejected
+    // like a -c value of 0, and one below zero compares the byte at the start alone.
+    bool endNegative = false;
+    if (count != 0) {
+        const EndBound bound = SumEndBound(end, start, count);
+        if (!bound.fits) {
+            std::fputs("Error for -c value.\n", stdout);
+            printUsage();
+        }
+        end = bound.value;
+        endNegative = bound.negative;
+    }
+
     OpenFiles files;
     files.master = fopen(argv[1], "rb");
     if (!files.master) {
@@ -160,18 +204,13 @@ int main(int argc, char** argv) {
         return Finish(1);
     }
 
-    // -b and -e are the unsigned 32-bit offsets they name. The -c sum wraps as a 32-bit
-    // number, and a bound made with it that has the top bit set counts as negative: then only
-    // the byte at the start is compared.
-    std::int64_t endBound = end;
-    if (count != 0) endBound = static_cast<std::int32_t>(end + start + static_cast<std::uint32_t>(count));
-
-    switch (compareFiles(files.master, files.check, start, endBound)) {
+    std::uint64_t errorAt = 0;
+    switch (compareFiles(files.master, files.check, MakeRange(start, end, endNegative), &errorAt)) {
         case COMPARE_MASTER_READ_ERROR:
-            std::printf("Read error in master file %s.\n", argv[1]);
+            std::printf("Read error in master file %s at %llX.\n", argv[1], static_cast<unsigned long long>(errorAt));
             return Finish(1);
         case COMPARE_CHECK_READ_ERROR:
-            std::printf("Read error in check file %s.\n", argv[2]);
+            std::printf("Read error in check file %s at %llX.\n", argv[2], static_cast<unsigned long long>(errorAt));
             return Finish(1);
         case COMPARE_WRITE_ERROR:
             return WriteFailed();

@@ -138,21 +138,44 @@ bool Report::Lines(std::uint64_t base, const Difference* differences, std::size_
         lineCount = static_cast<std::int16_t>(lineCount + static_cast<int>(batch));
         differences += batch;
         n -= batch;
-        if (lineCount > kPageLines) {
-            // No prompt after a failed write: the report ends there. The first pause writes
-            // standard output out, so that a report that cannot be written at all (a full
-            // disk, a closed pipe) ends before its prompts; later ones write it out where the
-            // prompt needs it (pauseForKey).
-            if (!Flush()) return false;
-            if (!paused && std::fflush(stdout) != 0) {
-                writeFailed = true;
-                return false;
-            }
-            paused = true;
-            pauseForKey();
-            if (std::ferror(stdout)) writeFailed = true;
-        }
+        if (lineCount > kPageLines && !PauseAfterPage()) return false;
     }
+    return !writeFailed;
+}
+
+bool Report::Note(const char* line, std::size_t n) {
+    rtl::stackCheck();
+    if (writeFailed) return false;
+    if (sizeof text - used < n && !Flush()) return false;
+    std::memcpy(text + used, line, n);
+    used += n;
+    lineCount = static_cast<std::int16_t>(lineCount + 1);
+    if (lineCount > kPageLines) return PauseAfterPage();
+    return true;
+}
+
+bool Report::Ends(std::uint64_t masterLength, std::uint64_t checkLength) {
+    if (masterLength == checkLength) return true;
+    char line[64];
+    const bool masterShorter = masterLength < checkLength;
+    const int n = std::snprintf(line, sizeof line, "%s file ends at %llX.\n", masterShorter ? "Master" : "Check",
+                                static_cast<unsigned long long>(masterShorter ? masterLength : checkLength));
+    return Note(line, static_cast<std::size_t>(n));
+}
+
+bool Report::PauseAfterPage() {
+    // No prompt after a failed write: the report ends there. The first pause writes standard
+    // output out, so that a report that cannot be written at all (a full disk, a closed pipe)
+    // ends before its prompts; later ones write it out where the prompt needs it
+    // (pauseForKey).
+    if (!Flush()) return false;
+    if (!paused && std::fflush(stdout) != 0) {
+        writeFailed = true;
+        return false;
+    }
+    paused = true;
+    pauseForKey();
+    if (std::ferror(stdout)) writeFailed = true;
     return !writeFailed;
 }
 

@@ -18,12 +18,22 @@ struct Report {
     bool header = false;       // the header has been written in this comparison
     bool writeFailed = false;  // standard output reported an error
     bool paused = false;       // a pause has come in this comparison
+    std::uint64_t errorAt = 0; // the first position that could not be read, after a read error
+
 
     // Writes the lines of `n` differences, found at `base` plus their offsets, pausing after
     // every page. False when standard output failed (nothing more is written then).
     bool Lines(std::uint64_t base, const Difference* differences, std::size_t n);
+    // When the lengths differ, the line that says where the shorter file ends.
+    bool Ends(std::uint64_t masterLength, std::uint64_t checkLength);
+    // Writes one line of `n` bytes that the pager counts like a report line.
+    bool Note(const char* line, std::size_t n);
     // Hands the waiting text to standard output; false when it failed.
     bool Flush();
+
+private:
+    // The pause after a full page; false when standard output failed.
+    bool PauseAfterPage();
 };
 
 }  // namespace tessarin

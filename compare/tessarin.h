@@ -16,9 +16,9 @@ extern std::int16_t lineCount;
 // read; argument errors end the run through rtl::exit(1).
 int main(int argc, char** argv);
 
-// The value of the hexadecimal digits at the start of `text` (the last 8 when there are more),
-// 0 when there are none.
-std::uint32_t parseHex(const char* text);
+// The value of the hexadecimal digits at the start of `text`; 0 when there are none or when
+// they do not fit in 64 bits.
+std::uint64_t parseHex(const char* text);
 
 // Writes the usage text to standard output and ends the run with rtl::exit(1).
 [[noreturn]] void printUsage();
@@ -37,10 +37,24 @@ enum CompareResult {
     COMPARE_WRITE_ERROR = 3,
 };
 
-// Compares the two open binary streams from `start`, up to the end of the shorter file, or
-// up to and including `end` when `end` is not 0 (always at least the byte at `start`), and
-// writes the report to standard output.
-CompareResult compareFiles(std::FILE* master, std::FILE* check, std::int64_t start, std::int64_t end);
+// The positions a comparison covers, as its options made them.
+struct CompareRange {
+    std::uint64_t start = 0;
+    bool bounded = false;        // false: on to the end of the shorter file
+    std::uint64_t last = 0;      // when bounded, the last position compared (at least `start`)
+    std::uint64_t shownEnd = 0;  // the end bound as the start message writes it
+};
+
+// The range of a start and an end bound: none when `end` is 0, and at least the byte at the
+// start (also for a bound below the start, or below zero when `endNegative`).
+CompareRange MakeRange(std::uint64_t start, std::uint64_t end, bool endNegative = false);
+
+// Compares the two open binary streams over `range` and writes the report to standard
+// output; when one file ends where the range still goes on and the other does not, a line
+// says which one is the shorter. *errorAt is where a read error came (the first byte that
+// could not be read).
+CompareResult compareFiles(std::FILE* master, std::FILE* check, const CompareRange& range,
+                           std::uint64_t* errorAt = nullptr);
 
 // How the comparison divides its work. Zeros take the command's own choices; tests set small
 // values to reach every edge with small files.

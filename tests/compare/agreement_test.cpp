@@ -21,9 +21,10 @@ const char kThanks[] = "Thanks for using Tessarin.";
 const char kHeader[] = "\nLocation   Mstr   Comp     DifH   DifD\n";
 
 // The comparison as one byte of each file at a time: the output it writes, in the harness's
-// log form, and the line count it leaves.
+// log form, and the line count it leaves. `cut`: the comparison ends in a read error where
+// the shorter file ends, with no word of the lengths.
 std::string ByteAtATime(const std::string& m, const std::string& c, std::int64_t start, std::int64_t end,
-                        std::int16_t& count) {
+                        std::int16_t& count, bool cut = false) {
     std::string log;
     char text[96];
     if (start != 0) {
@@ -38,8 +39,20 @@ std::string ByteAtATime(const std::string& m, const std::string& c, std::int64_t
     const bool bounded = end != 0;
     bool header = false;
     for (std::int64_t pos = start;;) {
-        if (pos >= static_cast<std::int64_t>(m.size())) break;
-        if (pos >= static_cast<std::int64_t>(c.size())) break;
+        if (pos >= static_cast<std::int64_t>(m.size()) || pos >= static_cast<std::int64_t>(c.size())) {
+            // One file has no byte here: when the other ends elsewhere, the shorter is said.
+            if (m.size() != c.size() && !cut) {
+                const bool masterShorter = m.size() < c.size();
+                std::snprintf(text, sizeof text, "%s file ends at %zX.\n", masterShorter ? "Master" : "Check",
+                              masterShorter ? m.size() : c.size());
+                log += text;
+                if (++count > 20) {
+                    log += "[[-- more --]]\n";
+                    count = 0;
+                }
+            }
+            break;
+        }
         const unsigned a = static_cast<unsigned char>(m[pos]), b = static_cast<unsigned char>(c[pos]);
         if (a != b) {
             if (!header) {
@@ -210,9 +223,11 @@ TEST(TessarinAgreement, FileCutShortWhileComparedIsAReadError) {
         };
         tessarin::lineCount = 0;
         std::int16_t count = 1;
+        char cutAt[24];
+        std::snprintf(cutAt, sizeof cutAt, "%zX", t.cut);
         const std::string expected =
-            ByteAtATime(t.cutMaster ? m.substr(0, t.cut) : m, t.cutMaster ? c : c.substr(0, t.cut), 0, 0, count) +
-            (t.cutMaster ? "Read error in master file " + mp : "Read error in check file " + cp) + ".\n";
+            ByteAtATime(t.cutMaster ? m.substr(0, t.cut) : m, t.cutMaster ? c : c.substr(0, t.cut), 0, 0, count, true) +
+            (t.cutMaster ? "Read error in master file " + mp : "Read error in check file " + cp) + " at " + cutAt + ".\n";
         const harness::Run run = RunCommand({mp, cp}, options);
         EXPECT_EQ(run.status, 1);
         EXPECT_EQ(AfterBanner(run), expected);

@@ -86,17 +86,37 @@ TEST_F(TessarinOptions, TableOfRuns) {
         {{"A", "B", "-e10", "-c16"}, 0, false, Report(0, 0x20) + kThanks},
         {{"A", "B", "-c 16"}, 0, false, Report(0, 0x10) + kThanks},
         {{"A", "B", "-c+16"}, 0, false, Report(0, 0x10) + kThanks},
-        {{"A", "B", "-c4294967312"}, 0, false, Report(0, 0x10) + kThanks},  // 32-bit: 16
         {{"A", "B", "-c-5"}, 0, false, Report(0, 0) + kThanks},             // bound -5: one byte
+        {{"A", "B", "-b10", "-c-100"}, 0, false, "\nComparing from: 10 thru FFFFFFAC.\n" + Report(0x10, 0x10) + kThanks},
+        {{"A", "B", "-b10", "-c-6"}, 0, false, "\nComparing from: 10 thru A.\n" + Report(0x10, 0x10) + kThanks},
+        {{"A", "B", "-e5", "-c-5"}, 0, false, all + kThanks},  // a bound of 0 is none
         {{"A", "B", "-b10", "-b20"}, 0, false, "\nStarting compare at: 10.\n" + Report(0x10, 0xFFFF) + kThanks},
         {{"A", "B", "-B11", "-E1ff"}, 0, false, "\nComparing from: 11 thru 1FF.\n" + Report(0x11, 0x1FF) + kThanks},
         {{"A", "B", "-b100", "-e100"}, 0, false, "\nComparing from: 100 thru 100.\n" + Report(0x100, 0x100) + kThanks},
         {{"A", "B", "-b1FF", "-e100"}, 0, false, "\nComparing from: 1FF thru 100.\n" + Report(0x1FF, 0x1FF) + kThanks},
-        // -e is the unsigned offset it names; a -c bound with the top bit set stays negative.
+        // Values and sums at and past 32 and 64 bits: 64-bit unsigned offsets and counts up
+        // to 2^63 - 1; nothing wraps, and what does not fit is rejected.
         {{"A", "B", "-b10", "-e80000000"}, 0, false, "\nComparing from: 10 thru 80000000.\n" + Report(0x10, 0xFFFF) + kThanks},
         {{"A", "B", "-eFFFFFFFF"}, 0, false, all + kThanks},
-        {{"A", "B", "-b10", "-c2147483632"}, 0, false, "\nComparing from: 10 thru 80000000.\n" + Report(0x10, 0x10) + kThanks},
-        {{"A", "B", "-b123456789"}, 0, false, "\nStarting compare at: 23456789.\n" + std::string(kThanks)},
+        {{"A", "B", "-b10", "-c2147483632"}, 0, false, "\nComparing from: 10 thru 80000000.\n" + Report(0x10, 0xFFFF) + kThanks},
+        {{"A", "B", "-c4294967312"}, 0, false, all + kThanks},
+        {{"A", "B", "-b123456789"}, 0, false, "\nStarting compare at: 123456789.\n" + std::string(kThanks)},
+        {{"A", "B", "-bFFFFFFFF", "-c4"}, 0, false, "\nComparing from: FFFFFFFF thru 100000003.\n" + std::string(kThanks)},
+        {{"A", "B", "-b10", "-c-3000000000"}, 0, false, "\nComparing from: 10 thru FFFFFFFF4D2FA210.\n" + Report(0x10, 0x10) + kThanks},
+        {{"A", "B", "-c-9223372036854775808"}, 0, false, Report(0, 0) + kThanks},
+        {{"A", "B", "-c9223372036854775807"}, 0, false, all + kThanks},
+        {{"A", "B", "-b00000000000000000100"}, 0, false, "\nStarting compare at: 100.\n" + Report(0x100, 0xFFFF) + kThanks},
+        {{"A", "B", "-eFFFFFFFFFFFFFFFF"}, 0, false, all + kThanks},
+        {{"A", "B", "-bFFFFFFFFFFFFFFFF"}, 0, false, "\nStarting compare at: FFFFFFFFFFFFFFFF.\n" + std::string(kThanks)},
+        {{"A", "B", "-bFFFFFFFFFFFFFFFE", "-c1"}, 0, false,
+         "\nComparing from: FFFFFFFFFFFFFFFE thru FFFFFFFFFFFFFFFF.\n" + std::string(kThanks)},
+        {{"A", "B", "-e8000000000000000", "-c-1"}, 0, false, all + kThanks},
+        {{"A", "B", "-b10000000000000000"}, 1, true, "Error for -b value.\n" + usage},
+        {{"A", "B", "-e10000000000000000"}, 1, true, "Error for -e value.\n" + usage},
+        {{"A", "B", "-c9223372036854775808"}, 1, true, "Error for -c value.\n" + usage},
+        {{"A", "B", "-c-9223372036854775809"}, 1, true, "Error for -c value.\n" + usage},
+        {{"A", "B", "-bFFFFFFFFFFFFFFFF", "-c1"}, 1, true, "Error for -c value.\n" + usage},  // the bound is 2^64
+        {{"A", "B", "-eFFFFFFFFFFFFFFFF", "-c1"}, 1, true, "Error for -c value.\n" + usage},
         {{"A", "B", "-b300"}, 0, false, "\nStarting compare at: 300.\n" + std::string(kThanks)},
         {{"A", "B", "-bxyz"}, 1, true, "Error for -b value.\n" + usage},
         {{"A", "B", "-b0"}, 1, true, "Error for -b value.\n" + usage},
@@ -135,9 +155,10 @@ TEST_F(TessarinOptions, TableOfRuns) {
 }
 
 TEST(TessarinParseHex, Values) {
-    const std::pair<const char*, std::uint32_t> cases[] = {
+    const std::pair<const char*, std::uint64_t> cases[] = {
         {"ca34", 0xCA34},        {"CA99", 0xCA99},  {"FE30A", 0xFE30A}, {"fFfF", 0xFFFF},
-        {"123456789", 0x23456789}, {"ffffffff", 0xFFFFFFFF}, {"1g2", 1},  {"7fz", 0x7F},
+        {"123456789", 0x123456789}, {"ffffffff", 0xFFFFFFFF}, {"1g2", 1},  {"7fz", 0x7F},
+        {"FFFFFFFFFFFFFFFF", 0xFFFFFFFFFFFFFFFF}, {"10000000000000000", 0}, {"000000000000000000001", 1},
         {"0", 0},                {"000", 0},        {"", 0},            {"xyz", 0},
         {"g1", 0},               {"-5", 0},         {" 5", 0},          {"12\xC3\xA9", 0x12},
         {"\xC3\xA9", 0},
@@ -176,11 +197,11 @@ TEST_F(TessarinOptions, ReadErrorsAreReported) {
     harness::Run run = RunCommand({"/proc/self/mem", check});
     EXPECT_EQ(run.status, 1);
     EXPECT_FALSE(run.exited);
-    EXPECT_EQ(run.out, "Read error in master file /proc/self/mem.\n");
+    EXPECT_EQ(run.out, "Read error in master file /proc/self/mem at 0.\n");
 
     run = RunCommand({master, "/proc/self/mem"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "Read error in check file /proc/self/mem.\n");
+    EXPECT_EQ(run.out, "Read error in check file /proc/self/mem at 0.\n");
 }
 
 // In a host, standard output fails when what receives it does (a redirect file on a full

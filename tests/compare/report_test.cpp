@@ -37,15 +37,84 @@ TEST(TessarinReport, LineLayout) {
               "Thanks for using Tessarin.");
 }
 
-TEST(TessarinReport, NothingForEqualRangesOrTheLongerFilesTail) {
+// Where the range goes past the shorter file's end, a line says which file ends where; not
+// where both end together or the range ends inside both. Over mapped files, block reads, and
+// pipes (which are read up to a start, not sought).
+TEST(TessarinReport, TheShorterFileIsSaid) {
+    struct Case {
+        const char* name;
+        std::string master, check;
+        std::vector<std::string> options;
+        std::string out;  // before the closing message
+    };
+    const std::string ten = "0123456789", twelve = "0123456789XY";
+    const Case cases[] = {
+        {"lengths equal", ten, ten, {}, ""},
+        {"lengths equal, start past both ends", ten, ten, {"-b20"}, "\nStarting compare at: 20.\n"},
+        {"master shorter", ten, twelve, {}, "Master file ends at A.\n"},
+        {"check shorter", twelve, ten, {}, "Check file ends at A.\n"},
+        {"range inside both", ten, twelve, {"-c5"}, ""},
+        {"range ends on the shorter file's last byte", twelve, ten, {"-e9"}, ""},
+        {"range ends just past it", twelve, ten, {"-eA"}, "Check file ends at A.\n"},
+        {"start at the shorter file's end", ten, twelve, {"-bA"}, "\nStarting compare at: A.\nMaster file ends at A.\n"},
+        {"start past one end", twelve, ten, {"-bB", "-eB"}, "\nComparing from: B thru B.\nCheck file ends at A.\n"},
+        {"start past both ends", ten, twelve, {"-b20"}, "\nStarting compare at: 20.\nMaster file ends at A.\n"},
+        {"start past both ends, check shorter", twelve, ten, {"-b20"}, "\nStarting compare at: 20.\nCheck file ends at A.\n"},
+        {"fifteen bytes against an empty file", "fifteen bytes!!", "", {}, "Check file ends at 0.\n"},
+        {"an empty file against fifteen bytes", "", "fifteen bytes!!", {}, "Master file ends at 0.\n"},
+        {"both empty", "", "", {}, ""},
+        {"after the last report line", "abcdef", "abXdefgh", {},
+         std::string(kHeader) + "       2    63     58       3B     59\nMaster file ends at 6.\n"},
+    };
+    struct Way {
+        const char* name;
+        tessarin::ScanGeometry geometry;
+        bool pipes;
+    };
+    const Way ways[] = {
+        {"mapped", {}, false},
+        {"block reads", {false, 0, 4, 3, 0}, false},
+        {"pipes", {}, true},
+    };
+    for (const Way& way : ways) {
+        harness::GeometryScope scope(way.geometry);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(way.name) + ": " + c.name);
+            harness::TempDir dir;
+            std::vector<std::string> args;
+            std::vector<int> pipes;
+            for (const std::string* bytes : {&c.master, &c.check}) {
+                if (!way.pipes) {
+                    args.push_back(dir.Write(bytes == &c.master ? "m" : "c", *bytes));
+                    continue;
+                }
+                int fds[2];
+                ASSERT_EQ(pipe(fds), 0);
+                ASSERT_EQ(write(fds[1], bytes->data(), bytes->size()), static_cast<ssize_t>(bytes->size()));
+                close(fds[1]);
+                pipes.push_back(fds[0]);
+                args.push_back("/dev/fd/" + std::to_string(fds[0]));
+            }
+            args.insert(args.end(), c.options.begin(), c.options.end());
+            tessarin::lineCount = 0;
+            const harness::Run run = RunCommand(args);
+            for (const int fd : pipes) close(fd);
+            EXPECT_EQ(run.status, 0);  // a comparison took place
+            EXPECT_EQ(run.out, c.out + kThanks);
+        }
+    }
+}
+
+// The pager counts the line like a report line.
+TEST(TessarinPager, CountsTheShorterFileLine) {
     harness::TempDir dir;
-    const std::string a = dir.Write("a", "same bytes");
-    const std::string longer = dir.Write("b", "same bytesX");
-    EXPECT_EQ(RunCommand({a, a}).out, kThanks);
-    EXPECT_EQ(RunCommand({longer, a}).out, kThanks);
-    EXPECT_EQ(RunCommand({a, longer}).out, kThanks);
-    EXPECT_EQ(RunCommand({a, a, "-b2"}).out, std::string("\nStarting compare at: 2.\n") + kThanks);
-    EXPECT_EQ(RunCommand({a, dir.Write("empty", "")}).out, kThanks);
+    const std::string m = dir.Write("m", std::string(17, '\x01'));
+    const std::string c = dir.Write("c", std::string(18, '\x00'));
+    tessarin::lineCount = 0;
+    const harness::Run run = RunCommand({m, c});  // 1 + 2 + 17 lines + this one: 21
+    EXPECT_NE(run.log.find("\nMaster file ends at 11.\n[[-- more --]]\nThanks for using Tessarin."), std::string::npos)
+        << run.log;
+    EXPECT_EQ(tessarin::lineCount, 0);
 }
 
 // A file of `lines` differing bytes against zeros.
@@ -159,9 +228,14 @@ TEST_F(TessarinLargeFiles, PositionsPastFourGiB) {
     run = RunCommand({master, check, "-b80000000", "-e80000010"});
     EXPECT_EQ(run.out, std::string("\nComparing from: 80000000 thru 80000010.\n") + kHeader +
                            " 80000005     0     5A       5A     90\n" + kThanks);
-    // The -c sum is 32-bit: FFFFFFF0 + 0x20 wraps to 0x10, a bound below the start, so one byte.
+    // The -c sum is 64-bit: FFFFFFF0 + 0x20 is past 4 GiB.
     run = RunCommand({master, check, "-bFFFFFFF0", "-c32"});
-    EXPECT_EQ(run.out, std::string("\nComparing from: FFFFFFF0 thru 10.\n") + kThanks);
+    EXPECT_EQ(run.out, std::string("\nComparing from: FFFFFFF0 thru 100000010.\n") + kHeader +
+                           " 100000005     0     5A       5A     90\n" + kThanks);
+    // A start past 4 GiB, and a master file that ends before the check file.
+    ASSERT_EQ(truncate(master.c_str(), 0x100000003), 0);
+    run = RunCommand({master, check, "-b100000000"});
+    EXPECT_EQ(run.out, std::string("\nStarting compare at: 100000000.\nMaster file ends at 100000003.\n") + kThanks);
 }
 
 TEST(TessarinReport, UnseekableInputKeepsTruePositions) {

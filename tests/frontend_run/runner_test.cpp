@@ -277,6 +277,43 @@ TEST_F(RunTest, RedirectToClipboardCopiesEveryLine) {
     EXPECT_EQ(ClipboardBytes(), "marker" + std::string("\0", 1));
 }
 
+// The comparison's own lines in the window: the shorter file said and 64-bit values, in the
+// pane's lines, the redirect file and the clipboard alike.
+TEST_F(RunTest, TheComparisonsLinesReachPaneRedirectFileAndClipboard) {
+    ScratchDrive drive;
+    WriteFile(drive.work / "short.bin", "abc");
+    WriteFile(drive.work / "long.bin", "abXdef");
+    toggles().sRedirectToClipboard = 1;
+    const struct {
+        const char* line;
+        Lines lines;  // after the banner, before the closing message
+    } cases[] = {
+        {"short.bin long.bin >r.txt",
+         {"\n", "Location   Mstr   Comp     DifH   DifD\n", "       2    63     58       3B     59\n",
+          "Master file ends at 3.\n"}},
+        {"long.bin short.bin -bFFFFFFFF -c4 >r.txt",
+         {"\n", "Comparing from: FFFFFFFF thru 100000003.\n", "Check file ends at 3.\n"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        tessarin::lineCount = 0;
+        SetClipboardMarker();
+        EXPECT_EQ(RunLine(c.line), 0);
+        Lines finished{"\n", "Tessarin 1.01 (Apr  7 1993) - byte comparison of two files\n"};
+        finished.insert(finished.end(), c.lines.begin(), c.lines.end());
+        std::string text, crlf;
+        for (const std::string& l : finished) {
+            text += l;
+            crlf += l.substr(0, l.size() - 1) + "\r\n";
+        }
+        Lines stored = finished;
+        stored.push_back("Thanks for using Tessarin.");
+        EXPECT_EQ(StoredLines(), stored);
+        EXPECT_EQ(ReadFile(drive.work / "r.txt"), text);  // the finished lines
+        EXPECT_EQ(ClipboardBytes(), crlf + "Thanks for using Tessarin.\r\n" + std::string("\0", 1));
+    }
+}
+
 TEST_F(RunTest, RunningOutOfMemory) {
     exitCapture().sCommandMain = Scripted;
     sCalls = 0;

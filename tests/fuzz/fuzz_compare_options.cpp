@@ -40,25 +40,33 @@ std::string WithoutTextModeCR(const std::string& raw) {
 
 using tessarin_texts::kUsage;
 
-// The last 8 hexadecimal digits at the start of the text, as the option reads them.
-uint32_t Hex(const char* p) {
-    uint32_t v = 0;
+// The hexadecimal digits at the start of the text, as the option reads them; 0 when they do
+// not fit in 64 bits.
+uint64_t Hex(const char* p) {
+    uint64_t v = 0;
     for (;; ++p) {
         const char c = *p >= 'A' && *p <= 'Z' ? static_cast<char>(*p + 32) : *p;
-        if (c >= '0' && c <= '9') v = (v << 4) | static_cast<uint32_t>(c - '0');
-        else if (c >= 'a' && c <= 'f') v = (v << 4) | static_cast<uint32_t>(c - 'a' + 10);
+        unsigned digit;
+        if (c >= '0' && c <= '9') digit = static_cast<unsigned>(c - '0');
+        else if (c >= 'a' && c <= 'f') digit = static_cast<unsigned>(c - 'a' + 10);
         else return v;
+        if (v > (UINT64_MAX >> 4)) return 0;
+        v = (v << 4) | digit;
     }
 }
 
-// A decimal count: white space, a sign, digits; 32-bit wrapping.
-int32_t Decimal(const char* p) {
+// A decimal count: white space, a sign, digits; 0 when it does not fit in 64 signed bits.
+int64_t Decimal(const char* p) {
     while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
     const bool negative = *p == '-';
     if (*p == '-' || *p == '+') ++p;
-    uint32_t v = 0;
-    while (*p >= '0' && *p <= '9') v = v * 10u + static_cast<uint32_t>(*p++ - '0');
-    return static_cast<int32_t>(negative ? 0u - v : v);
+    unsigned __int128 v = 0;
+    while (*p >= '0' && *p <= '9') {
+        v = v * 10u + static_cast<unsigned>(*p++ - '0');
+        if (v > (static_cast<unsigned __int128>(1) << 64)) return 0;
+    }
+    if (negative ? v > (static_cast<unsigned __int128>(1) << 63) : v > INT64_MAX) return 0;
+    return negative ? static_cast<int64_t>(0 - static_cast<uint64_t>(v)) : static_cast<int64_t>(v);
 }
 
 // What the options alone make the command write to standard output before it ends, or
@@ -86,6 +94,18 @@ bool OptionError(const std::vector<std::string>& args, std::string* out) {
             *out = std::string(message) + kUsage;
             return true;
         }
+    }
+    // With -c, an end bound (end + start + count, the leftmost of each letter) past 2^64 - 1.
+    __int128 start = 0, end = 0, count = 0;
+    for (int i = 3; i < argc; ++i) {
+        const std::string& o = args[static_cast<size_t>(i - 1)];
+        const char letter = o[1] >= 'A' && o[1] <= 'Z' ? static_cast<char>(o[1] + 32) : o[1];
+        __int128& value = letter == 'b' ? start : letter == 'e' ? end : count;
+        if (value == 0) value = letter == 'c' ? static_cast<__int128>(Decimal(o.c_str() + 2)) : static_cast<__int128>(Hex(o.c_str() + 2));
+    }
+    if (count != 0 && start + end + count > static_cast<__int128>(UINT64_MAX)) {
+        *out = std::string("Error for -c value.\n") + kUsage;
+        return true;
     }
     return false;
 }
