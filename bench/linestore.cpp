@@ -11,6 +11,7 @@
 #include <string>
 
 #include "frontend/vork.h"
+#include "frontend/host/redirect_file.h"
 
 namespace {
 
@@ -109,16 +110,16 @@ int main(int argc, char** argv) {
     const double plain = Seconds(start);
     sOutput.Clear();
     const std::string path = folder + "/bench_linestore_redirect.txt";
-    sOutput.redirectMode = REDIRECT_WRITE;
-    sOutput.redirectName = LocalText(path);
-    sOutput.OpenRedirect();
-    if (!sOutput.redirectFile) {
+    redirect().redirectMode = REDIRECT_WRITE;
+    redirect().redirectName = LocalText(path);
+    OpenRedirect();
+    if (!redirect().redirectFile) {
         std::printf("FAILED: cannot open %s\n", path.c_str());
         return 1;
     }
     start = std::chrono::steady_clock::now();
     StoreLines(redirected, report, reportLength);
-    sOutput.CloseRedirect();
+    CloseRedirect();
     const double toFile = Seconds(start);
     std::FILE* written = std::fopen(path.c_str(), "rb");
     long long size = -1;

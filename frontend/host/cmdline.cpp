@@ -8,6 +8,7 @@
 #include "frontend/host/global_block.h"
 #include "frontend/host/linestore.h"
 #include "frontend/host/state.h"
+#include "frontend/host/redirect_file.h"
 #include "platform/win16.h"
 
 namespace {
@@ -118,9 +119,9 @@ bool TakeRedirection(char* line) {
         while (line[end] && line[end] != ' ') ++end;
         char* name = CopyText(line + i, end - i);
         if (!name) return false;
-        if (sOutput.redirectName) LocalFree(sOutput.redirectName);
-        sOutput.redirectName = name;
-        sOutput.redirectMode = arrows;
+        if (redirect().redirectName) LocalFree(redirect().redirectName);
+        redirect().redirectName = name;
+        redirect().redirectMode = arrows;
         std::memmove(line + first, line + end, std::strlen(line + end) + 1);
         return true;
     }

@@ -8,6 +8,7 @@
 
 #include "frontend/host/assert.h"
 #include "frontend/host/global_block.h"
+#include "frontend/host/redirect_file.h"
 #include "frontend/host/state.h"
 
 LineStore sOutput;
@@ -16,16 +17,6 @@ namespace {
 
 // Output was dropped since the last Clear and that has been said.
 bool sDropReported = false;
-
-// The redirect file's buffer: finished lines go out in pieces of this size, whenever something
-// may wait (see FlushRedirect), and when this long has passed since they last went out (the
-// clock is read every kRedirectClockLines lines: reading it for every line costs as much as
-// writing the line).
-constexpr std::size_t kRedirectBuffer = 64 * 1024;
-constexpr DWORD kRedirectFlushMs = 16;
-constexpr unsigned kRedirectClockLines = 32;
-DWORD sRedirectFlushed = 0;
-unsigned sRedirectLines = 0;
 
 constexpr UINT kChunkFlags = GMEM_MOVEABLE;
 constexpr uint64_t kLargestBlock = UINT32_MAX;
@@ -104,10 +95,6 @@ LineStore::LineStore()
       scrollMin(0),
       scrollSpan(0),
       maxTopLine(0),
-      redirectMode(REDIRECT_NONE),
-      redirectName(nullptr),
-      redirectFile(nullptr),
-      redirectFailed(false),
       runStart(0),
       totalLength(0),
       earlierLength(0),
@@ -158,19 +145,9 @@ void LineStore::FreeStorage(bool keepFirst) {
     capacity = keptPages * LINESTORE_INDEX_PAGE;
 }
 
-void LineStore::ForgetRedirect() {
-    if (redirectFile) std::fclose(redirectFile);
-    if (redirectName) LocalFree(redirectName);
-    redirectMode = REDIRECT_NONE;
-    redirectName = nullptr;
-    redirectFile = nullptr;
-    redirectFailed = false;
-}
-
 void LineStore::Clear() {
     FreeStorage(true);
     sDropReported = false;
-    ForgetRedirect();
     topLine = 0;
     count = 0;
     runStart = 0;
@@ -181,7 +158,6 @@ void LineStore::Clear() {
 
 void LineStore::BeginRun(const char* heading) {
     sDropReported = false;
-    ForgetRedirect();
     earlierDropped = false;
     // The heading is a finished line of its own, also after an unfinished last line.
     std::size_t length = std::strlen(heading);
@@ -369,32 +345,6 @@ void LineStore::SetTopLine(uint32_t position) {
     SetScrollPos(paneWnd, SB_VERT, static_cast<int>(thumb), TRUE);
 }
 
-void LineStore::OpenRedirect() {
-    if (redirectMode == REDIRECT_NONE) return;
-    redirectFile = redirectName ? rtl::fopen(redirectName, redirectMode == REDIRECT_WRITE ? "w" : "a") : nullptr;
-    if (!redirectFile) {
-        redirectMode = REDIRECT_NONE;
-        return;
-    }
-    redirectFailed = false;
-    std::setvbuf(redirectFile, nullptr, _IOFBF, kRedirectBuffer);
-    sRedirectFlushed = GetTickCount();
-}
-
-void LineStore::FlushRedirect() {
-    if (!redirectFile || redirectFailed) return;
-    if (std::fflush(redirectFile) != 0 || std::ferror(redirectFile)) redirectFailed = true;
-    sRedirectFlushed = GetTickCount();
-}
-
-BOOL LineStore::CloseRedirect() {
-    if (!redirectFile) return TRUE;
-    FlushRedirect();
-    const bool closed = std::fclose(redirectFile) == 0;
-    redirectFile = nullptr;
-    return closed && !redirectFailed ? TRUE : FALSE;
-}
-
 uint64_t LineStore::TotalLength() const { return totalLength; }
 
 uint64_t LineStore::RunLength() const { return totalLength - earlierLength; }
@@ -495,13 +445,7 @@ int16_t CaptureOutput(LPCSTR text, WORD length, WORD kind) {
     store.totalLength += at - stored;
     stored = static_cast<uint32_t>(at);
 
-    if (kind == PIECE_NEWLINE && store.redirectMode != REDIRECT_NONE && store.redirectFile && !store.redirectFailed) {
-        if (!WriteLine(store, store.count - 1, store.redirectFile)) store.redirectFailed = true;
-        else if (++sRedirectLines >= kRedirectClockLines) {
-            sRedirectLines = 0;
-            if (GetTickCount() - sRedirectFlushed >= kRedirectFlushMs) store.FlushRedirect();
-        }
-    }
+    if (kind == PIECE_NEWLINE) RedirectLine(line, at);
 
     store.lineEnded = kind == PIECE_NEWLINE ? 1 : 0;
     return 1;

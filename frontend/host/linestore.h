@@ -1,17 +1,12 @@
 // The output line store: every line the current command line has written (and, with Keep
-// Earlier Output, the earlier runs' lines above it), the output pane's scroll position, the
-// capture guard and the state of the output redirection.
+// Earlier Output, the earlier runs' lines above it), the output pane's scroll position and the
+// capture guard.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 
 #include "console/console.h"
-
-// Output redirection of a command line.
-constexpr WORD REDIRECT_NONE = 0;
-constexpr WORD REDIRECT_WRITE = 1;   // ">": the file is written afresh
-constexpr WORD REDIRECT_APPEND = 2;  // ">>" (or any value from 2 up): the file is appended to
 
 // The report, written once on standard error after a Clear, that output had to be dropped
 // because memory ran out.
@@ -79,10 +74,6 @@ struct LineStore {
     LONG scrollMin;        // minimum of the pane's vertical scroll range
     LONG scrollSpan;       // maximum minus minimum of that range
     uint32_t maxTopLine;   // largest useful topLine: count minus the lines that fit, or 0
-    WORD redirectMode;     // REDIRECT_NONE, REDIRECT_WRITE or REDIRECT_APPEND
-    char* redirectName;    // the redirect file's name: a local-heap block owned by the store
-    std::FILE* redirectFile;  // the open redirect file, or null
-    bool redirectFailed;   // a write to the redirect file failed; nothing more is written to it
     // The running command line's first line; the lines before it are earlier runs' (0 unless
     // earlier output is kept).
     uint32_t runStart;
@@ -101,13 +92,11 @@ struct LineStore {
     LineStore(const LineStore&) = delete;
     LineStore& operator=(const LineStore&) = delete;
 
-    // Frees every line (the first chunk and index page stay for the next lines), closes a
-    // redirect file still open and frees the redirect name; topLine, count, runStart and the
-    // redirect fields become 0 or none. Dropped output is reported again after it.
+    // Frees every line (the first chunk and index page stay for the next lines); topLine, count
+    // and runStart become 0. Dropped output is reported again after it.
     void Clear();
-    // Starts a run that keeps the earlier lines: the redirection of the last run is closed
-    // and forgotten as Clear does, then `heading` is stored as a finished line of its own
-    // (whatever `busy` says), and the run's lines start after it.
+    // Starts a run that keeps the earlier lines: `heading` is stored as a finished line of its
+    // own (whatever `busy` says), and the run's lines start after it.
     void BeginRun(const char* heading);
     // Stores `length` bytes of `text` as a new line (a finished line when they end with a line
     // feed). FALSE while busy or when there is no memory (nothing is stored then).
@@ -121,14 +110,6 @@ struct LineStore {
     void PrintLine(uint32_t index);
     // Sets topLine (unless maxTopLine is 0) and moves the pane's scroll thumb to match.
     void SetTopLine(uint32_t position);
-    // Opens the redirect file ("w" for REDIRECT_WRITE, "a" otherwise); when it cannot be
-    // opened, redirectMode becomes REDIRECT_NONE and nothing is said.
-    void OpenRedirect();
-    // Puts every finished line written so far into the redirect file itself. Lines are written
-    // in large pieces; this is called before anything waits (a key, the end of the run).
-    void FlushRedirect();
-    // Flushes and closes the redirect file. FALSE when a line could not be written to it.
-    BOOL CloseRedirect();
     // Sum over all stored lines of the line's length plus one.
     uint64_t TotalLength() const;
     // The same over the running command line's lines (from runStart).
@@ -161,7 +142,6 @@ private:
     char* Room(uint64_t bytes);
     bool StoreLine(const char* text, uint64_t length, bool lineFeed);
     void FreeStorage(bool keepFirst);
-    void ForgetRedirect();
 };
 
 extern LineStore sOutput;
@@ -183,7 +163,7 @@ enum BlockFailure : WORD { BLOCK_MADE = 0, BLOCK_TOO_LARGE = 1, BLOCK_NO_MEMORY 
 // made: *failure says why and *size how many bytes it would have taken.
 HGLOBAL MakeLinesBlock(LineEnding ending, UINT flags, BlockFailure* failure, uint64_t* size);
 
-// The output hook of both text windows: joins pieces into lines of sOutput and echoes every
+// The output hook of both text windows: joins pieces into lines of sOutput and hands every
 // finished line to the redirect file. 1 when the piece was stored; 0 while busy or when memory
 // ran out (the piece is dropped, the store stays as it was, and the first drop after a Clear
 // writes LINESTORE_DROPPED on standard error).

@@ -17,6 +17,7 @@
 #include "frontend/host/output_view.h"
 #include "frontend/host/state.h"
 #include "frontend/host/assert.h"
+#include "frontend/host/redirect_file.h"
 
 ExitCapture& exitCapture() {
     static ExitCapture capture;
@@ -204,6 +205,7 @@ int16_t RunCommandLine(LPSTR line) {
         return 1;
     }
     ViewClearPane();
+    ForgetRedirect();
     if (toggles().sKeepEarlierOutput)
         BeginKeptRun(line);
     else
@@ -228,10 +230,10 @@ int16_t RunCommandLine(LPSTR line) {
     }
 
     --sOutput.busy;
-    const bool redirected = sOutput.redirectMode != REDIRECT_NONE;
-    sOutput.OpenRedirect();
-    if (redirected && !sOutput.redirectFile)
-        std::fprintf(stderr, "Cannot open redirect file: %s\n", sOutput.redirectName ? sOutput.redirectName : "");
+    const bool redirected = redirect().redirectMode != REDIRECT_NONE;
+    OpenRedirect();
+    if (redirected && !redirect().redirectFile)
+        std::fprintf(stderr, "Cannot open redirect file: %s\n", redirect().redirectName ? redirect().redirectName : "");
 
     int result = 1;
     if (PushExitFrame() == 0) result = RunCaptured(cl);
@@ -239,10 +241,10 @@ int16_t RunCommandLine(LPSTR line) {
     // The command's last unfinished text still belongs to this run.
     std::fflush(stdout);
     std::fflush(stderr);
-    const bool written = sOutput.CloseRedirect() != FALSE;
+    const bool written = CloseRedirect() != FALSE;
     ++sOutput.busy;
     if (!written) {
-        SayInRun("Cannot write redirect file: ", sOutput.redirectName ? sOutput.redirectName : "", "\n");
+        SayInRun("Cannot write redirect file: ", redirect().redirectName ? redirect().redirectName : "", "\n");
         result = 1;
     }
 

@@ -16,6 +16,7 @@
 #include "frontend/host/runner.h"
 #include "frontend/host/state.h"
 #include "frontend/host/assert.h"
+#include "frontend/host/redirect_file.h"
 
 
 namespace {
@@ -54,11 +55,11 @@ void FreeStartupLine() {
 // finished so far are put into the redirect file, so that it is complete up to the screen.
 const rtl::KeySource* sWindowKeys = nullptr;
 int FlushedKbhit() {
-    sOutput.FlushRedirect();
+    FlushRedirect();
     return sWindowKeys->kbhit();
 }
 int FlushedGetch() {
-    sOutput.FlushRedirect();
+    FlushRedirect();
     return sWindowKeys->getch();
 }
 const rtl::KeySource kFlushedWindowKeys = {FlushedKbhit, FlushedGetch};

@@ -4,6 +4,7 @@
 
 #include "core_fixture.h"
 #include "frontend/host/state.h"
+#include "frontend/host/redirect_file.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ struct Parsed {
     }
 };
 
-std::string RedirectName() { return sOutput.redirectName ? sOutput.redirectName : "<none>"; }
+std::string RedirectName() { return redirect().redirectName ? redirect().redirectName : "<none>"; }
 
 struct ParseCase {
     const char* line;
@@ -82,7 +83,7 @@ TEST_F(CoreTest, ParseWordsAndRedirection) {
         EXPECT_EQ(p.args(), c.args) << label;
         EXPECT_EQ(p.cl.argv[p.cl.argc], nullptr) << label;
         EXPECT_EQ(hostRun().sNameWordSkipped, c.skippedAfter) << label;
-        EXPECT_EQ(sOutput.redirectMode, c.mode) << label;
+        EXPECT_EQ(redirect().redirectMode, c.mode) << label;
         EXPECT_EQ(RedirectName(), c.name) << label;
     }
     EXPECT_TRUE(headless::MessageBoxes().empty());

@@ -13,6 +13,7 @@
 
 #include "frontend/vork.h"
 #include "frontend/host/state.h"
+#include "frontend/host/redirect_file.h"
 #include "platform/headless.h"
 #include "platform/win16.h"
 
@@ -84,6 +85,7 @@ inline char* LocalCopy(const std::string& text) {
 
 inline void ResetStore() {
     plat::kernel::FailAllocationAfter(0);
+    ForgetRedirect();
     sOutput.Clear();
     sOutput.busy = 0;
     sOutput.lineEnded = 0;

@@ -2,6 +2,7 @@
 // clipboard copy and running out of memory.
 #include "core_fixture.h"
 #include "frontend/host/state.h"
+#include "frontend/host/redirect_file.h"
 
 namespace {
 
@@ -166,13 +167,13 @@ TEST_F(CoreTest, RedirectEchoesEachFinishedLineOnce) {
     for (const RedirectCase& c : cases) {
         coretest::ResetStore();
         const std::string path = dir.File("out.txt", c.before);
-        sOutput.redirectMode = c.mode;
-        sOutput.redirectName = LocalCopy(path);
-        sOutput.OpenRedirect();
-        ASSERT_NE(sOutput.redirectFile, nullptr) << c.name;
+        redirect().redirectMode = c.mode;
+        redirect().redirectName = LocalCopy(path);
+        OpenRedirect();
+        ASSERT_NE(redirect().redirectFile, nullptr) << c.name;
         Feed(c.pieces);
-        sOutput.CloseRedirect();
-        EXPECT_EQ(sOutput.redirectFile, nullptr);
+        CloseRedirect();
+        EXPECT_EQ(redirect().redirectFile, nullptr);
         EXPECT_EQ(ReadFile(path), c.after) << c.name;
     }
     // The store still holds the unfinished line the file does not.
@@ -184,14 +185,14 @@ TEST_F(CoreTest, RedirectFileThatCannotBeOpenedIsDroppedSilently) {
     const std::string names[] = {dir.path.string() + "/missing/out.txt", dir.Dir("folder"), ""};
     for (const std::string& name : names) {
         coretest::ResetStore();
-        sOutput.redirectMode = REDIRECT_WRITE;
-        sOutput.redirectName = LocalCopy(name);
-        sOutput.OpenRedirect();
-        EXPECT_EQ(sOutput.redirectMode, REDIRECT_NONE) << name;
-        EXPECT_EQ(sOutput.redirectFile, nullptr) << name;
+        redirect().redirectMode = REDIRECT_WRITE;
+        redirect().redirectName = LocalCopy(name);
+        OpenRedirect();
+        EXPECT_EQ(redirect().redirectMode, REDIRECT_NONE) << name;
+        EXPECT_EQ(redirect().redirectFile, nullptr) << name;
         Feed({{"still captured", T}, {"", NL}});
         EXPECT_EQ(StoredLines(), Lines{"still captured\n"});
-        sOutput.CloseRedirect();
+        CloseRedirect();
     }
     EXPECT_TRUE(headless::MessageBoxes().empty());
 }
@@ -199,17 +200,17 @@ TEST_F(CoreTest, RedirectFileThatCannotBeOpenedIsDroppedSilently) {
 TEST_F(CoreTest, ClearClosesAndForgetsTheRedirection) {
     ScratchDir dir;
     const std::string path = dir.File("out.txt");
-    sOutput.redirectMode = REDIRECT_WRITE;
-    sOutput.redirectName = LocalCopy(path);
-    sOutput.OpenRedirect();
+    redirect().redirectMode = REDIRECT_WRITE;
+    redirect().redirectName = LocalCopy(path);
+    OpenRedirect();
     Feed({{"kept", T}, {"", NL}});
-    sOutput.Clear();  // a file left open is closed, so nothing written is lost
-    EXPECT_EQ(sOutput.redirectMode, REDIRECT_NONE);
-    EXPECT_EQ(sOutput.redirectName, nullptr);
-    EXPECT_EQ(sOutput.redirectFile, nullptr);
+    ForgetRedirect();  // a file left open is closed, so nothing written is lost
+    EXPECT_EQ(redirect().redirectMode, REDIRECT_NONE);
+    EXPECT_EQ(redirect().redirectName, nullptr);
+    EXPECT_EQ(redirect().redirectFile, nullptr);
     EXPECT_EQ(ReadFile(path), "kept\n");
-    sOutput.OpenRedirect();  // nothing to open
-    EXPECT_EQ(sOutput.redirectFile, nullptr);
+    OpenRedirect();  // nothing to open
+    EXPECT_EQ(redirect().redirectFile, nullptr);
 }
 
 // ---- Re-printing -----------------------------------------------------------------------------
@@ -611,10 +612,10 @@ TEST_F(CoreTest, PrintfOfALongLineIsStoredAndRedirectedWhole) {
     const std::string file = dir.path.string() + "/out.txt";
     const HWND pane = MakeCapturingPane();
     ASSERT_NE(pane, 0);
-    sOutput.redirectMode = REDIRECT_WRITE;
-    sOutput.redirectName = LocalCopy(file);
-    sOutput.OpenRedirect();
-    ASSERT_NE(sOutput.redirectFile, nullptr);
+    redirect().redirectMode = REDIRECT_WRITE;
+    redirect().redirectName = LocalCopy(file);
+    OpenRedirect();
+    ASSERT_NE(redirect().redirectFile, nullptr);
     rtl::setIoHook(ConsoleIoHook);
     std::string text(70000, 'x');
     text[0] = 'A';
@@ -623,7 +624,7 @@ TEST_F(CoreTest, PrintfOfALongLineIsStoredAndRedirectedWhole) {
     std::printf("%s\n", text.c_str());
     std::fflush(stdout);
     rtl::setIoHook(nullptr);
-    sOutput.CloseRedirect();
+    CloseRedirect();
     TextWindowRelease(&sStdoutWindow);
     DestroyWindow(pane);
     ASSERT_EQ(sOutput.count, 1u);

@@ -1,6 +1,7 @@
 // Zero bytes in the output: a line keeps every byte after one, its length counts them, and the
 // re-print and the redirect file give them back.
 #include "core_fixture.h"
+#include "frontend/host/redirect_file.h"
 
 namespace {
 
@@ -24,11 +25,11 @@ TEST_F(CoreTest, ZeroBytesStayInTheirLinesWithTheRestOfTheText) {
     using namespace std::string_literals;
     ScratchDir dir;
     const std::string path = dir.File("out.txt", "");
-    sOutput.redirectMode = REDIRECT_WRITE;
-    sOutput.redirectName = LocalCopy(path);
-    sOutput.OpenRedirect();
+    redirect().redirectMode = REDIRECT_WRITE;
+    redirect().redirectName = LocalCopy(path);
+    OpenRedirect();
     FeedZeroBytes();
-    sOutput.CloseRedirect();
+    CloseRedirect();
 
     ASSERT_EQ(sOutput.count, 3u);
     EXPECT_EQ(Line(0), "a\0b\tc\0\n"s);

@@ -24,6 +24,7 @@
 #include "frontend/window/window.h"
 #include "frontend/vork.h"
 #include "frontend/host/state.h"
+#include "frontend/host/redirect_file.h"
 #include "platform/headless.h"
 #include "platform/win16.h"
 
@@ -146,6 +147,7 @@ protected:
         plat::kernel::FailAllocationAfter(0);
         exitCapture().sCommandMain = tessarin::main;
         toggles().sRedirectToClipboard = 0;
+        ForgetRedirect();
         hostRun().sNameWordSkipped = 1;
         hostRun().VORKFrontEndVersion = 0;
         sOutput.busy = 1;

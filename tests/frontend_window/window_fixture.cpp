@@ -16,6 +16,7 @@
 #include "frontend/window/console_window.h"
 #include "frontend/host/state.h"
 #include "frontend/host/runner.h"
+#include "frontend/host/redirect_file.h"
 
 namespace wintest {
 
@@ -137,6 +138,7 @@ void WindowTest::TearDown() {
     TextWindowRelease(&sStderrWindow);
     FreeCharacterSetFonts();
     toggles().sCharSetMode = 0;
+    ForgetRedirect();
     sOutput.Clear();
     sOutput.maxTopLine = 0;
     selection().markFirstX = 0;

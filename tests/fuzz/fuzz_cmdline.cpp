@@ -18,6 +18,7 @@
 #include "harness/harness.h"
 #include "frontend/vork.h"
 #include "frontend/host/state.h"
+#include "frontend/host/redirect_file.h"
 #include "platform/headless.h"
 #include "platform/win16.h"
 
@@ -64,6 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // not for this target.
     if (line.find("..") != std::string::npos || line.find(":\\\\") != std::string::npos) return 0;
 
+    ForgetRedirect();
     sOutput.Clear();
     headless::ClearMessageBoxes();
     plat::kernel::FailAllocationAfter(failAt);
@@ -90,13 +92,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 Check(std::strchr(arg, ' ') == nullptr && *arg != '\0', "a word holds a blank or is empty", line);
             }
         }
-        if (sOutput.redirectMode != REDIRECT_NONE) {
-            Check(sOutput.redirectName != nullptr, "a redirection without a name", line);
-            Check(std::strchr(sOutput.redirectName, ' ') == nullptr, "a redirect name holds a blank", line);
+        if (redirect().redirectMode != REDIRECT_NONE) {
+            Check(redirect().redirectName != nullptr, "a redirection without a name", line);
+            Check(std::strchr(redirect().redirectName, ' ') == nullptr, "a redirect name holds a blank", line);
         }
     }
     FreeParsedCommandLine(&cl);
     Check(cl.argv == nullptr && cl.lineCopy == nullptr && cl.expandedNames == nullptr, "the record was not emptied", line);
+    ForgetRedirect();
     sOutput.Clear();
     headless::ClearMessageBoxes();
     return 0;
