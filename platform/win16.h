@@ -6,5 +6,6 @@
 #include "platform/win16/kernel.h"
 #include "platform/win16/user.h"
 #include "platform/win16/gdi.h"
+#include "platform/win16/utf8.h"
 #include "platform/win16/dos.h"
 #include "platform/rtl.h"

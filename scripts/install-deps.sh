@@ -2,8 +2,10 @@
 # Installs the Debian packages the project needs that are not installed yet.
 # Usage: scripts/install-deps.sh [--tests]
 set -euo pipefail
+# fonts-droid-fallback (CJK) and fonts-symbola (symbols, monochrome emoji) supply what Terminus
+# lacks in the UTF-8 display; utf8proc gives the cell widths and case folding of UTF-8 text.
 packages=(cmake g++ make pkg-config libsdl2-dev libfreetype-dev libfontconfig-dev libx11-dev libwayland-dev zlib1g-dev
-          fonts-terminus-otb fonts-urw-base35)
+          libutf8proc-dev fonts-terminus-otb fonts-urw-base35 fonts-droid-fallback fonts-symbola)
 if [[ "${1:-}" == "--tests" ]]; then
   # clang and its sanitizer runtimes (libFuzzer among them) build the fuzz targets; weston and
   # wl-clipboard run the window under a Wayland compositor; devscripts has hardening-check;

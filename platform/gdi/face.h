@@ -4,6 +4,7 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -31,5 +32,8 @@ bool FindFontFile(const char* family, int pixelSize, int weight, bool italic, ui
 // The best fixed-pitch face of any family; false when no fixed-pitch face is installed.
 bool FindAnyFixedFontFile(int pixelSize, int weight, bool italic, std::string* file, int* index,
                           std::string* foundFamily);
+
+// Any installed face that has `codePoint`, the best match for a monospace request first.
+bool FindFontFileWith(uint32_t codePoint, std::string* file, int* index);
 
 }  // namespace plat::gdi

@@ -163,6 +163,26 @@ bool FindAnyFixedFontFile(int pixelSize, int weight, bool italic, std::string* f
     return ok;
 }
 
+bool FindFontFileWith(uint32_t codePoint, std::string* file, int* index) {
+    rtl::LibraryCall scope;
+    if (!FontConfigReady()) return false;
+    FcPattern* pattern = MatchPattern("monospace", 0, FW_NORMAL, false, codePoint, false);
+    if (!pattern) return false;
+    FcResult result = FcResultNoMatch;
+    FcFontSet* sorted = FcFontSort(nullptr, pattern, FcFalse, nullptr, &result);
+    bool ok = false;
+    for (int i = 0; sorted && !ok && i < sorted->nfont; ++i) {
+        FcCharSet* set = nullptr;
+        if (FcPatternGetCharSet(sorted->fonts[i], FC_CHARSET, 0, &set) != FcResultMatch || !set ||
+            !FcCharSetHasChar(set, codePoint))
+            continue;
+        ok = ReadFont(sorted->fonts[i], file, index, nullptr, nullptr);
+    }
+    if (sorted) FcFontSetDestroy(sorted);
+    FcPatternDestroy(pattern);
+    return ok;
+}
+
 namespace {
 
 constexpr int kMaxFontPixels = kLargestFontPixels;
@@ -323,7 +343,7 @@ std::shared_ptr<RealFont> Build(const LOGFONT& requested) {
     int zero = PixelAdvance(face, '0', loadFlags), wide = PixelAdvance(face, 'W', loadFlags),
         thin = PixelAdvance(face, 'i', loadFlags);
     rf->fixed = FT_IS_FIXED_WIDTH(face) || (zero > 0 && zero == wide && wide == thin);
-    if (mono && !rf->fixed) {
+    if ((mono || rf->charSet == UTF8_CHARSET) && !rf->fixed) {
         // No fixed-pitch face is installed at all: the proportional face's glyphs are fitted
         // into cells of its digit width.
         rf->fixed = rf->fitsIntoCells = true;
@@ -331,7 +351,8 @@ std::shared_ptr<RealFont> Build(const LOGFONT& requested) {
     if (rf->fixed) {
         rf->aveCharWidth = zero > 0 ? zero : std::max(1, rf->height / 2);
         if (lf.lfWidth > 0 && FT_IS_SCALABLE(face)) rf->aveCharWidth = lf.lfWidth;
-        rf->maxCharWidth = rf->aveCharWidth;
+        // A UTF-8 character takes up to two cells.
+        rf->maxCharWidth = rf->charSet == UTF8_CHARSET ? 2 * rf->aveCharWidth : rf->aveCharWidth;
     } else {
         int x = PixelAdvance(face, 'x', loadFlags);
         rf->aveCharWidth = x > 0 ? x : std::max(1, rf->height / 2);

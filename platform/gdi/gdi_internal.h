@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/internal/coord16.h"
@@ -79,7 +80,8 @@ bool BrushColor(HBRUSH brush, COLORREF* color);
 
 // ---- Character sets (glyphs.cpp) ----------------------------------------------------------
 
-// The code point a byte shows in a font of the given character set; 0 for none.
+// The code point a byte shows in a font of the given character set; 0 for none. In the UTF-8
+// set it is the byte's ANSI character: ASCII, and bytes that are not part of valid UTF-8.
 uint32_t ByteToCodePoint(BYTE charSet, uint8_t byte);
 
 // ---- Fonts (fontmatch.cpp, glyphs.cpp) ----------------------------------------------------
@@ -104,7 +106,12 @@ struct ComposedCells {
     std::array<uint32_t, 256> offset{};  // start of each byte's cell in `pixels`
     std::bitset<256> ready;
     std::vector<uint32_t> pixels;
+    // UTF8_CHARSET fonts: the start of each character's cells in `pixels`, by CodeKey.
+    std::unordered_map<uint32_t, uint32_t> codeOffset;
 };
+
+// The key of a character's glyph drawn over `cells` cells in a UTF8_CHARSET font.
+inline uint32_t CodeKey(uint32_t cp, int cells) { return cp | (static_cast<uint32_t>(cells) << 21); }
 
 struct FaceRef;
 
@@ -165,6 +172,20 @@ struct RealFont {
     void ComposeCell(ComposedCells& cells, uint8_t byte);
     // The widest advance of the 256 bytes.
     int MaxCharWidth();
+
+    // UTF8_CHARSET fonts: glyphs by code point, each drawn over the cells its character takes
+    // (the face's own, else a fallback face's fitted into the cells), by CodeKey.
+    std::unordered_map<uint32_t, Glyph> codeGlyphs;
+    const Glyph& CodeGlyph(uint32_t cp, int cells) {
+        auto it = codeGlyphs.find(CodeKey(cp, cells));
+        if (it != codeGlyphs.end()) return it->second;
+        return LoadCodeGlyph(cp, cells);
+    }
+    const Glyph& LoadCodeGlyph(uint32_t cp, int cells);
+    // The composed cells of a character in a colour pair's cells: its offset in `pixels`.
+    uint32_t ComposeCode(ComposedCells& cells, uint32_t cp, int cellCount);
+    // Empties a colour pair's composed cells.
+    void ResetCells(ComposedCells& cells);
 };
 
 // The realized font for a LOGFONT; never null (falls back to a default face). Shared between

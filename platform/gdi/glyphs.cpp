@@ -6,9 +6,11 @@
 #include <cstring>
 #include <map>
 #include <set>
+#include <tuple>
 
 #include "platform/gdi/face.h"
 #include "platform/gdi/gdi_internal.h"
+#include "platform/gdi/utf8_cells.h"
 #include "platform/internal/bridge.h"
 
 namespace plat::gdi {
@@ -60,11 +62,21 @@ void ClipGlyph(Glyph& g, int x0, int y0, int x1, int y1) {
     g.height = static_cast<uint16_t>(b - t);
 }
 
-// Faces that supply glyphs the primary faces lack, by code point (null: none has it).
-std::shared_ptr<FaceRef> FallbackFace(uint32_t cp, bool mono) {
-    static std::map<std::pair<uint32_t, bool>, std::shared_ptr<FaceRef>> byCodePoint;
+std::shared_ptr<FaceRef> OpenCached(const std::string& file, int index) {
     static std::map<std::string, std::shared_ptr<FaceRef>> byFile;
-    auto key = std::make_pair(cp, mono);
+    auto& ref = byFile[file + "#" + std::to_string(index)];
+    if (!ref) {
+        ref = OpenFace(file, index);
+        if (ref) FT_Select_Charmap(ref->face, FT_ENCODING_UNICODE);
+    }
+    return ref;
+}
+
+// Faces that supply glyphs the primary faces lack, by code point (null: none has it). The
+// UTF-8 set asks for a monospace face first and then takes any face that has the character.
+std::shared_ptr<FaceRef> FallbackFace(uint32_t cp, bool mono, bool anyFace = false) {
+    static std::map<std::tuple<uint32_t, bool, bool>, std::shared_ptr<FaceRef>> byCodePoint;
+    auto key = std::make_tuple(cp, mono, anyFace);
     auto it = byCodePoint.find(key);
     if (it != byCodePoint.end()) return it->second;
     std::shared_ptr<FaceRef> found;
@@ -73,15 +85,17 @@ std::shared_ptr<FaceRef> FallbackFace(uint32_t cp, bool mono) {
         std::string file;
         int index = 0;
         if (!FindFontFile(family, 0, FW_NORMAL, false, cp, false, &file, &index, nullptr)) continue;
-        std::string fileKey = file + "#" + std::to_string(index);
-        auto& ref = byFile[fileKey];
-        if (!ref) ref = OpenFace(file, index);
-        if (!ref) continue;
-        FT_Select_Charmap(ref->face, FT_ENCODING_UNICODE);
-        if (FT_Get_Char_Index(ref->face, cp)) {
+        auto ref = OpenCached(file, index);
+        if (ref && FT_Get_Char_Index(ref->face, cp)) {
             found = ref;
             break;
         }
+    }
+    if (!found && anyFace) {
+        std::string file;
+        int index = 0;
+        if (FindFontFileWith(cp, &file, &index)) found = OpenCached(file, index);
+        if (found && !FT_Get_Char_Index(found->face, cp)) found = nullptr;
     }
     byCodePoint[key] = found;
     return found;
@@ -92,16 +106,16 @@ bool Printable(uint32_t cp) { return cp >= 0x20 && cp != 0x7F && !(cp >= 0x80 &&
 // Renders `cp` from another face than the font's own (or from its own proportional face for a
 // fixed font fitted into cells): into the cell (cellWidth x height, baseline at `ascent`) for
 // fixed fonts, or at the font's em size on its baseline for proportional ones.
-bool RenderFrom(RealFont& rf, FaceRef& ref, uint32_t cp, Glyph& g) {
+bool RenderFrom(RealFont& rf, FaceRef& ref, uint32_t cp, Glyph& g, int cellWidth) {
     FT_Face face = ref.face;
     FT_UInt idx = FT_Get_Char_Index(face, cp);
     if (!FT_IS_SCALABLE(face)) {
         SelectNearestStrike(face, rf.height);
         if (FT_Load_Glyph(face, idx, FT_LOAD_RENDER) != 0) return false;
         int adv = static_cast<int>((face->glyph->advance.x + 32) >> 6);
-        int shift = rf.fixed ? (rf.aveCharWidth - adv) / 2 : 0;
+        int shift = rf.fixed ? (cellWidth - adv) / 2 : 0;
         CopyBitmap(face->glyph->bitmap, face->glyph->bitmap_left + shift, rf.ascent - face->glyph->bitmap_top, g);
-        g.advance = static_cast<int16_t>(rf.fixed ? rf.aveCharWidth : adv);
+        g.advance = static_cast<int16_t>(rf.fixed ? cellWidth : adv);
         return true;
     }
     long units = face->units_per_EM ? face->units_per_EM : 1000;
@@ -112,7 +126,7 @@ bool RenderFrom(RealFont& rf, FaceRef& ref, uint32_t cp, Glyph& g) {
         yEm = static_cast<double>(rf.height) * units / (ascU + descU);
         if (FT_Load_Glyph(face, idx, FT_LOAD_NO_SCALE) != 0) return false;
         long wide = std::max<long>(face->glyph->metrics.horiAdvance, face->glyph->metrics.width);
-        xEm = wide > 0 ? std::min(yEm, static_cast<double>(rf.aveCharWidth) * units / wide) : yEm;
+        xEm = wide > 0 ? std::min(yEm, static_cast<double>(cellWidth) * units / wide) : yEm;
         baseline = static_cast<double>(ascU) * yEm / units;
     } else {
         yEm = xEm = rf.emPixels;
@@ -124,9 +138,9 @@ bool RenderFrom(RealFont& rf, FaceRef& ref, uint32_t cp, Glyph& g) {
     int adv = static_cast<int>((face->glyph->advance.x + 32) >> 6);
     int top = static_cast<int>(std::lround(baseline)) - face->glyph->bitmap_top;
     if (rf.fixed) {
-        int shift = (rf.aveCharWidth - adv) / 2;
+        int shift = (cellWidth - adv) / 2;
         CopyBitmap(face->glyph->bitmap, face->glyph->bitmap_left + shift, top, g);
-        g.advance = static_cast<int16_t>(rf.aveCharWidth);
+        g.advance = static_cast<int16_t>(cellWidth);
     } else {
         CopyBitmap(face->glyph->bitmap, face->glyph->bitmap_left, top, g);
         g.advance = static_cast<int16_t>(adv);
@@ -136,7 +150,7 @@ bool RenderFrom(RealFont& rf, FaceRef& ref, uint32_t cp, Glyph& g) {
 
 bool RenderFallback(RealFont& rf, uint32_t cp, Glyph& g) {
     auto ref = FallbackFace(cp, rf.fixed);
-    return ref && RenderFrom(rf, *ref, cp, g);
+    return ref && RenderFrom(rf, *ref, cp, g, rf.aveCharWidth);
 }
 
 // Moves a fixed font's glyph that reaches past the top or bottom of its cell (rounding of a
@@ -184,6 +198,7 @@ void Account(RealFont& font, size_t before, size_t after) {
 void DropCache(RealFont& font) {
     for (Glyph& g : font.glyphs) g = Glyph{};
     font.loaded.reset();
+    font.codeGlyphs.clear();
     font.composed.clear();
     Account(font, font.cacheBytes, 0);
 }
@@ -247,7 +262,7 @@ void RealFont::LoadGlyph(uint8_t byte) {
     FT_UInt idx = cp ? FT_Get_Char_Index(f, cp) : 0;
     if (!done && fitsIntoCells) {
         // Every glyph is scaled into its cell; what no face can show stays a blank cell.
-        if (!(idx && RenderFrom(*this, *face, cp, g)) && Printable(cp)) RenderFallback(*this, cp, g);
+        if (!(idx && RenderFrom(*this, *face, cp, g, aveCharWidth)) && Printable(cp)) RenderFallback(*this, cp, g);
         done = true;
     }
     if (!done && !idx && Printable(cp)) done = RenderFallback(*this, cp, g);
@@ -266,6 +281,73 @@ void RealFont::LoadGlyph(uint8_t byte) {
                                     g.top + g.height <= height);
     Account(*this, 0, g.coverage.capacity());
     Trim(*this);
+}
+
+const Glyph& RealFont::LoadCodeGlyph(uint32_t cp, int cells) {
+    // A font that has drawn many distinct characters starts its glyphs afresh.
+    Touch();
+    if (codeGlyphs.size() >= 16384) {
+        size_t bytes = 0;
+        for (const auto& [key, glyph] : codeGlyphs) bytes += glyph.coverage.capacity();
+        codeGlyphs.clear();
+        Account(*this, bytes, 0);
+        for (auto& c : composed) c->codeOffset.clear();
+    }
+    Glyph& g = codeGlyphs[CodeKey(cp, cells)];
+    const int cellWidth = cells * aveCharWidth;
+    g.advance = static_cast<int16_t>(cellWidth);
+    if (!face || cellWidth <= 0 || DrawnNever(cp) || !Printable(cp)) return g;
+    FT_Face f = face->face;
+    const FT_UInt idx = FT_Get_Char_Index(f, cp);
+    bool done = false;
+    if (idx && !fitsIntoCells) {
+        const FT_Int32 flags = FT_LOAD_RENDER | (FT_IS_SCALABLE(f) ? FT_LOAD_TARGET_LIGHT : 0);
+        if (FT_Load_Glyph(f, idx, flags) == 0) {
+            const int adv = static_cast<int>((f->glyph->advance.x + 32) >> 6);
+            if (adv <= cellWidth || !FT_IS_SCALABLE(f)) {
+                // The face's own glyph, centred in the cells (a narrow face's glyph of a wide
+                // character stands in the middle of its two cells).
+                CopyBitmap(f->glyph->bitmap, f->glyph->bitmap_left + (cellWidth - adv) / 2,
+                           ascent - f->glyph->bitmap_top, g);
+                done = true;
+            }
+        }
+    }
+    if (!done && idx) done = RenderFrom(*this, *face, cp, g, cellWidth);
+    if (!done) {
+        if (auto ref = FallbackFace(cp, true, true)) done = RenderFrom(*this, *ref, cp, g, cellWidth);
+    }
+    if (!done && FT_Load_Glyph(f, 0, FT_LOAD_RENDER | (FT_IS_SCALABLE(f) ? FT_LOAD_TARGET_LIGHT : 0)) == 0) {
+        // No installed face has it: the face's missing-glyph shape.
+        CopyBitmap(f->glyph->bitmap, f->glyph->bitmap_left, ascent - f->glyph->bitmap_top, g);
+    }
+    g.advance = static_cast<int16_t>(cellWidth);
+    PlaceInsideCell(g, height);
+    ClipGlyph(g, 0, 0, cellWidth, height);
+    g.withinCell = true;
+    Account(*this, 0, g.coverage.capacity());
+    Trim(*this);
+    return g;
+}
+
+uint32_t RealFont::ComposeCode(ComposedCells& cells, uint32_t cp, int cellCount) {
+    const uint32_t key = CodeKey(cp, cellCount);
+    auto it = cells.codeOffset.find(key);
+    if (it != cells.codeOffset.end()) return it->second;
+    const Glyph& g = CodeGlyph(cp, cellCount);
+    const size_t start = cells.pixels.size();
+    const size_t before = CellBytes(cells);
+    cells.pixels.resize(start + static_cast<size_t>(g.advance) * height, cells.bg);
+    Account(*this, before, CellBytes(cells));
+    Trim(*this);
+    uint32_t* cell = cells.pixels.data() + start;
+    for (int y = 0; y < g.height; ++y) {
+        uint32_t* dst = cell + static_cast<size_t>(g.top + y) * g.advance + g.left;
+        const uint8_t* src = g.coverage.data() + static_cast<size_t>(y) * g.width;
+        for (int x = 0; x < g.width; ++x) dst[x] = cells.lut[src[x]];
+    }
+    cells.codeOffset.emplace(key, static_cast<uint32_t>(start));
+    return static_cast<uint32_t>(start);
 }
 
 int RealFont::MaxCharWidth() {
@@ -299,6 +381,7 @@ ComposedCells& RealFont::Cells(uint32_t fg, uint32_t bg) {
         std::vector<uint32_t>().swap(cells->pixels);
         Account(*this, before, 0);
         cells->ready.reset();
+        cells->codeOffset.clear();
     }
     cells->fg = fg;
     cells->bg = bg;
@@ -324,6 +407,14 @@ void RealFont::ComposeCell(ComposedCells& cells, uint8_t byte) {
         const uint8_t* src = g.coverage.data() + static_cast<size_t>(y) * g.width;
         for (int x = 0; x < g.width; ++x) dst[x] = cells.lut[src[x]];
     }
+}
+
+void RealFont::ResetCells(ComposedCells& cells) {
+    const size_t before = CellBytes(cells);
+    std::vector<uint32_t>().swap(cells.pixels);
+    Account(*this, before, 0);
+    cells.ready.reset();
+    cells.codeOffset.clear();
 }
 
 uint32_t BlendPixel(uint32_t fg, uint32_t bg, unsigned coverage) { return Blend(fg, bg, coverage); }

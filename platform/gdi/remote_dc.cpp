@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/gdi/remote_dc.h"
+#include "platform/gdi/utf8_cells.h"
 #include "platform/internal/bridge.h"
 #include "platform/remote/client.h"
 #include "platform/remote/protocol.h"
@@ -117,7 +118,16 @@ DWORD GetTextExtent(gdi::DeviceContext& dc, LPCSTR text, int length) {
     const FontInfo* info = Measurements(dc);
     if (!info) return 0;
     long width = 0;
-    for (int i = 0; text && i < length; ++i) width += info->advances[static_cast<uint8_t>(text[i])];
+    const gdi::Object* font = gdi::Lookup(dc.font, gdi::Kind::FONT);
+    if (font && font->logFont.lfCharSet == UTF8_CHARSET && text && length > 0) {
+        // UTF-8 text is measured in cells, which do not depend on the owner's face.
+        width = static_cast<long>(std::min<int64_t>(
+            gdi::Utf8Cells(reinterpret_cast<const uint8_t*>(text), static_cast<size_t>(length)) *
+                info->metrics.tmAveCharWidth,
+            0xFFFF));
+    } else {
+        for (int i = 0; text && i < length; ++i) width += info->advances[static_cast<uint8_t>(text[i])];
+    }
     return static_cast<DWORD>(MAKELONG(static_cast<WORD>(std::min<long>(width, 0xFFFF)),
                                        static_cast<WORD>(info->metrics.tmHeight)));
 }

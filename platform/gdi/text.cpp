@@ -4,6 +4,7 @@
 
 #include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/remote_dc.h"
+#include "platform/gdi/utf8_text.h"
 #include "platform/win16/gdi.h"
 
 namespace plat::gdi {
@@ -140,6 +141,7 @@ void DrawOpaque(Surface& s, RealFont& f, const uint8_t* text, int length, int x,
 
 // Wider than int: a long enough run of wide cells passes INT_MAX.
 int64_t Extent(RealFont& f, const uint8_t* text, int length) {
+    if (f.charSet == UTF8_CHARSET) return Utf8Extent(f, text, length);
     if (f.fixed) return static_cast<int64_t>(f.aveCharWidth) * length;
     int64_t width = 0;
     for (int i = 0; i < length; ++i) width += f.glyph(text[i]).advance;
@@ -164,7 +166,9 @@ BOOL TextOutHere(DeviceContext* d, int x, int y, LPCSTR text, int length) {
     RealFont& f = DCFont(*d);
     const auto* bytes = reinterpret_cast<const uint8_t*>(text);
     uint32_t fg = ToPixel(d->textColor), bg = ToPixel(d->bkColor);
-    if (d->bkMode != TRANSPARENT) {
+    if (f.charSet == UTF8_CHARSET) {
+        DrawUtf8(s, f, bytes, length, x, y, fg, bg, d->bkMode != TRANSPARENT);
+    } else if (d->bkMode != TRANSPARENT) {
         DrawOpaque(s, f, bytes, length, x, y, fg, bg);
     } else {
         int pen = x;

@@ -287,6 +287,9 @@ constexpr BYTE ANSI_CHARSET = 0;
 constexpr BYTE DEFAULT_CHARSET = 1;
 constexpr BYTE SYMBOL_CHARSET = 2;
 constexpr BYTE OEM_CHARSET = 255;
+// Beyond the 16-bit platform: a font of this set draws UTF-8 text, a character a cell or two
+// (platform/win16/utf8.h).
+constexpr BYTE UTF8_CHARSET = 254;
 constexpr BYTE DEFAULT_PITCH = 0;
 constexpr BYTE FIXED_PITCH = 1;
 constexpr BYTE VARIABLE_PITCH = 2;

@@ -1,0 +1,128 @@
+// Text in a UTF8_CHARSET font: each character (a grapheme cluster, or a byte that is not valid
+// UTF-8, shown as its ANSI character) is drawn over the cells it takes. Characters of one code
+// point are copied from cells composed once per colour pair, as bytes are in the other sets;
+// the rare clusters of several code points are drawn from their base's glyph with the marks
+// blended over it (a joined emoji sequence shows its first picture).
+#include "platform/gdi/utf8_text.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "platform/gdi/utf8_cells.h"
+
+namespace plat::gdi {
+
+namespace {
+
+// Composed cells past this many pixels are dropped before a draw, so that text of thousands of
+// distinct characters cannot make them grow without end.
+constexpr size_t kMostComposedPixels = size_t{8} << 20;
+constexpr int kLargestComposedCell = 64;
+
+void Blend(Surface& s, const Glyph& g, int penX, int cellY, uint32_t fg) {
+    for (int gy = 0; gy < g.height; ++gy) {
+        const int sy = cellY + g.top + gy;
+        if (sy < 0 || sy >= s.height) continue;
+        uint32_t* row = s.row(sy);
+        const uint8_t* cov = g.coverage.data() + static_cast<size_t>(gy) * g.width;
+        const int x0 = penX + g.left;
+        const int from = std::max(0, -x0), to = std::min<int>(g.width, s.width - x0);
+        for (int gx = from; gx < to; ++gx)
+            if (cov[gx]) row[x0 + gx] = BlendPixel(fg, row[x0 + gx], cov[gx]);
+    }
+}
+
+// The glyphs of a cluster blended at `pen`: its base over all its cells, and the marks after it.
+void BlendCluster(Surface& s, RealFont& f, const uint8_t* p, const Utf8Cluster& c, int pen, int y, uint32_t fg) {
+    if (c.first == '\t') return;
+    if (c.invalid || (c.single && c.first < 0x80)) {
+        const Glyph& g = f.glyph(p[0]);
+        if (g.width) Blend(s, g, pen, y, fg);
+        return;
+    }
+    const Glyph& base = f.CodeGlyph(c.first, std::max(c.cells, 1));
+    if (base.width) Blend(s, base, pen, y, fg);
+    uint32_t at = 0, cp = 0;
+    int len = DecodeUtf8(p, c.bytes, &cp);
+    for (at = static_cast<uint32_t>(len); at < c.bytes; at += static_cast<uint32_t>(len)) {
+        len = DecodeUtf8(p + at, c.bytes - at, &cp);
+        if (len <= 0) break;
+        if (!DrawnOverBase(cp)) continue;
+        const Glyph& mark = f.CodeGlyph(cp, 1);
+        if (mark.width) Blend(s, mark, pen + (std::max(c.cells, 1) - 1) * f.aveCharWidth / 2, y, fg);
+    }
+}
+
+struct Copied {
+    int x;
+    int width;
+    uint32_t offset;  // in the composed cells' pixels
+};
+
+}  // namespace
+
+int64_t Utf8Extent(RealFont& f, const uint8_t* text, int length) {
+    return length > 0 ? Utf8Cells(text, static_cast<size_t>(length)) * f.aveCharWidth : 0;
+}
+
+void DrawUtf8(Surface& s, RealFont& f, const uint8_t* text, int length, int x, int y, uint32_t fg, uint32_t bg,
+              bool opaque) {
+    const int h = f.height, w = f.aveCharWidth;
+    const int rowFrom = std::max(0, -y), rowTo = std::min(h, s.height - y);
+    if (rowFrom >= rowTo || w <= 0 || length <= 0) return;
+    const bool composed = opaque && h <= kLargestComposedCell && 2 * w <= kLargestComposedCell * 2;
+    ComposedCells* cells = nullptr;
+    if (composed) {
+        cells = &f.Cells(fg, bg);
+        if (cells->pixels.size() > kMostComposedPixels) f.ResetCells(*cells);
+    }
+    std::vector<Copied> copies;
+    std::vector<std::pair<int, uint32_t>> drawn;  // clusters blended afterwards: pen, byte offset
+    long column = 0;
+    int pen = x;
+    for (int at = 0; at < length && pen < s.width;) {
+        const Utf8Cluster c = NextCluster(text + at, static_cast<size_t>(length - at), column);
+        const int width = c.cells * w;
+        if (pen + width > 0 && width > 0) {
+            if (!opaque) {
+                drawn.emplace_back(pen, static_cast<uint32_t>(at));
+            } else if (!composed || c.first == '\t' || !c.single) {
+                FillPixels(s, pen, y, pen + width, y + h, bg);
+                drawn.emplace_back(pen, static_cast<uint32_t>(at));
+            } else if (c.invalid || c.first < 0x80) {
+                const uint8_t b = text[at];
+                if (!cells->ready[b]) f.ComposeCell(*cells, b);
+                if (f.glyph(b).withinCell) {
+                    copies.push_back({pen, width, cells->offset[b]});
+                } else {
+                    FillPixels(s, pen, y, pen + width, y + h, bg);
+                    drawn.emplace_back(pen, static_cast<uint32_t>(at));
+                }
+            } else {
+                copies.push_back({pen, width, f.ComposeCode(*cells, c.first, c.cells)});
+            }
+        }
+        pen += width;
+        column += c.cells;
+        at += static_cast<int>(c.bytes);
+    }
+    if (!copies.empty()) {
+        const uint32_t* base = cells->pixels.data();
+        for (int r = rowFrom; r < rowTo; ++r) {
+            uint32_t* dst = s.row(y + r);
+            for (const Copied& c : copies) {
+                const int l = std::max(c.x, 0), rr = std::min(c.x + c.width, s.width);
+                if (rr > l)
+                    std::memcpy(dst + l, base + c.offset + static_cast<size_t>(r) * c.width + (l - c.x),
+                                static_cast<size_t>(rr - l) * 4);
+            }
+        }
+    }
+    for (const auto& [at, offset] : drawn) {
+        const Utf8Cluster c = NextCluster(text + offset, static_cast<size_t>(length) - offset, 0);
+        BlendCluster(s, f, text + offset, c, at, y, fg);
+    }
+}
+
+}  // namespace plat::gdi

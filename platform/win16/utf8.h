@@ -1,0 +1,33 @@
+// Beyond the 16-bit platform: UTF-8 text. A font created with lfCharSet UTF8_CHARSET draws its
+// text as UTF-8 in cells of its average width, whatever its face's pitch: a character (a
+// grapheme cluster) takes two cells when its first character is wide (East Asian width W or F,
+// emoji, or a cluster with the emoji variation selector), none when it is only zero-width
+// characters, else one; combining marks join the character before them. A byte that is not part
+// of valid UTF-8 is a character of its own in one cell, drawn as the byte's ANSI (Windows-1252)
+// character, so no byte is hidden. A TAB goes to the next multiple of 8 cells from the start of
+// the text. Glyphs the face lacks come from fontconfig's fallback faces (a monospace face
+// first, then any face that has the character), fitted into the character's cells.
+// GetTextExtent gives the cells times tmAveCharWidth; tmMaxCharWidth is two cells.
+//
+// Callers that map columns to text ask the font (GetCharCells) and never count bytes as cells.
+// In fonts of the other sets every byte is one character of one cell (a TAB included).
+#pragma once
+
+#include "platform/win16/types.h"
+
+// The character at the start of `text` (`length` bytes) as `font` shows it when it stands at
+// cell `column` (which matters only for a TAB): its length in bytes, 0 for an empty text, and
+// the cells it takes through `cells` (may be null).
+LONG GetCharCells(HFONT font, LPCSTR text, LONG length, LONG column, int* cells);
+
+// The first code point of UTF-8 text and its length in bytes (0 for an empty text). A byte that
+// does not start valid UTF-8 is one byte long and gives its ANSI character (0 for the five
+// bytes that set leaves unassigned); `invalid` (may be null) tells which.
+LONG NextCodePoint(LPCSTR text, LONG length, DWORD* codePoint, BOOL* invalid);
+// Writes the UTF-8 form of a code point (at most 4 bytes); its length, 0 for a value that has
+// none (a surrogate or past U+10FFFF).
+int EncodeCodePoint(DWORD codePoint, char* out);
+// The lower-case form of a code point (itself when it has none), and whether it is a capital
+// (upper or title case), for every script.
+DWORD LowerCodePoint(DWORD codePoint);
+BOOL IsUpperCodePoint(DWORD codePoint);
