@@ -1,8 +1,8 @@
 // The clipboard. Blocks handed over with SetClipboardData belong to the clipboard and come
 // back unchanged. Closing the clipboard after a change offers the text on the host clipboard
 // as UTF-8 with LF line ends; text that another program put there is read back as a block in
-// the asked-for character set with CR LF line ends. Asking for CF_TEXT when only CF_OEMTEXT
-// was set (or the other way round) gives a converted copy.
+// the asked-for character set with CR LF line ends. Asking for one text format when only
+// another was set gives a converted copy (CF_TEXT, CF_OEMTEXT and CF_UTF8TEXT).
 #include <cstring>
 #include <map>
 #include <string>
@@ -12,6 +12,7 @@
 #include "platform/win16/constants.h"
 #include "platform/win16/kernel.h"
 #include "platform/win16/user.h"
+#include "platform/win16/utf8.h"
 
 namespace {
 
@@ -32,7 +33,11 @@ struct Clipboard {
 
 Clipboard sClip;
 
-bool IsText(UINT format) { return format == CF_TEXT || format == CF_OEMTEXT; }
+bool IsText(UINT format) { return format == CF_TEXT || format == CF_OEMTEXT || format == CF_UTF8TEXT; }
+
+// The character sets of the text formats.
+enum class Set { ANSI, OEM, UTF8 };
+Set SetOf(UINT format) { return format == CF_OEMTEXT ? Set::OEM : format == CF_UTF8TEXT ? Set::UTF8 : Set::ANSI; }
 
 void Release(HANDLE data) { plat::kernel::GlobalDiscard(data); }
 
@@ -62,15 +67,29 @@ uint32_t ByteToCodePoint(uint8_t byte, bool oem) {
     return cp ? cp : '?';
 }
 
-std::string BlockToUtf8(HANDLE data, bool oem) {
+std::string BlockToUtf8(HANDLE data, Set set) {
     std::string utf8;
     const char* text = static_cast<const char*>(GlobalLock(data));
     if (!text) return utf8;
     const DWORD size = GlobalSize(data);
-    for (DWORD i = 0; i < size && text[i]; ++i) {
+    DWORD length = 0;
+    while (length < size && text[length]) ++length;
+    for (DWORD i = 0; i < length;) {
         const uint8_t byte = static_cast<uint8_t>(text[i]);
-        if (byte == '\r' && i + 1 < size && text[i + 1] == '\n') continue;  // CR LF -> LF
-        utf8 += plat::ToUtf8(ByteToCodePoint(byte, oem));
+        if (byte == '\r' && i + 1 < length && text[i + 1] == '\n') {  // CR LF -> LF
+            ++i;
+            continue;
+        }
+        if (set == Set::UTF8) {
+            // Valid UTF-8 as it is; any other byte as its ANSI character.
+            DWORD cp = 0;
+            const LONG n = NextCodePoint(text + i, static_cast<LONG>(length - i), &cp, nullptr);
+            utf8 += plat::ToUtf8(cp ? cp : '?');
+            i += static_cast<DWORD>(n);
+            continue;
+        }
+        utf8 += plat::ToUtf8(ByteToCodePoint(byte, set == Set::OEM));
+        ++i;
     }
     GlobalUnlock(data);
     return utf8;
@@ -86,16 +105,18 @@ HANDLE BytesToBlock(const std::string& bytes) {
     return block;
 }
 
-HANDLE Utf8ToBlock(const std::string& utf8, bool oem) {
+HANDLE Utf8ToBlock(const std::string& utf8, Set set) {
     std::string bytes;
     bytes.reserve(utf8.size() + 16);
     size_t pos = 0;
     uint32_t previous = 0;
     while (pos < utf8.size()) {
+        const size_t start = pos;
         const uint32_t cp = plat::kernel::NextUtf8(utf8, &pos);
         if (cp == 0) break;
         if (cp == '\n' && previous != '\r') bytes += '\r';  // LF -> CR LF
-        bytes += static_cast<char>(plat::kernel::UnicodeToByte(cp, oem));
+        if (set == Set::UTF8) bytes.append(utf8, start, pos - start);
+        else bytes += static_cast<char>(plat::kernel::UnicodeToByte(cp, set == Set::OEM));
         previous = cp;
     }
     return BytesToBlock(bytes);
@@ -167,10 +188,24 @@ HANDLE GetClipboardData(UINT format) {
         if (it != sClip.formats.end()) return it->second.data;
         HANDLE made = 0;
         if (!sClip.adopted.empty()) {
-            made = Utf8ToBlock(sClip.adopted, format == CF_OEMTEXT);
-        } else {
+            made = Utf8ToBlock(sClip.adopted, SetOf(format));
+        } else if (format != CF_UTF8TEXT) {
             auto other = sClip.formats.find(format == CF_TEXT ? CF_OEMTEXT : CF_TEXT);
-            if (other != sClip.formats.end()) made = ConvertBlock(other->second.data, format == CF_OEMTEXT);
+            auto utf8 = sClip.formats.find(CF_UTF8TEXT);
+            if (other != sClip.formats.end() && !other->second.derived)
+                made = ConvertBlock(other->second.data, format == CF_OEMTEXT);
+            else if (utf8 != sClip.formats.end())
+                made = Utf8ToBlock(BlockToUtf8(utf8->second.data, Set::UTF8), SetOf(format));
+            else if (other != sClip.formats.end())
+                made = ConvertBlock(other->second.data, format == CF_OEMTEXT);
+        } else {
+            // From the text as the program set it.
+            auto ansi = sClip.formats.find(CF_TEXT);
+            auto oem = sClip.formats.find(CF_OEMTEXT);
+            if (ansi != sClip.formats.end() && (!ansi->second.derived || oem == sClip.formats.end()))
+                made = Utf8ToBlock(BlockToUtf8(ansi->second.data, Set::ANSI), Set::UTF8);
+            else if (oem != sClip.formats.end())
+                made = Utf8ToBlock(BlockToUtf8(oem->second.data, Set::OEM), Set::UTF8);
         }
         if (made) sClip.formats[format] = Entry{made, true};
         return made;
@@ -182,7 +217,8 @@ HANDLE GetClipboardData(UINT format) {
 BOOL IsClipboardFormatAvailable(UINT format) {
     if (sClip.formats.count(format)) return TRUE;
     if (!IsText(format)) return FALSE;
-    if (sClip.formats.count(CF_TEXT) || sClip.formats.count(CF_OEMTEXT)) return TRUE;
+    if (sClip.formats.count(CF_TEXT) || sClip.formats.count(CF_OEMTEXT) || sClip.formats.count(CF_UTF8TEXT))
+        return TRUE;
     return ForeignHostText().empty() ? FALSE : TRUE;
 }
 
@@ -193,12 +229,15 @@ BOOL CloseClipboard() {
         std::string utf8;
         auto ansi = sClip.formats.find(CF_TEXT);
         auto oem = sClip.formats.find(CF_OEMTEXT);
+        auto own = sClip.formats.find(CF_UTF8TEXT);
         const bool haveAnsi = ansi != sClip.formats.end();
         const bool haveOem = oem != sClip.formats.end();
-        if (haveAnsi && (!ansi->second.derived || !haveOem))
-            utf8 = BlockToUtf8(ansi->second.data, false);
+        if (own != sClip.formats.end() && !own->second.derived)
+            utf8 = BlockToUtf8(own->second.data, Set::UTF8);
+        else if (haveAnsi && (!ansi->second.derived || !haveOem))
+            utf8 = BlockToUtf8(ansi->second.data, Set::ANSI);
         else if (haveOem)
-            utf8 = BlockToUtf8(oem->second.data, true);
+            utf8 = BlockToUtf8(oem->second.data, Set::OEM);
         sClip.offered = utf8;
         sClip.offeredValid = true;
         plat::SetHostClipboardText(utf8);

@@ -210,6 +210,10 @@ constexpr UINT LHND = LMEM_MOVEABLE | LMEM_ZEROINIT;
 constexpr UINT CF_TEXT = 1;
 constexpr UINT CF_BITMAP = 2;
 constexpr UINT CF_OEMTEXT = 7;
+// Beyond the 16-bit platform: text in UTF-8 (CR LF line ends), offered to the host as it is
+// (a byte that is not valid UTF-8 as its ANSI character); CF_TEXT and CF_OEMTEXT convert to
+// and from it.
+constexpr UINT CF_UTF8TEXT = 0x0208;
 
 // Message boxes.
 constexpr UINT MB_OK = 0x0000;

@@ -51,6 +51,8 @@ TEST_F(Clipboard, TextIsKeptAsSetAndOfferedToTheHost) {
         {CF_OEMTEXT, "a\r\nb\x01\xC4\xDB\r\n", "a\nb\xE2\x98\xBA\xE2\x94\x80\xE2\x96\x88\n"},
         {CF_TEXT, "caf\xE9\t\x80\r\nx", "caf\xC3\xA9\t\xE2\x82\xAC\nx"},
         {CF_OEMTEXT, "lone\rcr", "lone\rcr"},
+        // UTF-8 text goes as it is; a byte that is not valid UTF-8 as its ANSI character.
+        {CF_UTF8TEXT, "\xE6\x97\xA5\xF0\x9F\x98\x80\r\nM\xFCnchen\x80", "\xE6\x97\xA5\xF0\x9F\x98\x80\nM\xC3\xBCnchen\xE2\x82\xAC"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
@@ -75,6 +77,25 @@ TEST_F(Clipboard, OtherTextFormatIsAConvertedCopy) {
     EXPECT_NE(ansi, h);
     EXPECT_EQ(Text(ansi), "b\x01-\xC4");
     EXPECT_EQ(GetClipboardData(CF_OEMTEXT), h);
+    CloseClipboard();
+}
+
+TEST_F(Clipboard, Utf8TextConvertsToAndFromTheByteSets) {
+    HGLOBAL h = Block("\xC3\xA4\xE6\x97\xA5\xE2\x94\x80");  // ä 日 ─
+    Put(CF_UTF8TEXT, h);
+    ASSERT_TRUE(OpenClipboard(0));
+    EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
+    EXPECT_EQ(Text(GetClipboardData(CF_TEXT)), "\xE4?-");
+    EXPECT_EQ(Text(GetClipboardData(CF_OEMTEXT)), "\x84?\xC4");
+    EXPECT_EQ(GetClipboardData(CF_UTF8TEXT), h);
+    CloseClipboard();
+    Put(CF_OEMTEXT, Block("\x84\xC4"));
+    ASSERT_TRUE(OpenClipboard(0));
+    EXPECT_EQ(Text(GetClipboardData(CF_UTF8TEXT)), "\xC3\xA4\xE2\x94\x80");
+    CloseClipboard();
+    plat::SetHostClipboardText("\xE6\x97\xA5\n\xF0\x9F\x98\x80");
+    ASSERT_TRUE(OpenClipboard(0));
+    EXPECT_EQ(Text(GetClipboardData(CF_UTF8TEXT)), "\xE6\x97\xA5\r\n\xF0\x9F\x98\x80");
     CloseClipboard();
 }
 
