@@ -346,7 +346,6 @@ void InputForget(HWND wnd) {
     if (sCapture && IsWithin(sCapture, wnd)) sCapture = 0;
     if (sPressWnd && IsWithin(sPressWnd, wnd)) sPressWnd = 0;
     if (sLastClick.wnd == wnd) sLastClick = LastClick{};
-    ForgetDropTarget(wnd);
 }
 
 const Backend& Display() { return ActiveBackend(); }

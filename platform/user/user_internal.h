@@ -145,6 +145,7 @@ int ScanCode(unsigned virtualKey);
 void InputForget(HWND wnd);
 // A file dropped on `top`: WM_DROPFILES when the window accepts files (dropfiles.cpp).
 void RouteDrop(Window& top, const NativeEvent& event);
+// A destroyed window accepts no more files (a disabled one keeps its acceptance).
 void ForgetDropTarget(HWND wnd);
 // Window destruction removes what the queue holds for the window.
 void QueueForget(HWND wnd);

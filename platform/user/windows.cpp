@@ -139,6 +139,7 @@ void DestroyTree(Window& w) {
     TimersForget(h);
     QueueForget(h);
     InputForget(h);
+    ForgetDropTarget(h);
     if (self->nativeId) Display().destroyWindow(self->nativeId);
     self->nativeId = 0;
     Table& t = T();

@@ -3,7 +3,7 @@
 # xdotool: a stream selection dragged with the mouse and copied with Edit > Copy, then Block Mode
 # and a block selection copied the same way; the host clipboard read with xclip (UTF-8, LF).
 # Also scrolls the pane with the scroll bar's arrow and track, opens the Display menu and the
-# About box, and checks each step. Screenshots of
+# About box (a file dropped afterwards still reaches the command line), and checks each step. Screenshots of
 # each stay in <build-dir>/e2e-shots/vork_selection/.
 #   usage: vork_selection.sh <build-dir> <source-dir>
 set -u
@@ -17,6 +17,7 @@ fi
 
 # ---- Inside Xvfb ---------------------------------------------------------------------------
 start_inner "$@"
+cc -o "$work/xdnd_drop" "$(dirname "$0")/lib/xdnd_drop.c" -lX11 || fail "xdnd_drop does not build"
 
 cd "$work"
 # 200 numbered lines; the window shows the last of them after the start-up run.
@@ -103,6 +104,20 @@ xdo key Return
 sleep 0.4
 about=$(xdotool search --onlyvisible --name '^About VORK$' 2>/dev/null | head -1)
 [ -z "$about" ] && ok "Enter closes the About box" || bad "the About box stayed open"
+
+# A file dropped after the About box has been open still goes in at the caret of the command
+# line (read back by selecting the line and copying it with Ctrl+C).
+xdo windowfocus --sync "$wid"
+xdo mousemove $((X + 300)) $((Y + 200))
+sleep 0.3
+printf 'dropped\n' >dropped.txt
+xdo key End shift+Home Delete
+"$work/xdnd_drop" "$wid" $((X + 300)) $((Y + 200)) "$work/dropped.txt" || bad "the drop after About was not taken"
+sleep 0.4
+shot dropped-after-about
+xdo key End shift+Home ctrl+c
+printf '%s' "$work/dropped.txt" >want-drop.txt
+expect_clip "a file dropped after the About box was open goes into the command line" want-drop.txt
 
 # The About box destroyed by another client (as a window manager's kill does): the main window
 # is enabled again, so the close below still ends the program.

@@ -110,6 +110,44 @@ TEST_F(InputTest, DisabledWindowsGetNoInput) {
     EXPECT_TRUE(EnableWindow(child, TRUE));
 }
 
+// A window that takes dropped files gets none while it is disabled (a modal dialog's owner)
+// and takes them again once it is enabled; a destroyed window's acceptance goes with it.
+TEST_F(InputTest, DroppedFilesReachAWindowEnabledAgain) {
+    HWND top = TopLevel(200, 150);
+    ShowWindow(top, SW_SHOW);
+    DragAcceptFiles(top, TRUE);
+    auto drops = [&] {
+        int n = 0;
+        for (const Logged& l : Log())
+            if (l.wnd == top && l.msg == WM_DROPFILES) {
+                ++n;
+                DragFinish(static_cast<HDROP>(l.wParam));
+            }
+        Log().clear();
+        return n;
+    };
+    Log().clear();
+    headless::DropFile(top, "/tmp/a.txt");
+    headless::Pump();
+    EXPECT_EQ(drops(), 1);
+    EnableWindow(top, FALSE);
+    headless::DropFile(top, "/tmp/b.txt");
+    headless::Pump();
+    EXPECT_EQ(drops(), 0) << "a disabled window takes no drop";
+    EnableWindow(top, TRUE);
+    headless::DropFile(top, "/tmp/c.txt");
+    headless::Pump();
+    EXPECT_EQ(drops(), 1) << "enabled again, the window takes drops again";
+    DestroyWindow(top);
+    created_.clear();
+    HWND next = TopLevel(200, 150);
+    ShowWindow(next, SW_SHOW);
+    Log().clear();
+    headless::DropFile(next, "/tmp/d.txt");
+    headless::Pump();
+    for (const Logged& l : Log()) EXPECT_NE(l.msg, WM_DROPFILES) << "a new window takes no drops unasked";
+}
+
 TEST_F(InputTest, DoubleClicksOnlyForClassesThatAskForThem) {
     HWND top = TopLevel(200, 150);
     HWND plain = Child(top, 0, 0, 50, 50, WS_CHILD | WS_VISIBLE, 1, "RecClass");
