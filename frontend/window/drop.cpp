@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "frontend/window/pane_message.h"
 #include "frontend/window/prompt_line.h"
 #include "frontend/host/state.h"
 
@@ -44,7 +45,8 @@ void DropFiles(HDROP drop) {
     const UINT length = DragQueryFile(drop, 0, nullptr, 0);
     if (length == 0) {
         DragFinish(drop);
-        MessageBox(hostRun().sMainWnd, UNTYPABLE, "VORK 3.0B", MB_OK | MB_ICONEXCLAMATION);
+        // Said in the pane, not in a box: a box would take the window's keys until answered.
+        SayInPane(UNTYPABLE);
         return;
     }
     std::vector<char> path(static_cast<std::size_t>(length) + 1);

@@ -9,8 +9,8 @@
 
 #include "frontend/host/linestore.h"
 #include "frontend/window/pane.h"
+#include "frontend/window/pane_message.h"
 #include "frontend/window/prompt_line.h"
-#include "frontend/window/selection.h"
 #include "frontend/host/state.h"
 
 namespace {
@@ -45,26 +45,6 @@ std::FILE* OpenTemporary(const std::string& hostPath, std::string* temporary, in
         if (*error != EEXIST) return nullptr;
     }
     return nullptr;
-}
-
-// The message goes into the pane as the last line of the output, below what is there, the view
-// at its end, as the built-in commands report.
-void SayInPane(const std::string& message) {
-    UpdateMaxTopLine();
-    sOutput.SetTopLine(sOutput.maxTopLine);
-    if (sOutput.count == 0) BlankPane();
-    RepaintPane();
-    RedrawSelection();
-    std::string text = (sOutput.count > 0 && !sOutput.lineEnded ? "\n" : "") + message + "\n";
-    // The name was typed in the ANSI set; the pane shows its own.
-    if (PaneClipboardFormat() == CF_OEMTEXT) AnsiToOemBuff(text.c_str(), text.data(), static_cast<UINT>(text.size()));
-    std::fflush(stdout);
-    --sOutput.busy;
-    std::fputs(text.c_str(), stderr);
-    std::fflush(stderr);
-    ++sOutput.busy;
-    UpdateMaxTopLine();
-    sOutput.SetTopLine(sOutput.maxTopLine);
 }
 
 }  // namespace

@@ -279,6 +279,10 @@ bool waitEvent(int timeoutMs, NativeEvent* out) {
             return false;
         }
         translate(ev);
+        // The rest of what SDL holds comes into this back end's own queue at once, which grows
+        // as needed: SDL's queue has a fixed size and drops what a burst of input (keys typed
+        // ahead) brings past it, so it is left empty for the next reading of the display.
+        while (SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) translate(ev);
     }
 }
 

@@ -3,7 +3,10 @@
 // While the command waits for a key the windows are served: exposures, sizes, scroll bars and
 // the wheel are answered, windows with an update region get their WM_PAINT, and the window
 // server's calls are answered. A key already typed is taken without a present, so a pager
-// answered by keys typed ahead costs no drawing of the whole window per page.
+// answered by keys typed ahead costs no drawing of the whole window per page; keys the window's
+// queue holds when the command reads (typed in one burst with the Enter that started it) are
+// the command's, in their order, however many.
+#include <algorithm>
 #include <deque>
 
 #include "platform/internal/bridge.h"
@@ -93,8 +96,56 @@ bool Closing() {
 // A read ends at once: a stop for the run, or (outside a stoppable run) a window closing.
 bool MustEnd() { return (rtl::stopStatus() != 0 && rtl::stoppable()) || Closing(); }
 
-// Keys typed while the command was busy are the command's too.
+// A key the window's queue holds, typed before the command began to read keys (ahead of the
+// run, in the burst that held the Enter that started it), as the events it came from: the
+// command takes it as it takes a key typed while it runs.
+void TakeQueuedKey(const InputRecord& rec) {
+    NativeEvent e;
+    e.virtualKey = rec.msg.wParam;
+    e.modifiers = rec.modifiers;
+    switch (rec.msg.message) {
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN:
+            e.type = NativeEvent::KEY_DOWN;
+            TakeKey(e);
+            if (rec.charCode < 0 || sAwaitedKey == 0) return;
+            e.type = NativeEvent::TEXT;
+            e.codePoint = rec.charCode < 0x80 ? static_cast<uint32_t>(rec.charCode)
+                                              : Cp1252ToUnicode(static_cast<uint8_t>(rec.charCode));
+            TakeKey(e);
+            return;
+        case WM_KEYUP:
+        case WM_SYSKEYUP:
+            e.type = NativeEvent::KEY_UP;
+            TakeKey(e);
+            return;
+        case WM_CHAR:
+            // A character that came without its key-down (that was retrieved already).
+            sKeys.push_back(static_cast<int>(rec.msg.wParam & 0xFF));
+            return;
+        default:
+            return;
+    }
+}
+
+bool IsQueuedKey(const InputRecord& rec) {
+    if (rec.kind != InputRecord::MESSAGE) return false;
+    const UINT m = rec.msg.message;
+    return m == WM_KEYDOWN || m == WM_KEYUP || m == WM_SYSKEYDOWN || m == WM_SYSKEYUP || m == WM_CHAR;
+}
+
+// Keys typed while the command was busy are the command's too: first those the window's queue
+// holds (the older), then those that came since.
 void TakeBackloggedKeys() {
+    auto& input = InputQueue();
+    if (std::any_of(input.begin(), input.end(), IsQueuedKey)) {
+        std::deque<InputRecord> rest;
+        for (const InputRecord& rec : input) {
+            if (IsQueuedKey(rec)) TakeQueuedKey(rec);
+            else rest.push_back(rec);
+        }
+        input.swap(rest);
+    }
     auto& backlog = NativeBacklog();
     for (auto it = backlog.begin(); it != backlog.end();)
         it = TakeKey(*it) ? backlog.erase(it) : it + 1;

@@ -190,13 +190,17 @@ TEST_F(MouseComfortsTest, ADroppedFilePutsItsNameAtTheCaret) {
     headless::DropFile(hostRun().sMainWnd, "/x");
     Pump();
     EXPECT_EQ(EditText(), "type /x more");
-    // A name the line cannot show is not put there, and the user is told.
+    // A name the line cannot show is not put there, and the user is told in the pane (a box
+    // would take the window's keys until answered).
     SetWindowText(consoleWindow().sEditWnd, "type ");
+    headless::ClearMessageBoxes();
     headless::DropFile(hostRun().sMainWnd, "/tmp/\xE4\xB8\xAD.txt");
     Pump();
     EXPECT_EQ(EditText(), "type ");
-    ASSERT_EQ(headless::MessageBoxes().size(), 1u);
-    EXPECT_NE(headless::MessageBoxes()[0].text.find("cannot show"), std::string::npos);
+    EXPECT_TRUE(headless::MessageBoxes().empty());
+    ASSERT_GT(sOutput.count, 0u);
+    const std::string said(sOutput.lines[sOutput.count - 1], sOutput.LineLength(sOutput.count - 1));
+    EXPECT_NE(said.find("cannot show"), std::string::npos) << said;
     // While the line asking for a save name is open, the name goes there.
     Key('S', headless::MOD_CTRL);
     headless::DropFile(hostRun().sMainWnd, "/tmp/out.txt");

@@ -68,6 +68,39 @@ TEST_F(BusyTest, EveryKeyIsOneKeystrokeAndModifiersAloneAreNone) {
     EXPECT_FALSE(keys->kbhit());
 }
 
+// Keys typed ahead in one burst, right after the Enter that starts a run that pages, all
+// reach the run in their order, however many there are; none is left for the window or lost.
+TEST_F(BusyTest, KeysTypedAheadOfARunInOneBurstAllReachIt) {
+    Focused();
+    const rtl::KeySource* keys = plat::WindowKeySource();
+    constexpr int kBurst = 20000;
+    std::vector<int> read;
+    Handlers()[WM_CHAR] = [&](HWND, UINT, WPARAM wParam, LPARAM, LRESULT* result) {
+        if (wParam != 13) return false;
+        // A pager: one key for each page, until a key other than a space (or none comes).
+        for (int idle = 0; idle < 200;) {
+            if (!keys->kbhit()) {
+                ++idle;
+                continue;
+            }
+            const int k = keys->getch();
+            read.push_back(k);
+            if (k != ' ') break;
+        }
+        *result = 0;
+        return true;
+    };
+    headless::KeyPress(VK_RETURN, 0, 13);
+    for (int i = 0; i < kBurst; ++i) headless::KeyPress(VK_SPACE, 0, ' ');
+    headless::KeyPress('Q', 0, 'q');
+    headless::Pump();
+    Handlers().erase(WM_CHAR);
+    ASSERT_EQ(read.size(), static_cast<size_t>(kBurst + 1));
+    EXPECT_EQ(std::count(read.begin(), read.end(), ' '), kBurst);
+    EXPECT_EQ(read.back(), 'q');
+    for (const Logged& m : Log()) EXPECT_FALSE(m.msg == WM_CHAR && m.wParam == ' ') << "a space went to the window";
+}
+
 TEST_F(BusyTest, StopKeysAndACloseRequestAStopOnlyDuringAStoppableRun) {
     HWND top = Focused();
     const rtl::KeySource* keys = plat::WindowKeySource();
