@@ -34,6 +34,9 @@ struct Reader {
         end = std::fread(data, 1, n, file);
         offset += end;
         if (end != 0) sought = false;
+        // A read that waited for another process (a FIFO, a device) comes back short when the
+        // run was stopped meanwhile: the run ends here, not with a read error.
+        if (end < n) rtl::stackCheck();
         if (end == 0) failed = std::ferror(file) != 0;
         return end != 0;
     }

@@ -1,12 +1,12 @@
 // fopen for host names and DOS paths, by the file services' one rule for names. Directories are refused, as DOS does.
 #include "platform/rtl.h"
 
+#include "platform/rtl/waiting_stream.h"
 #include "platform/win16/dos.h"
 
 #include <cerrno>
 #include <cstring>
 #include <string>
-#include <sys/stat.h>
 
 namespace rtl {
 
@@ -27,18 +27,9 @@ std::FILE* fopen(const char* path, const char* mode) {
         errno = ENOENT;  // a drive that names no folder
         return nullptr;
     }
-    // Streams are not handed to programs the host may start.
-    std::string hostMode(mode);
-    if (hostMode.find('e') == std::string::npos) hostMode += 'e';
-    std::FILE* f = std::fopen(host.c_str(), hostMode.c_str());
-    if (!f) return nullptr;
-    struct stat st;
-    if (fstat(fileno(f), &st) == 0 && S_ISDIR(st.st_mode)) {
-        std::fclose(f);
-        errno = EISDIR;
-        return nullptr;
-    }
-    return f;
+    // Streams are not handed to programs the host may start; a file that can wait for another
+    // process (a FIFO, a device) is read and written where a stopped run can end the wait.
+    return detail::OpenHostFile(host, mode);
 }
 
 }  // namespace rtl

@@ -2,6 +2,7 @@
 // effect only where the command calls the run-time library from its own code, so the run ends
 // as an exit would, never in the middle of a C library call whose locks would stay held.
 #include "platform/rtl.h"
+#include "platform/rtl/waiting_stream.h"
 
 #include <atomic>
 #include <cerrno>
@@ -127,6 +128,10 @@ bool serveNow(ServeReason reason) {
     sServing = false;
     return true;
 }
+
+namespace detail {
+bool StopsReachWaits() { return OnCommandThread() && (sServeHook || stoppable()); }
+}  // namespace detail
 
 bool pollStop(ServeReason reason) {
     if (!OnCommandThread()) return false;
