@@ -3,8 +3,12 @@
 // lines so far stay in the store and the redirect file, the run ends as exit(130) would, and the
 // front end goes on.
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
 
 #include "run_fixture.h"
 #include "frontend/host/runner.h"
@@ -97,6 +101,84 @@ TEST_F(StopTest, CtrlCEndsTypeOfALargeAndOfAnEndlessFile) {
         for (std::size_t i = 0; i + 1 < stored.size() && std::string(line) == "type big.txt"; ++i)
             ASSERT_EQ(stored[i], "line " + std::to_string(i) + "\n");
     }
+}
+
+// Watches for `fifo` to be open in this process (a run waiting on it), then does `stop`. Should
+// it never be seen, or the run not end, a writer comes after 30 s and goes again, so that the
+// test fails instead of hanging.
+struct StopOnceOpen {
+    std::atomic<bool> done{false};
+    std::atomic<bool> seen{false};
+    std::thread thread;
+    StopOnceOpen(const fs::path& fifo, void (*stop)()) {
+        thread = std::thread([this, fifo, stop] {
+            for (int i = 0; i < 3000 && !done && !seen; ++i) {
+                std::error_code ec;
+                for (const auto& entry : fs::directory_iterator("/proc/self/fd", ec))
+                    if (fs::read_symlink(entry.path(), ec) == fifo) seen = true;
+                if (!seen) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            if (seen) stop();
+            for (int i = 0; i < 3000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            if (done) return;
+            const int fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            ::close(fd);
+        });
+    }
+    ~StopOnceOpen() {
+        done = true;
+        thread.join();
+    }
+};
+
+void StopAsCtrlCDoes() { rtl::requestStop(rtl::STOP_KEY, rtl::STOP_STATUS); }
+void StopAsCloseDoes() { rtl::requestStop(rtl::STOP_CLOSE, rtl::STOP_STATUS); }
+void SendSigterm() { ::kill(::getpid(), SIGTERM); }
+
+TEST_F(StopTest, ARunWaitingForAFifoWithNoWriterStopsAtCtrlCCloseAndASignal) {
+    const fs::path fifo = drive.work / "fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    WriteFile(drive.work / "a.bin", "abc");
+    struct sigaction oldTerm;
+    sigaction(SIGTERM, nullptr, &oldTerm);
+    ASSERT_TRUE(plat::CatchStopSignals());
+    struct Case {
+        const char* line;
+        void (*stop)();
+        int status;  // of the run
+    };
+    const Case cases[] = {
+        {"type fifo", StopAsCtrlCDoes, 0},  {"fifo a.bin", StopAsCtrlCDoes, 130},
+        {"a.bin fifo", StopAsCloseDoes, 130}, {"type fifo", StopAsCloseDoes, 0},
+        {"fifo a.bin", SendSigterm, 128 + SIGTERM},
+    };
+    for (const Case& c : cases) {
+        rtl::clearStop();
+        int16_t status;
+        bool seen;
+        {
+            StopOnceOpen watcher(fifo, c.stop);
+            status = RunLine(c.line);
+            seen = watcher.seen;
+        }
+        EXPECT_TRUE(seen) << c.line;
+        EXPECT_EQ(status, c.status) << c.line;
+        EXPECT_EQ(StoredText().find("Read error"), std::string::npos) << c.line;
+        if (c.stop == SendSigterm) {
+            MSG m;  // the signal's request stays: the program ends after the run
+            ASSERT_TRUE(PeekMessage(&m, 0, 0, 0, PM_REMOVE));
+            EXPECT_EQ(m.message, static_cast<UINT>(WM_QUIT));
+            sigaction(SIGTERM, nullptr, nullptr);
+        }
+        rtl::clearStop();
+    }
+    sigaction(SIGTERM, &oldTerm, nullptr);
+    // A key typed before the run stops it where it waits too.
+    headless::KeyPress('C', headless::MOD_CTRL);
+    StopOnceOpen rescuer(fifo, [] {});
+    EXPECT_EQ(RunLine("type fifo"), 0);
+    EXPECT_TRUE(rescuer.seen);
 }
 
 // A command that reports until a signal stops it.
