@@ -109,6 +109,7 @@ TEST_F(StopTest, CtrlCEndsTypeOfALargeAndOfAnEndlessFile) {
 struct StopOnceOpen {
     std::atomic<bool> done{false};
     std::atomic<bool> seen{false};
+    std::atomic<bool> rescued{false};
     std::thread thread;
     StopOnceOpen(const fs::path& fifo, void (*stop)()) {
         thread = std::thread([this, fifo, stop] {
@@ -121,6 +122,7 @@ struct StopOnceOpen {
             if (seen) stop();
             for (int i = 0; i < 3000 && !done; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
             if (done) return;
+            rescued = true;
             const int fd = ::open(fifo.c_str(), O_RDWR | O_NONBLOCK);
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             ::close(fd);
@@ -156,13 +158,15 @@ TEST_F(StopTest, ARunWaitingForAFifoWithNoWriterStopsAtCtrlCCloseAndASignal) {
     for (const Case& c : cases) {
         rtl::clearStop();
         int16_t status;
-        bool seen;
+        bool seen, rescued;
         {
             StopOnceOpen watcher(fifo, c.stop);
             status = RunLine(c.line);
             seen = watcher.seen;
+            rescued = watcher.rescued;
         }
         EXPECT_TRUE(seen) << c.line;
+        EXPECT_FALSE(rescued) << c.line;
         EXPECT_EQ(status, c.status) << c.line;
         EXPECT_EQ(StoredText().find("Read error"), std::string::npos) << c.line;
         if (c.stop == SendSigterm) {
@@ -174,11 +178,11 @@ TEST_F(StopTest, ARunWaitingForAFifoWithNoWriterStopsAtCtrlCCloseAndASignal) {
         rtl::clearStop();
     }
     sigaction(SIGTERM, &oldTerm, nullptr);
-    // A key typed before the run stops it where it waits too.
+    // A key typed before the run stops it where it waits too (the wait reads it at once).
     headless::KeyPress('C', headless::MOD_CTRL);
     StopOnceOpen rescuer(fifo, [] {});
     EXPECT_EQ(RunLine("type fifo"), 0);
-    EXPECT_TRUE(rescuer.seen);
+    EXPECT_FALSE(rescuer.rescued);
 }
 
 // A command that reports until a signal stops it.
