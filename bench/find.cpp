@@ -19,6 +19,7 @@
 #include "frontend/vork.h"
 #include "frontend/window/selection.h"
 #include "frontend/host/state.h"
+#include "frontend/window/pane.h"
 #include "platform/headless.h"
 
 namespace {
@@ -88,7 +89,7 @@ bool MeasureWindow(const char* text, uint32_t expected) {
     bool right = true;
     for (int i = 0; i < 9; ++i) {
         UpdateMaxTopLine();
-        sOutput.SetTopLine(sOutput.maxTopLine);
+        SetTopLine(pane().maxTopLine);
         RepaintPane();
         headless::Pump();
         const auto start = std::chrono::steady_clock::now();

@@ -15,6 +15,7 @@
 #include "bench/stored_pane.h"
 #include "frontend/window/console_window.h"
 #include "frontend/host/state.h"
+#include "frontend/window/pane.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ int main(int argc, char** argv) {
     Measure(figures[1], 400, [](int) { VScroll(SB_PAGEUP); });
     figures[2].name = "thumb release";
     Measure(figures[2], 200, [](int i) { VScroll(SB_THUMBPOSITION, (i * 37) % 101); });
-    sOutput.SetTopLine(lines / 2);
+    SetTopLine(lines / 2);
     RepaintPane();
     figures[3].name = "one-line scroll";
     Measure(figures[3], 2000, [](int i) { VScroll(i % 2 ? SB_LINEUP : SB_LINEDOWN); });

@@ -12,6 +12,7 @@
 
 #include "bench/stored_pane.h"
 #include "frontend/host/state.h"
+#include "frontend/window/pane.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ int main(int argc, char** argv) {
     std::vector<double> step;
     headless::MouseDown(hostRun().sPaneWnd, x, top);
     headless::Pump();
-    uint32_t before = sOutput.topLine;
+    uint32_t before = pane().topLine;
     int distinct = 0;
     for (int pass = 0; pass < 2; ++pass) {
         for (int i = 1; i <= room; ++i) {
@@ -48,7 +49,7 @@ int main(int argc, char** argv) {
             headless::MouseMove(hostRun().sPaneWnd, x, y);
             headless::Pump();
             ms.push_back(Ms(t0, Clock::now()));
-            const uint32_t now = sOutput.topLine;
+            const uint32_t now = pane().topLine;
             step.push_back(static_cast<double>(now > before ? now - before : before - now));
             if (now != before) ++distinct;
             before = now;
@@ -56,7 +57,7 @@ int main(int argc, char** argv) {
     }
     headless::MouseUp(hostRun().sPaneWnd, x, top);
     headless::Pump();
-    const uint32_t stored = sOutput.count, largest = sOutput.maxTopLine;
+    const uint32_t stored = sOutput.count, largest = pane().maxTopLine;
     stored_pane::Close();
 
     std::printf("%u stored lines (largest top line %u), %d rows of thumb travel\n", stored, largest, room);

@@ -9,6 +9,7 @@
 #include "platform/headless.h"
 #include "frontend/vork.h"
 #include "frontend/host/state.h"
+#include "frontend/window/pane.h"
 
 namespace stored_pane {
 
@@ -42,7 +43,7 @@ inline int Open(long lines) {
     StoreLines(lines);
     ++sOutput.busy;
     UpdateMaxTopLine();
-    sOutput.SetTopLine(0);
+    SetTopLine(0);
     RepaintPane();
     headless::Pump();
     return 0;

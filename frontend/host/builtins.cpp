@@ -286,8 +286,7 @@ int16_t RunBuiltin(LPSTR line) {
     // What is still buffered belongs to this command's output.
     std::fflush(stdout);
     ++sOutput.busy;
-    ViewLinesChanged();
-    sOutput.SetTopLine(sOutput.maxTopLine);
+    ViewShowEnd(FALSE);
     return result;
 }
 

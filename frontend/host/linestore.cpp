@@ -8,6 +8,7 @@
 
 #include "frontend/host/assert.h"
 #include "frontend/host/global_block.h"
+#include "frontend/host/output_view.h"
 #include "frontend/host/redirect_file.h"
 #include "frontend/host/state.h"
 
@@ -90,11 +91,6 @@ LineStore::LineStore()
       count(0),
       busy(0),
       lineEnded(0),
-      topLine(0),
-      paneWnd(0),
-      scrollMin(0),
-      scrollSpan(0),
-      maxTopLine(0),
       runStart(0),
       totalLength(0),
       earlierLength(0),
@@ -148,7 +144,7 @@ void LineStore::FreeStorage(bool keepFirst) {
 void LineStore::Clear() {
     FreeStorage(true);
     sDropReported = false;
-    topLine = 0;
+    ViewStoreCleared();
     count = 0;
     runStart = 0;
     totalLength = 0;
@@ -276,7 +272,7 @@ void LineStore::DropFront() {
     earlierLength -= length;
     --count;
     --runStart;
-    if (topLine > 0) --topLine;
+    ViewFrontLineDropped();
     // Chunks are freed from the front once none of their lines is left (the last one stays).
     auto freeFrontChunk = [this] {
         FreeLockedGlobal(&chunks[0].block);
@@ -332,17 +328,6 @@ void LineStore::PrintLine(uint32_t index) {
     ++busy;
     if (index < count) WriteLine(*this, index, stdout);
     --busy;
-}
-
-void LineStore::SetTopLine(uint32_t position) {
-    uint32_t thumb = 0;
-    if (maxTopLine != 0) {
-        topLine = position;
-        // 64-bit product: with line counts past 65535 the 32-bit product could wrap.
-        thumb = static_cast<uint32_t>(static_cast<uint64_t>(position) * static_cast<uint32_t>(scrollSpan) /
-                                      maxTopLine);
-    }
-    SetScrollPos(paneWnd, SB_VERT, static_cast<int>(thumb), TRUE);
 }
 
 uint64_t LineStore::TotalLength() const { return totalLength; }

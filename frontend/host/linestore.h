@@ -1,6 +1,6 @@
 // The output line store: every line the current command line has written (and, with Keep
-// Earlier Output, the earlier runs' lines above it), the output pane's scroll position and the
-// capture guard.
+// Earlier Output, the earlier runs' lines above it) and the capture guard. The pane keeps its
+// own scroll position.
 #pragma once
 
 #include <cstdint>
@@ -69,11 +69,6 @@ struct LineStore {
     uint32_t count;        // stored lines
     int16_t busy;          // while nonzero, output is not captured
     WORD lineEnded;        // 1 when the last captured piece ended a line
-    uint32_t topLine;      // first line shown in the output pane
-    HWND paneWnd;          // the output pane, whose vertical scroll bar shows topLine
-    LONG scrollMin;        // minimum of the pane's vertical scroll range
-    LONG scrollSpan;       // maximum minus minimum of that range
-    uint32_t maxTopLine;   // largest useful topLine: count minus the lines that fit, or 0
     // The running command line's first line; the lines before it are earlier runs' (0 unless
     // earlier output is kept).
     uint32_t runStart;
@@ -92,8 +87,8 @@ struct LineStore {
     LineStore(const LineStore&) = delete;
     LineStore& operator=(const LineStore&) = delete;
 
-    // Frees every line (the first chunk and index page stay for the next lines); topLine, count
-    // and runStart become 0. Dropped output is reported again after it.
+    // Frees every line (the first chunk and index page stay for the next lines); count and
+    // runStart become 0. Dropped output is reported again after it.
     void Clear();
     // Starts a run that keeps the earlier lines: `heading` is stored as a finished line of its
     // own (whatever `busy` says), and the run's lines start after it.
@@ -108,8 +103,6 @@ struct LineStore {
     void PrintRange(uint32_t from, uint32_t too);
     // Prints line `index`, if there is one, with capture held off.
     void PrintLine(uint32_t index);
-    // Sets topLine (unless maxTopLine is 0) and moves the pane's scroll thumb to match.
-    void SetTopLine(uint32_t position);
     // Sum over all stored lines of the line's length plus one.
     uint64_t TotalLength() const;
     // The same over the running command line's lines (from runStart).

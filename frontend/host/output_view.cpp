@@ -26,4 +26,16 @@ void ViewLinesChanged() {
     if (outputView().linesChanged) outputView().linesChanged();
 }
 
+void ViewShowEnd(BOOL whenMoved) {
+    if (outputView().showEnd) outputView().showEnd(whenMoved);
+}
+
+void ViewStoreCleared() {
+    if (outputView().storeCleared) outputView().storeCleared();
+}
+
+void ViewFrontLineDropped() {
+    if (outputView().frontLineDropped) outputView().frontLineDropped();
+}
+
 UINT ViewClipboardFormat() { return outputView().clipboardFormat ? outputView().clipboardFormat() : CF_OEMTEXT; }

@@ -19,6 +19,11 @@ struct OutputView {
     void (*redrawSelection)() = nullptr;
     // The number of stored lines changed: the scroll range follows.
     void (*linesChanged)() = nullptr;
+    // The same, then the view goes to the last page (with `whenMoved`, only if it is elsewhere).
+    void (*showEnd)(BOOL whenMoved) = nullptr;
+    // The store was emptied; the oldest stored line went: the view's first line follows.
+    void (*storeCleared)() = nullptr;
+    void (*frontLineDropped)() = nullptr;
     // CF_OEMTEXT or CF_TEXT: the format in which the pane's text goes to the clipboard.
     UINT (*clipboardFormat)() = nullptr;
     // The mouse emulation's handler for the pane's selection, and its event mask.
@@ -35,4 +40,7 @@ void ViewClearPane();
 void ViewRepaintPane();
 void ViewRedrawSelection();
 void ViewLinesChanged();
+void ViewShowEnd(BOOL whenMoved);
+void ViewStoreCleared();
+void ViewFrontLineDropped();
 UINT ViewClipboardFormat();

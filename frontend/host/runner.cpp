@@ -59,8 +59,7 @@ void ServeDuringRun(rtl::ServeReason reason) {
     // Text still in standard output's buffer is drawn where the cursor is before anything moves.
     std::fflush(stdout);
     if (!sViewMoved && sOutput.busy == 0) {
-        ViewLinesChanged();
-        if (sOutput.topLine != sOutput.maxTopLine) sOutput.SetTopLine(sOutput.maxTopLine);
+        ViewShowEnd(TRUE);
     }
     if (plat::ServeWindows(reason == rtl::SERVE_WAITING)) sViewMoved = true;
     if (reason == rtl::SERVE_RUNNING && sViewMoved) ShowOutputEnd();
@@ -108,8 +107,7 @@ void BeginKeptRun(LPCSTR line) {
     sOutput.BeginRun(heading ? heading : line);
     FreeLockedGlobal(&block);
     // The pane shows the end of the store, so the run's output follows the earlier lines.
-    ViewLinesChanged();
-    sOutput.SetTopLine(sOutput.maxTopLine);
+    ViewShowEnd(FALSE);
     ViewRepaintPane();
 }
 
@@ -216,8 +214,7 @@ int16_t RunCommandLine(LPSTR line) {
         FreeParsedCommandLine(&cl);
         if (sOutput.earlierDropped) {
             SayInRun(LINESTORE_EARLIER_DROPPED);
-            ViewLinesChanged();
-            sOutput.SetTopLine(sOutput.maxTopLine);
+            ViewShowEnd(FALSE);
         }
         return 0;
     }
@@ -251,8 +248,7 @@ int16_t RunCommandLine(LPSTR line) {
     FreeExpandedNames(&cl);
     if (toggles().sRedirectToClipboard && hostRun().VORKFrontEndVersion == 0) CopyOutputToClipboard();
     if (sOutput.earlierDropped) SayInRun(LINESTORE_EARLIER_DROPPED);
-    ViewLinesChanged();
-    sOutput.SetTopLine(sOutput.maxTopLine);
+    ViewShowEnd(FALSE);
     FreeParsedCommandLine(&cl);
     hostRun().sNameWordSkipped = 0;
     return static_cast<int16_t>(result);

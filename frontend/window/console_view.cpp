@@ -7,6 +7,21 @@
 #include "frontend/window/selection.h"
 #include "frontend/window/window.h"
 
+namespace {
+
+void ShowEnd(BOOL whenMoved) {
+    UpdateMaxTopLine();
+    if (!whenMoved || pane().topLine != pane().maxTopLine) SetTopLine(pane().maxTopLine);
+}
+
+void StoreCleared() { pane().topLine = 0; }
+
+void FrontLineDropped() {
+    if (pane().topLine > 0) --pane().topLine;
+}
+
+}  // namespace
+
 void InstallConsoleWindow() {
     OutputView& view = outputView();
     view.registerClasses = RegisterWindowClasses;
@@ -16,6 +31,9 @@ void InstallConsoleWindow() {
     view.repaintPane = RepaintPane;
     view.redrawSelection = RedrawSelection;
     view.linesChanged = UpdateMaxTopLine;
+    view.showEnd = ShowEnd;
+    view.storeCleared = StoreCleared;
+    view.frontLineDropped = FrontLineDropped;
     view.clipboardFormat = PaneClipboardFormat;
     view.mouseHandler = SelectionMouseHandler;
     view.mouseEvents = SELECTION_EVENT_MASK;

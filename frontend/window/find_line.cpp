@@ -31,7 +31,7 @@ uint32_t VisibleLines() {
 }
 
 bool InView(uint32_t line) {
-    return line >= sOutput.topLine && static_cast<uint64_t>(line) < static_cast<uint64_t>(sOutput.topLine) + VisibleLines();
+    return line >= pane().topLine && static_cast<uint64_t>(line) < static_cast<uint64_t>(pane().topLine) + VisibleLines();
 }
 
 // The last match counts while it lies in view and the store still has it; otherwise the search
@@ -62,8 +62,8 @@ void ShowMatch(const FindMatch& m) {
     if (!InView(m.line)) {
         const uint32_t v = VisibleLines();
         uint32_t top = m.line > v / 3 ? m.line - v / 3 : 0;
-        if (top > sOutput.maxTopLine) top = sOutput.maxTopLine;
-        sOutput.SetTopLine(top);
+        if (top > pane().maxTopLine) top = pane().maxTopLine;
+        SetTopLine(top);
     }
     if (selection().markLastX != -1) {
         EraseSelection();
@@ -111,11 +111,11 @@ BOOL FindNext(BOOL down) {
         line = sMatch.line;
         from = down ? sMatch.start + 1 : sMatch.start;
     } else if (down) {
-        line = sOutput.topLine;
+        line = pane().topLine;
         from = 0;
     } else {
         const uint32_t v = VisibleLines();
-        const uint64_t last = static_cast<uint64_t>(sOutput.topLine) + (v ? v - 1 : 0);
+        const uint64_t last = static_cast<uint64_t>(pane().topLine) + (v ? v - 1 : 0);
         line = sOutput.count == 0 ? 0 : static_cast<uint32_t>(last < sOutput.count ? last : sOutput.count - 1);
         from = SIZE_MAX;
     }

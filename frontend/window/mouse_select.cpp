@@ -286,7 +286,7 @@ int16_t SelectionMouseHandler(WORD events, WORD buttons, int16_t x, int16_t y) {
     if (charWidth) selection().mouseX = static_cast<int16_t>(selection().mouseX - selection().mouseX % charWidth);
     if (lineHeight)
         selection().mouseY = selection().mouseY - selection().mouseY % lineHeight +
-                 static_cast<int32_t>(static_cast<int64_t>(lineHeight) * sOutput.topLine);
+                 static_cast<int32_t>(static_cast<int64_t>(lineHeight) * pane().topLine);
 
     // A drag to another cell ends a series of clicks: the press was a plain one.
     if (dragging && (selection().mouseX != sLastPressX || selection().mouseY != sLastPressY)) sClicks = sPendingClicks = 0;

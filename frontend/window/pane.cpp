@@ -14,6 +14,22 @@
 #include "frontend/host/assert.h"
 #include "frontend/window/console_window.h"
 
+Pane& pane() {
+    static Pane state;
+    return state;
+}
+
+void SetTopLine(uint32_t position) {
+    uint32_t thumb = 0;
+    if (pane().maxTopLine != 0) {
+        pane().topLine = position;
+        // 64-bit product: with line counts past 65535 the 32-bit product could wrap.
+        thumb = static_cast<uint32_t>(static_cast<uint64_t>(position) * static_cast<uint32_t>(pane().scrollSpan) /
+                                      pane().maxTopLine);
+    }
+    SetScrollPos(pane().paneWnd, SB_VERT, static_cast<int>(thumb), TRUE);
+}
+
 namespace {
 
 // The line height, the usable height U and the visible line count V of the pane's text window.
@@ -26,7 +42,7 @@ bool SelectionMarked() { return selection().markLastX != -1; }
 // The pane's last row shows the last stored line (or the lines all fit), with the metrics the
 // text window has now.
 bool LastLineInView() {
-    return static_cast<uint64_t>(sOutput.topLine) + VisibleLines() >= sOutput.count;
+    return static_cast<uint64_t>(pane().topLine) + VisibleLines() >= sOutput.count;
 }
 
 // Output still waiting in standard output's buffer goes out first, where it was headed; the
@@ -47,7 +63,7 @@ void PrintStored(uint32_t from, uint32_t too, bool oneLine) {
 void PrintVisibleLines() {
     const uint32_t v = VisibleLines();
     if (v == 0) return;
-    PrintStored(sOutput.topLine, sOutput.topLine + v - 1, false);
+    PrintStored(pane().topLine, pane().topLine + v - 1, false);
 }
 
 void PageRedraw() {
@@ -73,9 +89,9 @@ void FillAndValidate(const RECT& band) {
 // thumb -> top line: ((thumb - minimum) x largest) / span, widened so that a store of many
 // millions of lines cannot overflow the product.
 uint32_t TopLineForThumb(int thumb) {
-    if (sOutput.scrollSpan <= 0) return 0;
-    const int64_t top = (static_cast<int64_t>(thumb) - sOutput.scrollMin) * static_cast<int64_t>(sOutput.maxTopLine) /
-                        sOutput.scrollSpan;
+    if (pane().scrollSpan <= 0) return 0;
+    const int64_t top = (static_cast<int64_t>(thumb) - pane().scrollMin) * static_cast<int64_t>(pane().maxTopLine) /
+                        pane().scrollSpan;
     return top < 0 ? 0 : static_cast<uint32_t>(top);
 }
 
@@ -85,22 +101,22 @@ uint32_t TopLineForThumb(int thumb) {
 uint32_t TopLineForTrack(int thumb) {
     int offset = 0, room = 0;
     if (!GetScrollThumbTrack(hostRun().sPaneWnd, SB_VERT, &offset, &room) || room <= 0) return TopLineForThumb(thumb);
-    const uint64_t largest = sOutput.maxTopLine;
+    const uint64_t largest = pane().maxTopLine;
     return static_cast<uint32_t>((static_cast<uint64_t>(offset) * largest + static_cast<uint64_t>(room) / 2) /
                                  static_cast<uint64_t>(room));
 }
 
 // Moves the view to `top` and draws the page, when that changes the view.
 void ShowPageAt(uint32_t top) {
-    const uint32_t before = sOutput.topLine;
-    sOutput.SetTopLine(top);
-    if (sOutput.topLine != before) PageRedraw();
+    const uint32_t before = pane().topLine;
+    SetTopLine(top);
+    if (pane().topLine != before) PageRedraw();
 }
 
 void OnVScroll(WPARAM code, LPARAM lParam) {
     const uint32_t v = VisibleLines();
     const uint32_t count = sOutput.count;
-    const uint32_t top = sOutput.topLine;
+    const uint32_t top = pane().topLine;
     switch (code) {
         case SB_LINEUP:
             ScrollPaneLineUp(FALSE);
@@ -110,19 +126,19 @@ void OnVScroll(WPARAM code, LPARAM lParam) {
             break;
         case SB_PAGEUP:
             if (top == 0) break;
-            sOutput.SetTopLine(top > v ? top - v : 0);
+            SetTopLine(top > v ? top - v : 0);
             PageRedraw();
             break;
         case SB_PAGEDOWN:
             if (static_cast<uint64_t>(top) + v >= count) break;
-            sOutput.SetTopLine(static_cast<uint64_t>(top) + 2ull * v < count ? top + v : count - v);
+            SetTopLine(static_cast<uint64_t>(top) + 2ull * v < count ? top + v : count - v);
             PageRedraw();
             break;
         case SB_THUMBPOSITION: {
             const int thumb = LOWORD(static_cast<DWORD>(lParam));
             SetScrollPos(hostRun().sPaneWnd, SB_VERT, thumb, TRUE);
-            sOutput.SetTopLine(TopLineForThumb(thumb));
-            if (sOutput.topLine != top) PageRedraw();
+            SetTopLine(TopLineForThumb(thumb));
+            if (pane().topLine != top) PageRedraw();
             break;
         }
         case SB_THUMBTRACK:
@@ -148,9 +164,9 @@ void SetUpPane(BOOL repaint) {
 
     int minimum = 0, maximum = 0;
     GetScrollRange(hostRun().sPaneWnd, SB_VERT, &minimum, &maximum);
-    sOutput.paneWnd = hostRun().sPaneWnd;
-    sOutput.scrollMin = minimum;
-    sOutput.scrollSpan = maximum - minimum;
+    pane().paneWnd = hostRun().sPaneWnd;
+    pane().scrollMin = minimum;
+    pane().scrollSpan = maximum - minimum;
 
     if (hostRun().VORKFrontEndVersion != 0 || toggles().sCharSetMode == 0) {
         if (hostRun().VORKFrontEndVersion == 0) toggles().sCharSetMode = CHARSET_MODE_INITIAL;
@@ -163,7 +179,7 @@ void SetUpPane(BOOL repaint) {
 
     if (followEnd) {
         UpdateMaxTopLine();
-        if (sOutput.topLine < sOutput.maxTopLine) sOutput.SetTopLine(sOutput.maxTopLine);
+        if (pane().topLine < pane().maxTopLine) SetTopLine(pane().maxTopLine);
     }
     if (repaint) RepaintPane();
 
@@ -189,9 +205,9 @@ void RepaintPane() {
     UpdateMaxTopLine();
     // A paint while a command is still writing (it waits for a key) shows the end of its
     // output, so that the cursor ends where the command's next text goes.
-    if (sOutput.busy == 0) sOutput.SetTopLine(sOutput.maxTopLine);
+    if (sOutput.busy == 0) SetTopLine(pane().maxTopLine);
     PrintVisibleLines();
-    sOutput.SetTopLine(sOutput.topLine);
+    SetTopLine(pane().topLine);
 }
 
 void ClearPane() {
@@ -218,12 +234,12 @@ UINT PaneClipboardFormat() {
 
 void UpdateMaxTopLine() {
     const uint32_t v = VisibleLines();
-    sOutput.maxTopLine = v < sOutput.count ? sOutput.count - v : 0;
+    pane().maxTopLine = v < sOutput.count ? sOutput.count - v : 0;
 }
 
 BOOL ScrollPaneLineDown(BOOL keepHidden) {
     const uint32_t v = VisibleLines();
-    const uint32_t top = sOutput.topLine;
+    const uint32_t top = pane().topLine;
     if (static_cast<uint64_t>(top) + v >= sOutput.count) return FALSE;
     HideSelection();
 
@@ -236,7 +252,7 @@ BOOL ScrollPaneLineDown(BOOL keepHidden) {
     strip.top = static_cast<int16_t>(usable - lineHeight);
     FillAndValidate(strip);
 
-    sOutput.SetTopLine(top + 1);
+    SetTopLine(top + 1);
     sStdoutWindow.x = 0;
     sStdoutWindow.y = static_cast<WORD>(usable - lineHeight);
     PrintStored(top + v, top + v, true);
@@ -246,7 +262,7 @@ BOOL ScrollPaneLineDown(BOOL keepHidden) {
 }
 
 BOOL ScrollPaneLineUp(BOOL keepHidden) {
-    const uint32_t top = sOutput.topLine;
+    const uint32_t top = pane().topLine;
     if (top == 0) return FALSE;
     HideSelection();
 
@@ -261,7 +277,7 @@ BOOL ScrollPaneLineUp(BOOL keepHidden) {
     band.bottom = lineHeight;
     FillAndValidate(band);
 
-    sOutput.SetTopLine(top - 1);
+    SetTopLine(top - 1);
     sStdoutWindow.x = 0;
     sStdoutWindow.y = 0;
     PrintStored(top - 1, top - 1, true);
@@ -278,7 +294,7 @@ void ScrollPaneToFirstPage() {
 void ScrollPaneToLastPage() {
     if (VisibleLines() >= sOutput.count) return;
     UpdateMaxTopLine();
-    ShowPageAt(sOutput.maxTopLine);
+    ShowPageAt(pane().maxTopLine);
 }
 
 LRESULT INSETWNDPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -2,7 +2,23 @@
 // them by line, page and thumb.
 #pragma once
 
+#include <cstdint>
+
 #include "platform/win16.h"
+#include "frontend/window/pane.h"
+
+// The pane's scroll state, reached through pane().
+struct Pane {
+    uint32_t topLine = 0;     // first stored line shown in the pane
+    HWND paneWnd = 0;         // the pane, whose vertical scroll bar shows topLine
+    LONG scrollMin = 0;       // minimum of the pane's vertical scroll range
+    LONG scrollSpan = 0;      // maximum minus minimum of that range
+    uint32_t maxTopLine = 0;  // largest useful topLine: stored lines minus the lines that fit, or 0
+};
+Pane& pane();
+
+// Sets topLine (unless maxTopLine is 0) and moves the pane's scroll thumb to match.
+void SetTopLine(uint32_t position);
 
 LRESULT INSETWNDPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam);
 
@@ -24,7 +40,7 @@ void BlankPane();
 // The clipboard format of text as the pane shows it: CF_TEXT in the ANSI and Courier modes,
 // CF_OEMTEXT in the OEM set.
 UINT PaneClipboardFormat();
-// sOutput.maxTopLine := count - V when more lines are stored than fit, else 0.
+// pane().maxTopLine := count - V when more lines are stored than fit, else 0.
 void UpdateMaxTopLine();
 // One line down or up: the picture moves and one line is drawn. TRUE if the view moved.
 // With keepHidden nonzero a marked block's highlight is left off afterwards.

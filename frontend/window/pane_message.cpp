@@ -10,7 +10,7 @@
 
 void SayInPane(const std::string& message) {
     UpdateMaxTopLine();
-    sOutput.SetTopLine(sOutput.maxTopLine);
+    SetTopLine(pane().maxTopLine);
     if (sOutput.count == 0) BlankPane();
     RepaintPane();
     RedrawSelection();
@@ -23,5 +23,5 @@ void SayInPane(const std::string& message) {
     std::fflush(stderr);
     ++sOutput.busy;
     UpdateMaxTopLine();
-    sOutput.SetTopLine(sOutput.maxTopLine);
+    SetTopLine(pane().maxTopLine);
 }

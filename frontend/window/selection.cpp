@@ -29,7 +29,7 @@ int32_t LineHeight() { return sStdoutWindow.lineHeight; }
 int32_t CharWidth() { return sStdoutWindow.charWidth; }
 
 // The document y of the pane's first row.
-int32_t ViewTop() { return static_cast<int32_t>(static_cast<int64_t>(LineHeight()) * sOutput.topLine); }
+int32_t ViewTop() { return static_cast<int32_t>(static_cast<int64_t>(LineHeight()) * pane().topLine); }
 
 // A document y in pane coordinates. Rows far outside the pane are pinned just beyond its edges,
 // where they still compare as they should and draw nothing.

@@ -14,6 +14,7 @@
 #include "frontend/vork.h"
 #include "frontend/host/state.h"
 #include "frontend/host/redirect_file.h"
+#include "frontend/window/pane.h"
 #include "platform/headless.h"
 #include "platform/win16.h"
 
@@ -89,10 +90,10 @@ inline void ResetStore() {
     sOutput.Clear();
     sOutput.busy = 0;
     sOutput.lineEnded = 0;
-    sOutput.maxTopLine = 0;
-    sOutput.scrollSpan = 0;
-    sOutput.scrollMin = 0;
-    sOutput.paneWnd = 0;
+    pane().maxTopLine = 0;
+    pane().scrollSpan = 0;
+    pane().scrollMin = 0;
+    pane().paneWnd = 0;
     sOutput.keptLines = LINESTORE_KEPT_LINES;
     hostRun().VORKFrontEndVersion = 0;
 }

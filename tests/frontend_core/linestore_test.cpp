@@ -3,6 +3,7 @@
 #include "core_fixture.h"
 #include "frontend/host/state.h"
 #include "frontend/host/redirect_file.h"
+#include "frontend/window/pane.h"
 
 namespace {
 
@@ -78,11 +79,9 @@ TEST_F(CoreTest, LinesLieInFewChunksAndClearGivesThemBack) {
     EXPECT_LE(sOutput.chunkCount, 6u);
     EXPECT_EQ(sOutput.lines.pageCount, 4u);
     EXPECT_STREQ(sOutput.lines[199999], "199999\n");
-    sOutput.topLine = 5;
     sOutput.lineEnded = 1;
     sOutput.Clear();
     EXPECT_EQ(sOutput.count, 0u);
-    EXPECT_EQ(sOutput.topLine, 0u);
     EXPECT_EQ(sOutput.lineEnded, 1);  // left as it was
     EXPECT_EQ(sOutput.TotalLength(), 0u);
     EXPECT_LE(sOutput.chunkCount, 1u);
@@ -310,10 +309,10 @@ struct TopLineCase {
 };
 
 TEST_F(CoreTest, SetTopLineMovesTheThumb) {
-    const HWND pane = MakePane();
-    ASSERT_NE(pane, 0);
-    SetScrollRange(pane, SB_VERT, 0, 32767, FALSE);
-    sOutput.paneWnd = pane;
+    const HWND paneWindow = MakePane();
+    ASSERT_NE(paneWindow, 0);
+    SetScrollRange(paneWindow, SB_VERT, 0, 32767, FALSE);
+    pane().paneWnd = paneWindow;
     const TopLineCase cases[] = {
         {50, 100, 25, 25, 50},
         {50, 100, 50, 50, 100},
@@ -328,15 +327,15 @@ TEST_F(CoreTest, SetTopLineMovesTheThumb) {
         {131077, 32767, 131077, 131077, 32767},
     };
     for (const TopLineCase& c : cases) {
-        sOutput.topLine = 7;
-        sOutput.maxTopLine = c.maxTopLine;
-        sOutput.scrollSpan = c.span;
-        SetScrollPos(pane, SB_VERT, 999, FALSE);
-        sOutput.SetTopLine(c.position);
-        EXPECT_EQ(sOutput.topLine, c.topLine) << c.maxTopLine << "/" << c.position;
-        EXPECT_EQ(GetScrollPos(pane, SB_VERT), c.thumb) << c.maxTopLine << "/" << c.position;
+        pane().topLine = 7;
+        pane().maxTopLine = c.maxTopLine;
+        pane().scrollSpan = c.span;
+        SetScrollPos(paneWindow, SB_VERT, 999, FALSE);
+        SetTopLine(c.position);
+        EXPECT_EQ(pane().topLine, c.topLine) << c.maxTopLine << "/" << c.position;
+        EXPECT_EQ(GetScrollPos(paneWindow, SB_VERT), c.thumb) << c.maxTopLine << "/" << c.position;
     }
-    DestroyWindow(pane);
+    DestroyWindow(paneWindow);
 }
 
 // ---- Clipboard ---------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "run_fixture.h"
 #include "frontend/host/state.h"
 #include "frontend/host/runner.h"
+#include "frontend/window/pane.h"
 
 namespace {
 
@@ -127,10 +128,10 @@ TEST_F(RunTest, TheUnfinishedLastTextStaysWithItsRun) {
 TEST_F(RunTest, ThePaneShowsTheEndOfTheOutput) {
     exitCapture().sCommandMain = Scripted;
     RunLine("many");
-    EXPECT_GT(sOutput.maxTopLine, 0u);
-    EXPECT_EQ(sOutput.topLine, sOutput.maxTopLine);
+    EXPECT_GT(pane().maxTopLine, 0u);
+    EXPECT_EQ(pane().topLine, pane().maxTopLine);
     RunLine("return0");
-    EXPECT_EQ(sOutput.topLine, 0u);
+    EXPECT_EQ(pane().topLine, 0u);
 }
 
 // Each level runs the next one from inside its command, up to `sNestLimit` levels.

@@ -10,6 +10,7 @@
 #include "frontend/window/selection.h"
 #include "frontend/window/console_window.h"
 #include "frontend/host/state.h"
+#include "frontend/window/pane.h"
 #include "platform/user/scrollbar_internal.h"
 
 using namespace wintest;
@@ -172,7 +173,7 @@ TEST_F(EditLineTest, ThePaneFromTheKeyboardWithTheFocusKeptInTheEditLine) {
     };
     for (const Case& c : cases) {
         SetWindowText(consoleWindow().sEditWnd, c.line);
-        sOutput.SetTopLine(c.from);
+        SetTopLine(c.from);
         RepaintPane();
         Key(c.key, c.mods);
         EXPECT_EQ(TopLine(), c.to) << c.name;
@@ -252,7 +253,7 @@ TEST_F(EditLineTest, ADraggedThumbMovesTheTextLiveAndReachesEveryPartOfTwoMillio
     Open();
     Lines(2000000);
     ASSERT_EQ(sOutput.count, 2000000u);
-    const uint32_t largest = sOutput.maxTopLine;
+    const uint32_t largest = pane().maxTopLine;
     RECT r;
     GetClientRect(hostRun().sPaneWnd, &r);
     const int x = r.right + 8;

@@ -18,6 +18,7 @@
 #include "frontend/window/selection.h"
 #include "frontend/window/console_window.h"
 #include "frontend/host/state.h"
+#include "frontend/window/pane.h"
 
 using namespace wintest;
 
@@ -293,7 +294,7 @@ TEST_F(FindSaveTest, AFileThatCannotBeWrittenIsSaidInThePaneAndChangesNothing) {
         ASSERT_EQ(sOutput.count, before + 1) << c.name;
         EXPECT_EQ(StoredLine(before), "Cannot save the output (" + c.said + "): " + c.name + "\n");
         EXPECT_EQ(StoredLine(0), firstLine);
-        EXPECT_EQ(TopLine(), sOutput.maxTopLine) << "the message is in view";
+        EXPECT_EQ(TopLine(), pane().maxTopLine) << "the message is in view";
         Key(VK_ESCAPE);
     }
     chmod(readOnly.c_str(), 0700);

@@ -8,6 +8,7 @@
 #include "window_fixture.h"
 #include "frontend/window/console_window.h"
 #include "frontend/host/state.h"
+#include "frontend/window/pane.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ TEST_F(KeepOutputTest, EarlierRunsStayAboveTheNewOneWhichAloneIsCopiedAndRedirec
     std::filesystem::remove(file);
     ASSERT_EQ(sOutput.count, 7u);
     EXPECT_EQ(std::string(sOutput.lines[4]), "Enter Command: lines 2 >" + file.string() + "\n");
-    EXPECT_EQ(sOutput.topLine, sOutput.maxTopLine);
+    EXPECT_EQ(pane().topLine, pane().maxTopLine);
 
     // Switched off again, the next run starts from an empty store, as without it.
     Choose(kDisplayMenu, kKeepItem);
@@ -84,10 +85,10 @@ TEST_F(KeepOutputTest, TheScrollBackReachesEarlierRuns) {
     Lines(n);
     Lines(n);
     ASSERT_EQ(sOutput.count, static_cast<uint32_t>(2 * n + 2));
-    EXPECT_EQ(sOutput.topLine, static_cast<uint32_t>(n + 2));
+    EXPECT_EQ(pane().topLine, static_cast<uint32_t>(n + 2));
     EXPECT_TRUE(RowShows(static_cast<int>(n - 1), LineText(n - 1)));
     for (long i = 0; i < n + 2; ++i) ClickScrollArrow(false);
-    EXPECT_EQ(sOutput.topLine, 0u);
+    EXPECT_EQ(pane().topLine, 0u);
     EXPECT_TRUE(RowShows(0, "Enter Command: lines " + std::to_string(n)));
     EXPECT_TRUE(RowShows(1, LineText(0)));
 }

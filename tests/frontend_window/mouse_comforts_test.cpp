@@ -12,6 +12,7 @@
 #include "frontend/window/selection.h"
 #include "frontend/window/console_window.h"
 #include "frontend/host/state.h"
+#include "frontend/window/pane.h"
 #include "platform/kernel/kernel_internal.h"
 #include "platform/user/menu_internal.h"
 
@@ -121,7 +122,7 @@ TEST_F(MouseComfortsTest, ARightClickOnASelectionCopiesIt) {
 TEST_F(MouseComfortsTest, DraggingPastTheEdgeScrollsFasterFartherOut) {
     Open("lines 400");
     UseFakeClock(5000);
-    sOutput.SetTopLine(200);
+    SetTopLine(200);
     RepaintPane();
     const int v = VisibleLines();
     struct Case {
@@ -147,7 +148,7 @@ TEST_F(MouseComfortsTest, DraggingPastTheEdgeScrollsFasterFartherOut) {
         const int again = static_cast<int>(TopLine()) - static_cast<int>(top);
         EXPECT_EQ(c.beyond > 0 ? again : -again, 2 * c.lines) << c.beyond;
         Release(3, 4);
-        sOutput.SetTopLine(200);
+        SetTopLine(200);
         RepaintPane();
     }
 }

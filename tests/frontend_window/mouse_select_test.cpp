@@ -8,6 +8,7 @@
 #include "frontend/window/mouse_select.h"
 #include "frontend/window/console_window.h"
 #include "frontend/host/state.h"
+#include "frontend/window/pane.h"
 
 using namespace wintest;
 
@@ -76,7 +77,7 @@ TEST_F(MouseSelectTest, PressesOnTheEndsPickThemUpElsewhereStartAnew) {
 TEST_F(MouseSelectTest, HoldingAboveAndBelowScrollsPacedByTheClock) {
     Open("lines 200");
     UseFakeClock(5000);
-    sOutput.SetTopLine(50);
+    SetTopLine(50);
     RepaintPane();
     Press(3, 4);
     struct Step {
@@ -112,7 +113,7 @@ TEST_F(MouseSelectTest, HoldingAboveAndBelowScrollsPacedByTheClock) {
 
 TEST_F(MouseSelectTest, TheTimerKeepsScrollingWhileThePointerStaysAbove) {
     Open("lines 200");
-    sOutput.SetTopLine(6);
+    SetTopLine(6);
     RepaintPane();
     Press(3, 4);
     MoveToPaneY(3, -20);
@@ -156,7 +157,7 @@ TEST_F(MouseSelectTest, TheTimerPostsOnlyWhenNoDragStepIsBusy) {
 TEST_F(MouseSelectTest, PressesOutsideThePaneReachTheHandler) {
     Open("lines 100");
     UseFakeClock(9000);
-    sOutput.SetTopLine(20);
+    SetTopLine(20);
     RepaintPane();
     Drag(2, 2, 9, 4);
     ASSERT_TRUE(CopyEnabled());

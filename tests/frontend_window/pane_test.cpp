@@ -6,6 +6,7 @@
 
 #include "platform/user/scrollbar_internal.h"
 #include "frontend/host/state.h"
+#include "frontend/window/pane.h"
 
 using namespace wintest;
 
@@ -33,7 +34,7 @@ TEST_F(PaneTest, ARunShowsItsEndAndPutsTheThumbThere) {
     Lines(1000);
     const uint32_t v = static_cast<uint32_t>(VisibleLines());
     ASSERT_GT(v, 5u);
-    EXPECT_EQ(sOutput.maxTopLine, 1000 - v);
+    EXPECT_EQ(pane().maxTopLine, 1000 - v);
     EXPECT_EQ(TopLine(), 1000 - v);
     EXPECT_EQ(Thumb(), 100);
     ExpectRowsFrom(1000 - v, "after the run");
@@ -133,7 +134,7 @@ TEST_F(PaneTest, PageAndThumbCodes) {
         {"codes above 8 do nothing", 100, 9, 0, 100},
     };
     for (const Case& c : cases) {
-        sOutput.SetTopLine(c.from);
+        SetTopLine(c.from);
         RepaintPane();
         Scroll(c.code, c.position);
         EXPECT_EQ(TopLine(), c.to) << c.name;
@@ -145,7 +146,7 @@ TEST_F(PaneTest, ALineScrollMovesThePictureAndDrawsOneLine) {
     Open();
     Lines(200);
     const int v = VisibleLines();
-    sOutput.SetTopLine(50);
+    SetTopLine(50);
     RepaintPane();
     Pump();
     const plat::Surface before = *headless::ClientSurface(hostRun().sPaneWnd);
@@ -163,11 +164,11 @@ TEST_F(PaneTest, ALineScrollMovesThePictureAndDrawsOneLine) {
     EXPECT_TRUE(ScrollPaneLineUp(FALSE));
     ExpectRowsFrom(50, "line up");
     // At the ends nothing moves.
-    sOutput.SetTopLine(200 - v);
+    SetTopLine(200 - v);
     RepaintPane();
     EXPECT_FALSE(ScrollPaneLineDown(FALSE));
     EXPECT_EQ(TopLine(), static_cast<uint32_t>(200 - v));
-    sOutput.SetTopLine(0);
+    SetTopLine(0);
     RepaintPane();
     EXPECT_FALSE(ScrollPaneLineUp(FALSE));
 }
@@ -187,7 +188,7 @@ TEST_F(PaneTest, AnUnfinishedLastLineIsRedrawnWhereItBelongs) {
 TEST_F(PaneTest, GrowingThePanePastTheLargestTopLineShowsTheLastLines) {
     Open();
     Lines(60);
-    const uint32_t top = sOutput.topLine;
+    const uint32_t top = pane().topLine;
     ASSERT_GT(top, 0u);
     RECT outer;
     GetWindowRect(hostRun().sMainWnd, &outer);
@@ -196,7 +197,7 @@ TEST_F(PaneTest, GrowingThePanePastTheLargestTopLineShowsTheLastLines) {
     const int v = VisibleLines();
     ASSERT_GT(static_cast<uint32_t>(v), 60 - top);
     // The top line keeps its value; the print range is moved back to end at the last line.
-    EXPECT_EQ(sOutput.topLine, top);
+    EXPECT_EQ(pane().topLine, top);
     ExpectRowsFrom(60 - v, "after growing");
 }
 
@@ -258,7 +259,7 @@ TEST_F(PaneTest, OutputsPastLine32767And65535ScrollAndRepaint) {
     EXPECT_EQ(TopLine(), largest);
     ExpectRowsFrom(largest, "the end of 70000 lines");
     for (uint32_t top : {32760u, 40000u, 65530u, largest}) {
-        sOutput.SetTopLine(top);
+        SetTopLine(top);
         InvalidateRect(hostRun().sPaneWnd, nullptr, TRUE);
         Pump();
         ExpectRowsFrom(top, "repaint past 32767");
@@ -266,7 +267,7 @@ TEST_F(PaneTest, OutputsPastLine32767And65535ScrollAndRepaint) {
     DragThumbTo(50);
     EXPECT_EQ(TopLine(), 50 * largest / 100);
     ExpectRowsFrom(50 * largest / 100, "thumb at 50 of 70000 lines");
-    sOutput.SetTopLine(65535 - 1);
+    SetTopLine(65535 - 1);
     RepaintPane();
     ClickScrollArrow(true);
     ClickScrollArrow(true);

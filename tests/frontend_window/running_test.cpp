@@ -13,6 +13,7 @@
 #include "frontend/window/console_window.h"
 #include "frontend/host/state.h"
 #include "frontend/host/runner.h"
+#include "frontend/window/pane.h"
 
 namespace wintest {
 namespace {
@@ -93,7 +94,7 @@ TEST_F(RunningTest, TheWheelAndTheBarScrollBackAtMoreAndTheNextTextFollowsTheEnd
         EXPECT_TRUE(sScrolledBack) << g;
         EXPECT_TRUE(sNextTextAtEnd) << g;
         // The scrolling was answered during the wait, not replayed after the run.
-        EXPECT_EQ(TopLine(), sOutput.maxTopLine) << g;
+        EXPECT_EQ(TopLine(), pane().maxTopLine) << g;
         EXPECT_TRUE(RowShows(VisibleLines() - 1, LineText(kLines))) << g;
         // A fresh window for the next gesture, as a test of its own would have.
         TearDown();

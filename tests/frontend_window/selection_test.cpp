@@ -6,6 +6,7 @@
 #include <set>
 #include "frontend/window/selection.h"
 #include "frontend/host/state.h"
+#include "frontend/window/pane.h"
 
 using namespace wintest;
 
@@ -169,7 +170,7 @@ TEST_F(SelectionTest, ARunForgetsTheSelectionAndGraysCopy) {
 
 TEST_F(SelectionTest, ScrollingMovesTheHighlightWithTheText) {
     Open("lines 100");
-    sOutput.SetTopLine(10);
+    SetTopLine(10);
     RepaintPane();
     Drag(2, 4, 6, 4);  // line 14
     ClickScrollArrow(true);
@@ -186,11 +187,11 @@ TEST_F(SelectionTest, ScrollingMovesTheHighlightWithTheText) {
 TEST_F(SelectionTest, SelectionsAndCopiesPastLine40000And65536) {
     Open("lines 70000");
     // Anchor on line 40002, then the view jumps to line 65530 while the button is held.
-    sOutput.SetTopLine(40000);
+    SetTopLine(40000);
     RepaintPane();
     Press(5, 2);
     DragTo(6, 2);
-    sOutput.SetTopLine(65530);
+    SetTopLine(65530);
     RepaintPane();
     DragTo(3, 10);  // line 65540
     Release(3, 10);
@@ -206,7 +207,7 @@ TEST_F(SelectionTest, SelectionsAndCopiesPastLine40000And65536) {
 
     // A block around line 40,000, within the view.
     SendMessage(hostRun().sMainWnd, WM_COMMAND, IDM_BLOCKMODE, 0);
-    sOutput.SetTopLine(39998);
+    SetTopLine(39998);
     RepaintPane();
     Drag(5, 1, 12, 4);
     EXPECT_EQ(Shown(), Block(5, 12, 1, 4));

@@ -17,6 +17,7 @@
 #include "frontend/host/state.h"
 #include "frontend/host/runner.h"
 #include "frontend/host/redirect_file.h"
+#include "frontend/window/pane.h"
 
 namespace wintest {
 
@@ -140,7 +141,7 @@ void WindowTest::TearDown() {
     toggles().sCharSetMode = 0;
     ForgetRedirect();
     sOutput.Clear();
-    sOutput.maxTopLine = 0;
+    pane().maxTopLine = 0;
     selection().markFirstX = 0;
     selection().markFirstY = 0;
     selection().markLastX = -1;

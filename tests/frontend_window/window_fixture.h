@@ -13,6 +13,7 @@
 #include "frontend/vork.h"
 #include "frontend/window/mouse_select.h"
 #include "frontend/window/console_window.h"
+#include "frontend/window/pane.h"
 
 namespace wintest {
 
@@ -94,7 +95,7 @@ public:
     // Opens bar item `bar` and chooses item `item` of its popup with the mouse.
     void Choose(int bar, int item);
     // The first line shown: the stored line whose text the pane's first row shows.
-    uint32_t TopLine() const { return sOutput.topLine; }
+    uint32_t TopLine() const { return pane().topLine; }
 
     static void Pump() { headless::Pump(); }
 };
