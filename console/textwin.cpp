@@ -128,6 +128,23 @@ void PutText(TextWindow* tw, int x, LPCSTR text, WORD n) {
     TextOut(tw->hdc, static_cast<int16_t>(x), static_cast<int16_t>(tw->y), text, n);
 }
 
+// The bytes of the whole characters of `text` that fill `cells` cells (at least one character).
+WORD CharactersInCells(HFONT font, LPCSTR text, WORD length, int cells) {
+    LOGFONT lf{};
+    if (GetObject(font, sizeof lf, &lf) != static_cast<int>(sizeof lf) || lf.lfCharSet != UTF8_CHARSET)
+        return static_cast<WORD>(std::min<int>(length, cells));
+    WORD at = 0;
+    int used = 0;
+    while (at < length && (used < cells || at == 0)) {
+        int width = 0;
+        const LONG n = GetCharCells(font, text + at, length - at, used, &width);
+        if (n <= 0) break;
+        at = static_cast<WORD>(at + n);
+        used += width;
+    }
+    return at;
+}
+
 // Draws the text of a run from the cursor towards the right edge and moves x by its width.
 // A long run is drawn in parts that reach just past the edge, so that no measured width
 // outgrows 16 bits; what lies beyond the edge is not drawn, and x stays at TEXTWINDOW_MAX_X.
@@ -138,7 +155,9 @@ void DrawRunText(TextWindow* tw, LPCSTR text, WORD length) {
     int x = tw->x;
     while (length && x < right) {
         const int fits = std::min((right - x) / cell + 1, most);
-        const WORD n = static_cast<WORD>(std::min<int>(length, fits));
+        WORD n = static_cast<WORD>(std::min<int>(length, fits));
+        // A part ends between characters: in a UTF-8 font a character may be several bytes.
+        if (n < length) n = CharactersInCells(tw->font, text, length, fits);
         PutText(tw, x, text, n);
         x += LOWORD(GetTextExtent(tw->hdc, text, n));
         text += n;

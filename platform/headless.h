@@ -32,6 +32,9 @@ void KeyPress(unsigned virtualKey, int modifiers = MOD_NONE, int text = 0);
 void KeyDown(unsigned virtualKey, int modifiers = MOD_NONE);
 void KeyUp(unsigned virtualKey, int modifiers = MOD_NONE);
 void TypeText(const char* text);  // one key press per character
+// Text committed without keys, as an input method or a paste of keys delivers it: one text
+// event per code point of the UTF-8 text (TranslateMessage is not involved).
+void TypeUtf8(const char* utf8);
 // A button press or release at native pixels of a top-level window, as the display reports
 // it: when the display scales, a native pixel is a part of one image pixel.
 void NativeMouse(HWND topLevel, int x, int y, bool down, int button = 0);

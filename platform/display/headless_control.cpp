@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "platform/display/headless_internal.h"
+#include "platform/kernel/kernel_internal.h"
 #include "platform/internal/bridge.h"
 #include "platform/win16/constants.h"
 #include "platform/win16/user.h"
@@ -145,6 +146,23 @@ void KeyPress(unsigned virtualKey, int modifiers, int text) {
 void KeyDown(unsigned virtualKey, int modifiers) { InjectKey(virtualKey, modifiers, NativeEvent::KEY_DOWN); }
 
 void KeyUp(unsigned virtualKey, int modifiers) { InjectKey(virtualKey, modifiers, NativeEvent::KEY_UP); }
+
+void TypeUtf8(const char* utf8) {
+    if (!utf8) return;
+    plat::StartWindowing();
+    const std::string text(utf8);
+    size_t pos = 0;
+    while (pos < text.size()) {
+        const uint32_t cp = plat::kernel::NextUtf8(text, &pos);
+        if (cp == 0) break;
+        NativeEvent t;
+        t.window = NativeOf(GetActiveWindow());
+        t.type = NativeEvent::TEXT;
+        t.codePoint = cp;
+        t.modifiers = sHeldModifiers;
+        hd::Inject(t);
+    }
+}
 
 void TypeText(const char* text) {
     if (!text) return;

@@ -343,7 +343,7 @@ std::shared_ptr<RealFont> Build(const LOGFONT& requested) {
     int zero = PixelAdvance(face, '0', loadFlags), wide = PixelAdvance(face, 'W', loadFlags),
         thin = PixelAdvance(face, 'i', loadFlags);
     rf->fixed = FT_IS_FIXED_WIDTH(face) || (zero > 0 && zero == wide && wide == thin);
-    if ((mono || rf->charSet == UTF8_CHARSET) && !rf->fixed) {
+    if (mono && !rf->fixed) {
         // No fixed-pitch face is installed at all: the proportional face's glyphs are fitted
         // into cells of its digit width.
         rf->fixed = rf->fitsIntoCells = true;

@@ -295,11 +295,30 @@ const Glyph& RealFont::LoadCodeGlyph(uint32_t cp, int cells) {
     }
     Glyph& g = codeGlyphs[CodeKey(cp, cells)];
     const int cellWidth = cells * aveCharWidth;
-    g.advance = static_cast<int16_t>(cellWidth);
+    g.advance = static_cast<int16_t>(fixed ? cellWidth : 0);
     if (!face || cellWidth <= 0 || DrawnNever(cp) || !Printable(cp)) return g;
     FT_Face f = face->face;
     const FT_UInt idx = FT_Get_Char_Index(f, cp);
     bool done = false;
+    if (!fixed) {
+        // A proportional face: the glyph at the font's size with its own advance, the face's
+        // or a fallback face's.
+        if (idx && FT_Load_Glyph(f, idx, FT_LOAD_RENDER | (FT_IS_SCALABLE(f) ? FT_LOAD_TARGET_LIGHT : 0)) == 0) {
+            CopyBitmap(f->glyph->bitmap, f->glyph->bitmap_left, ascent - f->glyph->bitmap_top, g);
+            g.advance = static_cast<int16_t>((f->glyph->advance.x + 32) >> 6);
+            done = true;
+        }
+        if (!done) {
+            if (auto ref = FallbackFace(cp, false, true)) done = RenderFrom(*this, *ref, cp, g, cellWidth);
+        }
+        if (!done) g.advance = static_cast<int16_t>(cellWidth);
+        ClipGlyph(g, -height, 0, g.advance + height, height);
+        g.withinCell = g.width == 0 || (g.left >= 0 && g.left + g.width <= g.advance && g.top >= 0 &&
+                                        g.top + g.height <= height);
+        Account(*this, 0, g.coverage.capacity());
+        Trim(*this);
+        return g;
+    }
     if (idx && !fitsIntoCells) {
         const FT_Int32 flags = FT_LOAD_RENDER | (FT_IS_SCALABLE(f) ? FT_LOAD_TARGET_LIGHT : 0);
         if (FT_Load_Glyph(f, idx, flags) == 0) {

@@ -62,8 +62,35 @@ struct Copied {
 
 }  // namespace
 
+namespace {
+
+// The advance of a character whose pen stands `pen` pixels from the start of the text.
+int Advance(RealFont& f, const uint8_t* p, const Utf8Cluster& c, int64_t pen) {
+    if (f.fixed) return c.cells * f.aveCharWidth;
+    if (c.first == '\t') {
+        // To the next multiple of 8 average widths.
+        const int64_t stop = 8 * static_cast<int64_t>(std::max(1, f.aveCharWidth));
+        return static_cast<int>(stop - pen % stop);
+    }
+    if (c.invalid || (c.single && c.first < 0x80)) return f.glyph(p[0]).advance;
+    if (c.cells == 0) return 0;
+    return f.CodeGlyph(c.first, c.cells).advance;
+}
+
+}  // namespace
+
 int64_t Utf8Extent(RealFont& f, const uint8_t* text, int length) {
-    return length > 0 ? Utf8Cells(text, static_cast<size_t>(length)) * f.aveCharWidth : 0;
+    if (length <= 0) return 0;
+    if (f.fixed) return Utf8Cells(text, static_cast<size_t>(length)) * f.aveCharWidth;
+    int64_t width = 0;
+    long column = 0;
+    for (int at = 0; at < length;) {
+        const Utf8Cluster c = NextCluster(text + at, static_cast<size_t>(length - at), column);
+        width += Advance(f, text + at, c, width);
+        column += c.cells;
+        at += static_cast<int>(c.bytes);
+    }
+    return width;
 }
 
 void DrawUtf8(Surface& s, RealFont& f, const uint8_t* text, int length, int x, int y, uint32_t fg, uint32_t bg,
@@ -71,7 +98,8 @@ void DrawUtf8(Surface& s, RealFont& f, const uint8_t* text, int length, int x, i
     const int h = f.height, w = f.aveCharWidth;
     const int rowFrom = std::max(0, -y), rowTo = std::min(h, s.height - y);
     if (rowFrom >= rowTo || w <= 0 || length <= 0) return;
-    const bool composed = opaque && h <= kLargestComposedCell && 2 * w <= kLargestComposedCell * 2;
+    // Proportional text (an edit line) is short: its glyphs are blended in place.
+    const bool composed = opaque && f.fixed && h <= kLargestComposedCell && w <= kLargestComposedCell;
     ComposedCells* cells = nullptr;
     if (composed) {
         cells = &f.Cells(fg, bg);
@@ -83,8 +111,8 @@ void DrawUtf8(Surface& s, RealFont& f, const uint8_t* text, int length, int x, i
     int pen = x;
     for (int at = 0; at < length && pen < s.width;) {
         const Utf8Cluster c = NextCluster(text + at, static_cast<size_t>(length - at), column);
-        const int width = c.cells * w;
-        if (pen + width > 0 && width > 0) {
+        const int width = Advance(f, text + at, c, pen - x);
+        if ((pen + width > 0 || !f.fixed) && width > 0) {
             if (!opaque) {
                 drawn.emplace_back(pen, static_cast<uint32_t>(at));
             } else if (!composed || c.first == '\t' || !c.single) {

@@ -1,4 +1,5 @@
-// The "edit" class: a single-line edit control in SYSTEM_FONT. The caret blinks while it has
+// The "edit" class: a single-line edit control in SYSTEM_FONT (or the font WM_SETFONT gives
+// it; a font of the UTF-8 set makes it hold UTF-8, edited by character). The caret blinks while it has
 // the focus; typing arrives as WM_CHAR in Windows-1252; the arrows, Home and End move the
 // caret (with Shift they extend the selection), Backspace and Delete remove text, and the
 // mouse selects by dragging. Ctrl+A selects everything, Ctrl+Left/Right move by words and
@@ -24,6 +25,7 @@
 #include "platform/win16/gdi.h"
 #include "platform/win16/kernel.h"
 #include "platform/win16/user.h"
+#include "platform/win16/utf8.h"
 
 namespace plat::ctl {
 namespace {
@@ -42,6 +44,8 @@ struct EditState {
     bool caretOn = false;
     bool selecting = false;  // the left button is held after a press in the control
     size_t limit = DEFAULT_LIMIT;
+    HFONT font = 0;     // from WM_SETFONT; 0: SYSTEM_FONT
+    bool utf8 = false;  // the font is of the UTF-8 set: the text is UTF-8
 };
 std::unordered_map<HWND, EditState>& States() {
     static std::unordered_map<HWND, EditState> states;
@@ -52,30 +56,78 @@ COLORREF ToColorRef(uint32_t pixel) {
     return RGB(static_cast<BYTE>(pixel >> 16), static_cast<BYTE>(pixel >> 8), static_cast<BYTE>(pixel));
 }
 
-// Text metrics in SYSTEM_FONT, from a private surface so that measuring draws nothing.
+HFONT FontOf(const EditState& s) { return s.font ? s.font : static_cast<HFONT>(GetStockObject(SYSTEM_FONT)); }
+
+// The length of the character at byte `pos`: a byte, or in UTF-8 a whole character.
+int CharLength(const EditState& s, const std::string& text, size_t pos) {
+    if (!s.utf8) return 1;
+    const LONG n = GetCharCells(FontOf(s), text.data() + pos, static_cast<LONG>(text.size() - pos), 0, nullptr);
+    return n > 0 ? static_cast<int>(n) : 1;
+}
+
+// Text metrics in the control's font, from a private surface so that measuring draws nothing.
 struct Measure {
     Surface scratch;
     HDC dc = 0;
     int height = 16;
+    HFONT selected = 0;
     Measure() {
         scratch.resize(1, 1);
         dc = CreateSurfaceDC(&scratch);
-        if (!dc) return;
-        SelectObject(dc, GetStockObject(SYSTEM_FONT));
-        TEXTMETRIC tm{};
-        if (GetTextMetrics(dc, &tm) && tm.tmHeight > 0) height = tm.tmHeight;
     }
-    // x of every caret position: prefix[i] is the width of the first i bytes.
-    std::vector<int> Prefix(const std::string& text) const {
+    const Measure& In(const EditState& s) {
+        const HFONT font = FontOf(s);
+        if (dc && font != selected) {
+            SelectObject(dc, font);
+            selected = font;
+            TEXTMETRIC tm{};
+            height = GetTextMetrics(dc, &tm) && tm.tmHeight > 0 ? tm.tmHeight : 16;
+        }
+        return *this;
+    }
+    // x of every caret position: prefix[i] is the width of the first i bytes. Inside a UTF-8
+    // character it is the x of the character's start, which is never a caret position.
+    std::vector<int> Prefix(const EditState& s, const std::string& text) const {
         std::vector<int> prefix(text.size() + 1, 0);
-        for (size_t i = 0; i < text.size(); ++i)
-            prefix[i + 1] = prefix[i] + (dc ? LOWORD(GetTextExtent(dc, &text[i], 1)) : 8);
+        for (size_t i = 0; i < text.size();) {
+            const int n = std::min<int>(CharLength(s, text, i), static_cast<int>(text.size() - i));
+            const int w = dc ? LOWORD(GetTextExtent(dc, &text[i], n)) : 8;
+            for (int k = 1; k < n; ++k) prefix[i + static_cast<size_t>(k)] = prefix[i];
+            prefix[i + static_cast<size_t>(n)] = prefix[i] + w;
+            i += static_cast<size_t>(n);
+        }
         return prefix;
     }
 };
-const Measure& M() {
+Measure& M(const EditState& s) {
     static Measure m;
+    m.In(s);
     return m;
+}
+
+// The caret positions before and after `pos`.
+int NextPos(const EditState& s, int pos) {
+    if (pos >= static_cast<int>(s.text.size())) return static_cast<int>(s.text.size());
+    return pos + CharLength(s, s.text, static_cast<size_t>(pos));
+}
+int PrevPos(const EditState& s, int pos) {
+    if (pos <= 0) return 0;
+    if (!s.utf8) return pos - 1;
+    int at = 0;
+    for (int next = 0; next < pos; next = NextPos(s, next)) at = next;
+    return at;
+}
+
+// Cuts UTF-8 text back to its last whole character.
+void TrimToWhole(const EditState& s, std::string& text) {
+    if (!s.utf8) return;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t n = static_cast<size_t>(CharLength(s, text, at));
+        if (at + n > text.size()) break;
+        at += n;
+    }
+    text.resize(at);
 }
 
 bool AutoScroll(HWND wnd) { return (static_cast<DWORD>(GetWindowLong(wnd, GWL_STYLE)) & ES_AUTOHSCROLL) != 0; }
@@ -94,16 +146,17 @@ void Draw(HWND wnd, HDC dc) {
     if (!surface) return;
     const EditState& s = States()[wnd];
     FillBox(*surface, 0, 0, surface->width, surface->height, LIGHT);
-    SelectObject(dc, GetStockObject(SYSTEM_FONT));
-    const int y = std::max(0, (surface->height - M().height) / 2);
-    const std::vector<int> prefix = M().Prefix(s.text);
+    SelectObject(dc, FontOf(s));
+    const Measure& m = M(s);
+    const int y = std::max(0, (surface->height - m.height) / 2);
+    const std::vector<int> prefix = m.Prefix(s, s.text);
     const int origin = MARGIN - s.scroll;
     // Only the bytes that can show are drawn.
     const int n = static_cast<int>(s.text.size());
     int first = 0;
-    while (first < n && origin + prefix[static_cast<size_t>(first) + 1] <= 0) ++first;
+    while (first < n && origin + prefix[static_cast<size_t>(first) + 1] <= 0) first = NextPos(s, first);
     int last = first;
-    while (last < n && origin + prefix[static_cast<size_t>(last)] < surface->width) ++last;
+    while (last < n && origin + prefix[static_cast<size_t>(last)] < surface->width) last = NextPos(s, last);
     const bool enabled = IsWindowEnabled(wnd) != 0;
     auto run = [&](int from, int to, uint32_t fg, uint32_t bg) {
         from = std::max(from, first);
@@ -121,7 +174,7 @@ void Draw(HWND wnd, HDC dc) {
     } else {
         run(0, n, ink, LIGHT);
     }
-    if (s.focused && s.caretOn) FillBox(*surface, origin + prefix[static_cast<size_t>(s.caret)], y, 1, M().height, FRAME);
+    if (s.focused && s.caretOn) FillBox(*surface, origin + prefix[static_cast<size_t>(s.caret)], y, 1, m.height, FRAME);
 }
 
 void Redraw(HWND wnd) {
@@ -137,7 +190,7 @@ void EnsureVisible(HWND wnd, EditState& s) {
         s.scroll = 0;
         return;
     }
-    const std::vector<int> prefix = M().Prefix(s.text);
+    const std::vector<int> prefix = M(s).Prefix(s, s.text);
     const int width = ViewWidth(wnd);
     const int x = prefix[static_cast<size_t>(s.caret)];
     if (x < s.scroll) s.scroll = std::max(0, x - width / 4);
@@ -170,13 +223,15 @@ bool Replace(HWND wnd, const std::string& insert) {
     bool full = false;
     if (kept + piece.size() > s.limit) {
         piece.resize(s.limit > kept ? s.limit - kept : 0);
+        TrimToWhole(s, piece);
         full = true;
     }
     std::string next = s.text.substr(0, start) + piece + s.text.substr(end);
     if (!AutoScroll(wnd)) {
         // Without sideways scrolling the text may not outgrow the view.
-        while (!piece.empty() && M().Prefix(next).back() > ViewWidth(wnd)) {
+        while (!piece.empty() && M(s).Prefix(s, next).back() > ViewWidth(wnd)) {
             piece.pop_back();
+            TrimToWhole(s, piece);
             next = s.text.substr(0, start) + piece + s.text.substr(end);
             full = true;
         }
@@ -208,7 +263,7 @@ bool Copy(HWND wnd) {
         if (char* p = static_cast<char*>(GlobalLock(block))) {
             std::memcpy(p, piece.c_str(), piece.size() + 1);
             GlobalUnlock(block);
-            ok = SetClipboardData(CF_TEXT, block) != 0;
+            ok = SetClipboardData(s.utf8 ? CF_UTF8TEXT : CF_TEXT, block) != 0;
         }
         if (!ok) GlobalFree(block);
     }
@@ -235,7 +290,7 @@ void Paste(HWND wnd) {
         return;
     }
     std::string piece;
-    if (const HANDLE block = GetClipboardData(CF_TEXT)) {
+    if (const HANDLE block = GetClipboardData(States()[wnd].utf8 ? CF_UTF8TEXT : CF_TEXT)) {
         const DWORD size = GlobalSize(block);
         if (const char* p = static_cast<const char*>(GlobalLock(block))) {
             piece = FirstLine(p, size);
@@ -246,15 +301,18 @@ void Paste(HWND wnd) {
     if (!piece.empty()) Replace(wnd, piece);
 }
 
-// The host's primary selection in Windows-1252, as a middle click pastes it: its first line.
-std::string PrimarySelectionLine() {
+// The host's primary selection in Windows-1252 (or as it is, in UTF-8), as a middle click
+// pastes it: its first line.
+std::string PrimarySelectionLine(bool utf8Text) {
     const std::string utf8 = GetHostPrimarySelectionText();
     std::string bytes;
     size_t pos = 0;
     while (pos < utf8.size()) {
+        const size_t start = pos;
         const uint32_t cp = plat::kernel::NextUtf8(utf8, &pos);
         if (cp == 0 || cp == '\n' || cp == '\r') break;
-        bytes += static_cast<char>(plat::kernel::UnicodeToByte(cp, false));
+        if (utf8Text) bytes.append(utf8, start, pos - start);
+        else bytes += static_cast<char>(plat::kernel::UnicodeToByte(cp, false));
     }
     return FirstLine(bytes.data(), bytes.size());
 }
@@ -265,7 +323,7 @@ void Cut(HWND wnd) {
 
 // The caret position nearest to client x.
 int HitTest(HWND wnd, const EditState& s, int x) {
-    const std::vector<int> prefix = M().Prefix(s.text);
+    const std::vector<int> prefix = M(s).Prefix(s, s.text);
     const int target = x - MARGIN + s.scroll;
     int best = 0;
     for (size_t i = 0; i < prefix.size(); ++i)
@@ -302,11 +360,11 @@ void KeyDown(HWND wnd, WPARAM vk) {
     switch (vk) {
         case VK_LEFT:
             if (!shift && hasSel && !ctrl) MoveCaret(wnd, s, SelStart(s), false);
-            else MoveCaret(wnd, s, ctrl ? WordLeft(s.text, s.caret) : s.caret - 1, shift);
+            else MoveCaret(wnd, s, ctrl ? WordLeft(s.text, s.caret) : PrevPos(s, s.caret), shift);
             return;
         case VK_RIGHT:
             if (!shift && hasSel && !ctrl) MoveCaret(wnd, s, SelEnd(s), false);
-            else MoveCaret(wnd, s, ctrl ? WordRight(s.text, s.caret) : s.caret + 1, shift);
+            else MoveCaret(wnd, s, ctrl ? WordRight(s.text, s.caret) : NextPos(s, s.caret), shift);
             return;
         case VK_HOME: MoveCaret(wnd, s, 0, shift); return;
         case VK_END: MoveCaret(wnd, s, static_cast<int>(s.text.size()), shift); return;
@@ -320,7 +378,7 @@ void KeyDown(HWND wnd, WPARAM vk) {
             } else if (hasSel) {
                 Replace(wnd, "");
             } else if (s.caret < static_cast<int>(s.text.size())) {
-                s.anchor = s.caret + 1;
+                s.anchor = NextPos(s, s.caret);
                 Replace(wnd, "");
             }
             return;
@@ -339,7 +397,7 @@ void Char(HWND wnd, WPARAM ch) {
         case 8:  // Backspace; with Ctrl the word before the caret
             if (s.caret == s.anchor) {
                 if (s.caret == 0) return;
-                s.anchor = GetKeyState(VK_CONTROL) < 0 ? WordLeft(s.text, s.caret) : s.caret - 1;
+                s.anchor = GetKeyState(VK_CONTROL) < 0 ? WordLeft(s.text, s.caret) : PrevPos(s, s.caret);
             }
             Replace(wnd, "");
             return;
@@ -354,7 +412,25 @@ void Char(HWND wnd, WPARAM ch) {
         default:
             break;
     }
-    if (ch >= 0x20 && ch <= 0xFF && ch != 0x7F) Replace(wnd, std::string(1, static_cast<char>(ch)));
+    if (ch < 0x20 || ch > 0xFF || ch == 0x7F) return;
+    if (!s.utf8) {
+        Replace(wnd, std::string(1, static_cast<char>(ch)));
+        return;
+    }
+    // UTF-8 text: the byte stands for its Windows-1252 character.
+    DWORD cp = 0;
+    const char byte = static_cast<char>(ch);
+    NextCodePoint(&byte, 1, &cp, nullptr);
+    char out[4];
+    const int n = ch < 0x80 ? (out[0] = byte, 1) : EncodeCodePoint(cp, out);
+    if (n > 0) Replace(wnd, std::string(out, static_cast<size_t>(n)));
+}
+
+// WM_UNICHAR: a character past Windows-1252, taken by a control that holds UTF-8.
+void CodePointChar(HWND wnd, DWORD cp) {
+    char out[4];
+    const int n = cp >= 0x20 && cp != 0x7F ? EncodeCodePoint(cp, out) : 0;
+    if (n > 0) Replace(wnd, std::string(out, static_cast<size_t>(n)));
 }
 
 void SetText(HWND wnd, const char* text) {
@@ -442,6 +518,22 @@ LRESULT CALLBACK EditProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case WM_CHAR:
             Char(wnd, wParam);
             return 0;
+        case WM_UNICHAR:
+            if (!States()[wnd].utf8) return DefWindowProc(wnd, msg, wParam, lParam);
+            CodePointChar(wnd, static_cast<DWORD>(lParam));
+            return 0;
+        case WM_SETFONT: {
+            EditState& s = States()[wnd];
+            s.font = static_cast<HFONT>(wParam);
+            LOGFONT lf{};
+            s.utf8 = s.font && GetObject(s.font, sizeof lf, &lf) == static_cast<int>(sizeof lf) &&
+                     lf.lfCharSet == UTF8_CHARSET;
+            EnsureVisible(wnd, s);
+            if (LOWORD(static_cast<DWORD>(lParam))) Redraw(wnd);
+            return 0;
+        }
+        case WM_GETFONT:
+            return States()[wnd].font;
         case WM_LBUTTONDOWN: {
             SetFocus(wnd);
             if (!IsWindow(wnd)) return 0;
@@ -462,7 +554,7 @@ LRESULT CALLBACK EditProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             if (!IsWindow(wnd)) return 0;
             EditState& s = States()[wnd];
             if (s.selecting) return 0;
-            const std::string piece = PrimarySelectionLine();
+            const std::string piece = PrimarySelectionLine(s.utf8);
             if (piece.empty()) return 0;
             s.caret = s.anchor = HitTest(wnd, s, ClientX(lParam));
             Replace(wnd, piece);

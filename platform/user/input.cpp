@@ -269,8 +269,12 @@ void RouteText(const NativeEvent& e) {
         return;
     }
     if (e.codePoint < 0x20 || e.codePoint == 0x7F) return;
-    const int byte = e.codePoint < 0x80 ? static_cast<int>(e.codePoint) : UnicodeToCp1252(e.codePoint);
-    if (byte < 0) return;
+    int byte = e.codePoint < 0x80 ? static_cast<int>(e.codePoint) : UnicodeToCp1252(e.codePoint);
+    // A character past Windows-1252 goes as WM_UNICHAR with its code point.
+    if (byte < 0) {
+        if (e.codePoint > 0x10FFFF) return;
+        byte = CHAR_CODE_POINT | static_cast<int>(e.codePoint);
+    }
     // The character belongs to the key-down before it when that is still queued.
     for (auto it = sInput.rbegin(); it != sInput.rend(); ++it) {
         if (it->kind != InputRecord::MESSAGE) continue;
@@ -283,7 +287,8 @@ void RouteText(const NativeEvent& e) {
         }
     }
     if (const HWND target = KeyTarget()) {
-        Enqueue(target, WM_CHAR, static_cast<WPARAM>(byte), 1);
+        if (byte & CHAR_CODE_POINT) Enqueue(target, WM_UNICHAR, 0, byte & ~CHAR_CODE_POINT);
+        else Enqueue(target, WM_CHAR, static_cast<WPARAM>(byte), 1);
         sInput.back().toFocus = true;
     }
 }

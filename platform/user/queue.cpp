@@ -178,6 +178,17 @@ BOOL TranslateMessage(const MSG* msg) {
     MSG ch = *msg;
     ch.message = msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
     ch.wParam = static_cast<WPARAM>(sLastKeyChar);
+    if (sLastKeyChar & CHAR_CODE_POINT) {
+        // A character past Windows-1252; with Alt held it selects no menu item and is dropped.
+        const int codePoint = sLastKeyChar & ~CHAR_CODE_POINT;
+        sLastKeyChar = -1;
+        if (msg->message != WM_KEYDOWN) return FALSE;
+        ch.message = WM_UNICHAR;
+        ch.wParam = 0;
+        ch.lParam = codePoint;
+        sPosted.push_front(ch);
+        return TRUE;
+    }
     sLastKeyChar = -1;
     // The character comes next, before anything posted earlier.
     sPosted.push_front(ch);

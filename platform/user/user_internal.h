@@ -120,12 +120,16 @@ void WakeForSignal();
 void HandleNative(const NativeEvent& event);
 // Input messages waiting for GetMessage: routed mouse and key messages, or non-client mouse
 // events that GetMessage hands to the hooks.
+// Marks an InputRecord's charCode that holds a code point past Windows-1252 (WM_UNICHAR).
+constexpr int CHAR_CODE_POINT = 1 << 24;
+
 struct InputRecord {
     MSG msg{};
     enum Kind { MESSAGE, NC_MOUSE } kind = MESSAGE;
     nc::Part part = nc::PART_NONE;
     int x = 0, y = 0;  // NC_MOUSE: part coordinates
     int charCode = -1;  // WM_KEYDOWN / WM_SYSKEYDOWN: the character it types, for TranslateMessage
+                        // (a Windows-1252 byte, or CHAR_CODE_POINT | a code point past that set)
     int modifiers = 0;  // Shift, Ctrl, Alt held when the input came (as NativeEvent::modifiers)
     int buttons = 0;    // mouse buttons held then: bit 0 left, 1 right, 2 middle
     bool toFocus = false;  // keyboard input: it goes to the window that has the focus when retrieved

@@ -1,5 +1,5 @@
-// Beyond the 16-bit platform: UTF-8 text. A font created with lfCharSet UTF8_CHARSET draws its
-// text as UTF-8 in cells of its average width, whatever its face's pitch: a character (a
+// Beyond the 16-bit platform: UTF-8 text. A fixed-pitch font created with lfCharSet
+// UTF8_CHARSET draws its text as UTF-8 in cells of its average width: a character (a
 // grapheme cluster) takes two cells when its first character is wide (East Asian width W or F,
 // emoji, or a cluster with the emoji variation selector), none when it is only zero-width
 // characters, else one; combining marks join the character before them. A byte that is not part
@@ -7,7 +7,16 @@
 // character, so no byte is hidden. A TAB goes to the next multiple of 8 cells from the start of
 // the text. Glyphs the face lacks come from fontconfig's fallback faces (a monospace face
 // first, then any face that has the character), fitted into the character's cells.
-// GetTextExtent gives the cells times tmAveCharWidth; tmMaxCharWidth is two cells.
+// GetTextExtent gives the cells times tmAveCharWidth; tmMaxCharWidth is two cells. A
+// proportional font of the set draws each character with its glyph's own advance instead
+// (a TAB to the next multiple of 8 average widths).
+//
+// Typing: a character of Windows-1252 arrives as WM_CHAR with its byte, as always, so that a
+// program of the ANSI set sees nothing new; a character past Windows-1252 (CJK, emoji, Greek)
+// arrives as WM_UNICHAR with its code point in lParam (WPARAM is 16 bits here), which
+// DefWindowProc ignores. An edit control whose font (WM_SETFONT) is of the UTF-8 set holds
+// UTF-8: it takes both messages, WM_CHAR's byte as the Windows-1252 character it stands for,
+// moves and deletes by character, and uses CF_UTF8TEXT on the clipboard.
 //
 // Callers that map columns to text ask the font (GetCharCells) and never count bytes as cells.
 // In fonts of the other sets every byte is one character of one cell (a TAB included).

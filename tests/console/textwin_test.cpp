@@ -172,6 +172,40 @@ TEST_F(TextWindowTest, AZeroByteIsDrawnAsTheFontsBlankCellForZero) {
     EXPECT_EQ(sStdoutWindow.x, 3 * cw);
 }
 
+// In a UTF-8 font a run longer than the window is drawn in parts that end between characters:
+// a line of wide characters shows every one of them up to the right edge, each over two cells.
+TEST_F(TextWindowTest, AUtf8RunPastTheEdgeIsCutBetweenCharacters) {
+    LOGFONT lf{};
+    GetObject(GetStockObject(SYSTEM_FIXED_FONT), sizeof lf, &lf);
+    lf.lfCharSet = UTF8_CHARSET;
+    const HFONT font = CreateFontIndirect(&lf);
+    TextWindowSetFont(&sStdoutWindow, font);
+    const int cw = sStdoutWindow.charWidth, lh = sStdoutWindow.lineHeight;
+    RECT client;
+    GetClientRect(wnd, &client);
+    std::string line;
+    for (int i = 0; i < client.right / cw; ++i) line += "\xE2\x94\x80\xE6\x97\xA5";  // ─ 日: three cells
+    Write(&sStdoutWindow, line);
+    EXPECT_EQ(sStdoutWindow.x, TEXTWINDOW_MAX_X);
+    auto row = [&] {
+        const plat::Surface* s = headless::ClientSurface(wnd);
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < lh; ++y) pixels.insert(pixels.end(), s->row(y), s->row(y) + client.right);
+        return pixels;
+    };
+    const std::vector<uint32_t> written = row();
+    // The same line drawn in one piece.
+    TextWindowClear(&sStdoutWindow);
+    const HDC dc = GetDC(wnd);
+    SelectObject(dc, font);
+    TextOut(dc, 0, 0, line.data(), static_cast<int>(line.size()));
+    ReleaseDC(wnd, dc);
+    EXPECT_TRUE(row() == written);
+    EXPECT_TRUE(HasInk(wnd, 2 * cw, 0, 3 * cw, lh));  // the second half of the first 日
+    TextWindowSetFont(&sStdoutWindow, static_cast<HFONT>(GetStockObject(SYSTEM_FIXED_FONT)));
+    DeleteObject(font);
+}
+
 TEST_F(TextWindowTest, ScrollsOneLineWhenTheCursorReachesBottomLimit) {
     TextWindow& tw = sStdoutWindow;
     const int lh = tw.lineHeight, cw = tw.charWidth, limit = tw.bottomLimit;

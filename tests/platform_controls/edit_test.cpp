@@ -217,3 +217,68 @@ TEST_F(EditTest, ASubclassSeesEveryMessageFirst) {
 }
 
 }  // namespace
+
+// An edit control given a font of the UTF-8 set holds UTF-8: typed characters of every kind
+// go in whole (Windows-1252 ones as WM_CHAR, the rest as WM_UNICHAR), and the caret keys,
+// Backspace and Delete go by character. With the ANSI font the characters past Windows-1252
+// are not taken.
+TEST_F(EditTest, Utf8FontEditsByCharacter) {
+    LOGFONT lf{};
+    GetObject(GetStockObject(SYSTEM_FONT), sizeof lf, &lf);
+    lf.lfCharSet = UTF8_CHARSET;
+    const HFONT utf8 = CreateFontIndirect(&lf);
+    {
+        const HWND ansi = Edit("");
+        headless::TypeUtf8("a\xE6\x97\xA5\xC3\xA9");  // a 日 é
+        headless::Pump();
+        EXPECT_EQ(Text(ansi), "a\xE9");
+        DestroyWindow(host_);
+    }
+    const HWND e = Edit("");
+    SendMessage(e, WM_SETFONT, utf8, 1);
+    EXPECT_EQ(static_cast<HFONT>(SendMessage(e, WM_GETFONT, 0, 0)), utf8);
+    headless::TypeUtf8("a\xE6\x97\xA5\xF0\x9F\x98\x80");  // a 日 😀
+    headless::KeyPress(0, MOD_NONE, 0xE9);                // é typed as Windows-1252
+    headless::Pump();
+    EXPECT_EQ(Text(e), "a\xE6\x97\xA5\xF0\x9F\x98\x80\xC3\xA9");
+    struct Step {
+        unsigned vk;
+        int mods;
+        std::string text;
+        std::pair<int, int> sel;
+    } steps[] = {
+        {VK_LEFT, MOD_NONE, "a\xE6\x97\xA5\xF0\x9F\x98\x80\xC3\xA9", {8, 8}},   // before é
+        {VK_BACK, MOD_NONE, "a\xE6\x97\xA5\xC3\xA9", {4, 4}},                  // the emoji whole
+        {VK_LEFT, MOD_SHIFT, "a\xE6\x97\xA5\xC3\xA9", {1, 4}},                 // 日 selected whole
+        {VK_DELETE, MOD_NONE, "a\xC3\xA9", {1, 1}},
+        {VK_DELETE, MOD_NONE, "a", {1, 1}},
+        {VK_LEFT, MOD_NONE, "a", {0, 0}},
+    };
+    for (const Step& step : steps) {
+        Key(step.vk, step.mods);
+        EXPECT_EQ(Text(e), step.text) << step.vk;
+        EXPECT_EQ(Sel(e), step.sel) << step.vk;
+    }
+    // Copy and paste keep every character.
+    SetWindowText(e, "\xE6\x97\xA5\xE6\x9C\xAC");  // 日本
+    Key(VK_END);
+    Key(VK_HOME, MOD_SHIFT);
+    headless::KeyPress('C', MOD_CTRL);
+    headless::Pump();
+    EXPECT_EQ(headless::HostClipboard(), "\xE6\x97\xA5\xE6\x9C\xAC");
+    Key(VK_END);
+    headless::SetHostClipboard("\xCE\xA9\xF0\x9F\x8E\x89\nrest");  // Ω 🎉
+    headless::KeyPress('V', MOD_CTRL);
+    headless::Pump();
+    EXPECT_EQ(Text(e), "\xE6\x97\xA5\xE6\x9C\xAC\xCE\xA9\xF0\x9F\x8E\x89");
+    // A click lands between characters, never inside one.
+    for (int x = 1; x < 120; x += 3) {
+        headless::MouseDown(e, x, 12);
+        headless::MouseUp(e, x, 12);
+        headless::Pump();
+        const int caret = Sel(e).first;
+        EXPECT_TRUE(caret == 0 || caret == 3 || caret == 6 || caret == 8 || caret == 12) << x << " " << caret;
+    }
+    DestroyWindow(host_);
+    DeleteObject(utf8);
+}
