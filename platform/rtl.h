@@ -201,7 +201,10 @@ bool pollStop(ServeReason reason = SERVE_RUNNING);
 void stopPoint(ServeReason reason = SERVE_RUNNING);
 // Catches SIGINT, SIGTERM and SIGHUP: each requests a stop with status 128 + signal and calls
 // `wake` from a thread of its own (so a window waiting for events looks at the request). A
-// second signal of the same kind ends the process at once. False when they cannot be caught.
+// second signal of the same kind ends the process at once. SIGPIPE is ignored, so that a write
+// to a pipe with no reader fails (EPIPE) instead of ending the program, and SIGQUIT takes its
+// default action (the end with a core) even where the program started with it ignored. False
+// when they cannot be caught.
 bool catchStopSignals(void (*wake)());
 
 // ---- Clock and stack ----------------------------------------------------------------------

@@ -173,6 +173,14 @@ bool catchStopSignals(void (*wake)()) {
     bool ok = true;
     for (const int sig : kStopSignals)
         if (sigaction(sig, &sa, nullptr) != 0) ok = false;
+    // A write to a pipe whose reader has gone (standard error, a > FIFO) fails as a write.
+    // SIGQUIT does what it does by default (a shell's background job starts with it ignored).
+    struct sigaction plain{};
+    sigemptyset(&plain.sa_mask);
+    plain.sa_handler = SIG_IGN;
+    if (sigaction(SIGPIPE, &plain, nullptr) != 0) ok = false;
+    plain.sa_handler = SIG_DFL;
+    if (sigaction(SIGQUIT, &plain, nullptr) != 0) ok = false;
     return ok && sWakeRead >= 0;
 }
 

@@ -4,7 +4,10 @@
 
 #include <atomic>
 #include <chrono>
+#include <cerrno>
 #include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -183,6 +186,24 @@ TEST(RtlStopDeathTest, AProgramEndedByASignalExitsWithItsStatus) {
             rtl::exit(0);
         },
         ::testing::KilledBySignal(SIGHUP), "");
+}
+
+TEST(RtlStopDeathTest, AClosedPipeFailsAsAWriteAndSigquitEndsTheProgramWithItsDefault) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::signal(SIGQUIT, SIG_IGN);  // as a shell starts a job in the background
+            rtl::catchStopSignals(nullptr);
+            int fds[2];
+            if (pipe(fds) != 0) std::_Exit(2);
+            close(fds[0]);
+            if (write(fds[1], "x", 1) != -1 || errno != EPIPE) std::_Exit(3);
+            struct rlimit noCore = {};  // no core file in the test's folder
+            setrlimit(RLIMIT_CORE, &noCore);
+            raise(SIGQUIT);
+            std::_Exit(4);
+        },
+        ::testing::KilledBySignal(SIGQUIT), "");
 }
 
 }  // namespace
