@@ -307,6 +307,11 @@ void show(int id, int showCommand) {
             SDL_RaiseWindow(w->window);
             break;
     }
+    // Once mapped the window has its frame, and is fitted on its screen the first time.
+    if (showCommand != SW_HIDE && !w->fitted) {
+        w->fitted = true;
+        w->framed = fitOnScreen(*w, false);
+    }
 }
 
 void present(int id, const Surface& image) {

@@ -30,6 +30,8 @@ struct Window {
     // is not reported back as a user resize.
     int width = 0, height = 0;
     enum State { NORMAL, MINIMIZED, MAXIMIZED } state = NORMAL;
+    bool fitted = false;  // fitted on its screen when first shown
+    bool framed = false;  // fitted with the frame's size known
     float wheelRest = 0;  // fraction of a wheel notch not yet reported
 };
 
@@ -71,6 +73,11 @@ int modifierBits(Uint16 mod);
 void setPosition(int id, int x, int y);
 bool getPosition(int id, int* x, int* y);
 int screenAreas(ScreenArea* out, int max);
+// Makes the window, with the frame the window manager gave it, lie inside the usable area of
+// its screen: smaller where it is larger (never below its minimum size), moved in where it
+// sticks out. A maximised or full-screen window is left as it is. With `onlyFramed`, nothing is
+// done while the frame's size is not known. Whether it was known.
+bool fitOnScreen(Window& w, bool onlyFramed);
 
 int messageBox(int ownerId, const char* textUtf8, const char* captionUtf8, unsigned type);
 void beep();

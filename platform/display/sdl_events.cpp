@@ -53,6 +53,8 @@ void windowEvent(const SDL_WindowEvent& we) {
     int id = static_cast<int>(we.windowID);
     Window* w = find(id);
     if (!w) return;
+    // The frame's size arrives after the first show: the window is fitted on its screen again.
+    if (w->fitted && !w->framed) w->framed = fitOnScreen(*w, true);
     switch (we.event) {
         case SDL_WINDOWEVENT_CLOSE:
             push(make(NativeEvent::CLOSE, id));

@@ -3,7 +3,8 @@
 # that Find (Ctrl+F) and Save Output As (Ctrl+S) open lies exactly where the command line is
 # (its label and edit boxes in the same pixels, the pane untouched, the typed text visible) on
 # a first start where the window manager placed the window, after a move, maximised, restored
-# and at scale 2.
+# and at scale 2. A window larger than the screen (scale 3, or a kept size as large as the
+# screen at scale 2) is fitted onto it with its frame.
 # Screenshots stay in <build-dir>/e2e-shots/vork_window_manager/.
 #   usage: vork_window_manager.sh <build-dir> <source-dir>
 set -u
@@ -158,6 +159,47 @@ wait_changed "$old" || bad "the window did not move at scale 2"
 xdo mousemove $((cx + 300)) $((cy + 200))
 sleep 0.5
 check_prompt scale2-moved ctrl+f
+close_vork
+
+# ---- The frame fitted on the screen ---------------------------------------------------------
+# Whether the window with openbox's frame lies inside the 1920 x 1080 screen ($1 names the case).
+frame_inside() {
+    local l r t b
+    client_geometry
+    read -r l r t b < <(xprop -id "$wid" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+    local left=$((cx - l)) top=$((cy - t)) right=$((cx + cw + r)) bottom=$((cy + ch + b))
+    if [ "$left" -ge 0 ] && [ "$top" -ge 0 ] && [ "$right" -le 1920 ] && [ "$bottom" -le 1080 ]; then
+        ok "$1: the frame ($left,$top)-($right,$bottom) lies on the screen"
+    else
+        bad "$1: the frame ($left,$top)-($right,$bottom) runs off the 1920 x 1080 screen"
+    fi
+}
+
+# Scale 3 on a first start: a 1920 x 1380 window, larger than the screen, made smaller.
+scale=3
+rm -rf "$XDG_CONFIG_HOME/vork"
+VORK_SCALE=3 "$vork" >>"$work/log" 2>&1 &
+pid=$!
+find_window
+sleep 1.5
+frame_inside "scale 3, first start"
+shot scale3-first-start
+xdo windowactivate --sync "$wid" 2>/dev/null || xdo windowfocus --sync "$wid"
+xdo mousemove $((cx + 300)) $((cy + 200))
+sleep 0.5
+check_prompt scale3-fitted ctrl+f
+close_vork
+
+# Scale 2 with a size kept in win.ini that fills the screen with the client area alone.
+scale=2
+mkdir -p "$XDG_CONFIG_HOME/vork"
+printf '[vork]\nWidth=960\nHeight=540\nX=0\nY=0\n' >"$XDG_CONFIG_HOME/vork/win.ini"
+VORK_SCALE=2 "$vork" >>"$work/log" 2>&1 &
+pid=$!
+find_window
+sleep 1.5
+frame_inside "scale 2, a kept size as large as the screen"
+shot scale2-kept-size
 close_vork
 
 kill "$wm" 2>/dev/null
