@@ -26,10 +26,11 @@ BOOL FindInStore(const char* text, std::size_t length, BOOL matchCase, uint32_t 
 // Whether a search for `text` heeds case: it holds a capital ASCII letter.
 BOOL FindHeedsCase(const char* text, std::size_t length);
 
-// The command id of Edit > Find, and the ids of the windows of the line that asks for a text.
+// F3, the key of the next match (Shift+F3 the previous one).
+constexpr WPARAM VK_F3 = VK_F1 + 2;
+
+// The command id of Edit > Find.
 constexpr WORD IDM_FIND = 130;
-constexpr WORD ID_FINDLABEL = 131;
-constexpr WORD ID_FINDEDIT = 132;
 
 // WM_COMMAND IDM_FIND (Ctrl+F): shows the find line with its text selected and gives it the focus.
 LRESULT FindCommand();
@@ -38,6 +39,3 @@ LRESULT FindCommand();
 // line (downwards) or the end of its last line (upwards). Beeps and says "Not found" in the
 // find line's label when there is none. TRUE when a match was found.
 BOOL FindNext(BOOL down);
-// The key-downs of find and save in the command line (Ctrl+F, F3, Shift+F3, Ctrl+S): TRUE
-// when the key was one of them and has been acted on.
-BOOL FindSaveKey(WPARAM virtualKey);

@@ -7,7 +7,6 @@
 #include "frontend/host/linestore.h"
 #include "frontend/window/pane.h"
 #include "frontend/window/prompt_line.h"
-#include "frontend/window/save.h"
 #include "frontend/window/selection.h"
 #include "frontend/host/state.h"
 #include "frontend/window/console_window.h"
@@ -16,7 +15,6 @@ namespace {
 
 constexpr const char* FIND_LABEL = "Find:";
 constexpr const char* NOT_FOUND_LABEL = "Not found:";
-constexpr WPARAM VK_F3 = VK_F1 + 2;
 
 // The text last looked for, as typed (ANSI), kept while the line is closed or asks for a name.
 char sFindText[512] = "";
@@ -86,7 +84,7 @@ void ShowMatch(const FindMatch& m) {
 }  // namespace
 
 LRESULT FindCommand() {
-    OpenPromptLine(PROMPT_FIND, FIND_LABEL, sFindText);
+    OpenPromptLine(PROMPT_FIND, FIND_LABEL, sFindText, [] { FindNext(TRUE); });
     return 0;
 }
 
@@ -134,22 +132,3 @@ BOOL FindNext(BOOL down) {
     return TRUE;
 }
 
-BOOL FindSaveKey(WPARAM virtualKey) {
-    const bool ctrl = GetKeyState(VK_CONTROL) < 0;
-    const bool shift = GetKeyState(VK_SHIFT) < 0;
-    const bool alt = GetKeyState(VK_MENU) < 0;
-    if (alt) return FALSE;
-    if (virtualKey == VK_F3 && !ctrl) {
-        FindNext(shift ? FALSE : TRUE);
-        return TRUE;
-    }
-    if (ctrl && !shift && virtualKey == 'F') {
-        FindCommand();
-        return TRUE;
-    }
-    if (ctrl && !shift && virtualKey == 'S') {
-        SaveCommand();
-        return TRUE;
-    }
-    return FALSE;
-}

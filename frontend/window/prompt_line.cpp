@@ -2,8 +2,6 @@
 // first time it opens and live as long as the main window.
 #include "frontend/window/prompt_line.h"
 
-#include "frontend/window/find.h"
-#include "frontend/window/save.h"
 #include "frontend/window/selection.h"
 #include "frontend/host/state.h"
 #include "frontend/host/assert.h"
@@ -18,6 +16,8 @@ HWND sPromptLabel = 0;
 HWND sPromptEdit = 0;
 LONG sOrigPromptProc = 0;
 PromptKind sKind = PROMPT_NONE;
+PromptAnswer sAnswer = nullptr;
+PromptKeys sKeys = nullptr;
 
 // A handle kept from an earlier main window may name another window by now.
 bool Ours(HWND wnd, WORD id) {
@@ -58,25 +58,17 @@ bool MakeWindows() {
     return true;
 }
 
-// Enter: what the line was opened for.
-void Answer() {
-    if (sKind == PROMPT_FIND) {
-        FindNext(TRUE);
-    } else if (sKind == PROMPT_SAVE) {
-        char name[512];
-        GetPromptText(name, sizeof name);
-        if (SaveOutputAs(name)) ClosePromptLine();
-    }
-}
-
 }  // namespace
 
-void OpenPromptLine(PromptKind kind, LPCSTR label, LPCSTR text) {
+void SetPromptKeys(PromptKeys keys) { sKeys = keys; }
+
+void OpenPromptLine(PromptKind kind, LPCSTR label, LPCSTR text, PromptAnswer answer) {
     if (!hostRun().sMainWnd || !MakeWindows()) {
         MessageBeep(0);
         return;
     }
     sKind = kind;
+    sAnswer = answer;
     SetWindowText(sPromptLabel, label);
     if (text) SetWindowText(sPromptEdit, text);
     LayoutPromptLine();
@@ -129,11 +121,11 @@ LRESULT PROMPTPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
             ClosePromptLine();
             return 0;
         }
-        if (FindSaveKey(wParam)) return 0;
+        if (sKeys && sKeys(wParam)) return 0;
     }
     if (message == WM_CHAR) {
         if (wParam == '\r') {
-            Answer();
+            if (sAnswer) sAnswer();
             return 0;
         }
         if (wParam == 27 || wParam == '\t') return 0;

@@ -6,11 +6,22 @@
 
 #include "platform/win16.h"
 
+// The ids of the line's label and edit control.
+constexpr WORD ID_FINDLABEL = 131;
+constexpr WORD ID_FINDEDIT = 132;
+
 enum PromptKind : WORD { PROMPT_NONE = 0, PROMPT_FIND = 1, PROMPT_SAVE = 2 };
 
+// What the opener does when Enter is pressed in the line.
+using PromptAnswer = void (*)();
+// Keys the window takes in the line before the line's own (Ctrl+F, F3, ...): TRUE when taken.
+using PromptKeys = BOOL (*)(WPARAM virtualKey);
+
 // Shows the line for `kind` with `label`; `text` (when not null) replaces its text. The text
-// is selected and the line has the focus.
-void OpenPromptLine(PromptKind kind, LPCSTR label, LPCSTR text);
+// is selected and the line has the focus; Enter calls `answer`.
+void OpenPromptLine(PromptKind kind, LPCSTR label, LPCSTR text, PromptAnswer answer);
+// The window's keys, tried first for every key pressed in the line.
+void SetPromptKeys(PromptKeys keys);
 // Hides the line; the command line is shown again and gets the focus.
 void ClosePromptLine();
 // What the line asks for now; PROMPT_NONE while it is closed.

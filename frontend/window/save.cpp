@@ -78,7 +78,11 @@ std::string WriteStoreToFile(const std::string& hostPath) {
 }
 
 LRESULT SaveCommand() {
-    OpenPromptLine(PROMPT_SAVE, SAVE_LABEL, sSaveName);
+    OpenPromptLine(PROMPT_SAVE, SAVE_LABEL, sSaveName, [] {
+        char name[512];
+        GetPromptText(name, sizeof name);
+        if (SaveOutputAs(name)) ClosePromptLine();
+    });
     return 0;
 }
 

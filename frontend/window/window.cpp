@@ -212,6 +212,7 @@ BOOL CreateMainWindow(HINSTANCE instance, int showCommand) {
     InstallConsoleWindow();  // the host's output goes to this window from now on
     consoleWindow().sInstance = instance;
     if (hostRun().VORKFrontEndVersion != 0) return TRUE;
+    SetPromptKeys(FindSaveKey);
     BuildMenus();
     hostRun().sMainWnd = CreateWindow(MAIN_CLASS, MAIN_TITLE, MAIN_STYLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                             CW_USEDEFAULT, 0, consoleWindow().sMenuBar, instance, nullptr);
@@ -324,6 +325,26 @@ LRESULT MAINWNDPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
         default:
             return DefWindowProc(wnd, message, wParam, lParam);
     }
+}
+
+BOOL FindSaveKey(WPARAM virtualKey) {
+    const bool ctrl = GetKeyState(VK_CONTROL) < 0;
+    const bool shift = GetKeyState(VK_SHIFT) < 0;
+    const bool alt = GetKeyState(VK_MENU) < 0;
+    if (alt) return FALSE;
+    if (virtualKey == VK_F3 && !ctrl) {
+        FindNext(shift ? FALSE : TRUE);
+        return TRUE;
+    }
+    if (ctrl && !shift && virtualKey == 'F') {
+        FindCommand();
+        return TRUE;
+    }
+    if (ctrl && !shift && virtualKey == 'S') {
+        SaveCommand();
+        return TRUE;
+    }
+    return FALSE;
 }
 
 LRESULT EDITPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {

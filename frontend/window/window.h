@@ -14,6 +14,9 @@ BOOL CreateMainWindow(HINSTANCE instance, int showCommand);
 // Gives the host the calls by which its start-up and runner reach this window and its pane
 // (outputView()); made before WinMain, and again by CreateMainWindow.
 void InstallConsoleWindow();
+// The window's key-downs of find and save, in the command line and the prompt line (Ctrl+F,
+// F3, Shift+F3, Ctrl+S): TRUE when the key was one of them and has been acted on.
+BOOL FindSaveKey(WPARAM virtualKey);
 
 // The main window's procedure and the subclass procedure of the edit line.
 LRESULT MAINWNDPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam);
