@@ -1,7 +1,7 @@
 // The command-line parser on lines of any bytes, with wildcards expanded over the fixture
 // folder and chosen allocations failing: the arguments always end with a null entry, begin
 // with "VORK", hold no blank unless they are names the expansion found, and every name the
-// expansion made is a normal file that exists; a failed parse says "Out Of Memory." and
+// expansion made is a normal file of the fixture folder; a failed parse says "Out Of Memory." and
 // everything it made is freed either way.
 //   input: byte 0: allocation to fail (0 none), byte 1: sNameWordSkipped (bit 0) and a line
 //   longer than 64 KB (bits 1 and 2: the line is repeated), then the line.
@@ -34,6 +34,29 @@ bool IsNormalFile(const char* name) {
     return stat(plat::dos::ToHostPath(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+// A word (or a redirect name) that begins at the host's root: a blank, a tab, '<' or '>'
+// before a '/', or one at the start of the line.
+bool NamesHostRoot(const std::string& line) {
+    for (std::size_t at = line.find('/'); at != std::string::npos; at = line.find('/', at + 1))
+        if (at == 0 || std::strchr(" \t<>", line[at - 1])) return true;
+    return false;
+}
+
+// Whether a name the expansion made lies in the fixture folder.
+bool InFixture(const char* name) {
+    static const std::string fixture = [] {
+        char* at = realpath(fuzzharness::FixtureFolder().c_str(), nullptr);
+        const std::string folder = at ? at : fuzzharness::FixtureFolder();
+        std::free(at);
+        return folder;
+    }();
+    char* real = realpath(plat::dos::ToHostPath(name).c_str(), nullptr);
+    if (!real) return false;
+    const std::string path(real);
+    std::free(real);
+    return path.compare(0, fixture.size(), fixture) == 0 && (path.size() == fixture.size() || path[fixture.size()] == '/');
+}
+
 std::unordered_set<const char*> ExpandedNames(const CommandLine& cl) {
     return std::unordered_set<const char*>(cl.expandedNames, cl.expandedNames + cl.expandedCount);
 }
@@ -61,9 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const std::string once = line;
         while (line.size() <= 0x10000) line += once;
     }
-    // Only the fixture is searched: a line that climbs out of it or names the host's root is
-    // not for this target.
-    if (line.find("..") != std::string::npos || line.find(":\\\\") != std::string::npos) return 0;
+    // Only the fixture is searched: a line that climbs out of it, names the host's root or
+    // begins a word with a host path from the root (the shared temporary folder, where other
+    // processes make and delete files) is not for this target.
+    if (line.find("..") != std::string::npos || line.find(":\\\\") != std::string::npos || NamesHostRoot(line)) return 0;
 
     ForgetRedirect();
     sOutput.Clear();
@@ -88,6 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             Check(arg != nullptr, "an argument is null", line);
             if (expanded.count(arg)) {
                 Check(IsNormalFile(arg), "the expansion made a name that is not a normal file", line);
+                Check(InFixture(arg), "the expansion found a name outside the fixture folder", line);
             } else {
                 Check(std::strchr(arg, ' ') == nullptr && *arg != '\0', "a word holds a blank or is empty", line);
             }
