@@ -114,6 +114,20 @@ void SwapMenuLabel(HMENU menu, WORD id, LPCSTR label) {
     if (extra) AppendRows(menu, extra);
 }
 
+LRESULT BlockModeCommand() {
+    toggles().blockMode = toggles().blockMode ? 0 : 1;
+    SwapMenuLabel(consoleWindow().sEditMenu, IDM_BLOCKMODE, toggles().blockMode ? "&Block Mode  Off" : "&Block Mode  On ");
+    if (selection().markLastX != -1) {
+        EraseSelection();
+        ForgetShownRects();
+        selection().markBlockMode = toggles().blockMode;
+        selection().mouseX = selection().markLastX;
+        selection().mouseY = selection().markLastY;
+        UpdateSelection(TRUE);
+    }
+    return 0;
+}
+
 LRESULT RedirectCommand() {
     toggles().sRedirectToClipboard = toggles().sRedirectToClipboard ? 0 : 1;
     // The label names what the next use switches to.

@@ -27,6 +27,8 @@ void BuildMenus();
 // Removes the item `id` and appends it again with `label` (the toggles are the last of the
 // system's items in their menus; the extra items are appended after it again).
 void SwapMenuLabel(HMENU menu, WORD id, LPCSTR label);
+// Edit > Block Mode: turns block marking on or off, its label and the shown selection follow.
+LRESULT BlockModeCommand();
 
 // WM_COMMAND IDM_ABOUT, IDM_REDIRECT and IDM_ANSI / IDM_OEM / IDM_COURIER.
 LRESULT AboutCommand();

@@ -9,7 +9,6 @@
 
 #include "console/console.h"
 #include "frontend/host/linestore.h"
-#include "frontend/window/menus.h"
 #include "frontend/window/pane.h"
 #include "frontend/host/state.h"
 #include "frontend/host/assert.h"
@@ -254,19 +253,6 @@ void RedrawSelection() {
     UpdateSelection(FALSE);
 }
 
-LRESULT BlockModeCommand() {
-    toggles().blockMode = toggles().blockMode ? 0 : 1;
-    SwapMenuLabel(consoleWindow().sEditMenu, IDM_BLOCKMODE, toggles().blockMode ? "&Block Mode  Off" : "&Block Mode  On ");
-    if (selection().markLastX != -1) {
-        EraseSelection();
-        ForgetShownRects();
-        selection().markBlockMode = toggles().blockMode;
-        selection().mouseX = selection().markLastX;
-        selection().mouseY = selection().markLastY;
-        UpdateSelection(TRUE);
-    }
-    return 0;
-}
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The selection in the output pane: its state in document pixels, the inverted highlight and
-// the Edit menu's Block Mode and Copy commands.
+// the Edit menu's Copy command.
 #pragma once
 
 #include <cstdint>
@@ -51,5 +51,4 @@ void ForgetSelection();
 void EmptySelectionRects();
 
 // WM_COMMAND IDM_BLOCKMODE and IDM_COPY.
-LRESULT BlockModeCommand();
 LRESULT CopyCommand();
