@@ -232,8 +232,7 @@ void RouteKey(const NativeEvent& e) {
     // (the back end reports a modifier key's own key-down with its bit already set).
     const bool repeat = down && sPressed[vk];
     sPressed[vk] = down;
-    // Ctrl with Alt is AltGr: a plain key whose character comes with the text event.
-    const bool altGr = (e.modifiers & 6) == 6;
+    const bool altGr = IsAltGr(e.modifiers);
     const bool alt = (e.modifiers & 4) != 0 && !altGr;
     const bool sys = alt || vk == VK_F10 || (vk == VK_MENU && !altGr);
     LPARAM lParam = 1 | (static_cast<LPARAM>(ScanCode(vk)) << 16);
@@ -243,17 +242,9 @@ void RouteKey(const NativeEvent& e) {
 
     int charCode = -1;
     if (down) {
-        switch (vk) {
-            case VK_RETURN: charCode = 13; break;
-            case VK_TAB: charCode = 9; break;
-            case VK_BACK: charCode = 8; break;
-            case VK_ESCAPE: charCode = 27; break;
-            default:
-                if ((e.modifiers & 2) && !alt && !altGr && vk >= 'A' && vk <= 'Z') charCode = static_cast<int>(vk - 'A' + 1);
-                else if (alt && vk >= 'A' && vk <= 'Z') charCode = static_cast<int>((e.modifiers & 1) ? vk : vk + 32);
-                else if (alt && vk >= '0' && vk <= '9') charCode = static_cast<int>(vk);
-                break;
-        }
+        charCode = KeyDownCharacter(vk, e.modifiers);
+        if (charCode < 0 && alt && vk >= 'A' && vk <= 'Z') charCode = static_cast<int>((e.modifiers & 1) ? vk : vk + 32);
+        else if (charCode < 0 && alt && vk >= '0' && vk <= '9') charCode = static_cast<int>(vk);
         sSuppressText = charCode >= 0;
     }
     const HWND target = KeyTarget();
@@ -294,6 +285,18 @@ void RouteText(const NativeEvent& e) {
 }
 
 }  // namespace
+
+int KeyDownCharacter(unsigned vk, int modifiers) {
+    switch (vk) {
+        case VK_RETURN: return 13;
+        case VK_TAB: return 9;
+        case VK_BACK: return 8;
+        case VK_ESCAPE: return 27;
+        default: break;
+    }
+    if ((modifiers & 6) == 2 && vk >= 'A' && vk <= 'Z') return static_cast<int>(vk - 'A' + 1);
+    return -1;
+}
 
 int ScanCode(unsigned vk) {
     switch (vk) {

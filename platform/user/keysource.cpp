@@ -67,16 +67,8 @@ bool TakeKey(const NativeEvent& e) {
         sAwaitedKey = 0;
     }
     if (IsModifier(vk)) return true;
-    switch (vk) {
-        case VK_RETURN: sKeys.push_back(13); return true;
-        case VK_TAB: sKeys.push_back(9); return true;
-        case VK_BACK: sKeys.push_back(8); return true;
-        case VK_ESCAPE: sKeys.push_back(27); return true;
-        default: break;
-    }
-    // Ctrl with Alt is AltGr: its character comes with the text event.
-    if ((e.modifiers & 6) == 2 && vk >= 'A' && vk <= 'Z') {
-        sKeys.push_back(static_cast<int>(vk - 'A' + 1));
+    if (const int character = KeyDownCharacter(vk, e.modifiers); character >= 0) {
+        sKeys.push_back(character);
         return true;
     }
     if (const int scan = ExtendedScan(vk)) {

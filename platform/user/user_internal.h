@@ -145,6 +145,12 @@ void TargetFocus(InputRecord& record);
 std::deque<NativeEvent>& NativeBacklog();
 // The PC scan code of a virtual key (0 when it has none).
 int ScanCode(unsigned virtualKey);
+// Ctrl with Alt is AltGr: a plain key whose character comes with the text event.
+inline bool IsAltGr(int modifiers) { return (modifiers & 6) == 6; }
+// The character a key-down gives by itself, before any text event: Enter 13, Tab 9,
+// Backspace 8, Escape 27, Ctrl+letter its control character (not with Alt, nor AltGr); -1
+// for any other key. The window's messages and a running command's key reads both use it.
+int KeyDownCharacter(unsigned virtualKey, int modifiers);
 // The input state forgets a window (capture, press target).
 void InputForget(HWND wnd);
 // A file dropped on `top`: WM_DROPFILES when the window accepts files (dropfiles.cpp).
