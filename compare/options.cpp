@@ -1,6 +1,7 @@
 // The command's entry point: banner, argument count, range options, the two files.
 #include "compare/tessarin.h"
 
+#include "compare/last_comparison.h"
 #include "platform/rtl.h"
 
 namespace tessarin {
@@ -204,8 +205,10 @@ int main(int argc, char** argv) {
         return Finish(1);
     }
 
+    const CompareRange range = MakeRange(start, end, endNegative);
+    RememberComparison(files.master, files.check, argv[1], argv[2], range);
     std::uint64_t errorAt = 0;
-    switch (compareFiles(files.master, files.check, MakeRange(start, end, endNegative), &errorAt)) {
+    switch (compareFiles(files.master, files.check, range, &errorAt)) {
         case COMPARE_MASTER_READ_ERROR:
             std::printf("Read error in master file %s at %llX.\n", argv[1], static_cast<unsigned long long>(errorAt));
             return Finish(1);

@@ -103,7 +103,22 @@ bool Report::Flush() {
     return !writeFailed;
 }
 
+bool Report::Take(std::uint64_t base, const Difference* differences, std::size_t n) {
+    if (n) {
+        found = true;
+        foundAt = base + differences[purpose == FIND_FIRST ? 0 : n - 1].offset;
+        if (purpose == FIND_FIRST) return false;
+    }
+    // The window keeps being served, and a stop asked for there ends the search.
+    if (rtl::pollStop()) {
+        stopped = true;
+        return false;
+    }
+    return true;
+}
+
 bool Report::Lines(std::uint64_t base, const Difference* differences, std::size_t n) {
+    if (purpose != WRITE) return Take(base, differences, n);
     rtl::stackCheck();
     while (n) {
         if (writeFailed) return false;
@@ -144,6 +159,7 @@ bool Report::Lines(std::uint64_t base, const Difference* differences, std::size_
 }
 
 bool Report::Note(const char* line, std::size_t n) {
+    if (purpose != WRITE) return true;
     rtl::stackCheck();
     if (writeFailed) return false;
     if (sizeof text - used < n && !Flush()) return false;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace tessarin {
 
@@ -55,6 +56,35 @@ CompareRange MakeRange(std::uint64_t start, std::uint64_t end, bool endNegative 
 // could not be read).
 CompareResult compareFiles(std::FILE* master, std::FILE* check, const CompareRange& range,
                            std::uint64_t* errorAt = nullptr);
+
+// ---- Finding differences, for a view of the bytes ---------------------------------------------
+// Searches over two open binary streams of regular files (read at their offsets; a block
+// read moves the streams), within `range`: a byte past one file's end counts as differing,
+// past both ends nothing does. The same scan as the comparison, at its speed, on files of any
+// size; a stop asked for meanwhile (rtl::setStoppable, then Ctrl+C) ends the search.
+enum FindResult {
+    FIND_FOUND = 0,       // *at is the position
+    FIND_NONE = 1,        // no difference that way
+    FIND_READ_ERROR = 2,  // a file could not be read, or its size told
+    FIND_STOPPED = 3,     // a stop was asked for
+};
+// The first differing position at or after `from`.
+FindResult findNextDifference(std::FILE* master, std::FILE* check, const CompareRange& range, std::uint64_t from,
+                              std::uint64_t* at);
+// The last differing position before `before`.
+FindResult findPreviousDifference(std::FILE* master, std::FILE* check, const CompareRange& range,
+                                  std::uint64_t before, std::uint64_t* at);
+
+// The last comparison this process ran: the two files and the range. `serial` counts the
+// comparisons (0: none yet). The names are as the command was given them; the paths are the
+// files' own on the host at the time, empty when the system names none (a pipe).
+struct LastComparison {
+    unsigned serial = 0;
+    std::string masterName, checkName;
+    std::string masterPath, checkPath;
+    CompareRange range;
+};
+const LastComparison& lastComparison();
 
 // How the comparison divides its work. Zeros take the command's own choices; tests set small
 // values to reach every edge with small files.

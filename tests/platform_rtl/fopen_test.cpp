@@ -66,3 +66,26 @@ TEST_F(RtlFopen, WriteAndAppendModes) {
 }
 
 }  // namespace
+
+// The path of an open file, to open it again from anywhere: while the path names that file.
+TEST_F(RtlFopen, RegularFilePathNamesTheOpenFileWhileItHasThatName) {
+    std::FILE* f = rtl::fopen(Dos((dir / "sub" / "file.txt").string()).c_str(), "rb");
+    ASSERT_TRUE(f);
+    char path[4096];
+    const std::string expected = std::filesystem::canonical(dir / "sub" / "file.txt").string();
+    EXPECT_EQ(rtl::regularFilePath(f, path, sizeof path), expected.size());
+    EXPECT_EQ(path, expected);
+    EXPECT_EQ(rtl::regularFilePath(f, path, expected.size()), 0u);  // no room for it
+    std::filesystem::rename(dir / "sub" / "file.txt", dir / "moved.txt");
+    EXPECT_EQ(rtl::regularFilePath(f, path, sizeof path), std::filesystem::canonical(dir / "moved.txt").string().size());
+    std::filesystem::remove(dir / "moved.txt");
+    EXPECT_EQ(rtl::regularFilePath(f, path, sizeof path), 0u);  // removed
+    std::fclose(f);
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::FILE* p = fdopen(fds[0], "rb");
+    EXPECT_EQ(rtl::regularFilePath(p, path, sizeof path), 0u);  // no regular file
+    std::fclose(p);
+    close(fds[1]);
+    EXPECT_EQ(rtl::regularFilePath(nullptr, path, sizeof path), 0u);
+}
