@@ -116,8 +116,15 @@ FindResult Backward(const Pair& p, std::uint64_t from, std::uint64_t to, std::ui
     return FIND_NONE;
 }
 
+// The size the system gives a file, or else where a seek to its end comes.
+std::int64_t SizeOf(std::FILE* file) {
+    const std::int64_t size = rtl::currentSize(file);
+    if (size >= 0 || !file || std::fseek(file, 0, SEEK_END) != 0) return size;
+    return std::ftell(file);
+}
+
 bool Sizes(std::FILE* master, std::FILE* check, Pair* p) {
-    const std::int64_t m = rtl::currentSize(master), c = rtl::currentSize(check);
+    const std::int64_t m = SizeOf(master), c = SizeOf(check);
     if (m < 0 || c < 0) return false;
     *p = Pair{master, check, static_cast<std::uint64_t>(m), static_cast<std::uint64_t>(c)};
     return true;

@@ -9,22 +9,21 @@ namespace {
 
 LastComparison sLast;
 
-std::string PathOf(std::FILE* file) {
+std::string PathOf(const char* name) {
     char path[4096];
-    return rtl::regularFilePath(file, path, sizeof path) ? std::string(path) : std::string();
+    return rtl::regularFilePath(name, path, sizeof path) ? std::string(path) : std::string();
 }
 
 }  // namespace
 
 const LastComparison& lastComparison() { return sLast; }
 
-void RememberComparison(std::FILE* master, std::FILE* check, const char* masterName, const char* checkName,
-                        const CompareRange& range) {
+void RememberComparison(const char* masterName, const char* checkName, const CompareRange& range) {
     rtl::stackCheck();
     sLast.masterName = masterName;
     sLast.checkName = checkName;
-    sLast.masterPath = PathOf(master);
-    sLast.checkPath = PathOf(check);
+    sLast.masterPath = PathOf(masterName);
+    sLast.checkPath = PathOf(checkName);
     sLast.range = range;
     ++sLast.serial;
 }

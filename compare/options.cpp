@@ -206,7 +206,7 @@ int main(int argc, char** argv) {
     }
 
     const CompareRange range = MakeRange(start, end, endNegative);
-    RememberComparison(files.master, files.check, argv[1], argv[2], range);
+    RememberComparison(argv[1], argv[2], range);
     std::uint64_t errorAt = 0;
     switch (compareFiles(files.master, files.check, range, &errorAt)) {
         case COMPARE_MASTER_READ_ERROR:

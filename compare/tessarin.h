@@ -77,7 +77,7 @@ FindResult findPreviousDifference(std::FILE* master, std::FILE* check, const Com
 
 // The last comparison this process ran: the two files and the range. `serial` counts the
 // comparisons (0: none yet). The names are as the command was given them; the paths are the
-// files' own on the host at the time, empty when the system names none (a pipe).
+// files' absolute host paths at the time, empty for what is no regular file (a pipe).
 struct LastComparison {
     unsigned serial = 0;
     std::string masterName, checkName;

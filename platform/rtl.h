@@ -64,11 +64,11 @@ std::FILE* fopen(const char* path, const char* mode);
 enum NameCodePage { NAMES_HOST = 0, NAMES_OEM = 437, NAMES_ANSI = 1252 };
 void setNameCodePage(NameCodePage codePage);
 NameCodePage nameCodePage();
-// The host path of the regular file open in `stream`, absolute, written into `path` (`size`
-// bytes, zero-terminated) so that it can be opened again later, from any folder. 0 when the
-// stream is no regular file, the file has no name any more (removed), or the
-// path does not fit; otherwise the path's length.
-std::size_t regularFilePath(std::FILE* stream, char* path, std::size_t size);
+// The absolute host path of the regular file that fopen(name) opens now, written into `path`
+// (`size` bytes, zero-terminated), so that it can be opened again later from any folder. 0
+// when `name` names no regular file (a pipe, a device, nothing) or the path does not fit;
+// otherwise the path's length.
+std::size_t regularFilePath(const char* name, char* path, std::size_t size);
 
 // ---- Mapped windows of regular files ---------------------------------------------------------
 // A regular file can be read through windows of its pages mapped read-only with sequential

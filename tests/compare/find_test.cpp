@@ -209,6 +209,10 @@ TEST(TessarinLastComparison, NamesPathsAndRangeOfTheLastComparisonRun) {
     EXPECT_EQ(tessarin::lastComparison().serial, before + 2);
     EXPECT_EQ(tessarin::lastComparison().masterPath, "");
     EXPECT_EQ(tessarin::lastComparison().checkPath, std::filesystem::canonical(c).string());
+    // An empty file has one.
+    const std::string empty = dir.Write("empty", "");
+    harness::RunCommand({empty, c});
+    EXPECT_EQ(tessarin::lastComparison().masterPath, std::filesystem::canonical(empty).string());
 }
 
 }  // namespace

@@ -67,25 +67,23 @@ TEST_F(RtlFopen, WriteAndAppendModes) {
 
 }  // namespace
 
-// The path of an open file, to open it again from anywhere: while the path names that file.
-TEST_F(RtlFopen, RegularFilePathNamesTheOpenFileWhileItHasThatName) {
-    std::FILE* f = rtl::fopen(Dos((dir / "sub" / "file.txt").string()).c_str(), "rb");
-    ASSERT_TRUE(f);
+// The path of a file named as fopen takes names, absolute, to open it again from anywhere.
+TEST_F(RtlFopen, RegularFilePathIsAbsoluteForEveryKindOfName) {
     char path[4096];
     const std::string expected = std::filesystem::canonical(dir / "sub" / "file.txt").string();
-    EXPECT_EQ(rtl::regularFilePath(f, path, sizeof path), expected.size());
-    EXPECT_EQ(path, expected);
-    EXPECT_EQ(rtl::regularFilePath(f, path, expected.size()), 0u);  // no room for it
-    std::filesystem::rename(dir / "sub" / "file.txt", dir / "moved.txt");
-    EXPECT_EQ(rtl::regularFilePath(f, path, sizeof path), std::filesystem::canonical(dir / "moved.txt").string().size());
-    std::filesystem::remove(dir / "moved.txt");
-    EXPECT_EQ(rtl::regularFilePath(f, path, sizeof path), 0u);  // removed
-    std::fclose(f);
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    std::FILE* p = fdopen(fds[0], "rb");
-    EXPECT_EQ(rtl::regularFilePath(p, path, sizeof path), 0u);  // no regular file
-    std::fclose(p);
-    close(fds[1]);
-    EXPECT_EQ(rtl::regularFilePath(nullptr, path, sizeof path), 0u);
+    const std::filesystem::path saved = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    for (const std::string& name :
+         {(dir / "sub" / "file.txt").string(), std::string("sub/file.txt"), "C:" + Dos((dir / "sub" / "file.txt").string())}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(rtl::regularFilePath(name.c_str(), path, sizeof path), expected.size());
+        EXPECT_EQ(path, expected);
+        EXPECT_EQ(rtl::regularFilePath(name.c_str(), path, expected.size()), 0u);  // no room for it
+    }
+    std::ofstream(dir / "empty.bin").flush();
+    EXPECT_EQ(rtl::regularFilePath("empty.bin", path, sizeof path), std::filesystem::canonical(dir / "empty.bin").string().size());
+    EXPECT_EQ(rtl::regularFilePath("missing.bin", path, sizeof path), 0u);
+    EXPECT_EQ(rtl::regularFilePath("sub", path, sizeof path), 0u);  // a folder
+    EXPECT_EQ(rtl::regularFilePath("/dev/null", path, sizeof path), 0u);
+    std::filesystem::current_path(saved);
 }
