@@ -123,9 +123,13 @@ struct Target {
     }
 };
 
-// Executes a sequence of drawing operations; false when they are malformed.
-bool ExecuteOps(Reader& r, int socket, Caller& caller) {
+enum class Ops { DONE, MALFORMED, PAUSED };
+
+// Executes a sequence of drawing operations. Past `deadline` (steady ms; at least one is
+// executed) it pauses before the next one: r.position() is where that one starts.
+Ops ExecuteOps(Reader& r, int socket, Caller& caller, int64_t deadline) {
     Target target;
+    bool first = true;
     auto gone = [&](HWND wnd) {
         if (!WindowSurface(wnd)) {
             NoticeGone(socket, caller, wnd);
@@ -134,6 +138,8 @@ bool ExecuteOps(Reader& r, int socket, Caller& caller) {
         return false;
     };
     while (r.ok() && !r.atEnd()) {
+        if (!first && NowMs() >= deadline) return Ops::PAUSED;
+        first = false;
         uint8_t op;
         HWND wnd = 0;
         if (!r.get(&op)) break;
@@ -155,7 +161,7 @@ bool ExecuteOps(Reader& r, int socket, Caller& caller) {
             auto slot = caller.fonts.find(index);
             if (slot == caller.fonts.end() && caller.fonts.size() >= kMaxFonts) {
                 DeleteObject(font);
-                return false;
+                return Ops::MALFORMED;
             }
             // The context may have the font that is replaced selected.
             target.end();
@@ -176,9 +182,9 @@ bool ExecuteOps(Reader& r, int socket, Caller& caller) {
                 uint8_t transparent;
                 if (!r.get(&x) || !r.get(&y) || !r.get(&font) || !r.get(&fg) || !r.get(&bg) ||
                     !r.get(&transparent) || !r.get(&length))
-                    return false;
+                    return Ops::MALFORMED;
                 const uint8_t* text = r.getBytes(length);
-                if (!text) return false;
+                if (!text) return Ops::MALFORMED;
                 if (gone(wnd)) break;
                 const HDC dc = target.on(wnd);
                 auto f = caller.fonts.find(font);
@@ -193,7 +199,7 @@ bool ExecuteOps(Reader& r, int socket, Caller& caller) {
             case OP_FILL: {
                 RECT rect;
                 uint32_t color;
-                if (!r.get(&rect) || !r.get(&color)) return false;
+                if (!r.get(&rect) || !r.get(&color)) return Ops::MALFORMED;
                 if (gone(wnd)) break;
                 ::FillRect(target.on(wnd), &rect, BrushOf(color));
                 target.drew = true;
@@ -201,7 +207,7 @@ bool ExecuteOps(Reader& r, int socket, Caller& caller) {
             }
             case OP_INVERT: {
                 RECT rect;
-                if (!r.get(&rect)) return false;
+                if (!r.get(&rect)) return Ops::MALFORMED;
                 if (gone(wnd)) break;
                 ::InvertRect(target.on(wnd), &rect);
                 target.drew = true;
@@ -212,7 +218,7 @@ bool ExecuteOps(Reader& r, int socket, Caller& caller) {
                 uint8_t flags;
                 RECT scroll, clip;
                 if (!r.get(&dx) || !r.get(&dy) || !r.get(&flags) || !r.get(&scroll) || !r.get(&clip))
-                    return false;
+                    return Ops::MALFORMED;
                 if (gone(wnd)) break;
                 ::ScrollWindow(wnd, dx, dy, (flags & 1) ? &scroll : nullptr, (flags & 2) ? &clip : nullptr);
                 target.drew = target.drew || target.wnd == wnd;
@@ -225,29 +231,29 @@ bool ExecuteOps(Reader& r, int socket, Caller& caller) {
             case OP_INVALIDATE: {
                 uint8_t hasRect, erase;
                 RECT rect;
-                if (!r.get(&hasRect) || !r.get(&rect) || !r.get(&erase)) return false;
+                if (!r.get(&hasRect) || !r.get(&rect) || !r.get(&erase)) return Ops::MALFORMED;
                 if (!gone(wnd)) ::InvalidateRect(wnd, hasRect ? &rect : nullptr, erase);
                 break;
             }
             case OP_SCROLLRANGE: {
                 int16_t bar, minimum, maximum;
                 uint8_t redraw;
-                if (!r.get(&bar) || !r.get(&minimum) || !r.get(&maximum) || !r.get(&redraw)) return false;
+                if (!r.get(&bar) || !r.get(&minimum) || !r.get(&maximum) || !r.get(&redraw)) return Ops::MALFORMED;
                 if (!gone(wnd)) ::SetScrollRange(wnd, bar, minimum, maximum, redraw);
                 break;
             }
             case OP_SCROLLPOS: {
                 int16_t bar, position;
                 uint8_t redraw;
-                if (!r.get(&bar) || !r.get(&position) || !r.get(&redraw)) return false;
+                if (!r.get(&bar) || !r.get(&position) || !r.get(&redraw)) return Ops::MALFORMED;
                 if (!gone(wnd)) ::SetScrollPos(wnd, bar, position, redraw);
                 break;
             }
             default:
-                return false;
+                return Ops::MALFORMED;
         }
     }
-    return r.ok();
+    return r.ok() ? Ops::DONE : Ops::MALFORMED;
 }
 
 // Measurements of a caller's font: the metrics and every byte's advance.
@@ -382,16 +388,16 @@ bool ExecuteCall(Reader& r, Caller& caller, int* fd, Writer& out) {
 
 }  // namespace
 
-void Execute(Incoming& in) {
+bool Execute(Incoming& in, int64_t deadline) {
     if (in.closed) {
         ForgetCaller(in.connection);
         CloseConnection(in.socket);
-        return;
+        return true;
     }
     if (Dropped(in.socket)) {
         if (in.fd >= 0) close(in.fd);
         in.fd = -1;
-        return;
+        return true;
     }
     Caller& caller = Callers()[in.connection];
     Reader r(in.bytes.data(), in.bytes.size());
@@ -399,13 +405,24 @@ void Execute(Incoming& in) {
     uint32_t seq = 0;
     bool ok = r.get(&kind) && r.get(&seq);
     Writer out;
-    if (ok && kind == REC_BATCH) {
-        ok = ExecuteOps(r, in.socket, caller);
-    } else if (ok && kind == REC_CALL) {
-        uint32_t opsLength;
-        const uint8_t* ops = r.get(&opsLength) ? r.getBytes(opsLength) : nullptr;
-        Reader opsReader(ops, ops ? opsLength : 0);
-        ok = ops && ExecuteOps(opsReader, in.socket, caller) && ExecuteCall(r, caller, &in.fd, out);
+    // The drawing part, [opsStart, opsEnd) of the record, from where a pause left it.
+    size_t opsStart = r.position(), opsEnd = in.bytes.size();
+    if (ok && kind == REC_CALL) {
+        uint32_t opsLength = 0;
+        ok = r.get(&opsLength) && r.getBytes(opsLength);
+        opsStart = r.position() - opsLength;
+        opsEnd = r.position();
+    }
+    if (ok && (kind == REC_BATCH || kind == REC_CALL)) {
+        const size_t from = in.resumeAt ? in.resumeAt : opsStart;
+        Reader ops(in.bytes.data() + from, opsEnd - from);
+        const Ops done = ExecuteOps(ops, in.socket, caller, deadline);
+        if (done == Ops::PAUSED && Callers().count(in.connection)) {
+            in.resumeAt = from + ops.position();
+            return false;
+        }
+        ok = done == Ops::DONE;
+        if (ok && kind == REC_CALL) ok = ExecuteCall(r, caller, &in.fd, out);
     } else {
         ok = false;
     }
@@ -414,9 +431,10 @@ void Execute(Incoming& in) {
     in.fd = -1;
     // A caller may have gone while its message was handled: its entry is gone then, and its
     // socket may already serve another caller.
-    if (!Callers().count(in.connection)) return;
+    if (!Callers().count(in.connection)) return true;
     if (!ok) DropConnection(in.socket);
     else if (kind == REC_CALL) Reply(in.socket, seq, out);
+    return true;
 }
 
 }  // namespace plat::remote

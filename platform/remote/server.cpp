@@ -43,7 +43,8 @@ constexpr int kAcceptBackOffMs = 100;
 // What the main thread and the server thread share about one connection, from its accept
 // until its socket is closed.
 struct Connection {
-    size_t records = 0, bytes = 0;  // received, waiting for the main thread
+    std::deque<Incoming> queue;     // received, waiting for the main thread
+    size_t records = 0, bytes = 0;  // what `queue` holds
     std::deque<std::vector<uint8_t>> replies;  // to be sent as the caller reads
     size_t replyBytes = 0;
     bool dropped = false;
@@ -60,8 +61,10 @@ struct Server {
     int sendFd = -1;    // wakes the server thread when replies were queued
     std::thread thread;
     std::mutex mutex;  // guards what follows
-    std::deque<Incoming> queue;
-    size_t queuedBytes = 0;
+    // The connections with queued records, in the order they are served: one record of the
+    // first is taken, and it goes to the back while it has more.
+    std::deque<int> ready;
+    size_t queuedRecords = 0, queuedBytes = 0;
     std::map<int, Connection> connections;  // by socket
     std::atomic<size_t> pending{0};
     std::atomic<bool> refuseAll{false};
@@ -74,6 +77,20 @@ Server& S() {
 
 size_t Cost(const Incoming& in) { return in.bytes.size() + kRecordCost; }
 
+// With the mutex held: queues a record as its connection's last (or, put back, its first).
+void QueueLocked(Incoming in, bool first) {
+    Server& s = S();
+    Connection& c = s.connections[in.socket];
+    if (c.queue.empty()) s.ready.push_back(in.socket);
+    ++s.queuedRecords;
+    s.queuedBytes += Cost(in);
+    ++c.records;
+    c.bytes += Cost(in);
+    if (first) c.queue.push_front(std::move(in));
+    else c.queue.push_back(std::move(in));
+    ++s.pending;
+}
+
 // Wakes the main thread only when the queue stops being empty: the main thread serves until
 // the queue is empty again, and looks at Pending() before it waits.
 void Push(Incoming in) {
@@ -81,13 +98,8 @@ void Push(Incoming in) {
     bool wasEmpty;
     {
         std::lock_guard<std::mutex> lock(s.mutex);
-        wasEmpty = s.queue.empty();
-        s.queuedBytes += Cost(in);
-        Connection& c = s.connections[in.socket];
-        ++c.records;
-        c.bytes += Cost(in);
-        s.queue.push_back(std::move(in));
-        ++s.pending;
+        wasEmpty = s.queuedRecords == 0;
+        QueueLocked(std::move(in), false);
     }
     if (!wasEmpty) return;
     const uint64_t one = 1;
@@ -120,27 +132,50 @@ void SendQueuedLocked(int socket, Connection& c) {
     }
 }
 
-bool PeerAllowed(int fd) {
+bool PeerAllowed(int fd, pid_t* pid) {
     ucred cred{};
     socklen_t length = sizeof cred;
     if (getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) != 0) return false;
+    *pid = cred.pid;
     return cred.uid == geteuid() && !S().refuseAll.load();
 }
 
-// Takes a waiting caller, or refuses it at once when there are enough; false when no
-// connection could be taken for want of resources, and accepting should pause.
-bool Accept(std::map<int, uint32_t>& callers, uint32_t& nextNumber) {
+// The server thread's own record of its callers.
+struct Caller {
+    uint32_t number;  // the connection's number
+    pid_t pid;        // its process
+};
+struct Callers {
+    std::map<int, Caller> bySocket;
+    std::map<pid_t, size_t> perProcess;  // connections each process holds
+    uint32_t nextNumber = 1;
+    void erase(int socket) {
+        auto it = bySocket.find(socket);
+        if (it == bySocket.end()) return;
+        if (--perProcess[it->second.pid] == 0) perProcess.erase(it->second.pid);
+        bySocket.erase(it);
+    }
+};
+
+// Takes a waiting caller, or refuses it at once when there are enough, or its process holds
+// its share; false when no connection could be taken for want of resources, and accepting
+// should pause.
+bool Accept(Callers& callers) {
     Server& s = S();
     const int c = accept4(s.listenFd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (c < 0)
         return !(errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM);
     // Another user's process is refused before anything it sends is read, and one over the
-    // limit before it is served at all.
-    if (!PeerAllowed(c) || callers.size() >= kMaxConnections) {
+    // limits before it is served at all.
+    pid_t pid = 0;
+    if (!PeerAllowed(c, &pid) || callers.bySocket.size() >= kMaxConnections ||
+        callers.perProcess[pid] >= kMaxConnectionsPerProcess) {
+        if (callers.perProcess[pid] == 0) callers.perProcess.erase(pid);
         close(c);
         return true;
     }
-    callers[c] = nextNumber++;
+    callers.bySocket[c] = Caller{callers.nextNumber++, pid};
+    ++callers.perProcess[pid];
     std::lock_guard<std::mutex> lock(s.mutex);
     s.connections[c] = Connection{};
     return true;
@@ -148,8 +183,7 @@ bool Accept(std::map<int, uint32_t>& callers, uint32_t& nextNumber) {
 
 void Run() {
     Server& s = S();
-    std::map<int, uint32_t> callers;  // socket -> connection number
-    uint32_t nextNumber = 1;
+    Callers callers;
     int64_t acceptPausedUntil = 0;
     for (;;) {
         std::vector<pollfd> fds;
@@ -161,8 +195,8 @@ void Run() {
         std::vector<int> sockets;  // the callers in the order of their entries in `fds`
         {
             std::lock_guard<std::mutex> lock(s.mutex);
-            const bool full = s.queuedBytes > kQueueLimit || s.queue.size() > kQueueRecordLimit;
-            for (const auto& [c, number] : callers) {
+            const bool full = s.queuedBytes > kQueueLimit || s.queuedRecords > kQueueRecordLimit;
+            for (const auto& [c, caller] : callers.bySocket) {
                 const Connection& conn = s.connections[c];
                 const bool paused = full || conn.records >= kMaxQueuedRecords || conn.bytes >= kMaxQueuedBytes;
                 throttled = throttled || paused;
@@ -185,7 +219,7 @@ void Run() {
             }
         }
         if (fds[2].revents & POLLIN) {
-            if (!Accept(callers, nextNumber)) acceptPausedUntil = NowMs() + kAcceptBackOffMs;
+            if (!Accept(callers)) acceptPausedUntil = NowMs() + kAcceptBackOffMs;
         }
         for (size_t i = 3; i < fds.size(); ++i) {
             if (!fds[i].revents) continue;
@@ -203,7 +237,7 @@ void Run() {
                 const IoResult r = ReceiveRecord(c, &in.bytes, &in.fd);
                 if (r == IoResult::TIMED_OUT) break;
                 in.socket = c;
-                in.connection = callers[c];
+                in.connection = callers.bySocket[c].number;
                 if (r == IoResult::CLOSED) {
                     in.bytes.clear();
                     in.closed = true;
@@ -283,16 +317,29 @@ const std::string& ServerSocketName() { return S().socketName; }
 bool TakeIncoming(Incoming* out) {
     Server& s = S();
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (s.queue.empty()) return false;
-    *out = std::move(s.queue.front());
-    s.queue.pop_front();
-    s.queuedBytes -= Cost(*out);
-    if (auto it = s.connections.find(out->socket); it != s.connections.end()) {
-        --it->second.records;
-        it->second.bytes -= Cost(*out);
+    while (!s.ready.empty()) {
+        const int socket = s.ready.front();
+        s.ready.pop_front();
+        auto it = s.connections.find(socket);
+        if (it == s.connections.end() || it->second.queue.empty()) continue;
+        Connection& c = it->second;
+        *out = std::move(c.queue.front());
+        c.queue.pop_front();
+        if (!c.queue.empty()) s.ready.push_back(socket);
+        --s.queuedRecords;
+        s.queuedBytes -= Cost(*out);
+        --c.records;
+        c.bytes -= Cost(*out);
+        --s.pending;
+        return true;
     }
-    --s.pending;
-    return true;
+    return false;
+}
+
+void PutBack(Incoming in) {
+    Server& s = S();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    QueueLocked(std::move(in), true);
 }
 
 int IncomingNotifyFd() { return S().ok ? S().notifyFd : -1; }
@@ -364,12 +411,16 @@ void Serve() {
     if (read(s.notifyFd, &count, sizeof count) < 0) {
         // Nothing was signalled since the last read.
     }
-    // Until the queue is empty, or for a while at most, so that the loop gets to its own
-    // messages in between; what is left keeps Pending() true.
-    const int64_t until = NowMs() + 20;
+    // Until the queue is empty, or for a slice at most, so that the loop gets to its own
+    // input in between; what is left keeps Pending() true. A record that would take longer
+    // is paused and goes back as its connection's next.
+    const int64_t until = NowMs() + kServeSliceMs;
     Incoming in;
     while (TakeIncoming(&in)) {
-        Execute(in);
+        if (!Execute(in, until)) {
+            PutBack(std::move(in));
+            break;
+        }
         if (NowMs() >= until) break;
     }
 }

@@ -17,6 +17,12 @@ constexpr size_t kRecordCost = 64;
 constexpr size_t kMaxQueuedReplies = 256;
 constexpr size_t kMaxQueuedReplyBytes = 2u << 20;
 constexpr size_t kMaxConnections = 64;
+// How many of them one process may hold (its share; a process of the platform needs one).
+constexpr size_t kMaxConnectionsPerProcess = 8;
+// How long the main thread executes records at a stretch before it looks at its own input
+// again; a record whose drawing takes longer is paused between operations and resumed at its
+// connection's next turn.
+constexpr int kServeSliceMs = 4;
 
 // Opens the socket and starts the reading thread (once); false when it cannot.
 bool StartServer();
@@ -30,9 +36,13 @@ struct Incoming {
     std::vector<uint8_t> bytes;
     int fd = -1;  // a descriptor that came with the record
     bool closed = false;
+    size_t resumeAt = 0;  // a paused record: where its next drawing operation starts (0: none yet)
 };
-// Takes the oldest queued record; false when there is none.
+// Takes the oldest queued record of the next connection in turn, so that callers are served
+// alternately whatever one of them sends; false when there is none.
 bool TakeIncoming(Incoming* out);
+// Puts a paused record back as its connection's next one, to be resumed at its next turn.
+void PutBack(Incoming in);
 // Readable while records are queued (for waits that must serve them); -1 without a server.
 int IncomingNotifyFd();
 // Sends a reply without ever waiting: what the caller's socket cannot take now is queued and
@@ -46,7 +56,8 @@ bool Dropped(int socket);
 // Closes a connection's socket once its end has been taken from the queue.
 void CloseConnection(int socket);
 
-// Executes one record in the main thread (execute.cpp).
-void Execute(Incoming& in);
+// Executes one record in the main thread (execute.cpp); false when it was paused at
+// `deadline` (steady ms) with its drawing part done, to be resumed (in.resumeAt says where).
+bool Execute(Incoming& in, int64_t deadline);
 
 }  // namespace plat::remote

@@ -63,6 +63,7 @@ public:
     }
     bool ok() const { return ok_; }
     bool atEnd() const { return pos_ == length_; }
+    size_t position() const { return pos_; }
 
 private:
     const uint8_t* data_;

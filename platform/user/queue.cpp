@@ -1,6 +1,7 @@
-// The message queue and loop: posted messages, then input, then WM_PAINT for invalid
-// windows, then due WM_TIMER; when nothing is pending the loop presents and waits in the
-// display back end.
+// The message queue and loop: posted messages, then input, then other processes' calls, then
+// WM_PAINT for invalid windows, then due WM_TIMER; when nothing is pending the loop presents
+// and waits in the display back end.
+#include <algorithm>
 #include <deque>
 
 #include "platform/internal/bridge.h"
@@ -55,8 +56,6 @@ bool Fetch(MSG* out, HWND filter, UINT first, UINT last, bool remove, bool wait)
     for (;;) {
         CollectGarbage();
         DrainNative();
-        plat::remote::Serve();
-        plat::remote::SendHeld();
         // A signal asked the program to end: outside a run at once (a run ends first, at its
         // next stop point, and the loop then comes here).
         if (rtl::stopCause() == rtl::STOP_SIGNAL && !rtl::stoppable()) {
@@ -124,6 +123,14 @@ bool Fetch(MSG* out, HWND filter, UINT first, UINT last, bool remove, bool wait)
             return true;
         }
         if (handledHook) continue;
+        // Other processes' calls once the window's own input is taken: under a flood of them
+        // a key still waits at most one slice of serving (server.h).
+        plat::remote::Serve();
+        plat::remote::SendHeld();
+        // What their procedures posted (a quit, too) is taken before anything else.
+        if (sQuitPending ||
+            std::any_of(sPosted.begin(), sPosted.end(), [&](const MSG& m) { return Matches(m, filter, first, last); }))
+            continue;
         if (InRange(WM_PAINT, first, last)) {
             if (HWND h = NextPaintWindow(filter)) {
                 *out = MSG{};

@@ -109,14 +109,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const size_t pages = at < size ? data[at++] : 1;
             in.fd = MemoryFile(flags & 2, pages * 4096);
         }
-        plat::remote::Execute(in);
+        // A record paused past its slice is resumed until it is done, as the server does.
+        while (!plat::remote::Execute(in, plat::remote::NowMs() + 1)) {
+        }
         Drain(ends[1]);
     }
     plat::remote::Incoming end;
     end.connection = connection;
     end.socket = ends[0];
     end.closed = true;
-    plat::remote::Execute(end);  // closes ends[0]
+    plat::remote::Execute(end, 0);  // closes ends[0]
     close(ends[1]);
     headless::Pump();
     return 0;
