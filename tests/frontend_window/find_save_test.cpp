@@ -3,6 +3,7 @@
 // names, and the message when the file cannot be written.
 #include "window_fixture.h"
 
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -211,6 +212,55 @@ TEST_F(FindSaveTest, TheSearchRunsOverStoredBytes) {
     EXPECT_EQ(ClipboardText(), "b needle\r\n");
     Find("\xE9 au");  // é in the ANSI set is 0x82 in the OEM set the pane shows
     EXPECT_EQ(Marked(), (std::vector<int>{3, 7, 2}));
+}
+
+// The store's search as a table: case folded unless asked to heed it, either direction, and
+// round the store to the starting line itself, whose part before the start is searched last.
+TEST_F(FindSaveTest, TheSearchFoldsCaseAndGoesRoundToTheStartingLine) {
+    Open("lines 3");
+    sOutput.Clear();
+    --sOutput.busy;
+    for (const char* line : {"alpha NEEDLE", "beta", "Gamma needle", "delta"}) {
+        CaptureOutput(line, static_cast<WORD>(std::strlen(line)), PIECE_TEXT);
+        CaptureOutput("", 0, PIECE_NEWLINE);
+    }
+    ++sOutput.busy;
+    struct Case {
+        const char* text;
+        BOOL matchCase;
+        uint32_t line;
+        std::size_t from;
+        BOOL down;
+        bool found;
+        uint32_t matchLine;
+        std::size_t start;
+    };
+    const Case cases[] = {
+        {"needle", FALSE, 0, 0, TRUE, true, 0, 6},    // a small text finds capitals
+        {"NeEdLe", FALSE, 1, 0, TRUE, true, 2, 6},
+        {"needle", TRUE, 0, 0, TRUE, true, 2, 6},     // heeded: only the small one
+        {"NEEDLE", TRUE, 1, 0, TRUE, true, 0, 6},     // round past the end
+        {"gamma", FALSE, 3, 0, TRUE, true, 2, 0},     // the only match lies above the start
+        {"alpha", FALSE, 0, 3, TRUE, true, 0, 0},     // ... or before it on the starting line
+        {"delta", FALSE, 3, 0, FALSE, true, 3, 0},    // upwards round to the starting line
+        {"needle", FALSE, 2, 6, FALSE, true, 0, 6},
+        {"needle", FALSE, 0, SIZE_MAX, FALSE, true, 0, 6},
+        {"epsilon", FALSE, 0, 0, TRUE, false, 0, 0},
+        {"BETA", TRUE, 0, 0, FALSE, false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        FindMatch m{};
+        const std::string label = std::string(c.text) + (c.down ? " down" : " up") + " from " +
+                                  std::to_string(c.line) + ":" + std::to_string(c.from);
+        ASSERT_EQ(FindInStore(c.text, std::strlen(c.text), c.matchCase, c.line, c.from, c.down, &m) != FALSE, c.found)
+            << label;
+        if (!c.found) continue;
+        EXPECT_EQ((std::vector<std::size_t>{m.line, m.start, m.length}),
+                  (std::vector<std::size_t>{c.matchLine, c.start, std::strlen(c.text)}))
+            << label;
+    }
+    for (const char* text : {"needle", "x1 y", "\xE9"}) EXPECT_FALSE(FindHeedsCase(text, std::strlen(text))) << text;
+    for (const char* text : {"Needle", "x1 Y"}) EXPECT_TRUE(FindHeedsCase(text, std::strlen(text))) << text;
 }
 
 TEST_F(FindSaveTest, SaveWritesTheStoreAsStoredUnderADosOrHostName) {
