@@ -5,6 +5,7 @@
 #  - a bell (F10, then a letter that names no menu) with SDL's real audio driver adds nothing
 #    to the pane: outside a run nothing is stored, so what the audio libraries print would only
 #    be drawn; the picture of the pane is compared, and its copied text as well;
+#  - after another program copies, Ctrl+V pastes that program's text, not vork's older copy;
 #  - a hand-off child started without any display still reaches its parent;
 #  - an X server killed under a running command: vork says so on its own standard error, the
 #    redirect file keeps every finished line, and the status is 255.
@@ -125,6 +126,28 @@ drag 0 0 20 10
 edit_copy
 expect_clip_within want-hello.txt 5 "the pane's text after the bell is the typed file's and nothing else"
 echo "(the real standard error got $(wc -l <"$work/stderr") line(s) meanwhile)"
+close_vork_any_way
+
+# ---- A paste after another program's copy --------------------------------------------------
+# vork copies first; then another program takes the clipboard: Ctrl+V pastes that program's
+# text, not vork's older copy.
+printf 'from the other program\n' >other.txt
+start_vork type hello.txt
+wait_idle
+drag 0 0 11 1
+edit_copy
+expect_clip_within want-hello.txt 5 "vork's own copy is on the clipboard before the other program's"
+printf 'type other.txt' | timeout 60 xclip -selection clipboard -i &
+sleep 0.5
+xdo mousemove $((X + 300)) $((Y + 200))
+xdo key Escape
+xdo key ctrl+v
+sleep 0.3
+xdo key Return
+wait_idle
+drag 0 0 30 1
+edit_copy
+expect_clip_within other.txt 5 "Ctrl+V after another program's copy pastes that program's text"
 close_vork_any_way
 
 # ---- A hand-off child without any display -------------------------------------------------------
