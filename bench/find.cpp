@@ -31,9 +31,13 @@ std::string sReport;
 
 template <typename... Args>
 void Report(const char* format, Args... args) {
-    char line[256];
-    std::snprintf(line, sizeof line, format, args...);
-    sReport += line;
+    if constexpr (sizeof...(Args) == 0) {
+        sReport += format;
+    } else {
+        char line[256];
+        std::snprintf(line, sizeof line, format, args...);
+        sReport += line;
+    }
 }
 
 double Milliseconds(std::chrono::steady_clock::time_point since) {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -26,8 +27,12 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "run with VORK_DISPLAY=headless\n");
         return 2;
     }
-    const std::string dir = "/tmp/vork-paged-" + std::to_string(getpid());
-    std::system(("mkdir -p " + dir).c_str());
+    char folder[] = "/tmp/vork-paged-XXXXXX";
+    if (!mkdtemp(folder)) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const std::string dir = folder;
     const std::size_t size = static_cast<std::size_t>(kilobytes) * 1024;
     std::ofstream(dir + "/m.bin", std::ios::binary) << std::string(size, 'a');
     std::ofstream(dir + "/c.bin", std::ios::binary) << std::string(size, 'b');
@@ -68,6 +73,6 @@ int main(int argc, char** argv) {
     std::printf("paged report, keys typed ahead: %ld lines, about %ld pauses, %ld presents\n", lines, pages, presents);
     std::printf("lines per second: median %.0f, best %.0f, worst %.0f (goal: at least 300000)\n", rates[rates.size() / 2],
                 rates.back(), rates.front());
-    std::system(("rm -rf " + dir).c_str());
+    std::filesystem::remove_all(dir);
     return 0;
 }

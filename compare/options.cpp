@@ -133,7 +133,8 @@ int printHelp() {
 }
 
 int printVersion() {
-    std::fputs("tessarin " VORK_VERSION "\n", stdout);
+    // The package's version, then the command's own, as its banner gives it.
+    std::printf("tessarin %s (Tessarin %s)\n", VORK_VERSION, kVersion);
     return Finish(0);
 }
 

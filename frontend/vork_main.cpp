@@ -26,7 +26,8 @@ int AnswerQuestion(int argc, char** argv) {
     if (argc != 2) return -1;
     const char* text = nullptr;
     if (std::strcmp(argv[1], "--help") == 0) text = kUsage;
-    if (std::strcmp(argv[1], "--version") == 0) text = "vork " VORK_VERSION "\n";
+    // The package's version, then the window's own title.
+    if (std::strcmp(argv[1], "--version") == 0) text = "vork " VORK_VERSION " (VORK 3.0B)\n";
     if (!text) return -1;
     std::fputs(text, stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {

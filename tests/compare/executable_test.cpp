@@ -133,13 +133,13 @@ TEST(TessarinExecutable, HelpAndVersion) {
         bool banner;      // standard error is the banner
     } cases[] = {
         {"tessarin", {"--help"}, 0, harness::kUsage, false},
-        {"tessarin", {"--version"}, 0, "tessarin " + version + "\n", false},
+        {"tessarin", {"--version"}, 0, "tessarin " + version + " (Tessarin 1.01)\n", false},
         {"tessarin", {"--helpx"}, 1, harness::kUsage, true},
         {"tessarin", {"-h"}, 1, harness::kUsage, true},
         {"tessarin", {"--help", "--version"}, 1, "Master file --help not found.\n", true},
         {"tessarin", {"a", "b", "--version"}, 1, "Option invalid! Aborting.\n\n" + std::string(harness::kUsage), true},
         {"vork", {"--help"}, 0, "usage: vork [command line]\n", false},
-        {"vork", {"--version"}, 0, "vork " + version + "\n", false},
+        {"vork", {"--version"}, 0, "vork " + version + " (VORK 3.0B)\n", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.program) + " " + c.args[0] + (c.args.size() > 1 ? " ..." : ""));
@@ -149,8 +149,9 @@ TEST(TessarinExecutable, HelpAndVersion) {
         EXPECT_EQ(firstLine ? r.out.substr(0, r.out.find('\n') + 1) : r.out, c.out);
         EXPECT_EQ(r.err, c.banner ? harness::kBanner : "");
     }
-    // Both versions are one line, and the same.
-    EXPECT_EQ(RunProgram("tessarin", dir, {"--version"}).out.substr(9), RunProgram("vork", dir, {"--version"}).out.substr(5));
+    // Both give the same package version.
+    EXPECT_EQ(RunProgram("tessarin", dir, {"--version"}).out.substr(9, version.size() + 1),
+              RunProgram("vork", dir, {"--version"}).out.substr(5, version.size() + 1));
 
     // Any other start-up line is the window's, which needs a display here.
     const Result r = RunProgram("vork", dir, {"--helpx"});

@@ -57,16 +57,19 @@ grep -qx 'License: Expat' "$copyright" || fail "the copyright file names no MIT 
 grep -q '^MIT License' "$2/LICENSE" || fail "LICENSE at the root is not the MIT licence"
 ok "the copyright file gives the MIT licence"
 
-if command -v lintian >/dev/null; then
-    lintian "$deb" >"$work/lintian.log" 2>&1
-    if grep -q '^E: ' "$work/lintian.log"; then
-        cat "$work/lintian.log"
-        fail "lintian reports errors"
-    fi
-    ok "lintian reports no error$(grep -c '^W: ' "$work/lintian.log" | sed 's/^0$//; s/^\(.\+\)$/ (\1 warnings)/')"
-else
-    echo "note: lintian is not installed; not run"
+# lintian: no error, no warning, and in a hardened build (neither Debug nor a sanitizer one)
+# no hardening tag but the informational hardening-no-fortify-functions, which is given when
+# every call could be checked at compile time.
+command -v lintian >/dev/null || fail "lintian is not installed (scripts/install-deps.sh --tests installs it)"
+lintian --display-info "$deb" >"$work/lintian.log" 2>&1
+grep -q '^[EW]: ' "$work/lintian.log" && { cat "$work/lintian.log"; fail "lintian reports errors or warnings"; }
+cache() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+is_on() { [[ "$1" =~ ^(1|ON|YES|TRUE|Y)$ ]]; }
+if [ "$(cache CMAKE_BUILD_TYPE)" != Debug ] && ! is_on "$(cache VORK_SANITIZE)" && ! is_on "$(cache VORK_TSAN)"; then
+    grep ': hardening-' "$work/lintian.log" | grep -v ': hardening-no-fortify-functions ' &&
+        { cat "$work/lintian.log"; fail "lintian finds the programs not hardened"; }
 fi
+ok "lintian reports no error or warning"
 
 # Installed, then removed: every file there while installed, nothing left afterwards.
 check_installed() {  # <root folder>

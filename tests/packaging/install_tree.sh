@@ -41,10 +41,15 @@ ok "nothing names the build folder"
 
 for program in vork tessarin; do
     [ -x "$prefix/bin/$program" ] || fail "bin/$program is not executable"
-    version=$("$prefix/bin/$program" --version) || fail "$program --version failed"
-    [ "$version" = "$program $("$build/$program" --version | cut -d' ' -f2)" ] || fail "$program --version: '$version'"
+    "$prefix/bin/$program" --version >/dev/null || fail "$program --version failed"
 done
-ok "the installed programs answer --version"
+# The number is the one the build sets (the project's version in CMakeLists.txt); the pages,
+# the metadata and the package are checked against it below and in debian_package.sh.
+number=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+[ "$("$prefix/bin/vork" --version)" = "vork $number (VORK 3.0B)" ] || fail "vork --version: $("$prefix/bin/vork" --version)"
+[ "$("$prefix/bin/tessarin" --version)" = "tessarin $number (Tessarin 1.01)" ] ||
+    fail "tessarin --version: $("$prefix/bin/tessarin" --version)"
+ok "the installed programs answer --version with the version $number"
 
 # The desktop entry: the keys a menu needs, a command and an icon that are installed.
 desktop=$prefix/share/applications/vork.desktop
@@ -88,7 +93,8 @@ for program in vork tessarin; do
         grep -qx "$section" <<<"$text" || fail "$program.1 has no section $section"
     done
     grep -q -- "--help" <<<"$text" && grep -q -- "--version" <<<"$text" || fail "$program.1 does not document --help and --version"
-    zcat "$page" | head -1 | grep -qF "\"$("$build/$program" --version)\"" || fail "$program.1 does not carry the program's version"
+    zcat "$page" | head -1 | grep -qF "\"$program $number\"" ||
+        fail "$program.1 does not carry the program's version"
 done
 rm -f "$prefix/man.err"
 ok "the manual pages"
@@ -103,6 +109,34 @@ for program in vork tessarin; do
     grep -q "<binary>$program</binary>" "$metainfo" || fail "the metadata does not name $program"
 done
 grep -q '<launchable type="desktop-id">vork.desktop</launchable>' "$metainfo" || fail "the metadata names no desktop entry"
-grep -q "<release version=\"$("$build/vork" --version | cut -d' ' -f2)\"" "$metainfo" ||
+grep -q "<release version=\"$number\"" "$metainfo" ||
     fail "the metadata's release is not the programs' version"
 ok "the AppStream metadata"
+
+# Hardening: a build that is neither Debug nor a sanitizer one makes hardened programs.
+cache() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+is_on() { [[ "$1" =~ ^(1|ON|YES|TRUE|Y)$ ]]; }
+if [ "$(cache CMAKE_BUILD_TYPE)" != Debug ] && ! is_on "$(cache VORK_SANITIZE)" && ! is_on "$(cache VORK_TSAN)"; then
+    command -v hardening-check >/dev/null || fail "hardening-check is not installed (scripts/install-deps.sh --tests installs devscripts)"
+    # Control-flow protection is looked for below instead: the C library's start files on
+    # Debian 12 carry no such note, so no program linked there has one (/usr/bin/ls neither).
+    report=$(hardening-check --nocfprotection "$prefix/bin/vork" "$prefix/bin/tessarin" 2>&1) ||
+        fail "hardening-check: $report"
+    # hardening-check knows the stack-clash probes only in their looping form; the probes of
+    # fixed large frames are single stores below the stack pointer.
+    for program in vork tessarin; do
+        probes=$(objdump -d --no-show-raw-insn -M intel "$prefix/bin/$program" | grep -c 'or  *QWORD PTR \[rsp[^]]*\],0x0')
+        [ "$probes" -gt 0 ] || fail "$program has no stack-clash probe"
+    done
+    if is_on "$(cache VORK_HAS_CF_PROTECTION)"; then
+        for library in platform console compare frontend; do
+            members=$(ar t "$build/lib$library.a" | grep -c '\.o$')
+            marked=$(readelf -n "$build/lib$library.a" | grep -c 'x86 feature: IBT, SHSTK')
+            [ "$members" -eq "$marked" ] ||
+                fail "lib$library.a: $marked of $members objects compiled with control-flow protection"
+        done
+    fi
+    ok "the installed programs are hardened (hardening-check, stack-clash probes, control-flow protection)"
+else
+    echo "note: a Debug or sanitizer build, which is not hardened; hardening not checked"
+fi

@@ -42,7 +42,7 @@ protected:
         File("sub/inner.c", "int x;\n");
         File("sub/x.c", "");
         mkdir((fixture_ + "/sub/deeper").c_str(), 0755);
-        symlink("nowhere", (fixture_ + "/dangling").c_str());
+        ASSERT_EQ(symlink("nowhere", (fixture_ + "/dangling").c_str()), 0);
         std::ofstream(root_ + "/win.ini") << "[drives]\nD=" << fixture_ << "\ne=" << root_
                                           << "/missing\n";
         plat::kernel::SetProfilePath((root_ + "/win.ini").c_str());

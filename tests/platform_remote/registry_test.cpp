@@ -39,7 +39,7 @@ TEST(RegistryFolder, OnlyAFolderOfThisUserThatOthersCannotEnterIsUsed) {
          }, false},
         {"a link", [](const std::string& r) {
              mkdir((r + "/elsewhere").c_str(), 0700);
-             symlink((r + "/elsewhere").c_str(), (r + "/vork").c_str());
+             EXPECT_EQ(symlink((r + "/elsewhere").c_str(), (r + "/vork").c_str()), 0);
          }, false},
         {"a file", [](const std::string& r) { std::ofstream(r + "/vork") << "x"; }, false},
     };
