@@ -22,30 +22,36 @@ if command -v fc-cache >/dev/null 2>&1; then
     FONTCONFIG_FILE=$without_terminus fc-cache >/dev/null 2>&1 || true
 fi
 
+# Runs ctest in build folder $1 with the arguments that follow. The install script installed
+# everything the tests need, so a skipped test (an end-to-end or packaging script's status 77,
+# a GTEST_SKIP) fails the run as a failing one does; so does a selection that matches no test.
+checked_ctest() {
+    local dir=$1 log
+    shift
+    log=$(mktemp "$fonts/ctest.XXXXXX")
+    (cd "$dir" && ctest --no-tests=error --output-on-failure "$@") | tee "$log"
+    if grep -q "tests did not run" "$log"; then
+        echo "Some tests were skipped (listed above); the test command needs every one of them to run." >&2
+        exit 1
+    fi
+}
+
 scripts/build.sh build
-# The install script installed everything the end-to-end scripts need, so a skipped script here
-# is a failure of the run, not a pass.
-(cd build && FONTCONFIG_FILE=$installed_fonts ctest --output-on-failure -j"$jobs" --timeout 600) | tee "$fonts/ctest.log"
-if grep -q "tests did not run" "$fonts/ctest.log"; then
-    echo "Some tests were skipped; the test command needs every one of them to run." >&2
-    exit 1
-fi
+FONTCONFIG_FILE=$installed_fonts checked_ctest build -j"$jobs" --timeout 600
 echo "Unit tests again without the Terminus faces:"
-(cd build && FONTCONFIG_FILE=$without_terminus ctest --output-on-failure -j"$jobs" --timeout 600 -LE e2e)
+# The test of the Terminus cells themselves has nothing to look at there (it ran above).
+FONTCONFIG_FILE=$without_terminus checked_ctest build -j"$jobs" --timeout 600 -LE e2e \
+    -E 'GdiText\.TerminusCellsAreCrispTwoColourPixels'
 
 scripts/build.sh build-asan -DVORK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
-(cd build-asan && FONTCONFIG_FILE=$installed_fonts ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-   ctest --output-on-failure -j"$jobs" --timeout 900 -LE e2e)
+FONTCONFIG_FILE=$installed_fonts ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+   checked_ctest build-asan -j"$jobs" --timeout 900 -LE e2e
 # The end-to-end scripts once more against the sanitizer build's programs. The libraries' own
 # lasting allocations (fontconfig, D-Bus) are suppressed, and the suppressions are not listed,
 # so that nothing of the sanitizer reaches what a script compares.
-(cd build-asan && FONTCONFIG_FILE=$installed_fonts ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
+FONTCONFIG_FILE=$installed_fonts ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
    LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0" \
-   ctest --output-on-failure -j"$jobs" --timeout 900 -L e2e) | tee "$fonts/ctest-asan-e2e.log"
-if grep -q "tests did not run" "$fonts/ctest-asan-e2e.log"; then
-    echo "Some end-to-end tests were skipped under the sanitizer build." >&2
-    exit 1
-fi
+   checked_ctest build-asan -j"$jobs" --timeout 900 -L e2e
 # The fuzz targets under libFuzzer with ASan and UBSan, all at once: each replays its kept
 # inputs (tests/fuzz/corpus/<target>/) and fuzzes for VORK_FUZZ_SECONDS seconds (default 20).
 cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DVORK_FUZZ=ON -DVORK_SANITIZE=ON \
@@ -53,7 +59,7 @@ cmake -S . -B build-fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -
 cmake --build build-fuzz -j"$jobs" --target fuzz
 fuzz_jobs=$(ls tests/fuzz/fuzz_*.cpp | wc -l)
 (( fuzz_jobs > jobs )) && fuzz_jobs=$jobs
-(cd build-fuzz && FONTCONFIG_FILE=$installed_fonts ctest --output-on-failure -j"$fuzz_jobs" -L fuzz)
+FONTCONFIG_FILE=$installed_fonts checked_ctest build-fuzz -j"$fuzz_jobs" -L fuzz
 cat build-fuzz/fuzz-work/*/summary
 # The suites whose code runs threads (the comparison's scan workers, the window server of the
 # cross-process windows) once more under ThreadSanitizer.
@@ -62,6 +68,10 @@ cmake -S . -B build-tsan -DVORK_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/
 cmake --build build-tsan -j"$jobs" --target tessarin vork $threaded
 for suite in $threaded; do
     (cd build-tsan && VORK_DISPLAY=headless XDG_RUNTIME_DIR="$PWD/rt/${suite#test_}" TSAN_OPTIONS=halt_on_error=1 \
-        timeout 900 "tests/$suite" --gtest_brief=1)
+        timeout 900 "tests/$suite" --gtest_brief=1) | tee "$fonts/tsan.log"
+    if grep -q '^\[  SKIPPED \]' "$fonts/tsan.log"; then
+        echo "$suite skipped tests under ThreadSanitizer (listed above)." >&2
+        exit 1
+    fi
 done
 echo "All tests passed."

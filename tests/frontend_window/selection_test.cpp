@@ -3,10 +3,13 @@
 #include "window_fixture.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <set>
 #include "frontend/window/selection.h"
 #include "frontend/host/state.h"
 #include "frontend/window/pane.h"
+
+#include <stdlib.h>
 
 using namespace wintest;
 
@@ -282,7 +285,17 @@ TEST_F(SelectionTest, CopiesHoldTheCharactersShownInEachDisplayMode) {
 
 TEST_F(SelectionTest, AZeroByteKeepsItsCellIsRedrawnAndIsCopiedAsABlank) {
     using namespace std::string_literals;
-    const std::string path = ::testing::TempDir() + "vork_zero_byte.txt";
+    // The file lies in a folder of the test's own: builds testing at once share the temporary folder.
+    std::string folder = ::testing::TempDir() + "vork-zero-byte-XXXXXX";
+    ASSERT_NE(mkdtemp(folder.data()), nullptr);
+    const struct Removal {
+        std::string folder;
+        ~Removal() {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        }
+    } removal{folder};
+    const std::string path = folder + "/zero_byte.txt";
     std::FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fwrite(kZeroByteText, 1, sizeof kZeroByteText - 2, f);  // "line3" without its line feed
@@ -314,7 +327,6 @@ TEST_F(SelectionTest, AZeroByteKeepsItsCellIsRedrawnAndIsCopiedAsABlank) {
         TearDown();
         SetUp();
     }
-    std::remove(path.c_str());
 }
 
 TEST_F(SelectionTest, CopyByKeyboardAndTheHostClipboard) {
