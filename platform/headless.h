@@ -75,6 +75,13 @@ void SetScreens(const std::vector<RECT>& screens);
 int PresentCount(HWND topLevel);
 const plat::Surface* PresentedImage(HWND topLevel);
 
+// Whether a dialog box's native window was made a dialog of the owner's native window (kept
+// above it, of the dialog type, of a fixed size).
+bool IsNativeDialogOf(HWND dialog, HWND owner);
+// The popup menu open in a native window of its own: its place on the desktop (left, top,
+// right, bottom) and its last image; false when no popup window is open.
+bool OpenPopupWindow(RECT* onDesktop, const plat::Surface** image);
+
 // The smallest (outer) size the native window was given; 0 x 0 when none.
 void MinimumSize(HWND topLevel, int* width, int* height);
 

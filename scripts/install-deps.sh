@@ -9,10 +9,11 @@ packages=(cmake g++ make pkg-config libsdl2-dev libfreetype-dev libfontconfig-de
 if [[ "${1:-}" == "--tests" ]]; then
   # clang and its sanitizer runtimes (libFuzzer among them) build the fuzz targets; weston and
   # wl-clipboard run the window under a Wayland compositor; devscripts has hardening-check;
-  # appstream validates the metadata; openbox is the window manager that moves and maximises it.
+  # appstream validates the metadata; openbox is the window manager that moves and maximises it,
+  # and with i3 (a tiling one) tries the dialog boxes.
   packages+=(libgtest-dev xvfb xdotool xclip imagemagick xauth x11-utils clang libclang-rt-dev
             dpkg-dev fakeroot lintian desktop-file-utils groff-base man-db gzip
-            weston wl-clipboard devscripts appstream openbox)
+            weston wl-clipboard devscripts appstream openbox i3-wm)
 fi
 missing=()
 for p in "${packages[@]}"; do

@@ -90,6 +90,18 @@ struct Backend {
     int (*screenAreas)(ScreenArea* out, int max);
     // Why `available` said no, when the back end can tell (null: it cannot).
     std::string (*unavailableReason)();
+    // Makes native window `id`, not shown yet, a dialog box of native window `ownerId`: kept
+    // above it (transient for it), of the dialog type, out of the task bar, of a fixed size.
+    // May be null.
+    void (*makeDialog)(int id, int ownerId);
+    // A popup menu's native window of `width` x `height` at (x, y) on the desktop, shown at
+    // once above every other window without taking the focus; its input comes as that of any
+    // native window. 0 when the display has no such windows (the menu is then drawn inside
+    // its owner's image). May be null.
+    int (*createPopup)(int ownerId, int x, int y, int width, int height);
+    // Where the top-left corner of native window `id`'s composed image lies on the desktop;
+    // false when the display does not tell. May be null.
+    bool (*imageOrigin)(int id, int* x, int* y);
 };
 
 const Backend& HeadlessBackend();

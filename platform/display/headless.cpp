@@ -209,11 +209,42 @@ int ScreenAreas(ScreenArea* out, int max) {
     return n;
 }
 
+void MakeDialog(int id, int ownerId) {
+    auto it = S().windows.find(id);
+    if (it != S().windows.end()) it->second.dialogOwner = ownerId;
+}
+
+int CreatePopup(int ownerId, int x, int y, int width, int height) {
+    State& s = S();
+    auto owner = s.windows.find(ownerId);
+    if (owner == s.windows.end()) return 0;
+    const int id = s.nextId++;
+    NativeWindow& w = s.windows[id];
+    w.width = width;
+    w.height = height;
+    w.scale = owner->second.scale;
+    w.x = x;
+    w.y = y;
+    w.placed = true;
+    w.visible = true;
+    w.popup = true;
+    return id;
+}
+
+// A window never placed stands at the desktop's origin.
+bool ImageOrigin(int id, int* x, int* y) {
+    auto it = S().windows.find(id);
+    if (it == S().windows.end()) return false;
+    *x = it->second.x;
+    *y = it->second.y;
+    return true;
+}
+
 const Backend kBackend = {
     "headless", Available,  Start,        CreateNative, DestroyNative, SetTitle,
     SetSize,    Show,       Present,      WaitEvent,    Wake,          SetClipboard,
     GetClipboard, MessageBoxHeadless, Beep, SetIcon, SetMinimumSize, GetPrimarySelection, SetPosition,
-    GetPosition, ScreenAreas, nullptr,
+    GetPosition, ScreenAreas, nullptr, MakeDialog, CreatePopup, ImageOrigin,
 };
 
 }  // namespace

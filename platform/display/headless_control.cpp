@@ -270,6 +270,24 @@ void SetScreens(const std::vector<RECT>& screens) {
     for (const RECT& r : screens) areas.push_back({r.left, r.top, r.right - r.left, r.bottom - r.top});
 }
 
+bool IsNativeDialogOf(HWND dialog, HWND owner) {
+    auto& windows = hd::S().windows;
+    auto it = windows.find(NativeOf(dialog));
+    return it != windows.end() && NativeOf(owner) != 0 && it->second.dialogOwner == NativeOf(owner);
+}
+
+bool OpenPopupWindow(RECT* onDesktop, const plat::Surface** image) {
+    for (const auto& [id, w] : hd::S().windows) {
+        if (!w.popup) continue;
+        if (onDesktop)
+            *onDesktop = RECT{static_cast<int16_t>(w.x), static_cast<int16_t>(w.y), static_cast<int16_t>(w.x + w.width),
+                              static_cast<int16_t>(w.y + w.height)};
+        if (image) *image = &w.image;
+        return true;
+    }
+    return false;
+}
+
 void MinimumSize(HWND topLevel, int* width, int* height) {
     auto& windows = hd::S().windows;
     auto it = windows.find(NativeOf(topLevel));

@@ -24,6 +24,8 @@ struct NativeWindow {
     int minWidth = 0, minHeight = 0;  // the smallest size the window may be given; 0: none
     int x = 0, y = 0;                 // where the window is on the desktop,
     bool placed = false;              // once it has been placed or moved there
+    int dialogOwner = 0;              // a dialog box's: the native window it is kept above
+    bool popup = false;               // a popup menu's window
     std::vector<uint32_t> icon;
 };
 

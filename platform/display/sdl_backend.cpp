@@ -229,6 +229,9 @@ void destroyWindow(int id) {
     Window& w = it->second;
     if (w.texture) SDL_DestroyTexture(w.texture);
     if (w.renderer) SDL_DestroyRenderer(w.renderer);
+    void* display = nullptr;
+    unsigned long xwindow = 0;
+    if (w.gone && x11Handles(w.window, &display, &xwindow)) x11::QueueUnmapOfDestroyed(display, xwindow);
     SDL_DestroyWindow(w.window);
     s.windows.erase(it);
     // Events already translated for the window refer to nothing now.
@@ -274,7 +277,7 @@ void setSize(int id, int width, int height) {
 
 void show(int id, int showCommand) {
     Window* w = find(id);
-    if (!w) return;
+    if (!w || w->gone) return;
     Uint32 flags = SDL_GetWindowFlags(w->window);
     switch (showCommand) {
         case SW_HIDE:
@@ -409,6 +412,9 @@ const Backend kBackend = {
     InLibrary<sdl::getPosition>::call,
     InLibrary<sdl::screenAreas>::call,
     unavailableReason,
+    InLibrary<sdl::makeDialog>::call,
+    InLibrary<sdl::createPopup>::call,
+    InLibrary<sdl::imageOrigin>::call,
 };
 
 }  // namespace

@@ -33,6 +33,10 @@ struct Window {
     bool fitted = false;  // fitted on its screen when first shown
     bool framed = false;  // fitted with the frame's size known
     float wheelRest = 0;  // fraction of a wheel notch not yet reported
+    bool popup = false;   // a popup menu's window
+    // Another client destroyed the native window: nothing may wait for the server's answer
+    // about it (SDL would wait for ever for the unmapping of a hidden one).
+    bool gone = false;
 };
 
 struct State {
@@ -44,6 +48,7 @@ struct State {
     std::deque<NativeEvent> pending;  // translated, not yet returned
     bool useRenderer = false;  // VORK_PRESENT=renderer
     int scale = 0;             // the windows' scale factor; 0 until the first window decides it
+    int lastFocused = 0;       // the window that had the keyboard focus last
 };
 
 State& state();
@@ -78,6 +83,13 @@ int screenAreas(ScreenArea* out, int max);
 // sticks out. A maximised or full-screen window is left as it is. With `onlyFramed`, nothing is
 // done while the frame's size is not known. Whether it was known.
 bool fitOnScreen(Window& w, bool onlyFramed);
+
+// Windows of a special role (sdl_window_roles.cpp): dialog boxes, popup menus, the image's
+// place; and the Xlib display and window of an SDL window on X11 (false elsewhere).
+void makeDialog(int id, int ownerId);
+int createPopup(int ownerId, int x, int y, int width, int height);
+bool imageOrigin(int id, int* x, int* y);
+bool x11Handles(SDL_Window* window, void** display, unsigned long* xwindow);
 
 int messageBox(int ownerId, const char* textUtf8, const char* captionUtf8, unsigned type);
 void beep();

@@ -1,4 +1,5 @@
-// The SDL2 back end's native message boxes and the bell.
+// The SDL2 back end's native message boxes and the bell: the display's bell on X11, else a
+// short tone (or the terminal's bell), with the window marked urgent while it has no focus.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "platform/display/sdl_backend.h"
+#include "platform/display/x11_display.h"
 #include "platform/internal/library_call.h"
 #include "platform/win16/constants.h"
 
@@ -168,18 +170,44 @@ bool openBell(Bell& b) {
     return true;
 }
 
+// The window the bell is for: the one with the keyboard focus, else the one that had it last,
+// else any shown window that is not a popup menu.
+SDL_Window* bellWindow(bool* focused) {
+    *focused = false;
+    if (SDL_Window* focus = SDL_GetKeyboardFocus()) {
+        *focused = true;
+        return focus;
+    }
+    State& s = state();
+    if (Window* last = find(s.lastFocused); last && !last->popup) return last->window;
+    for (auto& [id, w] : s.windows)
+        if (!w.popup && (SDL_GetWindowFlags(w.window) & SDL_WINDOW_SHOWN)) return w.window;
+    return nullptr;
+}
+
 }  // namespace
 
 void beep() {
     Bell& b = bell();
-    if (state().started && openBell(b)) {
-        // Queueing never blocks; beeps asked for faster than they play are dropped.
-        Uint32 bytes = static_cast<Uint32>(b.tone.size() * sizeof(int16_t));
-        if (SDL_GetQueuedAudioSize(b.device) < bytes) {
-            SDL_QueueAudio(b.device, b.tone.data(), bytes);
+    if (state().started) {
+        bool focused = false;
+        SDL_Window* window = bellWindow(&focused);
+        // A window without the focus asks for the user's attention until it gets it (the
+        // urgency hint on X11); the window system clears it when the focus comes.
+        if (window && !focused) SDL_FlashWindow(window, SDL_FLASH_UNTIL_FOCUSED);
+        void* display = nullptr;
+        unsigned long xwindow = 0;
+        if (window && x11Handles(window, &display, &xwindow)) {
+            // The display's bell, which the desktop turns into its sound or a flash.
+            x11::RingBell(display, xwindow);
             return;
         }
-        return;
+        if (openBell(b)) {
+            // Queueing never blocks; beeps asked for faster than they play are dropped.
+            Uint32 bytes = static_cast<Uint32>(b.tone.size() * sizeof(int16_t));
+            if (SDL_GetQueuedAudioSize(b.device) < bytes) SDL_QueueAudio(b.device, b.tone.data(), bytes);
+            return;
+        }
     }
     // No audio: the terminal's bell, if there is a terminal.
     if (isatty(STDERR_FILENO)) {

@@ -61,7 +61,10 @@ void windowEvent(const SDL_WindowEvent& we) {
             break;
 #if defined(SDL_VIDEO_DRIVER_X11)
         case SDL_WINDOWEVENT_HIDDEN:
-            if (destroyedOutside(w->window)) push(make(NativeEvent::DESTROYED, id));
+            if (destroyedOutside(w->window)) {
+                w->gone = true;
+                push(make(NativeEvent::DESTROYED, id));
+            }
             break;
 #endif
         case SDL_WINDOWEVENT_SIZE_CHANGED: {
@@ -105,6 +108,7 @@ void windowEvent(const SDL_WindowEvent& we) {
             push(make(NativeEvent::EXPOSED, id));
             break;
         case SDL_WINDOWEVENT_FOCUS_GAINED:
+            state().lastFocused = id;
             push(make(NativeEvent::FOCUS_GAINED, id));
             break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -232,8 +236,10 @@ void translate(const SDL_Event& ev) {
                 SDL_SysWMinfo info;
                 SDL_VERSION(&info.version);
                 if (w.window && SDL_GetWindowWMInfo(w.window, &info) && info.subsystem == SDL_SYSWM_X11 &&
-                    info.info.x11.window == gone)
+                    info.info.x11.window == gone) {
+                    w.gone = true;
                     push(make(NativeEvent::DESTROYED, id));
+                }
             }
             break;
         }

@@ -25,4 +25,17 @@ bool ownClipboardText(std::string* utf8);
 // may carry, in bytes.
 size_t maxPropertyBytes(void* display);
 
+// On `display` (an Xlib Display), X window `window` not yet mapped becomes a dialog box: of the
+// dialog window type and kept out of the task bar and the pager (x11_window_roles.cpp).
+void MarkDialog(void* display, unsigned long window);
+// Maps an override-redirect window (a popup menu) above the others without giving it the input
+// focus, which SDL would move to every window it shows when no window manager runs.
+void MapPopup(void* display, unsigned long window);
+// SDL hides a window before it destroys it and waits for the server to report it unmapped;
+// for a window that another client destroyed that report never comes (and whether SDL waits
+// depends on attributes it cannot read): the report is put in the queue for SDL to find.
+void QueueUnmapOfDestroyed(void* display, unsigned long window);
+// The display's bell, rung for `window` (0: for none in particular).
+void RingBell(void* display, unsigned long window);
+
 }  // namespace plat::x11

@@ -1,4 +1,5 @@
-// Dialog boxes: templates registered in code by name, and DialogBox's modal loop. The owner is
+// Dialog boxes: templates registered in code by name, and DialogBox's modal loop. A box opens
+// centred over its owner in a native window that is the owner's dialog box. The owner is
 // disabled while the loop runs; the dialog procedure gets WM_INITDIALOG once the controls
 // exist and then every message of the dialog window before the default handling. Enter sends
 // WM_COMMAND with the focused push button's id (else the default button's, else IDOK), Esc
@@ -190,6 +191,14 @@ int DialogBox(HINSTANCE instance, LPCSTR templateName, HWND owner, DLGPROC proc)
     const HWND dialog = CreateWindow(DIALOG_CLASS, t.title.c_str(), WS_POPUP | WS_CAPTION | WS_SYSMENU, x, y,
                                      t.width, t.height, ownerTop, 0, instance, nullptr);
     if (!dialog) return -1;
+    // The native window is the owner's dialog box (kept above it, out of the task bar, of a
+    // fixed size) and opens over it.
+    if (const plat::user::Window* d = plat::user::Find(dialog); d && ownerTop) {
+        const plat::user::Window* o = plat::user::Find(ownerTop);
+        const plat::Backend& display = plat::user::Display();
+        if (o && display.makeDialog) display.makeDialog(d->nativeId, o->nativeId);
+        if (display.setPosition) display.setPosition(d->nativeId, x, y);
+    }
     Running& running = Dialogs()[dialog];
     running.proc = proc;
     for (const StoredControl& c : t.controls)

@@ -178,6 +178,25 @@ TEST_F(DialogTest, EnterEscAndButtonsEndTheModalLoop) {
     }
 }
 
+TEST_F(DialogTest, TheBoxIsTheOwnersNativeDialogCentredOverIt) {
+    RegisterDialogTemplate("TestBox", kTemplate);
+    const HWND owner = Host(400, 300);
+    headless::MoveNative(owner, 200, 100);
+    bool dialogOfOwner = false;
+    int x = -1, y = -1;
+    DialogRun run;
+    run.steps = {[&](HWND d) {
+                     dialogOfOwner = headless::IsNativeDialogOf(d, owner);
+                     headless::NativePosition(d, &x, &y);
+                 },
+                 Press(VK_ESCAPE)};
+    sRun = &run;
+    EXPECT_EQ(DialogBox(0, "TestBox", owner, TestDialogProc), 200);
+    EXPECT_TRUE(dialogOfOwner);
+    EXPECT_EQ(x, 200 + (400 - 230) / 2);
+    EXPECT_EQ(y, 100 + (300 - 90) / 2);
+}
+
 TEST_F(DialogTest, QuitDuringTheLoopEndsItAndStaysPending) {
     RegisterDialogTemplate("TestBox", kTemplate);
     const HWND owner = Host();
