@@ -202,6 +202,35 @@ frame_inside "scale 2, a kept size as large as the screen"
 shot scale2-kept-size
 close_vork
 
+# ---- Maximised at the close -----------------------------------------------------------------
+# A window closed while maximised keeps the size it had before; the next start opens at that
+# size, not at the screen's, and win.ini holds the restored size.
+scale=1
+mkdir -p "$XDG_CONFIG_HOME/vork"
+printf '[vork]\nWidth=700\nHeight=500\nX=120\nY=90\n' >"$XDG_CONFIG_HOME/vork/win.ini"
+"$vork" >>"$work/log" 2>&1 &
+pid=$!
+find_window
+sleep 1
+client_geometry
+restored="$cw $ch"
+old="$cx $cy $cw $ch"
+"$work/wm_state" "$wid" add maximize
+wait_changed "$old" || bad "the window was not maximised before the close"
+echo "maximised at the close: ${cw}x$ch (restored ${restored/ /x})"
+close_vork
+grep -q '^Width=700$' "$XDG_CONFIG_HOME/vork/win.ini" && grep -q '^Height=500$' "$XDG_CONFIG_HOME/vork/win.ini" &&
+    ok "a window closed maximised keeps its restored size in win.ini" ||
+    bad "win.ini after a close while maximised: $(tr '\n' ' ' <"$XDG_CONFIG_HOME/vork/win.ini")"
+"$vork" >>"$work/log" 2>&1 &
+pid=$!
+find_window
+sleep 1
+client_geometry
+[ "$cw $ch" = "$restored" ] && ok "the next start opens at the restored size ${restored/ /x}" ||
+    bad "the next start opened at ${cw}x$ch, not at the restored ${restored/ /x}"
+close_vork
+
 kill "$wm" 2>/dev/null
 [ $failures -eq 0 ] || { cat "$work/log"; exit 1; }
 echo "all checks passed"
