@@ -439,12 +439,14 @@ bool ServeWhileBusy(bool waiting) {
     bool scrolled = false;
     // What is not for the windows now waits in the backlog in its order. The bar takes its
     // gestures only while no press that waits (a click in a client area) lacks its release.
+    // Handling an event may add to the backlog (a slow repaint presents and polls the display
+    // meanwhile), so the walk goes by position, never by an iterator the growth would void.
     int waitingPresses = 0;
-    for (auto it = sBacklog.begin(); it != sBacklog.end();) {
-        const NativeEvent e = *it;
+    for (std::size_t at = 0; at < sBacklog.size();) {
+        const NativeEvent e = sBacklog[at];
         // Keys that came since the run began but before it could be stopped count as well.
         if (NoteStop(e)) {
-            it = sBacklog.erase(it);
+            sBacklog.erase(sBacklog.begin() + static_cast<std::ptrdiff_t>(at));
             continue;
         }
         bool take = false;
@@ -470,10 +472,10 @@ bool ServeWhileBusy(bool waiting) {
                 break;
         }
         if (!take) {
-            ++it;
+            ++at;
             continue;
         }
-        it = sBacklog.erase(it);
+        sBacklog.erase(sBacklog.begin() + static_cast<std::ptrdiff_t>(at));
         HandleNative(e);
     }
     // The scroll messages these made (and any queued before): the bar's gestures and the wheel.

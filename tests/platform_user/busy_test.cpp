@@ -2,6 +2,8 @@
 // the command, the stop keys and a close request a stop during a stoppable run, and serving
 // answers sizes, exposures, the scroll bar and the wheel while other input waits for the loop.
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "platform/rtl.h"
 #include "platform/user/nonclient.h"
@@ -183,6 +185,34 @@ TEST_F(BusyTest, ServingAnswersSizeExposureWheelAndTheBarButKeepsOtherInput) {
     headless::Pump();
     std::vector<UINT> later = MessagesFor(pane, {WM_ERASEBKGND, WM_NCPAINT, WM_GETTEXT, WM_PAINT, WM_KEYUP, WM_VSCROLL});
     EXPECT_EQ(later, (std::vector<UINT>{WM_KEYDOWN, WM_CHAR, WM_LBUTTONDOWN, WM_LBUTTONUP}));
+}
+
+// A size whose repaint takes long presents meanwhile, and the display's events that came in the
+// while join the backlog that the serving is going through: none is lost, and each comes once.
+TEST_F(BusyTest, EventsThatComeWhileASizeIsServedJoinTheBacklogInTheirOrder) {
+    HWND top = Focused();
+    constexpr int kKeys = 3000;
+    bool sent = false;
+    Handlers()[WM_SIZE] = [&](HWND, UINT, WPARAM, LPARAM, LRESULT*) {
+        if (sent) return false;
+        sent = true;
+        for (int i = 0; i < kKeys; ++i) headless::KeyPress('Q', 0, 'q');
+        // Drawing for longer than the presents' interval: the draw presents and polls.
+        for (int i = 0; i < 4; ++i) {
+            const HDC dc = GetDC(top);
+            TextOut(dc, 0, 0, "x", 1);
+            ReleaseDC(top, dc);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    };
+    headless::Resize(top, 260, 180);
+    plat::ServeWindows(false);
+    EXPECT_TRUE(sent);
+    Log().clear();
+    headless::Pump();
+    const std::vector<UINT> later = MessagesFor(top, {WM_ERASEBKGND, WM_NCPAINT, WM_GETTEXT, WM_PAINT, WM_KEYDOWN, WM_KEYUP});
+    EXPECT_EQ(later, std::vector<UINT>(kKeys, WM_CHAR));
 }
 
 }  // namespace
