@@ -27,6 +27,7 @@ constexpr std::size_t kPiece = 1 << 15;
 constexpr int kMostWorkers = 8;
 
 ScanGeometry sGeometry;
+bool sPauseLongReports = true;
 
 }  // namespace
 
@@ -43,6 +44,17 @@ Geometry CurrentGeometry() {
     g.readFiles = sGeometry.readFiles;
     g.readWindowBytes = sGeometry.windowBytes ? sGeometry.windowBytes : kWindowBytesRead;
     return g;
+}
+
+void setPauseLongReports(bool on) {
+    sPauseLongReports = on;
+    lineCount = 0;
+}
+
+bool pauseLongReports() { return sPauseLongReports; }
+
+void countLines(int n) {
+    if (sPauseLongReports) lineCount = static_cast<std::int16_t>(lineCount + n);
 }
 
 void pauseForKey() {
@@ -89,7 +101,7 @@ CompareResult compareFiles(std::FILE* master, std::FILE* check, const CompareRan
         else
             std::printf("\nComparing from: %llX thru %llX.\n", static_cast<unsigned long long>(start),
                         static_cast<unsigned long long>(range.shownEnd));
-        ++lineCount;
+        countLines(1);
     }
 
     // Positions left to compare: up to the inclusive end bound, and always the first one.

@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
     std::clearerr(stdout);
     std::fprintf(stderr, "\nTessarin %s (%s)%s\n", kVersion, kBuildDate, kNotice);
     if (argc < 3 || argc > 5) printUsage();
-    ++lineCount;
+    countLines(1);
 
     // The options are 64-bit values, scanned from the last one back; the first faulty one
     // ends the run, and of a letter given twice the leftmost value stays.

@@ -126,7 +126,7 @@ bool Report::Lines(std::uint64_t base, const Difference* differences, std::size_
             if (sizeof text - used < sizeof kHeader && !Flush()) return false;
             std::memcpy(text + used, kHeader, sizeof kHeader - 1);
             used += sizeof kHeader - 1;
-            lineCount = static_cast<std::int16_t>(lineCount + 2);
+            countLines(2);
             header = true;
         }
         // The lines up to the next pause (the count is tested after each line), as many as
@@ -150,7 +150,7 @@ bool Report::Lines(std::uint64_t base, const Difference* differences, std::size_
             out += 30;
         }
         used = static_cast<std::size_t>(out - text);
-        lineCount = static_cast<std::int16_t>(lineCount + static_cast<int>(batch));
+        countLines(static_cast<int>(batch));
         differences += batch;
         n -= batch;
         if (lineCount > kPageLines && !PauseAfterPage()) return false;
@@ -165,7 +165,7 @@ bool Report::Note(const char* line, std::size_t n) {
     if (sizeof text - used < n && !Flush()) return false;
     std::memcpy(text + used, line, n);
     used += n;
-    lineCount = static_cast<std::int16_t>(lineCount + 1);
+    countLines(1);
     if (lineCount > kPageLines) return PauseAfterPage();
     return true;
 }

@@ -104,4 +104,11 @@ ScanGeometry& scanGeometry();
 // standard output, and the line count starts again.
 void pauseForKey();
 
+// Whether long reports pause: on unless a host turns it off. Off, the pager does nothing (no
+// prompt, no newline, no wait) and the line count stays at 0; a change starts it from 0.
+void setPauseLongReports(bool on);
+bool pauseLongReports();
+// Adds `n` report lines to the line count, while long reports pause.
+void countLines(int n);
+
 }  // namespace tessarin

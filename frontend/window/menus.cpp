@@ -6,6 +6,7 @@
 
 #include "frontend/window/charset.h"
 #include "frontend/window/find.h"
+#include "frontend/window/pause_reports.h"
 #include "frontend/window/save.h"
 #include "frontend/window/selection.h"
 #include "frontend/host/state.h"
@@ -30,6 +31,7 @@ const MenuItemRow sDisplayMenuRows[] = {
     {0, IDM_COURIER, "&Courier (ANSI Set)", nullptr},
     {MF_SEPARATOR, 0, nullptr, nullptr},
     {0, IDM_KEEPOUTPUT, "&Keep Earlier Output", nullptr},
+    {0, IDM_PAUSEREPORTS, "&Pause Long Reports", nullptr},
     {0, 0, nullptr, nullptr},
 };
 
@@ -98,6 +100,7 @@ void BuildMenus() {
     AppendRows(consoleWindow().sEditMenu, sEditExtraRows);
     EnableMenuItem(consoleWindow().sEditMenu, IDM_COPY, MF_DISABLED | MF_GRAYED | MF_BYCOMMAND);
     CheckMenuItem(consoleWindow().sDisplayMenu, IDM_OEM, MF_CHECKED | MF_BYCOMMAND);
+    CheckMenuItem(consoleWindow().sDisplayMenu, IDM_PAUSEREPORTS, MF_CHECKED | MF_BYCOMMAND);
     consoleWindow().sMenuBar = BuildMenu(sMenuBarRows);
 }
 

@@ -15,6 +15,7 @@
 #include "frontend/host/global_block.h"
 #include "frontend/window/history.h"
 #include "frontend/window/menus.h"
+#include "frontend/window/pause_reports.h"
 #include "frontend/window/vork_icon.h"
 #include "frontend/window/pane.h"
 #include "frontend/window/prompt_line.h"
@@ -175,6 +176,7 @@ LRESULT OnCommand(HWND wnd, WPARAM wParam, LPARAM lParam) {
     if (wParam == IDM_FIND) return FindCommand();
     if (wParam == IDM_SAVE) return SaveCommand();
     if (wParam == IDM_KEEPOUTPUT) return KeepOutputCommand();
+    if (wParam == IDM_PAUSEREPORTS) return PauseReportsCommand();
     // The start-up run, posted to itself from WM_CREATE.
     if (wParam == wnd && HIWORD(static_cast<DWORD>(lParam)) == NOTIFY_RUN_STARTUP) RunStartupLine();
     return 0;
@@ -218,6 +220,7 @@ BOOL CreateMainWindow(HINSTANCE instance, int showCommand) {
                             CW_USEDEFAULT, 0, consoleWindow().sMenuBar, instance, nullptr);
     if (!hostRun().sMainWnd) return FALSE;
     RestoreMainWindowGeometry(hostRun().sMainWnd);
+    RestorePauseLongReports();
     DragAcceptFiles(hostRun().sMainWnd, TRUE);
     ShowWindow(hostRun().sMainWnd, showCommand);
     UpdateWindow(hostRun().sMainWnd);
@@ -310,6 +313,7 @@ LRESULT MAINWNDPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_DESTROY:
             SaveMainWindowGeometry(wnd);
+            SavePauseLongReports();
             PostQuitMessage(0);
             return 0;
         case WM_SIZE:

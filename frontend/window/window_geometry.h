@@ -1,6 +1,7 @@
 // The main window's size and position, kept in win.ini ([vork] Width, Height, X, Y) when the
-// window closes and used when it is next made, fitted to the screens there are then. Nothing
-// else of the window is kept: the menu toggles and the display mode start fresh.
+// window closes and used when it is next made, fitted to the screens there are then. Of the
+// menu toggles only Pause Long Reports is kept with it (pause_reports.h); the others and the
+// display mode start fresh.
 #pragma once
 
 #include "platform/win16.h"

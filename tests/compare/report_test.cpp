@@ -2,6 +2,7 @@
 // run, and agreement with a comparison that reads one byte of each file at a time.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <random>
@@ -161,6 +162,24 @@ TEST(TessarinPager, PausesAfterTwentyLinesCountingFromProcessState) {
     tessarin::lineCount = 0;
     run = RunCommand({files.master, files.check, "-b1"});
     EXPECT_EQ(PromptPositions(run.log), (std::vector<int>{17, 38, 59}));
+}
+
+// A host that turns the pauses off: no prompt, no newline of the pager's, no key read, and the
+// count stays at 0; on again, it counts from 0.
+TEST(TessarinPager, OffItDoesNothingAndOnAgainItCountsFromZero) {
+    ManyDiffs files(80);
+    tessarin::lineCount = 7;
+    tessarin::setPauseLongReports(false);
+    EXPECT_EQ(tessarin::lineCount, 0);
+    harness::Run run = RunCommand({files.master, files.check});
+    tessarin::setPauseLongReports(true);
+    EXPECT_EQ(PromptPositions(run.log), std::vector<int>{});
+    EXPECT_EQ(run.keysRead, 0);
+    EXPECT_EQ(harness::WithoutBanner(run.err), "");
+    EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 2 + 80);  // the header's two, the lines
+    EXPECT_EQ(tessarin::lineCount, 0);
+    run = RunCommand({files.master, files.check});
+    EXPECT_EQ(PromptPositions(run.log), (std::vector<int>{18, 39, 60}));
 }
 
 TEST(TessarinPager, CountCarriesAcrossRunsWithoutReports) {
