@@ -70,12 +70,12 @@ BOOL InvertRectHere(DeviceContext* d, const RECT* rect) {
 
 int FillRect(HDC dc, const RECT* rect, HBRUSH brush) {
     return OnDC(dc, 0, [&](DeviceContext& d) { return FillRectHere(&d, rect, brush); },
-                [&](DeviceContext& d) { return plat::remote::FillRect(d, rect, brush); });
+                [&](DeviceContext& d) { return remote_dc::FillRect(d, rect, brush); });
 }
 
 BOOL InvertRect(HDC dc, const RECT* rect) {
     return OnDC(dc, BOOL{FALSE}, [&](DeviceContext& d) { return InvertRectHere(&d, rect); },
-                [&](DeviceContext& d) { return plat::remote::InvertRect(d, rect); });
+                [&](DeviceContext& d) { return remote_dc::InvertRect(d, rect); });
 }
 
 BOOL PatBlt(HDC dc, int x, int y, int width, int height, DWORD rop) {

@@ -1,24 +1,27 @@
 // Device contexts on windows of other processes: the context's state (font, colours, mode,
-// brush) is kept here as for any context, and each drawing call is queued with the state it
-// needs for the owner to draw it.
+// brush) is kept here as for any context, and each drawing call is queued, as the operation
+// records.h declares, with the state it needs for the owner to draw it.
 #include <algorithm>
 #include <string>
 
 #include "platform/gdi/remote_dc.h"
-#include "platform/gdi/utf8_cells.h"
 #include "platform/internal/bridge.h"
 #include "platform/remote/client.h"
 #include "platform/remote/protocol.h"
+#include "platform/remote/records.h"
 #include "platform/remote/remote.h"
 #include "platform/win16/gdi.h"
 
-namespace plat::remote {
+namespace plat::gdi::remote_dc {
 
 namespace {
 
+using plat::remote::Link;
+using plat::remote::LinkFor;
+
 // The index under which the owner knows the context's font, defined first when it is new.
-bool FontIndex(Link& link, gdi::DeviceContext& dc, uint16_t* index) {
-    gdi::Object* font = gdi::Lookup(dc.font, gdi::Kind::FONT);
+bool FontIndex(Link& link, DeviceContext& dc, uint16_t* index) {
+    Object* font = Lookup(dc.font, Kind::FONT);
     int stockId = font ? -1 : SYSTEM_FONT;  // a deleted font draws with SYSTEM_FONT, as here
     if (font && font->stock)
         for (int id = 0; id <= SYSTEM_FIXED_FONT && stockId < 0; ++id)
@@ -31,66 +34,39 @@ bool FontIndex(Link& link, gdi::DeviceContext& dc, uint16_t* index) {
     }
     if (link.fontIndex.size() >= 0xFFF0) return false;
     const uint16_t next = static_cast<uint16_t>(link.fontIndex.size() + 1);
-    link.batch.put<uint8_t>(OP_FONT);
-    link.batch.put(next);
-    link.batch.put<uint8_t>(stockId >= 0 ? 1 : 0);
-    if (stockId >= 0) link.batch.put(static_cast<int16_t>(stockId));
-    else link.batch.put(font->logFont);
+    if (stockId >= 0) remote::Put(link.batch, remote::StockFontOp{next, static_cast<int16_t>(stockId)});
+    else remote::Put(link.batch, remote::FontOp{next, font->logFont});
     link.fontIndex.emplace(std::move(key), next);
     *index = next;
     return true;
 }
 
 // The owner's measurements of the context's font, asked for once per font.
-const FontInfo* Measurements(gdi::DeviceContext& dc) {
+const remote::FontInfo* Measurements(DeviceContext& dc) {
     Link* link = LinkFor(dc.wnd);
     uint16_t index;
     if (!link || !FontIndex(*link, dc, &index)) return nullptr;
     if (auto it = link->fontInfo.find(index); it != link->fontInfo.end()) return &it->second;
-    Writer call;
-    call.put<uint8_t>(CALL_FONTINFO);
-    call.put(index);
-    std::vector<uint8_t> reply;
-    if (!CallOwner(*link, call, &reply)) return nullptr;
-    Reader r(reply.data(), reply.size());
-    FontInfo info;
-    int32_t found = 0;
-    if (!r.get(&found) || !found || !r.get(&info.metrics)) return nullptr;
-    for (int16_t& advance : info.advances) r.get(&advance);
-    if (!r.ok()) return nullptr;
+    remote::Writer call;
+    remote::Put(call, remote::FontInfoCall{index});
+    std::vector<uint8_t> bytes;
+    if (!remote::CallOwner(*link, call, &bytes)) return nullptr;
+    remote::Reader r(bytes.data(), bytes.size());
+    remote::FontInfoReply reply;
+    if (!remote::GetFields(r, &reply) || !reply.found) return nullptr;
+    remote::FontInfo info;
+    info.metrics = reply.metrics;
+    info.advances = reply.advances;
     return &link->fontInfo.emplace(index, info).first->second;
 }
 
 void AfterOp(Link& link) {
-    if (link.batch.size() >= kBatchLimit) Flush(link);
+    if (link.batch.size() >= remote::kBatchLimit) remote::Flush(link);
 }
 
 }  // namespace
 
-HDC GetDC(HWND wnd) {
-    Link* link = LinkFor(wnd);
-    if (!link) return 0;
-    TakeNotices(*link);
-    if (link->dead) return 0;
-    if (!link->known.count(wnd) && !IsWindow(wnd)) return 0;
-    const HDC dc = gdi::NewDC(nullptr, wnd);
-    if (gdi::DeviceContext* d = gdi::LookupDC(dc)) d->remote = true;
-    return dc;
-}
-
-// A command that writes line by line releases a context for every line; sending each would
-// cost a send and a wake-up of the owner per line. So a young, small batch is held: it goes
-// with the next call that needs an answer, with a later release once it is kHoldMs old or
-// kHoldLimit large, and when the process looks for messages, waits for a key or ends.
-void Drawn(HWND wnd) {
-    Link* link = LinkFor(wnd);
-    if (!link || link->batch.empty()) return;
-    const int64_t now = NowMs();
-    if (link->heldSince < 0) link->heldSince = now;
-    if (link->batch.size() >= kHoldLimit || now - link->heldSince >= kHoldMs) Flush(*link);
-}
-
-BOOL TextOut(gdi::DeviceContext& dc, int x, int y, LPCSTR text, int length) {
+BOOL TextOut(DeviceContext& dc, int x, int y, LPCSTR text, int length) {
     if (length < 0 || (length > 0 && !text)) return FALSE;
     Link* link = LinkFor(dc.wnd);
     if (!link) return FALSE;
@@ -99,68 +75,58 @@ BOOL TextOut(gdi::DeviceContext& dc, int x, int y, LPCSTR text, int length) {
     if (!FontIndex(*link, dc, &font)) return FALSE;
     // Text past 32767 bytes lies beyond the widest surface.
     const uint16_t count = static_cast<uint16_t>(std::min(length, 32767));
-    Writer& b = link->batch;
-    b.put<uint8_t>(OP_TEXT);
-    b.put(dc.wnd);
-    b.put(static_cast<int16_t>(x));
-    b.put(static_cast<int16_t>(y));
-    b.put(font);
-    b.put<uint32_t>(dc.textColor);
-    b.put<uint32_t>(dc.bkColor);
-    b.put<uint8_t>(dc.bkMode == TRANSPARENT ? 1 : 0);
-    b.put(count);
-    b.putBytes(text, count);
+    remote::Put(link->batch, remote::TextOp{dc.wnd, static_cast<int16_t>(x), static_cast<int16_t>(y), font,
+                                            static_cast<uint32_t>(dc.textColor), static_cast<uint32_t>(dc.bkColor),
+                                            static_cast<uint8_t>(dc.bkMode == TRANSPARENT ? 1 : 0),
+                                            {reinterpret_cast<const uint8_t*>(text), count}});
     AfterOp(*link);
     return TRUE;
 }
 
-DWORD GetTextExtent(gdi::DeviceContext& dc, LPCSTR text, int length) {
-    const FontInfo* info = Measurements(dc);
+DWORD GetTextExtent(DeviceContext& dc, LPCSTR text, int length) {
+    const remote::FontInfo* info = Measurements(dc);
     if (!info) return 0;
     long width = 0;
-    const gdi::Object* font = gdi::Lookup(dc.font, gdi::Kind::FONT);
-    if (font && font->logFont.lfCharSet == UTF8_CHARSET && text && length > 0) {
-        // UTF-8 text is measured in cells, which do not depend on the owner's face.
-        width = static_cast<long>(std::min<int64_t>(
-            gdi::Utf8Cells(reinterpret_cast<const uint8_t*>(text), static_cast<size_t>(length)) *
-                info->metrics.tmAveCharWidth,
-            0xFFFF));
-    } else {
-        for (int i = 0; text && i < length; ++i) width += info->advances[static_cast<uint8_t>(text[i])];
-    }
+    for (int i = 0; text && i < length; ++i) width += info->advances[static_cast<uint8_t>(text[i])];
     return static_cast<DWORD>(MAKELONG(static_cast<WORD>(std::min<long>(width, 0xFFFF)),
                                        static_cast<WORD>(info->metrics.tmHeight)));
 }
 
-BOOL GetTextMetrics(gdi::DeviceContext& dc, TEXTMETRIC* tm) {
+BOOL GetTextMetrics(DeviceContext& dc, TEXTMETRIC* tm) {
     if (!tm) return FALSE;
-    const FontInfo* info = Measurements(dc);
+    const remote::FontInfo* info = Measurements(dc);
     if (!info) return FALSE;
     *tm = info->metrics;
     return TRUE;
 }
 
-int FillRect(gdi::DeviceContext& dc, const RECT* rect, HBRUSH brush) {
+int FillRect(DeviceContext& dc, const RECT* rect, HBRUSH brush) {
     Link* link = LinkFor(dc.wnd);
     if (!link || !rect) return 0;
     COLORREF color;
-    if (!gdi::BrushColor(brush, &color)) return 1;  // a hollow brush paints nothing
-    link->batch.put<uint8_t>(OP_FILL);
-    link->batch.put(dc.wnd);
-    link->batch.put(*rect);
-    link->batch.put<uint32_t>(color);
+    if (!BrushColor(brush, &color)) return 1;  // a hollow brush paints nothing
+    remote::Put(link->batch, remote::FillOp{dc.wnd, *rect, static_cast<uint32_t>(color)});
     AfterOp(*link);
     return 1;
 }
 
-BOOL InvertRect(gdi::DeviceContext& dc, const RECT* rect) {
+BOOL InvertRect(DeviceContext& dc, const RECT* rect) {
     Link* link = LinkFor(dc.wnd);
     if (!link || !rect) return FALSE;
-    link->batch.put<uint8_t>(OP_INVERT);
-    link->batch.put(dc.wnd);
-    link->batch.put(*rect);
+    remote::Put(link->batch, remote::InvertOp{dc.wnd, *rect});
     AfterOp(*link);
     return TRUE;
 }
 
-}  // namespace plat::remote
+}  // namespace plat::gdi::remote_dc
+
+HDC plat::CreateRemoteDC(HWND wnd) {
+    remote::Link* link = remote::LinkFor(wnd);
+    if (!link) return 0;
+    remote::TakeNotices(*link);
+    if (link->dead) return 0;
+    if (!link->known.count(wnd) && !remote::IsWindow(wnd)) return 0;
+    const HDC dc = gdi::NewDC(nullptr, wnd);
+    if (gdi::DeviceContext* d = gdi::LookupDC(dc)) d->remote = true;
+    return dc;
+}

@@ -5,12 +5,12 @@
 #include "platform/gdi/gdi_internal.h"
 #include "platform/win16/types.h"
 
-namespace plat::remote {
+namespace plat::gdi::remote_dc {
 
-BOOL TextOut(gdi::DeviceContext& dc, int x, int y, LPCSTR text, int length);
-DWORD GetTextExtent(gdi::DeviceContext& dc, LPCSTR text, int length);
-BOOL GetTextMetrics(gdi::DeviceContext& dc, TEXTMETRIC* tm);
-int FillRect(gdi::DeviceContext& dc, const RECT* rect, HBRUSH brush);
-BOOL InvertRect(gdi::DeviceContext& dc, const RECT* rect);
+BOOL TextOut(DeviceContext& dc, int x, int y, LPCSTR text, int length);
+DWORD GetTextExtent(DeviceContext& dc, LPCSTR text, int length);
+BOOL GetTextMetrics(DeviceContext& dc, TEXTMETRIC* tm);
+int FillRect(DeviceContext& dc, const RECT* rect, HBRUSH brush);
+BOOL InvertRect(DeviceContext& dc, const RECT* rect);
 
-}  // namespace plat::remote
+}  // namespace plat::gdi::remote_dc

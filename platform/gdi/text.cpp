@@ -227,17 +227,17 @@ BOOL GetTextMetricsHere(DeviceContext* d, TEXTMETRIC* tm) {
 
 BOOL TextOut(HDC dc, int x, int y, LPCSTR text, int length) {
     return OnDC(dc, BOOL{FALSE}, [&](DeviceContext& d) { return TextOutHere(&d, x, y, text, length); },
-                [&](DeviceContext& d) { return plat::remote::TextOut(d, x, y, text, length); });
+                [&](DeviceContext& d) { return remote_dc::TextOut(d, x, y, text, length); });
 }
 
 DWORD GetTextExtent(HDC dc, LPCSTR text, int length) {
     return OnDC(dc, DWORD{0}, [&](DeviceContext& d) { return GetTextExtentHere(&d, text, length); },
-                [&](DeviceContext& d) { return plat::remote::GetTextExtent(d, text, length); });
+                [&](DeviceContext& d) { return remote_dc::GetTextExtent(d, text, length); });
 }
 
 BOOL GetTextMetrics(HDC dc, TEXTMETRIC* tm) {
     return OnDC(dc, BOOL{FALSE}, [&](DeviceContext& d) { return GetTextMetricsHere(&d, tm); },
-                [&](DeviceContext& d) { return plat::remote::GetTextMetrics(d, tm); });
+                [&](DeviceContext& d) { return remote_dc::GetTextMetrics(d, tm); });
 }
 
 // The name of the face a DC's font was realised with, which differs from the name asked for

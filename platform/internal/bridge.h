@@ -53,10 +53,12 @@ Surface* DCSurface(HDC dc);
 // Forgets the realised fonts that no font object uses any more, with their glyph caches.
 void ForgetUnusedFonts();
 
-namespace remote {
 // A device context whose drawing goes to the owner of `wnd`, another process's window; 0 when
-// there is no such window.
-HDC GetDC(HWND wnd);
+// there is no such window (gdi/remote_dc.cpp).
+HDC CreateRemoteDC(HWND wnd);
+
+// ---- Provided by remote/ for user/ and gdi/ ------------------------------------------------
+namespace remote {
 // ReleaseDC and EndPaint of a window that is not this process's: the drawing is sent, or
 // held back briefly to go with more of it (remote.h: SendHeld sends what is held).
 void Drawn(HWND wnd);

@@ -12,7 +12,9 @@
 #include <deque>
 #include <memory>
 
+#include "platform/internal/bridge.h"
 #include "platform/remote/protocol.h"
+#include "platform/remote/records.h"
 #include "platform/remote/registry.h"
 #include "platform/remote/remote.h"
 #include "platform/remote/server.h"
@@ -73,8 +75,8 @@ void TakeRecord(Link& link, const std::vector<uint8_t>& bytes) {
     uint32_t seq;
     if (!r.get(&kind) || !r.get(&seq)) return;
     if (kind == REC_GONE) {
-        HWND wnd;
-        if (r.get(&wnd)) link.known.erase(wnd);
+        GoneNotice notice;
+        if (GetFields(r, &notice)) link.known.erase(notice.wnd);
     } else if (kind == REC_REPLY && link.waiting.count(seq)) {
         // Only a call that waits takes a reply, so an owner cannot fill this process's memory
         // with replies nobody asked for.
@@ -156,6 +158,18 @@ void Flush(Link& link) {
     if (SendRecord(link.fd, record.bytes().data(), record.size(), -1, kCallTimeoutMs, ServeWhileBlocked) !=
         IoResult::OK)
         MarkDead(link);
+}
+
+// A command that writes line by line releases a context for every line; sending each would
+// cost a send and a wake-up of the owner per line. So a young, small batch is held: it goes
+// with the next call that needs an answer, with a later release once it is kHoldMs old or
+// kHoldLimit large, and when the process looks for messages, waits for a key or ends.
+void Drawn(HWND wnd) {
+    Link* link = LinkFor(wnd);
+    if (!link || link->batch.empty()) return;
+    const int64_t now = NowMs();
+    if (link->heldSince < 0) link->heldSince = now;
+    if (link->batch.size() >= kHoldLimit || now - link->heldSince >= kHoldMs) Flush(*link);
 }
 
 void SendHeld() {

@@ -12,6 +12,7 @@
 #include "platform/internal/bridge.h"
 #include "platform/kernel/kernel_internal.h"
 #include "platform/remote/protocol.h"
+#include "platform/remote/records.h"
 #include "platform/remote/remote.h"
 #include "platform/remote/server.h"
 #include "platform/remote/wire.h"
@@ -81,7 +82,7 @@ void NoticeGone(int socket, Caller& caller, HWND wnd) {
     if (!caller.goneSent.insert(wnd).second) return;
     Writer record;
     BeginRecord(record, REC_GONE, 0);
-    record.put(wnd);
+    PutFields(record, GoneNotice{wnd});
     SendRecord(socket, record.bytes().data(), record.size(), -1, 0);
 }
 
@@ -137,116 +138,105 @@ Ops ExecuteOps(Reader& r, int socket, Caller& caller, int64_t deadline) {
         }
         return false;
     };
+    // Defines font `index` of the caller; false past the caller's limit.
+    auto define = [&](uint16_t index, HFONT font) {
+        auto slot = caller.fonts.find(index);
+        if (slot == caller.fonts.end() && caller.fonts.size() >= kMaxFonts) {
+            DeleteObject(font);
+            return false;
+        }
+        // The context may have the font that is replaced selected.
+        target.end();
+        if (slot != caller.fonts.end()) {
+            DeleteObject(slot->second);
+            slot->second = font;
+        } else {
+            caller.fonts[index] = font;
+        }
+        return true;
+    };
     while (r.ok() && !r.atEnd()) {
         if (!first && NowMs() >= deadline) return Ops::PAUSED;
         first = false;
-        uint8_t op;
-        HWND wnd = 0;
-        if (!r.get(&op)) break;
-        if (op == OP_FONT) {
-            uint16_t index;
-            uint8_t stock;
-            if (!r.get(&index) || !r.get(&stock)) break;
-            HFONT font = 0;
-            if (stock) {
-                int16_t id;
-                if (!r.get(&id)) break;
-                font = GetStockObject(id);
+        uint8_t code;
+        if (!r.get(&code)) break;
+        switch (code) {
+            case OP_STOCK_FONT: {
+                StockFontOp op;
+                if (!GetFields(r, &op)) return Ops::MALFORMED;
+                HFONT font = GetStockObject(op.id);
                 if (!font) font = GetStockObject(SYSTEM_FONT);
-            } else {
-                LOGFONT lf;
-                if (!r.get(&lf)) break;
-                font = CreateFontIndirect(&lf);
+                if (!define(op.index, font)) return Ops::MALFORMED;
+                break;
             }
-            auto slot = caller.fonts.find(index);
-            if (slot == caller.fonts.end() && caller.fonts.size() >= kMaxFonts) {
-                DeleteObject(font);
-                return Ops::MALFORMED;
+            case OP_FONT: {
+                FontOp op;
+                if (!GetFields(r, &op)) return Ops::MALFORMED;
+                if (!define(op.index, CreateFontIndirect(&op.logFont))) return Ops::MALFORMED;
+                break;
             }
-            // The context may have the font that is replaced selected.
-            target.end();
-            if (slot != caller.fonts.end()) {
-                DeleteObject(slot->second);
-                slot->second = font;
-            } else {
-                caller.fonts[index] = font;
-            }
-            continue;
-        }
-        if (!r.get(&wnd)) break;
-        switch (op) {
             case OP_TEXT: {
-                int16_t x, y;
-                uint16_t font, length;
-                uint32_t fg, bg;
-                uint8_t transparent;
-                if (!r.get(&x) || !r.get(&y) || !r.get(&font) || !r.get(&fg) || !r.get(&bg) ||
-                    !r.get(&transparent) || !r.get(&length))
-                    return Ops::MALFORMED;
-                const uint8_t* text = r.getBytes(length);
-                if (!text) return Ops::MALFORMED;
-                if (gone(wnd)) break;
-                const HDC dc = target.on(wnd);
-                auto f = caller.fonts.find(font);
+                TextOp op;
+                if (!GetFields(r, &op)) return Ops::MALFORMED;
+                if (gone(op.wnd)) break;
+                const HDC dc = target.on(op.wnd);
+                auto f = caller.fonts.find(op.font);
                 SelectObject(dc, f != caller.fonts.end() ? f->second : GetStockObject(SYSTEM_FONT));
-                SetTextColor(dc, fg);
-                SetBkColor(dc, bg);
-                SetBkMode(dc, transparent ? TRANSPARENT : OPAQUE);
-                ::TextOut(dc, x, y, reinterpret_cast<const char*>(text), length);
+                SetTextColor(dc, op.textColor);
+                SetBkColor(dc, op.bkColor);
+                SetBkMode(dc, op.transparent ? TRANSPARENT : OPAQUE);
+                ::TextOut(dc, op.x, op.y, reinterpret_cast<const char*>(op.text.data), op.text.length);
                 target.drew = true;
                 break;
             }
             case OP_FILL: {
-                RECT rect;
-                uint32_t color;
-                if (!r.get(&rect) || !r.get(&color)) return Ops::MALFORMED;
-                if (gone(wnd)) break;
-                ::FillRect(target.on(wnd), &rect, BrushOf(color));
+                FillOp op;
+                if (!GetFields(r, &op)) return Ops::MALFORMED;
+                if (gone(op.wnd)) break;
+                ::FillRect(target.on(op.wnd), &op.rect, BrushOf(op.color));
                 target.drew = true;
                 break;
             }
             case OP_INVERT: {
-                RECT rect;
-                if (!r.get(&rect)) return Ops::MALFORMED;
-                if (gone(wnd)) break;
-                ::InvertRect(target.on(wnd), &rect);
+                InvertOp op;
+                if (!GetFields(r, &op)) return Ops::MALFORMED;
+                if (gone(op.wnd)) break;
+                ::InvertRect(target.on(op.wnd), &op.rect);
                 target.drew = true;
                 break;
             }
             case OP_SCROLL: {
-                int16_t dx, dy;
-                uint8_t flags;
-                RECT scroll, clip;
-                if (!r.get(&dx) || !r.get(&dy) || !r.get(&flags) || !r.get(&scroll) || !r.get(&clip))
-                    return Ops::MALFORMED;
-                if (gone(wnd)) break;
-                ::ScrollWindow(wnd, dx, dy, (flags & 1) ? &scroll : nullptr, (flags & 2) ? &clip : nullptr);
-                target.drew = target.drew || target.wnd == wnd;
-                if (target.wnd != wnd) NoteDrawn(wnd);
+                ScrollOp op;
+                if (!GetFields(r, &op)) return Ops::MALFORMED;
+                if (gone(op.wnd)) break;
+                ::ScrollWindow(op.wnd, op.dx, op.dy, (op.flags & 1) ? &op.scroll : nullptr,
+                               (op.flags & 2) ? &op.clip : nullptr);
+                target.drew = target.drew || target.wnd == op.wnd;
+                if (target.wnd != op.wnd) NoteDrawn(op.wnd);
                 break;
             }
-            case OP_VALIDATE:
-                if (!gone(wnd)) ::ValidateRgn(wnd, 0);
+            case OP_VALIDATE: {
+                ValidateOp op;
+                if (!GetFields(r, &op)) return Ops::MALFORMED;
+                if (!gone(op.wnd)) ::ValidateRgn(op.wnd, 0);
                 break;
+            }
             case OP_INVALIDATE: {
-                uint8_t hasRect, erase;
-                RECT rect;
-                if (!r.get(&hasRect) || !r.get(&rect) || !r.get(&erase)) return Ops::MALFORMED;
-                if (!gone(wnd)) ::InvalidateRect(wnd, hasRect ? &rect : nullptr, erase);
+                InvalidateOp op;
+                if (!GetFields(r, &op)) return Ops::MALFORMED;
+                if (!gone(op.wnd)) ::InvalidateRect(op.wnd, op.hasRect ? &op.rect : nullptr, op.erase);
                 break;
             }
             case OP_SCROLLRANGE: {
-                int16_t bar, minimum, maximum;
-                uint8_t redraw;
-                if (!r.get(&bar) || !r.get(&minimum) || !r.get(&maximum) || !r.get(&redraw)) return Ops::MALFORMED;
-                if (!gone(wnd)) ::SetScrollRange(wnd, bar, minimum, maximum, redraw);
+                ScrollRangeOp op;
+                if (!GetFields(r, &op)) return Ops::MALFORMED;
+                if (!gone(op.wnd)) ::SetScrollRange(op.wnd, op.bar, op.minimum, op.maximum, op.redraw);
                 break;
             }
             case OP_SCROLLPOS: {
-                int16_t bar, position;
-                uint8_t redraw;
-                if (!r.get(&bar) || !r.get(&position) || !r.get(&redraw)) return Ops::MALFORMED;
-                if (!gone(wnd)) ::SetScrollPos(wnd, bar, position, redraw);
+                ScrollPosOp op;
+                if (!GetFields(r, &op)) return Ops::MALFORMED;
+                if (!gone(op.wnd)) ::SetScrollPos(op.wnd, op.bar, op.position, op.redraw);
                 break;
             }
             default:
@@ -257,129 +247,110 @@ Ops ExecuteOps(Reader& r, int socket, Caller& caller, int64_t deadline) {
 }
 
 // Measurements of a caller's font: the metrics and every byte's advance.
-void FontInfoReply(Caller& caller, uint16_t index, Writer& out) {
+FontInfoReply MeasureFont(Caller& caller, uint16_t index) {
     auto f = caller.fonts.find(index);
     Surface scratch;
     scratch.resize(1, 1);
     const HDC dc = CreateSurfaceDC(&scratch);
     SelectObject(dc, f != caller.fonts.end() ? f->second : GetStockObject(SYSTEM_FONT));
-    TEXTMETRIC tm{};
-    const bool ok = dc && ::GetTextMetrics(dc, &tm);
-    out.put<int32_t>(ok ? 1 : 0);
-    out.put(tm);
+    FontInfoReply reply;
+    reply.found = dc && ::GetTextMetrics(dc, &reply.metrics) ? 1 : 0;
     for (int b = 0; b < 256; ++b) {
         const char c = static_cast<char>(b);
-        out.put(static_cast<int16_t>(LOWORD(::GetTextExtent(dc, &c, 1))));
+        reply.advances[static_cast<size_t>(b)] = static_cast<int16_t>(LOWORD(::GetTextExtent(dc, &c, 1)));
     }
     DestroyDC(dc);
+    return reply;
+}
+
+// Reads a call of kind Call and writes its reply, which `answer(call, &reply)` fills; false
+// when the call is malformed or `answer` refuses it.
+template <class CallKind, class Answer>
+bool Answered(Reader& r, Writer& out, Answer&& answer) {
+    CallKind call;
+    typename CallKind::Reply reply;
+    if (!GetFields(r, &call) || !answer(call, reply)) return false;
+    PutFields(out, reply);
+    return true;
 }
 
 // Executes one call and writes its answer; false when it is malformed. A message that lends
 // a block takes over `*fd` (and sets it to -1); the descriptor is otherwise left to the caller.
 bool ExecuteCall(Reader& r, Caller& caller, int* fd, Writer& out) {
-    uint8_t call;
-    if (!r.get(&call)) return false;
-    if (call == CALL_FONTINFO) {
-        uint16_t index;
-        if (!r.get(&index)) return false;
-        FontInfoReply(caller, index, out);
-        return true;
-    }
-    HWND wnd;
-    if (!r.get(&wnd)) return false;
-    const bool found = WindowSurface(wnd) != nullptr;
-    switch (call) {
+    uint8_t code;
+    if (!r.get(&code)) return false;
+    auto found = [](HWND wnd) { return WindowSurface(wnd) != nullptr; };
+    switch (code) {
+        case CALL_FONTINFO:
+            return Answered<FontInfoCall>(r, out, [&](const FontInfoCall& c, FontInfoReply& reply) {
+                reply = MeasureFont(caller, c.font);
+                return true;
+            });
         case CALL_ISWINDOW:
-            out.put<int32_t>(found ? 1 : 0);
-            return true;
-        case CALL_CLIENTRECT: {
-            RECT rect{};
-            if (found) ::GetClientRect(wnd, &rect);
-            out.put<int32_t>(found ? 1 : 0);
-            out.put(rect);
-            return true;
-        }
-        case CALL_SCROLLRANGE: {
-            int16_t bar;
-            if (!r.get(&bar)) return false;
-            int minimum = 0, maximum = 0;
-            if (found) ::GetScrollRange(wnd, bar, &minimum, &maximum);
-            out.put<int32_t>(found ? 1 : 0);
-            out.put<int32_t>(minimum);
-            out.put<int32_t>(maximum);
-            return true;
-        }
-        case CALL_SETSCROLLPOS: {
-            int16_t bar, position;
-            uint8_t redraw;
-            if (!r.get(&bar) || !r.get(&position) || !r.get(&redraw)) return false;
-            const int previous = found ? ::SetScrollPos(wnd, bar, position, redraw) : 0;
-            out.put<int32_t>(found ? 1 : 0);
-            out.put<int32_t>(previous);
-            return true;
-        }
-        case CALL_SENDMESSAGE: {
-            UINT msg;
-            WPARAM wParam;
-            LPARAM lParam;
-            uint32_t blockSize;
-            if (!r.get(&msg) || !r.get(&wParam) || !r.get(&lParam) || !r.get(&blockSize)) return false;
-            if (!found) {
-                out.put<int32_t>(0);
-                out.put<int32_t>(0);
+            return Answered<IsWindowCall>(r, out, [&](const IsWindowCall& c, FoundReply& reply) {
+                reply.found = found(c.wnd);
                 return true;
-            }
-            // Refused, whatever the numbers: the answer says the message did nothing.
-            if (RefusedFromPeer(msg, wParam)) {
-                out.put<int32_t>(1);
-                out.put<int32_t>(0);
+            });
+        case CALL_CLIENTRECT:
+            return Answered<ClientRectCall>(r, out, [&](const ClientRectCall& c, ClientRectReply& reply) {
+                reply.found = found(c.wnd);
+                if (reply.found) ::GetClientRect(c.wnd, &reply.rect);
                 return true;
-            }
-            // The lent block becomes a handle of this process's own, for this message only
-            // (0 in lParam's low word when it cannot be mapped).
-            HGLOBAL loan = 0;
-            int loanFd = -1;
-            if (*fd >= 0 && blockSize > 0) {
-                loanFd = std::exchange(*fd, -1);
-                loan = plat::kernel::GlobalAdoptShared(loanFd, blockSize);
-                lParam = MAKELONG(loan, HIWORD(static_cast<DWORD>(lParam)));
-            }
-            const LRESULT result = SendForPeer(wnd, msg, wParam, lParam);
-            if (loan) plat::kernel::GlobalEndLoan(loan, loanFd);
-            out.put<int32_t>(1);
-            out.put<int32_t>(result);
-            return true;
-        }
+            });
+        case CALL_SCROLLRANGE:
+            return Answered<ScrollRangeCall>(r, out, [&](const ScrollRangeCall& c, ScrollRangeReply& reply) {
+                reply.found = found(c.wnd);
+                int minimum = 0, maximum = 0;
+                if (reply.found) ::GetScrollRange(c.wnd, c.bar, &minimum, &maximum);
+                reply.minimum = minimum;
+                reply.maximum = maximum;
+                return true;
+            });
+        case CALL_SETSCROLLPOS:
+            return Answered<SetScrollPosCall>(r, out, [&](const SetScrollPosCall& c, SetScrollPosReply& reply) {
+                reply.found = found(c.wnd);
+                reply.previous = reply.found ? ::SetScrollPos(c.wnd, c.bar, c.position, c.redraw) : 0;
+                return true;
+            });
+        case CALL_SENDMESSAGE:
+            return Answered<SendMessageCall>(r, out, [&](const SendMessageCall& c, SendMessageReply& reply) {
+                reply.found = found(c.wnd);
+                // Refused, whatever the numbers: the answer says the message did nothing.
+                if (!reply.found || RefusedFromPeer(c.msg, c.wParam)) return true;
+                // The lent block becomes a handle of this process's own, for this message only
+                // (0 in lParam's low word when it cannot be mapped).
+                LPARAM lParam = c.lParam;
+                HGLOBAL loan = 0;
+                int loanFd = -1;
+                if (*fd >= 0 && c.blockSize > 0) {
+                    loanFd = std::exchange(*fd, -1);
+                    loan = plat::kernel::GlobalAdoptShared(loanFd, c.blockSize);
+                    lParam = MAKELONG(loan, HIWORD(static_cast<DWORD>(lParam)));
+                }
+                reply.result = SendForPeer(c.wnd, c.msg, c.wParam, lParam);
+                if (loan) plat::kernel::GlobalEndLoan(loan, loanFd);
+                return true;
+            });
         case CALL_SENDTEXT: {
-            UINT msg;
-            WPARAM wParam;
-            uint32_t length;
-            if (!r.get(&msg) || !r.get(&wParam) || !r.get(&length)) return false;
-            const uint8_t* bytes = r.getBytes(length);
-            if (!bytes || !IsTextMessage(msg) || (msg == WM_GETTEXT && length != 0)) return false;
-            out.put<int32_t>(found ? 1 : 0);
-            if (!found) {
-                out.put<int32_t>(0);
-                out.put<uint32_t>(0);
+            std::vector<char> got;  // outlives the reply that points at it
+            return Answered<SendTextCall>(r, out, [&](const SendTextCall& c, SendTextReply& reply) {
+                if (!IsTextMessage(c.msg) || (c.msg == WM_GETTEXT && c.text.length != 0)) return false;
+                reply.found = found(c.wnd);
+                if (!reply.found) return true;
+                if (c.msg == WM_SETTEXT) {
+                    // The text as a C string: it ends at its first NUL, as the caller's would.
+                    const std::string text(reinterpret_cast<const char*>(c.text.data), c.text.length);
+                    reply.result = SendForPeer(c.wnd, WM_SETTEXT, c.wParam, PointerToParam(text.c_str()));
+                    return true;
+                }
+                // A buffer of the caller's size; what comes back is bounded by it.
+                got.assign(c.wParam ? c.wParam : 1, '\0');
+                reply.result = c.wParam ? SendForPeer(c.wnd, WM_GETTEXT, c.wParam, PointerToParam(got.data())) : 0;
+                got.back() = '\0';
+                reply.text.data = reinterpret_cast<const uint8_t*>(got.data());
+                reply.text.length = static_cast<uint32_t>(std::strlen(got.data()));
                 return true;
-            }
-            if (msg == WM_SETTEXT) {
-                // The text as a C string: it ends at its first NUL, as the caller's would.
-                const std::string text(reinterpret_cast<const char*>(bytes), length);
-                out.put<int32_t>(SendForPeer(wnd, WM_SETTEXT, wParam, PointerToParam(text.c_str())));
-                out.put<uint32_t>(0);
-                return true;
-            }
-            // A buffer of the caller's size; what comes back is bounded by it.
-            std::vector<char> buffer(wParam ? wParam : 1, '\0');
-            const LRESULT result =
-                wParam ? SendForPeer(wnd, WM_GETTEXT, wParam, PointerToParam(buffer.data())) : 0;
-            buffer.back() = '\0';
-            const size_t n = std::strlen(buffer.data());
-            out.put<int32_t>(result);
-            out.put<uint32_t>(static_cast<uint32_t>(n));
-            out.putBytes(buffer.data(), n);
-            return true;
+            });
         }
         default:
             return false;

@@ -6,6 +6,7 @@
 #include "platform/kernel/kernel_internal.h"
 #include "platform/remote/client.h"
 #include "platform/remote/protocol.h"
+#include "platform/remote/records.h"
 #include "platform/remote/remote.h"
 #include "platform/win16/constants.h"
 #include "platform/win16/user.h"
@@ -17,87 +18,64 @@ namespace {
 constexpr UINT WM_DDE_FIRST = 0x03E0;
 constexpr UINT WM_DDE_LAST = 0x03E8;
 
-// Asks the owner. The reply's first field says whether the window was there; what follows
-// it is left in *fields.
-bool Ask(HWND wnd, const Writer& call, std::vector<uint8_t>* fields, int fd = -1) {
+// Asks the owner: `call` goes with the pending drawing, and its reply is read into *reply (whose
+// Bytes fields point into *kept when given). False when the owner did not answer, the reply is
+// malformed, or its window is not there.
+template <class CallKind>
+bool Ask(HWND wnd, const CallKind& call, typename CallKind::Reply* reply, int fd = -1,
+         std::vector<uint8_t>* kept = nullptr) {
     Link* link = LinkFor(wnd);
     if (!link) return false;
-    std::vector<uint8_t> reply;
-    if (!CallOwner(*link, call, &reply, fd)) return false;
-    Reader r(reply.data(), reply.size());
-    int32_t found = 0;
-    if (!r.get(&found) || !found) {
+    Writer w;
+    Put(w, call);
+    std::vector<uint8_t> own;
+    std::vector<uint8_t>& bytes = kept ? *kept : own;
+    if (!CallOwner(*link, w, &bytes, fd)) return false;
+    Reader r(bytes.data(), bytes.size());
+    if (!GetFields(r, reply) || !reply->found) {
         link->known.erase(wnd);
         return false;
     }
     link->known.insert(wnd);
-    fields->assign(reply.begin() + 4, reply.end());
     return true;
 }
 
-// One call whose answer holds `count` 32-bit fields after the found flag.
-bool AskFields(HWND wnd, const Writer& call, int32_t* fields, int count, int fd = -1) {
-    std::vector<uint8_t> reply;
-    if (!Ask(wnd, call, &reply, fd)) return false;
-    Reader r(reply.data(), reply.size());
-    for (int i = 0; i < count; ++i) r.get(&fields[i]);
-    return r.ok();
-}
-
-Writer CallOn(Call call, HWND wnd) {
-    Writer w;
-    w.put<uint8_t>(call);
-    w.put(wnd);
-    return w;
-}
-
-void Queue(HWND wnd, Op op, const Writer& fields) {
-    Link* link = LinkFor(wnd);
+// Queues a drawing operation (or a window call that answers nothing) with the drawing.
+template <class OpKind>
+void Queue(const OpKind& op) {
+    Link* link = LinkFor(op.wnd);
     if (!link) return;
-    link->batch.put<uint8_t>(op);
-    link->batch.put(wnd);
-    link->batch.putBytes(fields.bytes().data(), fields.size());
+    Put(link->batch, op);
     if (link->batch.size() >= kBatchLimit) Flush(*link);
 }
 
 }  // namespace
 
 BOOL IsWindow(HWND wnd) {
-    int32_t none;
-    return AskFields(wnd, CallOn(CALL_ISWINDOW, wnd), &none, 0) ? TRUE : FALSE;
+    FoundReply reply;
+    return Ask(wnd, IsWindowCall{wnd}, &reply) ? TRUE : FALSE;
 }
 
 bool GetClientRect(HWND wnd, RECT* rect) {
-    std::vector<uint8_t> reply;
-    if (!Ask(wnd, CallOn(CALL_CLIENTRECT, wnd), &reply)) return false;
-    Reader r(reply.data(), reply.size());
-    RECT got{};
-    if (!r.get(&got)) return false;
-    if (rect) *rect = got;
+    ClientRectReply reply;
+    if (!Ask(wnd, ClientRectCall{wnd}, &reply)) return false;
+    if (rect) *rect = reply.rect;
     return true;
 }
 
 void InvalidateRect(HWND wnd, const RECT* rect, BOOL erase) {
-    Writer w;
-    w.put<uint8_t>(rect ? 1 : 0);
-    w.put(rect ? *rect : RECT{});
-    w.put<uint8_t>(erase ? 1 : 0);
-    Queue(wnd, OP_INVALIDATE, w);
+    Queue(InvalidateOp{wnd, static_cast<uint8_t>(rect ? 1 : 0), rect ? *rect : RECT{}, static_cast<uint8_t>(erase ? 1 : 0)});
 }
 
 void ValidateRgn(HWND wnd, HRGN region) {
     // Regions are not kept as objects; only the whole client (region 0) is validated.
-    if (region == 0) Queue(wnd, OP_VALIDATE, Writer());
+    if (region == 0) Queue(ValidateOp{wnd});
 }
 
 void ScrollWindow(HWND wnd, int dx, int dy, const RECT* scroll, const RECT* clip) {
-    Writer w;
-    w.put(static_cast<int16_t>(dx));
-    w.put(static_cast<int16_t>(dy));
-    w.put<uint8_t>((scroll ? 1 : 0) | (clip ? 2 : 0));
-    w.put(scroll ? *scroll : RECT{});
-    w.put(clip ? *clip : RECT{});
-    Queue(wnd, OP_SCROLL, w);
+    Queue(ScrollOp{wnd, static_cast<int16_t>(dx), static_cast<int16_t>(dy),
+                   static_cast<uint8_t>((scroll ? 1 : 0) | (clip ? 2 : 0)), scroll ? *scroll : RECT{},
+                   clip ? *clip : RECT{}});
 }
 
 namespace {
@@ -132,49 +110,36 @@ int SetScrollPos(HWND wnd, int bar, int position, BOOL redraw) {
     if (ScrollBarKnown* known = KnownBar(wnd, bar)) {
         const int previous = known->position;
         known->position = Clamped(*known, sent);
-        Writer w;
-        w.put(static_cast<int16_t>(bar));
-        w.put(sent);
-        w.put<uint8_t>(redraw ? 1 : 0);
-        Queue(wnd, OP_SCROLLPOS, w);
+        Queue(ScrollPosOp{wnd, static_cast<int16_t>(bar), sent, static_cast<uint8_t>(redraw ? 1 : 0)});
         return previous;
     }
     ScrollBarKnown learned;
     const bool ranged = bar == SB_VERT && GetScrollRange(wnd, bar, &learned.minimum, &learned.maximum);
-    Writer call = CallOn(CALL_SETSCROLLPOS, wnd);
-    call.put(static_cast<int16_t>(bar));
-    call.put(sent);
-    call.put<uint8_t>(redraw ? 1 : 0);
-    int32_t previous = 0;
-    if (!AskFields(wnd, call, &previous, 1)) return 0;
+    SetScrollPosReply reply;
+    if (!Ask(wnd, SetScrollPosCall{wnd, static_cast<int16_t>(bar), sent, static_cast<uint8_t>(redraw ? 1 : 0)}, &reply))
+        return 0;
     if (ranged) {
         learned.position = Clamped(learned, sent);
         if (Link* link = LinkFor(wnd)) link->scrollBars[wnd] = learned;
     }
-    return previous;
+    return reply.previous;
 }
 
 void SetScrollRange(HWND wnd, int bar, int minimum, int maximum, BOOL redraw) {
-    Writer w;
-    w.put(static_cast<int16_t>(bar));
-    w.put(static_cast<int16_t>(minimum));
-    w.put(static_cast<int16_t>(maximum));
-    w.put<uint8_t>(redraw ? 1 : 0);
     if (ScrollBarKnown* known = KnownBar(wnd, bar)) {
         known->minimum = static_cast<int16_t>(minimum);
         known->maximum = static_cast<int16_t>(maximum);
         known->position = Clamped(*known, known->position);
     }
-    Queue(wnd, OP_SCROLLRANGE, w);
+    Queue(ScrollRangeOp{wnd, static_cast<int16_t>(bar), static_cast<int16_t>(minimum), static_cast<int16_t>(maximum),
+                        static_cast<uint8_t>(redraw ? 1 : 0)});
 }
 
 bool GetScrollRange(HWND wnd, int bar, int* minimum, int* maximum) {
-    Writer call = CallOn(CALL_SCROLLRANGE, wnd);
-    call.put(static_cast<int16_t>(bar));
-    int32_t fields[2] = {0, 0};
-    if (!AskFields(wnd, call, fields, 2)) return false;
-    if (minimum) *minimum = fields[0];
-    if (maximum) *maximum = fields[1];
+    ScrollRangeReply reply;
+    if (!Ask(wnd, ScrollRangeCall{wnd, static_cast<int16_t>(bar)}, &reply)) return false;
+    if (minimum) *minimum = reply.minimum;
+    if (maximum) *maximum = reply.maximum;
     return true;
 }
 
@@ -183,37 +148,29 @@ namespace {
 // WM_SETTEXT and WM_GETTEXT with their text copied across: the text to set goes in the call,
 // the text got is written into the caller's buffer, never more than its size (wParam).
 LRESULT SendText(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    Writer call = CallOn(CALL_SENDTEXT, wnd);
-    call.put(msg);
-    call.put(wParam);
+    SendTextCall call{wnd, msg, wParam, {}};
     char* buffer = static_cast<char*>(plat::ParamToPointer(lParam));
     if (msg == WM_SETTEXT) {
         const char* text = buffer ? buffer : "";
         const size_t length = std::strlen(text);
         // A text the record cannot hold is refused rather than cut.
         if (length > kMaxRecord - 64) return 0;
-        call.put(static_cast<uint32_t>(length));
-        call.putBytes(text, length);
+        call.text = {reinterpret_cast<const uint8_t*>(text), static_cast<uint32_t>(length)};
     } else {
         if (!buffer || wParam == 0) return 0;
         buffer[0] = '\0';
-        call.put<uint32_t>(0);
     }
-    std::vector<uint8_t> reply;
-    if (!Ask(wnd, call, &reply)) return 0;
-    Reader r(reply.data(), reply.size());
-    int32_t result = 0;
-    uint32_t length = 0;
-    if (!r.get(&result) || !r.get(&length)) return 0;
-    const uint8_t* text = r.getBytes(length);
+    // The reply's text is a view into the record it came in, kept here.
+    SendTextReply reply;
+    std::vector<uint8_t> bytes;
+    if (!Ask(wnd, call, &reply, -1, &bytes)) return 0;
     if (msg == WM_GETTEXT) {
-        if (!text) return 0;
-        const size_t n = std::min<size_t>(length, static_cast<size_t>(wParam) - 1);
-        std::memcpy(buffer, text, n);
+        const size_t n = std::min<size_t>(reply.text.length, static_cast<size_t>(wParam) - 1);
+        std::memcpy(buffer, reply.text.data, n);
         buffer[n] = '\0';
         return static_cast<LRESULT>(n);
     }
-    return result;
+    return reply.result;
 }
 
 }  // namespace
@@ -227,13 +184,10 @@ LRESULT SendMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     DWORD size = 0;
     const bool carries = msg == WM_COMMAND || (msg >= WM_DDE_FIRST && msg <= WM_DDE_LAST);
     if (carries && !plat::kernel::GlobalSharedFd(LOWORD(static_cast<DWORD>(lParam)), &fd, &size)) fd = -1;
-    Writer call = CallOn(CALL_SENDMESSAGE, wnd);
-    call.put(msg);
-    call.put(wParam);
-    call.put(lParam);
-    call.put<uint32_t>(fd >= 0 ? size : 0);
-    int32_t result = 0;
-    return AskFields(wnd, call, &result, 1, fd) ? result : 0;
+    SendMessageReply reply;
+    return Ask(wnd, SendMessageCall{wnd, msg, wParam, lParam, fd >= 0 ? static_cast<uint32_t>(size) : 0u}, &reply, fd)
+               ? reply.result
+               : 0;
 }
 
 }  // namespace plat::remote

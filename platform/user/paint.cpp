@@ -135,7 +135,7 @@ void EndPaint(HWND wnd, const PAINTSTRUCT* paint) {
 
 HDC GetDC(HWND wnd) {
     return plat::remote::HereOrOwner(Find(wnd), [&](Window&) { return plat::CreateWindowDC(wnd); },
-                                     [&] { return plat::remote::GetDC(wnd); });
+                                     [&] { return plat::CreateRemoteDC(wnd); });
 }
 
 int ReleaseDC(HWND wnd, HDC dc) {

@@ -16,6 +16,7 @@
 #include "platform/gdi/gdi_internal.h"
 #include "platform/kernel/kernel_internal.h"
 #include "platform/remote/protocol.h"
+#include "platform/remote/records.h"
 #include "platform/remote/remote.h"
 #include "platform/remote/server.h"
 #include "platform/remote/wire.h"
@@ -37,12 +38,9 @@ size_t LiveObjects(plat::gdi::Kind kind) {
 
 Writer FontOp(uint16_t index) {
     Writer w;
-    w.put<uint8_t>(plat::remote::OP_FONT);
-    w.put(index);
-    w.put<uint8_t>(0);
     LOGFONT lf{};
     lf.lfHeight = static_cast<int16_t>(8 + index % 20);
-    w.put(lf);
+    plat::remote::Put(w, plat::remote::FontOp{index, lf});
     return w;
 }
 
@@ -98,14 +96,11 @@ TEST_F(RemoteTest, WhatARecordOrAConnectionTookIsGivenBack) {
 // A font definition of a raw peer: face, height and width as given.
 Writer FontOp(uint16_t index, const char* face, int16_t height, int16_t width = 0) {
     Writer w;
-    w.put<uint8_t>(plat::remote::OP_FONT);
-    w.put(index);
-    w.put<uint8_t>(0);
     LOGFONT lf{};
     lf.lfHeight = height;
     lf.lfWidth = width;
     std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
-    w.put(lf);
+    plat::remote::Put(w, plat::remote::FontOp{index, lf});
     return w;
 }
 
