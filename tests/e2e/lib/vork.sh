@@ -44,12 +44,14 @@ find_window() {
     eval "$(xdotool getwindowgeometry --shell "$wid")"
     echo "window $WINDOW at $X,$Y, ${WIDTH}x$HEIGHT"
     # The default window: a 640 x 440 client area below the menu bar, the pane at (21, 13)
-    # with a one-pixel border, 8 x 16 character cells.
-    bar=$((HEIGHT - 440))
-    cw=8
-    lh=16
-    paneX=$((X + 22))
-    paneY=$((Y + bar + 14))
+    # with a one-pixel border, 8 x 16 character cells; at VORK_SCALE=s each of these pixels
+    # is s x s screen pixels (sc). bar is the menu bar's height in the window's own pixels.
+    sc=${VORK_SCALE:-1}
+    bar=$((HEIGHT / sc - 440))
+    cw=$((8 * sc))
+    lh=$((16 * sc))
+    paneX=$((X + 22 * sc))
+    paneY=$((Y + (bar + 14) * sc))
 }
 
 # find_window, then the X focus to the window (there is no window manager to give it) and the
@@ -83,11 +85,11 @@ close_vork() {
 }
 
 # The middle of the pane's cell at column $1 / row $2, in screen pixels.
-cellX() { echo $((paneX + $1 * cw + 2)); }
-cellY() { echo $((paneY + $1 * lh + 4)); }
+cellX() { echo $((paneX + $1 * cw + 2 * sc)); }
+cellY() { echo $((paneY + $1 * lh + 4 * sc)); }
 
 # A picture of the pane's text area (without the edit line's blinking caret) into file $1.
-pane_shot() { import -window root -crop "580x368+$paneX+$paneY" "$1"; }
+pane_shot() { import -window root -crop "$((580 * sc))x$((368 * sc))+$paneX+$paneY" "$1"; }
 
 # A mouse drag with button 1 from cell ($1, $2) to cell ($3, $4), through the middle.
 drag() {
@@ -105,11 +107,11 @@ drag() {
 # Edit > Copy with the mouse: the Edit title on the bar, then its first item; a screenshot
 # named $1 (when given) of the open menu.
 edit_copy() {
-    xdo mousemove $((X + 68)) $((Y + bar / 2))
+    xdo mousemove $((X + 68 * sc)) $((Y + bar * sc / 2))
     xdo click 1
     sleep 0.4
     [ -n "${1:-}" ] && shot "$1"
-    xdo mousemove $((X + 90)) $((Y + bar + bar / 2 + 2))
+    xdo mousemove $((X + 90 * sc)) $((Y + (bar + bar / 2 + 2) * sc))
     xdo click 1
     sleep 0.3
 }
