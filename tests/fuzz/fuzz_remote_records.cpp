@@ -22,6 +22,7 @@
 
 #include "platform/headless.h"
 #include "platform/remote/server.h"
+#include "platform/remote/wire.h"
 #include "platform/win16.h"
 
 namespace {
