@@ -61,7 +61,7 @@ std::FILE* fopen(const char* path, const char* mode);
 // system as UTF-8; a name there that is not UTF-8 is read as Latin-1 and found again byte for
 // byte. A console program's names come from the host as its file system spells them.
 // The same values as the DOS services' own setting, which these set and read.
-enum NameCodePage { NAMES_HOST = 0, NAMES_OEM = 437, NAMES_ANSI = 1252 };
+enum NameCodePage { NAMES_HOST = 0, NAMES_OEM = 437, NAMES_ANSI = 1252, NAMES_UTF8 = 65001 };
 void setNameCodePage(NameCodePage codePage);
 NameCodePage nameCodePage();
 // The absolute host path of the regular file that fopen(name) opens now, written into `path`

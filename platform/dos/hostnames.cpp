@@ -79,7 +79,7 @@ int ByteInSet(char32_t cp, NameCodePage set) {
 
 // The host names a part of a name given in `set` may stand for, the likeliest first.
 std::vector<std::string> Candidates(const std::string& part, NameCodePage set) {
-    if (set == NAMES_HOST || IsAscii(part)) return {part};
+    if (set == NAMES_HOST || set == NAMES_UTF8 || IsAscii(part)) return {part};
     const std::u32string points = TextCodePoints(part, set);
     std::vector<std::string> out{EncodeUtf8(points)};
     auto add = [&](const std::string& name) {
@@ -110,6 +110,7 @@ bool Exists(const std::string& path) {
 
 std::u32string TextCodePoints(const std::string& text, NameCodePage set) {
     std::u32string out;
+    if (set == NAMES_UTF8) return NameCodePoints(text, set);
     out.reserve(text.size());
     for (const char c : text) {
         const auto b = static_cast<unsigned char>(c);
@@ -143,7 +144,7 @@ std::string HostPart(const std::string& folder, const std::string& part) {
 }
 
 std::string HostFormAsWritten(const std::string& text) {
-    if (CurrentNameCodePage() == NAMES_HOST || IsAscii(text)) return text;
+    if (CurrentNameCodePage() == NAMES_HOST || CurrentNameCodePage() == NAMES_UTF8 || IsAscii(text)) return text;
     std::string out;
     size_t at = 0;
     while (at <= text.size()) {
@@ -158,7 +159,7 @@ std::string HostFormAsWritten(const std::string& text) {
 
 std::string NameInCodePage(const std::string& hostName, NameCodePage set, bool* complete) {
     if (complete) *complete = true;
-    if (set == NAMES_HOST) return hostName;
+    if (set == NAMES_HOST || set == NAMES_UTF8) return hostName;
     std::string out;
     for (const char32_t cp : NameCodePoints(hostName, set)) {
         const int b = ByteInSet(cp, set);

@@ -12,8 +12,10 @@ namespace plat::dos {
 // fopen (and got back from a search or as a current directory): ANSI text (Windows-1252, what a
 // window program's edit line holds) by default, OEM text, or the host's own bytes. A name in
 // ANSI or OEM reaches the file system as UTF-8; a name there that is not UTF-8 is read as
-// Latin-1 and found again byte for byte. The run-time library's setNameCodePage sets it.
-enum NameCodePage { NAMES_HOST = 0, NAMES_OEM = 437, NAMES_ANSI = 1252 };
+// Latin-1 and found again byte for byte. A name in UTF-8 (beyond the 16-bit platform, for a
+// window that shows UTF-8) reaches the file system as it is, and wildcards match its
+// characters. The run-time library's setNameCodePage sets it.
+enum NameCodePage { NAMES_HOST = 0, NAMES_OEM = 437, NAMES_ANSI = 1252, NAMES_UTF8 = 65001 };
 void SetNameCodePage(NameCodePage codePage);
 NameCodePage CurrentNameCodePage();
 

@@ -414,6 +414,7 @@ TEST(DosNameConversion, StoredNamesInEachSet) {
         {"\xE2\x97\x99", plat::dos::NAMES_OEM, "?", false},         // the OEM glyph of the line feed byte
         {"\xC4\x28", plat::dos::NAMES_OEM, "\x8E(", true},           // broken UTF-8: Latin-1 Ä(
         {kSnowUtf8, plat::dos::NAMES_HOST, kSnowUtf8, true},
+        {kSnowUtf8, plat::dos::NAMES_UTF8, kSnowUtf8, true},
     };
     for (const auto& c : cases) {
         bool complete = !c.complete;
@@ -445,6 +446,11 @@ TEST_F(DosNames, SearchesMatchAndShowCharacters) {
         {plat::dos::NAMES_HOST, "\xE3*.jp", {"\xE3\x81\x82.jp"}},
         {plat::dos::NAMES_HOST, "\xC3*.jp", {}},  // bytes, not letters: no case to ignore
         {plat::dos::NAMES_ANSI, "?.jp", {"?.jp"}},
+        // UTF-8 names: as stored, and wildcards match characters.
+        {plat::dos::NAMES_UTF8, "?mlaut.txt", {kUmlautUtf8}},
+        {plat::dos::NAMES_UTF8, "?.jp", {"\xE3\x81\x82.jp"}},
+        {plat::dos::NAMES_UTF8, "snow\xE2\x98\x83*", {kSnowUtf8}},
+        {plat::dos::NAMES_UTF8, "d\xC3\xAFr/*.txt", {kCafeLatin1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.pattern) + " in " + std::to_string(c.set));
