@@ -77,11 +77,16 @@ bool EndsWith(const char* text, const char* tail) {
 
 bool PaneShowsAnsi() { return toggles().sCharSetMode == IDM_ANSI || toggles().sCharSetMode == IDM_COURIER; }
 
-plat::dos::NameCodePage PaneNames() { return PaneShowsAnsi() ? plat::dos::NAMES_ANSI : plat::dos::NAMES_OEM; }
+bool PaneShowsUtf8() { return toggles().sCharSetMode == IDM_UTF8; }
+
+plat::dos::NameCodePage PaneNames() {
+    if (PaneShowsUtf8()) return plat::dos::NAMES_UTF8;  // the line and the pane hold UTF-8
+    return PaneShowsAnsi() ? plat::dos::NAMES_ANSI : plat::dos::NAMES_OEM;
+}
 
 // Typed text about to be shown in the pane, converted in place.
 char* ShowTyped(char* text) {
-    if (!PaneShowsAnsi()) ConvertCharSet(TRUE, text);
+    if (!PaneShowsAnsi() && !PaneShowsUtf8()) ConvertCharSet(TRUE, text);
     return text;
 }
 

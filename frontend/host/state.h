@@ -34,7 +34,8 @@ struct MenuToggles {
     // own in the pane's scroll-back instead of clearing them. Off at start.
     WORD sKeepEarlierOutput = 0;
     // The display character set: 0 before the pane is first set up, CHARSET_MODE_INITIAL while
-    // both text windows still have their first fonts, then IDM_ANSI, IDM_OEM or IDM_COURIER.
+    // both text windows still have their first fonts, then IDM_ANSI, IDM_OEM, IDM_COURIER or
+    // IDM_UTF8.
     WORD sCharSetMode = 0;
     // Edit > Block Mode: while nonzero a drag marks a rectangle of columns.
     WORD blockMode = 0;
@@ -54,6 +55,11 @@ constexpr WORD IDM_OEM = 109;
 constexpr WORD IDM_COURIER = 110;
 // Display > Keep Earlier Output.
 constexpr WORD IDM_KEEPOUTPUT = 111;
+// Display > UTF-8 Text: the fourth display mode.
+constexpr WORD IDM_UTF8 = 140;
+// Sent by a hand-off child to the parent's main window over the window server: the answer is
+// the parent's display mode (sCharSetMode), so the child draws UTF-8 into a UTF-8 pane.
+constexpr UINT WM_VORK_DISPLAYMODE = 0x0400 + 0x56;
 // ID_SCROLLUP (120) and ID_SCROLLDOWN (121) come with the console layer's pre-filter.
 
 // Notification codes in the high word of a WM_COMMAND's lParam.

@@ -3,6 +3,7 @@
 
 #include "frontend/host/state.h"
 #include "frontend/window/console_window.h"
+#include "frontend/window/utf8_text.h"
 
 #include <cstring>
 
@@ -25,7 +26,7 @@ void BuildFont(TextWindow* tw, int slot, WORD mode, WORD currentMode) {
         std::memcpy(lf.lfFaceName, "Courier", 8);
     } else {
         if (currentMode == IDM_COURIER) std::memcpy(lf.lfFaceName, consoleWindow().sSavedFaceNames[slot], LF_FACESIZE);
-        lf.lfCharSet = mode == IDM_OEM ? OEM_CHARSET : ANSI_CHARSET;
+        lf.lfCharSet = mode == IDM_OEM ? OEM_CHARSET : mode == IDM_UTF8 ? UTF8_CHARSET : ANSI_CHARSET;
     }
 
     const HFONT font = CreateFontIndirect(&lf);
@@ -40,11 +41,14 @@ void BuildFont(TextWindow* tw, int slot, WORD mode, WORD currentMode) {
 }  // namespace
 
 void SetCharacterSetMode(WORD mode) {
-    if (mode == CHARSET_MODE_INITIAL) mode = IDM_OEM;
+    // The first fonts: the UTF-8 mode when it was chosen before, else OEM as the system has it.
+    if (mode == CHARSET_MODE_INITIAL) mode = Utf8TextRemembered() ? IDM_UTF8 : IDM_OEM;
     const WORD currentMode = toggles().sCharSetMode;
     BuildFont(&sStderrWindow, 0, mode, currentMode);
     BuildFont(&sStdoutWindow, 1, mode, currentMode);
     toggles().sCharSetMode = mode;
+    // Into or out of the UTF-8 mode: the edit line and the names follow.
+    if ((mode == IDM_UTF8) != (currentMode == IDM_UTF8)) SetEditLineCharSet(mode == IDM_UTF8);
 }
 
 void FreeCharacterSetFonts() {

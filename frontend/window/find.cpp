@@ -6,6 +6,10 @@
 #include <cstring>
 
 #include "frontend/host/linestore.h"
+#include "frontend/window/utf8_text.h"
+
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -96,9 +100,78 @@ bool SearchLine(uint32_t index, std::size_t from, bool down, const Needle& n, Fi
     return true;
 }
 
+// ---- UTF-8 text, case ignored: compared character by character, each folded to lower case.
+
+std::u32string Folded(const char* text, std::size_t length, std::vector<std::size_t>* starts) {
+    std::u32string out;
+    for (std::size_t at = 0; at < length;) {
+        DWORD cp = 0;
+        const LONG n = NextCodePoint(text + at, static_cast<LONG>(std::min<std::size_t>(length - at, 0x7FFFFFFF)), &cp,
+                                     nullptr);
+        out.push_back(static_cast<char32_t>(LowerCodePoint(cp)));
+        if (starts) starts->push_back(at);
+        at += static_cast<std::size_t>(n);
+    }
+    if (starts) starts->push_back(length);
+    return out;
+}
+
+// The match in stored line `index` (downwards the first starting at byte `from` or later,
+// upwards the last starting before it).
+bool SearchFoldedLine(uint32_t index, std::size_t from, bool down, const std::u32string& needle, FindMatch* match) {
+    std::size_t size = 0;
+    const unsigned char* text = Line(index, &size);
+    if (size == 0) return false;
+    std::vector<std::size_t> starts;
+    const std::u32string hay = Folded(reinterpret_cast<const char*>(text), size, &starts);
+    if (hay.size() < needle.size()) return false;
+    std::size_t found = SIZE_MAX;
+    for (std::size_t i = 0; i + needle.size() <= hay.size(); ++i) {
+        if (down ? starts[i] < from : starts[i] >= from) {
+            if (!down) break;
+            continue;
+        }
+        if (hay.compare(i, needle.size(), needle) == 0) {
+            found = i;
+            if (down) break;
+        }
+    }
+    if (found == SIZE_MAX) return false;
+    *match = {index, starts[found], starts[found + needle.size()] - starts[found]};
+    return true;
+}
+
+BOOL FindFoldedUtf8(const char* text, std::size_t length, uint32_t line, std::size_t from, BOOL down,
+                    FindMatch* match) {
+    const uint32_t count = sOutput.count;
+    const std::u32string needle = Folded(text, length, nullptr);
+    bool found = false;
+    if (down) {
+        found = SearchFoldedLine(line, from, true, needle, match);
+        for (uint32_t i = line + 1; !found && i < count; ++i) found = SearchFoldedLine(i, 0, true, needle, match);
+        for (uint32_t i = 0; !found && i <= line; ++i) found = SearchFoldedLine(i, 0, true, needle, match);
+    } else {
+        found = SearchFoldedLine(line, from, false, needle, match);
+        for (uint32_t i = line; !found && i > 0; --i) found = SearchFoldedLine(i - 1, SIZE_MAX, false, needle, match);
+        for (uint32_t i = count; !found && i > line; --i)
+            found = SearchFoldedLine(i - 1, SIZE_MAX, false, needle, match);
+    }
+    return found ? TRUE : FALSE;
+}
+
 }  // namespace
 
 BOOL FindHeedsCase(const char* text, std::size_t length) {
+    if (PaneShowsUtf8()) {
+        // A capital of any script.
+        for (std::size_t at = 0; at < length;) {
+            DWORD cp = 0;
+            const LONG n = NextCodePoint(text + at, static_cast<LONG>(length - at), &cp, nullptr);
+            if (IsUpperCodePoint(cp)) return TRUE;
+            at += static_cast<std::size_t>(n);
+        }
+        return FALSE;
+    }
     for (std::size_t i = 0; i < length; ++i)
         if (text[i] >= 'A' && text[i] <= 'Z') return TRUE;
     return FALSE;
@@ -108,6 +181,7 @@ BOOL FindInStore(const char* text, std::size_t length, BOOL matchCase, uint32_t 
                  FindMatch* match) {
     const uint32_t count = sOutput.count;
     if (!text || length == 0 || count == 0 || line >= count) return FALSE;
+    if (!matchCase && PaneShowsUtf8()) return FindFoldedUtf8(text, length, line, from, down, match);
 
     // The text as compared: folded when case is ignored. Short texts stay on the stack.
     unsigned char small[256];

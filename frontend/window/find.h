@@ -1,7 +1,8 @@
 // Edit > Find: a find line in place of the command line, and the search through the stored
 // lines. Enter (or F3) finds the next match downwards, Shift+F3 upwards, wrapping round the
 // store once; the match is scrolled into view and marked as the selection, so Copy copies it.
-// The search ignores the case of ASCII letters unless the text holds a capital.
+// The search ignores the case of ASCII letters (of every script in the UTF-8 mode) unless the
+// text holds a capital.
 #pragma once
 
 #include <cstddef>

@@ -4,6 +4,7 @@
 
 #include "console/console.h"
 #include "frontend/window/find.h"
+#include "frontend/window/utf8_text.h"
 #include "frontend/host/linestore.h"
 #include "frontend/window/pane.h"
 #include "frontend/window/prompt_line.h"
@@ -40,13 +41,8 @@ bool MatchStillShown() {
 }
 
 // The column just behind byte `index` of a line, as the text window draws it (a TAB runs to
-// the next tab stop).
-uint64_t ColumnAfter(const char* text, std::size_t index) {
-    uint64_t column = 0;
-    for (std::size_t i = 0; i < index; ++i)
-        column = text[i] == '\t' ? (column / TEXTWINDOW_TAB_COLUMNS + 1) * TEXTWINDOW_TAB_COLUMNS : column + 1;
-    return column;
-}
+// the next tab stop, a wide character takes two cells).
+uint64_t ColumnAfter(const char* text, std::size_t index) { return PaneColumns(text, index); }
 
 int16_t PixelX(uint64_t column) {
     const uint64_t x = column * sStdoutWindow.charWidth;
@@ -97,7 +93,8 @@ BOOL FindNext(BOOL down) {
         if (PromptLineKind() != PROMPT_FIND) FindCommand();
         return FALSE;
     }
-    // The text is typed in the ANSI set; the store holds what the pane shows in its set.
+    // The text is typed in the ANSI set (in UTF-8 in the UTF-8 mode); the store holds what
+    // the pane shows in its set.
     char text[512];
     std::memcpy(text, typed, static_cast<std::size_t>(length) + 1);
     if (PaneClipboardFormat() == CF_OEMTEXT) AnsiToOemBuff(typed, text, static_cast<UINT>(length));

@@ -2,6 +2,9 @@
 // runs is appended to the history file at once, so that a second window or a crash loses
 // nothing; the file is read on first use and rewritten shorter when it has grown well past
 // what is kept. Every failure to read or write the file is silent: only the history suffers.
+// The lines are kept in UTF-8, in memory and in the file (a line of the file that is not UTF-8
+// was written in Windows-1252 by an earlier version), and shown in the set of the display mode:
+// UTF-8 in the UTF-8 mode, else Windows-1252 with "?" for what that set lacks.
 #include "frontend/window/history.h"
 
 #include <cstdio>
@@ -9,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "frontend/window/utf8_text.h"
 #include "platform/win16.h"
 
 namespace {
@@ -97,12 +101,14 @@ void Load() {
             continue;
         }
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!IsUtf8(line)) line = AnsiToUtf8(line);
         if (!tooLong) Keep(sHistory.lines, std::move(line));
         line.clear();
         tooLong = false;
         ++count;
     }
     if (!line.empty()) {
+        if (!IsUtf8(line)) line = AnsiToUtf8(line);
         if (!tooLong) Keep(sHistory.lines, std::move(line));
         ++count;
     }
@@ -110,6 +116,9 @@ void Load() {
     sHistory.fileLines = count;
     if (count >= REWRITE_AT) Rewrite();
 }
+
+// A kept line in the set of the display mode.
+std::string Shown(const std::string& line) { return PaneShowsUtf8() ? line : Utf8ToAnsi(line); }
 
 void Append(const std::string& line) {
     const std::string& path = sHistory.path;
@@ -136,6 +145,7 @@ std::string HistoryPath() {
 void HistoryAdd(const char* line) {
     Load();
     std::string text = OneLine(line);
+    if (!PaneShowsUtf8()) text = AnsiToUtf8(text);
     HistoryResetBrowse();
     if (!Keep(sHistory.lines, text)) return;
     Append(text);
@@ -151,7 +161,7 @@ bool HistoryOlder(const std::string& current, std::string* out) {
     }
     if (sHistory.browse == 0) return false;
     --sHistory.browse;
-    *out = sHistory.lines[sHistory.browse];
+    *out = Shown(sHistory.lines[sHistory.browse]);
     return true;
 }
 
@@ -159,7 +169,7 @@ bool HistoryNewer(std::string* out) {
     if (!sHistory.browsing) return false;
     if (sHistory.browse + 1 < sHistory.lines.size()) {
         ++sHistory.browse;
-        *out = sHistory.lines[sHistory.browse];
+        *out = Shown(sHistory.lines[sHistory.browse]);
         return true;
     }
     // Past the newest line: back to what was there before browsing.

@@ -9,6 +9,7 @@
 #include "frontend/window/pause_reports.h"
 #include "frontend/window/save.h"
 #include "frontend/window/selection.h"
+#include "frontend/window/utf8_text.h"
 #include "frontend/host/state.h"
 #include "frontend/host/assert.h"
 #include "frontend/window/console_window.h"
@@ -29,6 +30,7 @@ const MenuItemRow sDisplayMenuRows[] = {
     {0, IDM_ANSI, "&ANSI Character Set", nullptr},
     {0, IDM_OEM, "&OEM Character Set", nullptr},
     {0, IDM_COURIER, "&Courier (ANSI Set)", nullptr},
+    {0, IDM_UTF8, "&UTF-8 Text", nullptr},
     {MF_SEPARATOR, 0, nullptr, nullptr},
     {0, IDM_KEEPOUTPUT, "&Keep Earlier Output", nullptr},
     {0, IDM_PAUSEREPORTS, "&Pause Long Reports", nullptr},
@@ -99,7 +101,8 @@ void BuildMenus() {
     AppendRows(consoleWindow().sFileMenu, sFileExtraRows);
     AppendRows(consoleWindow().sEditMenu, sEditExtraRows);
     EnableMenuItem(consoleWindow().sEditMenu, IDM_COPY, MF_DISABLED | MF_GRAYED | MF_BYCOMMAND);
-    CheckMenuItem(consoleWindow().sDisplayMenu, IDM_OEM, MF_CHECKED | MF_BYCOMMAND);
+    // The UTF-8 mode chosen before is the start's; else OEM, as the system starts.
+    CheckMenuItem(consoleWindow().sDisplayMenu, Utf8TextRemembered() ? IDM_UTF8 : IDM_OEM, MF_CHECKED | MF_BYCOMMAND);
     CheckMenuItem(consoleWindow().sDisplayMenu, IDM_PAUSEREPORTS, MF_CHECKED | MF_BYCOMMAND);
     consoleWindow().sMenuBar = BuildMenu(sMenuBarRows);
 }
@@ -150,12 +153,16 @@ LRESULT CharacterSetCommand(WORD id) {
     struct Marks {
         WORD first, firstState, second, secondState, third, thirdState;
     };
-    const Marks marks = id == IDM_ANSI  ? Marks{IDM_ANSI, MF_CHECKED, IDM_OEM, MF_UNCHECKED, IDM_COURIER, MF_UNCHECKED}
-                        : id == IDM_OEM ? Marks{IDM_OEM, MF_CHECKED, IDM_ANSI, MF_UNCHECKED, IDM_COURIER, MF_UNCHECKED}
-                                        : Marks{IDM_ANSI, MF_UNCHECKED, IDM_OEM, MF_UNCHECKED, IDM_COURIER, MF_CHECKED};
+    const Marks marks = id == IDM_ANSI    ? Marks{IDM_ANSI, MF_CHECKED, IDM_OEM, MF_UNCHECKED, IDM_COURIER, MF_UNCHECKED}
+                        : id == IDM_OEM   ? Marks{IDM_OEM, MF_CHECKED, IDM_ANSI, MF_UNCHECKED, IDM_COURIER, MF_UNCHECKED}
+                        : id == IDM_UTF8  ? Marks{IDM_ANSI, MF_UNCHECKED, IDM_OEM, MF_UNCHECKED, IDM_COURIER, MF_UNCHECKED}
+                                          : Marks{IDM_ANSI, MF_UNCHECKED, IDM_OEM, MF_UNCHECKED, IDM_COURIER, MF_CHECKED};
     CheckMenuItem(consoleWindow().sDisplayMenu, marks.first, marks.firstState | MF_BYCOMMAND);
     CheckMenuItem(consoleWindow().sDisplayMenu, marks.second, marks.secondState | MF_BYCOMMAND);
     CheckMenuItem(consoleWindow().sDisplayMenu, marks.third, marks.thirdState | MF_BYCOMMAND);
+    // The fourth mode: checked alone when chosen; a system mode chosen clears it and its setting.
+    CheckMenuItem(consoleWindow().sDisplayMenu, IDM_UTF8, (id == IDM_UTF8 ? MF_CHECKED : MF_UNCHECKED) | MF_BYCOMMAND);
+    RememberUtf8Text(id == IDM_UTF8);
     // The pane is not repainted: the lines shown keep their glyphs until the next redraw.
     SetCharacterSetMode(id);
     return 0;

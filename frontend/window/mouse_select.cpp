@@ -10,6 +10,7 @@
 #include "frontend/host/linestore.h"
 #include "frontend/window/pane.h"
 #include "frontend/window/selection.h"
+#include "frontend/window/utf8_text.h"
 #include "frontend/host/state.h"
 #include "frontend/host/assert.h"
 #include "frontend/window/console_window.h"
@@ -52,9 +53,6 @@ bool WordByte(char c) {
     }
 }
 
-uint64_t CellEnd(uint64_t column, char c) {
-    return c == '\t' ? (column / TEXTWINDOW_TAB_COLUMNS + 1) * TEXTWINDOW_TAB_COLUMNS : column + 1;
-}
 
 int16_t ClampX(uint64_t cells, int32_t charWidth) {
     const uint64_t x = cells * static_cast<uint64_t>(charWidth);
@@ -87,24 +85,29 @@ bool SelectByClicks(int clicks, int32_t charWidth, int32_t lineHeight) {
     std::size_t length = sOutput.LineLength(line);
     if (length > 0 && text[length - 1] == '\n') --length;
     if (clicks == 3) {
-        uint64_t cells = 0;
-        for (std::size_t i = 0; i < length; ++i) cells = CellEnd(cells, text[i]);
+        const uint64_t cells = PaneColumns(text, length);
         if (cells == 0) return false;
         MarkCells(line, 0, cells, charWidth, lineHeight);
         return true;
     }
-    // The byte whose cells hold the pointer's column, and where each byte's cells start.
+    // The character whose cells hold the pointer's column.
     const uint64_t column = static_cast<uint64_t>(selection().mouseX) / static_cast<uint64_t>(charWidth);
     uint64_t cell = 0;
     std::size_t hit = 0;
-    while (hit < length && CellEnd(cell, text[hit]) <= column) cell = CellEnd(cell, text[hit++]);
+    while (hit < length) {
+        uint64_t cells = 0;
+        const std::size_t bytes = PaneCharacter(text, length, hit, cell, &cells);
+        if (cell + cells > column) break;
+        cell += cells;
+        hit += bytes;
+    }
     if (hit >= length || !WordByte(text[hit])) return false;
     std::size_t first = hit, last = hit + 1;
     while (first > 0 && WordByte(text[first - 1])) --first;
     while (last < length && WordByte(text[last])) ++last;
-    // Word bytes take one cell each, so the word's cells follow from the hit's.
-    const uint64_t startCell = cell - (hit - first);
-    MarkCells(line, startCell, startCell + (last - first), charWidth, lineHeight);
+    // A word holds no TAB, so its cells are those of the line's text before and through it.
+    const uint64_t startCell = PaneColumns(text, first);
+    MarkCells(line, startCell, PaneColumns(text, last), charWidth, lineHeight);
     return true;
 }
 
@@ -287,6 +290,19 @@ int16_t SelectionMouseHandler(WORD events, WORD buttons, int16_t x, int16_t y) {
     if (lineHeight)
         selection().mouseY = selection().mouseY - selection().mouseY % lineHeight +
                  static_cast<int32_t>(static_cast<int64_t>(lineHeight) * pane().topLine);
+    // In UTF-8 text a wide character is marked whole or not at all: the point goes to the
+    // nearer edge of the character under it.
+    if (charWidth && lineHeight && PaneShowsUtf8() && selection().mouseY >= 0) {
+        const uint32_t line = static_cast<uint32_t>(selection().mouseY / lineHeight);
+        if (line < sOutput.count) {
+            std::size_t length = sOutput.LineLength(line);
+            const char* text = sOutput.lines[line];
+            if (length > 0 && text[length - 1] == '\n') --length;
+            const uint64_t column = static_cast<uint64_t>(selection().mouseX) / static_cast<uint64_t>(charWidth);
+            const uint64_t snapped = SnapToCharacter(text, length, column);
+            selection().mouseX = ClampX(snapped, charWidth);
+        }
+    }
 
     // A drag to another cell ends a series of clicks: the press was a plain one.
     if (dragging && (selection().mouseX != sLastPressX || selection().mouseY != sLastPressY)) sClicks = sPendingClicks = 0;

@@ -3,6 +3,7 @@
 // and draws the one new line; pages, thumb moves, paints and relayouts draw every line. While the
 // thumb is dragged the text follows it.
 #include "frontend/window/pane.h"
+#include "frontend/window/utf8_text.h"
 
 #include <cstdio>
 
@@ -170,9 +171,12 @@ void SetUpPane(BOOL repaint) {
 
     if (hostRun().VORKFrontEndVersion != 0 || toggles().sCharSetMode == 0) {
         if (hostRun().VORKFrontEndVersion == 0) toggles().sCharSetMode = CHARSET_MODE_INITIAL;
-        const HFONT oem = static_cast<HFONT>(GetStockObject(OEM_FIXED_FONT));
-        TextWindowSetFont(&sStdoutWindow, oem);
-        TextWindowSetFont(&sStderrWindow, oem);
+        HFONT font = static_cast<HFONT>(GetStockObject(OEM_FIXED_FONT));
+        // A hand-off child draws UTF-8 when the parent's pane shows it (its fixed OEM font
+        // otherwise, as the system has it).
+        if (hostRun().VORKFrontEndVersion != 0 && HandOffParentShowsUtf8()) font = HandOffUtf8Font();
+        TextWindowSetFont(&sStdoutWindow, font);
+        TextWindowSetFont(&sStderrWindow, font);
     } else {
         SetCharacterSetMode(toggles().sCharSetMode);
     }
@@ -229,6 +233,7 @@ void BlankPane() {
 }
 
 UINT PaneClipboardFormat() {
+    if (toggles().sCharSetMode == IDM_UTF8) return CF_UTF8TEXT;
     return toggles().sCharSetMode == IDM_ANSI || toggles().sCharSetMode == IDM_COURIER ? CF_TEXT : CF_OEMTEXT;
 }
 

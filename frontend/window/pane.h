@@ -38,7 +38,7 @@ void ClearPane();
 // selection stays set and is drawn again after the text).
 void BlankPane();
 // The clipboard format of text as the pane shows it: CF_TEXT in the ANSI and Courier modes,
-// CF_OEMTEXT in the OEM set.
+// CF_OEMTEXT in the OEM set, CF_UTF8TEXT in the UTF-8 mode.
 UINT PaneClipboardFormat();
 // pane().maxTopLine := count - V when more lines are stored than fit, else 0.
 void UpdateMaxTopLine();

@@ -3,6 +3,7 @@
 #include "frontend/window/prompt_line.h"
 
 #include "frontend/window/selection.h"
+#include "frontend/window/utf8_text.h"
 #include "frontend/host/state.h"
 #include "frontend/host/assert.h"
 #include "frontend/window/console_window.h"
@@ -69,6 +70,8 @@ void OpenPromptLine(PromptKind kind, LPCSTR label, LPCSTR text, PromptAnswer ans
     }
     sKind = kind;
     sAnswer = answer;
+    // The line holds text in the set of the pane's mode, as the command line does.
+    SendMessage(sPromptEdit, WM_SETFONT, EditFontForMode(), 0);
     SetWindowText(sPromptLabel, label);
     if (text) SetWindowText(sPromptEdit, text);
     LayoutPromptLine();

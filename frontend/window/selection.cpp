@@ -10,6 +10,7 @@
 #include "console/console.h"
 #include "frontend/host/linestore.h"
 #include "frontend/window/pane.h"
+#include "frontend/window/utf8_text.h"
 #include "frontend/host/state.h"
 #include "frontend/host/assert.h"
 #include "frontend/window/console_window.h"
@@ -107,19 +108,23 @@ const char* LineText(uint32_t index, std::size_t* length) {
     return text;
 }
 
-// The column just past the cells of `c` when it is drawn from column `column`: a TAB reaches
-// the next tab stop, as the text window draws it; every other byte takes one cell.
-uint64_t CellEnd(uint64_t column, char c) {
-    if (c != '\t') return column + 1;
-    return (column / TEXTWINDOW_TAB_COLUMNS + 1) * TEXTWINDOW_TAB_COLUMNS;
-}
-
 // The pieces of a copy, each followed by CR LF: `Measure` adds up their sizes, `Write` fills.
 struct Pieces {
     char* out = nullptr;  // null while measuring
     uint64_t size = 0;
 
     void Add(const char* text, std::size_t length) {
+        if (PaneShowsUtf8()) {
+            // UTF-8 as stored; a byte that is not UTF-8 as the character the pane shows for it.
+            const uint64_t n = CopyShownUtf8(text, length, out);
+            if (out) {
+                out += n;
+                *out++ = '\r';
+                *out++ = '\n';
+            }
+            size += n + 2;
+            return;
+        }
         if (out) {
             out = LineStore::CopyAsText(text, length, out);
             *out++ = '\r';
@@ -128,7 +133,7 @@ struct Pieces {
         size += length + 2;
     }
     // The characters of a line that have a cell in the columns [from, to), as far as the line
-    // reaches: a TAB is taken when any of its cells is.
+    // reaches: a TAB (or a wide character) is taken when any of its cells is.
     void AddColumns(uint32_t line, uint32_t from, uint64_t to) {
         std::size_t length = 0;
         const char* text = LineText(line, &length);
@@ -139,13 +144,19 @@ struct Pieces {
         uint64_t column = 0;
         std::size_t first = 0;
         while (first < length) {
-            const uint64_t end = CellEnd(column, text[first]);
-            if (end > from) break;
-            column = end;
-            ++first;
+            uint64_t cells = 0;
+            const std::size_t bytes = PaneCharacter(text, length, first, column, &cells);
+            // Zero-width characters before the range stay out of it.
+            if (column + cells > from) break;
+            column += cells;
+            first += bytes;
         }
         std::size_t last = first;
-        while (last < length && column < to) column = CellEnd(column, text[last++]);
+        while (last < length && column < to) {
+            uint64_t cells = 0;
+            last += PaneCharacter(text, length, last, column, &cells);
+            column += cells;
+        }
         Add(text + first, last - first);
     }
 };

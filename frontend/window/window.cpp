@@ -177,6 +177,7 @@ LRESULT OnCommand(HWND wnd, WPARAM wParam, LPARAM lParam) {
     if (wParam == IDM_SAVE) return SaveCommand();
     if (wParam == IDM_KEEPOUTPUT) return KeepOutputCommand();
     if (wParam == IDM_PAUSEREPORTS) return PauseReportsCommand();
+    if (wParam == IDM_UTF8) return CharacterSetCommand(IDM_UTF8);
     // The start-up run, posted to itself from WM_CREATE.
     if (wParam == wnd && HIWORD(static_cast<DWORD>(lParam)) == NOTIFY_RUN_STARTUP) RunStartupLine();
     return 0;
@@ -326,6 +327,8 @@ LRESULT MAINWNDPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_GETMINMAXINFO:
             SetMinimumSize(wnd, lParam);
             return 0;
+        case WM_VORK_DISPLAYMODE:
+            return toggles().sCharSetMode;
         default:
             return DefWindowProc(wnd, message, wParam, lParam);
     }

@@ -51,6 +51,13 @@ int OemGraphics(int argc, char** argv) {
     return 0;
 }
 
+// UTF-8 text: wide characters and a box-drawing line.
+int Utf8Text(int argc, char** argv) {
+    ReportRun(argc, argv);
+    std::printf("\xE6\x97\xA5\xE6\x9C\xAC \xE2\x94\x80\xE2\x94\x80\n");
+    return 0;
+}
+
 int Silent(int argc, char** argv) {
     ReportRun(argc, argv);
     return 0;
@@ -77,6 +84,7 @@ CommandMain CommandNamed(const char* name) {
     if (!std::strcmp(name, "ab-c")) return FinishedAndUnfinished;
     if (!std::strcmp(name, "none")) return Silent;
     if (!std::strcmp(name, "oem")) return OemGraphics;
+    if (!std::strcmp(name, "utf8")) return Utf8Text;
     if (!std::strcmp(name, "go-away")) return SendsTheParentAway;
     if (!std::strcmp(name, "starve")) return StarvesTheBlock;
     return tessarin::main;

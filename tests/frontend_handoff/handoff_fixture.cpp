@@ -11,6 +11,7 @@
 #include <filesystem>
 
 #include "console/console.h"
+#include "frontend/host/state.h"
 #include "tests/fixtures/child_report.h"
 #include "tests/fixtures/run_all_tests.h"
 
@@ -157,6 +158,8 @@ LRESULT CALLBACK HandOffTest::MainProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM
         case WM_GO_AWAY:
             DestroyWindow(wnd);
             return 0;
+        case WM_VORK_DISPLAYMODE:
+            return ParentMode();
         default:
             return DefWindowProc(wnd, msg, wParam, lParam);
     }
@@ -200,11 +203,16 @@ void HandOffTest::Fill(HWND wnd, COLORREF color) {
     ValidateRgn(wnd, 0);
 }
 
-bool HandOffTest::PaneShows(const std::string& text) {
+WORD& HandOffTest::ParentMode() {
+    static WORD mode = 0;
+    return mode;
+}
+
+bool HandOffTest::PaneShows(const std::string& text, HFONT font) {
     TextWindow tw{};
     tw.savedHwnd = TEXTWINDOW_DETACHED;
     TextWindowAttach(&tw, reference_);
-    TextWindowSetFont(&tw, static_cast<HFONT>(GetStockObject(OEM_FIXED_FONT)));
+    TextWindowSetFont(&tw, font ? font : static_cast<HFONT>(GetStockObject(OEM_FIXED_FONT)));
     TextWindowClear(&tw);
     TextWindowWrite(&tw, text.data(), static_cast<WORD>(text.size()));
     TextWindowRelease(&tw);

@@ -68,7 +68,9 @@ protected:
     static void Fill(HWND wnd, COLORREF color);
     // Draws `text` into the reference pane as the front end's text window does, after
     // clearing it, and tells whether the pane comes to show the same pixels (within 5 s).
-    bool PaneShows(const std::string& text);
+    bool PaneShows(const std::string& text, HFONT font = 0);
+    // The display mode the parent's main window answers a child's question with.
+    static WORD& ParentMode();
     static std::vector<HandOff>& HandOffs();
     static LRESULT CALLBACK MainProc(HWND, UINT, WPARAM, LPARAM);
     HWND main_ = 0, pane_ = 0, reference_ = 0;

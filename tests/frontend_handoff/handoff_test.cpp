@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "frontend/host/state.h"
 #include "platform/remote/remote.h"
 #include "tests/frontend_handoff/handoff_fixture.h"
 
@@ -69,6 +70,26 @@ TEST_F(HandOffTest, TheOutputIsDrawnInTheParentsPaneAndHandedBackInOneBlock) {
         }
         EXPECT_TRUE(PaneShows(c.drawn));
     }
+}
+
+// The child asks the parent's main window for its display mode: a UTF-8 pane gets UTF-8
+// drawn into it, any other the OEM font's glyphs of the bytes.
+TEST_F(HandOffTest, AUtf8PaneGetsUtf8FromTheChild) {
+    LOGFONT lf{};
+    GetObject(GetStockObject(OEM_FIXED_FONT), sizeof lf, &lf);
+    lf.lfCharSet = UTF8_CHARSET;
+    const HFONT utf8 = CreateFontIndirect(&lf);
+    const std::string drawn = "\xE6\x97\xA5\xE6\x9C\xAC \xE2\x94\x80\xE2\x94\x80\n";
+    for (const WORD mode : {IDM_UTF8, IDM_OEM}) {
+        SCOPED_TRACE(mode);
+        ParentMode() = mode;
+        Fill(pane_, RGB(128, 128, 128));
+        Child child = StartFrontEnd(HandOffOption(pane_, main_, 'S') + " x y", "utf8");
+        ASSERT_EQ(PumpUntilExit(child), 0) << child.errText;
+        EXPECT_TRUE(PaneShows(drawn, mode == IDM_UTF8 ? utf8 : 0));
+    }
+    ParentMode() = 0;
+    DeleteObject(utf8);
 }
 
 TEST_F(HandOffTest, TheComparisonRunsForTheParent) {

@@ -16,7 +16,7 @@ using wintest::LineText;
 using Texts = std::vector<std::string>;
 
 constexpr int kDisplayMenu = 2;
-constexpr int kKeepItem = 4;  // after the three character sets and a separator
+constexpr int kKeepItem = 5;  // after the four display modes and a separator
 
 class KeepOutputTest : public wintest::WindowTest {
 protected:

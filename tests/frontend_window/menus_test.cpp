@@ -37,8 +37,8 @@ TEST_F(MenusTest, TheTablesAndTheInitialStates) {
               (std::vector<std::string>{"&Redirect to Clipboard  On ", "", "&Save Output As...\tCtrl+S"}));
     EXPECT_EQ(Labels(consoleWindow().sEditMenu), (std::vector<std::string>{"&Copy", "", "&Block Mode  On ", "", "&Find...\tCtrl+F"}));
     EXPECT_EQ(Labels(consoleWindow().sDisplayMenu),
-              (std::vector<std::string>{"&ANSI Character Set", "&OEM Character Set", "&Courier (ANSI Set)", "",
-                                        "&Keep Earlier Output", "&Pause Long Reports"}));
+              (std::vector<std::string>{"&ANSI Character Set", "&OEM Character Set", "&Courier (ANSI Set)",
+                                        "&UTF-8 Text", "", "&Keep Earlier Output", "&Pause Long Reports"}));
     EXPECT_EQ(GetMenuState(consoleWindow().sEditMenu, 1, MF_BYPOSITION), MF_SEPARATOR);
     // About! is a command on the bar, not a popup.
     EXPECT_EQ(GetMenuState(consoleWindow().sMenuBar, 3, MF_BYPOSITION) & MF_POPUP, 0u);

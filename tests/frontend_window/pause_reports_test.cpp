@@ -14,7 +14,7 @@
 namespace {
 
 constexpr int kDisplayMenu = 2;
-constexpr int kPauseItem = 5;  // after the three character sets, a separator and Keep Earlier Output
+constexpr int kPauseItem = 6;  // after the four display modes, a separator and Keep Earlier Output
 
 class PauseReportsTest : public wintest::WindowTest {
 protected:
