@@ -71,10 +71,15 @@ bool NewChunk(TextChunk* chunk, uint64_t bytes, uint64_t preferred) {
     return false;
 }
 
-// Writes the whole line, zero bytes included. False when not all of it was written.
-bool WriteLine(const LineStore& store, uint32_t index, std::FILE* to) {
+// Writes the line, zero bytes included; of a line longer than `most` bytes its first `most`
+// and its line feed. False when not all of it was written.
+bool WriteLine(const LineStore& store, uint32_t index, std::FILE* to, uint64_t most) {
     const std::size_t length = store.LineLength(index);
-    return std::fwrite(store.lines[index], 1, length, to) == length;
+    const char* line = store.lines[index];
+    if (length <= most) return std::fwrite(line, 1, length, to) == length;
+    const std::size_t shown = static_cast<std::size_t>(most);
+    const bool lineFeed = line[length - 1] == '\n';
+    return std::fwrite(line, 1, shown, to) == shown && (!lineFeed || std::fputc('\n', to) != EOF);
 }
 
 uint64_t NextChunkSize(const LineStore& store) {
@@ -310,7 +315,7 @@ BOOL LineStore::AddLine(const char* text, uint64_t length) {
     return StoreLine(text, length, false) ? TRUE : FALSE;
 }
 
-void LineStore::PrintRange(uint32_t from, uint32_t too) {
+void LineStore::PrintRange(uint32_t from, uint32_t too, uint64_t most) {
     if (count == 0) return;
     ++busy;
     if (too >= count) {
@@ -320,13 +325,13 @@ void LineStore::PrintRange(uint32_t from, uint32_t too) {
         // Both ends are below count now, so the range is only impossible when from > too.
         assertReported(too >= from, "(short)too >= (short)from", 2666);
     }
-    for (uint32_t i = from; i <= too; ++i) WriteLine(*this, i, stdout);
+    for (uint32_t i = from; i <= too; ++i) WriteLine(*this, i, stdout, most);
     --busy;
 }
 
-void LineStore::PrintLine(uint32_t index) {
+void LineStore::PrintLine(uint32_t index, uint64_t most) {
     ++busy;
-    if (index < count) WriteLine(*this, index, stdout);
+    if (index < count) WriteLine(*this, index, stdout, most);
     --busy;
 }
 

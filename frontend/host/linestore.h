@@ -99,10 +99,12 @@ struct LineStore {
     // Prints lines `from` to `too` (both included, zero bytes and all) through standard output,
     // capture held off. A range reaching past the last line is moved down to end at it,
     // keeping its length where possible; a range with from > too that needs no moving prints
-    // nothing.
-    void PrintRange(uint32_t from, uint32_t too);
-    // Prints line `index`, if there is one, with capture held off.
-    void PrintLine(uint32_t index);
+    // nothing. Of a line longer than `most` bytes only the first `most` are printed, then its
+    // line feed if it has one.
+    void PrintRange(uint32_t from, uint32_t too, uint64_t most = UINT64_MAX);
+    // Prints line `index`, if there is one, with capture held off (at most `most` bytes of it,
+    // then its line feed).
+    void PrintLine(uint32_t index, uint64_t most = UINT64_MAX);
     // Sum over all stored lines of the line's length plus one.
     uint64_t TotalLength() const;
     // The same over the running command line's lines (from runStart).

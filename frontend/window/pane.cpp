@@ -46,6 +46,11 @@ bool LastLineInView() {
     return static_cast<uint64_t>(pane().topLine) + VisibleLines() >= sOutput.count;
 }
 
+// Of a stored line the pane draws what fits across it, never more than the first 64 KiB (a cell
+// takes at least one byte, a UTF-8 character at most four, and the pane is at most 32767
+// pixels wide): a line of gigabytes is drawn again as fast as a short one.
+constexpr uint64_t kShownLineBytes = 64 * 1024;
+
 // Output still waiting in standard output's buffer goes out first, where it was headed; the
 // stored lines are then printed with capture held off. The flush before the capture is lowered
 // again puts out a last line without a line feed, which the stream would otherwise hold back.
@@ -53,9 +58,9 @@ void PrintStored(uint32_t from, uint32_t too, bool oneLine) {
     std::fflush(stdout);
     ++sOutput.busy;
     if (oneLine)
-        sOutput.PrintLine(from);
+        sOutput.PrintLine(from, kShownLineBytes);
     else
-        sOutput.PrintRange(from, too);
+        sOutput.PrintRange(from, too, kShownLineBytes);
     std::fflush(stdout);
     --sOutput.busy;
 }

@@ -241,6 +241,32 @@ TEST_F(CoreTest, PrintRangeClampsToTheStoredLines) {
     EXPECT_EQ(sOutput.count, 7u);
 }
 
+// The pane prints at most the first bytes of a line that can show: a long line is cut there,
+// keeping its line feed.
+TEST_F(CoreTest, PrintRangeAndPrintLineCutALineAtTheBoundKeepingItsLineFeed) {
+    Feed({{"abcdef", T}, {"", NL}, {"ab", T}, {"", NL}, {"", NL}});
+    struct Case {
+        uint64_t most;
+        std::string printed;
+    };
+    const Case cases[] = {
+        {3, "abc\nab\n\n"},
+        {2, "ab\nab\n\n"},
+        {0, "\n\n\n"},
+        {6, "abcdef\nab\n\n"},  // a line feed does not count against the bound
+        {UINT64_MAX, "abcdef\nab\n\n"},
+    };
+    for (const Case& c : cases) {
+        OutputCapture out(/*feedStore=*/true);
+        sOutput.PrintRange(0, 2, c.most);
+        EXPECT_EQ(out.Stop(), c.printed) << c.most;
+        OutputCapture one(/*feedStore=*/true);
+        sOutput.PrintLine(0, c.most);
+        EXPECT_EQ(one.Stop(), c.printed.substr(0, c.printed.find('\n') + 1)) << c.most;
+    }
+    EXPECT_EQ(sOutput.count, 3u);
+}
+
 TEST_F(CoreTest, PrintLineAndEmptyStore) {
     {
         OutputCapture out(/*feedStore=*/true);

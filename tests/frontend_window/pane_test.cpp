@@ -2,6 +2,7 @@
 // one-line scroll, repaints, and outputs past 32767 and 65535 lines.
 #include "window_fixture.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "platform/user/scrollbar_internal.h"
@@ -28,6 +29,40 @@ protected:
         Pump();
     }
 };
+
+uint64_t sWritten = 0;
+int CountingHook(int function, int handle, void* buffer, unsigned count) {
+    if (function == rtl::DOS_WRITE) sWritten += count;
+    return ConsoleIoHook(function, handle, buffer, count);
+}
+
+// A line of many megabytes (type of an endless source) is drawn again from its first bytes
+// only, which is all that can show: the repaint shows the same and costs what a short one does.
+TEST_F(PaneTest, ARepaintOfAVeryLongLineDrawsOnlyWhatCanShow) {
+    Open();
+    const std::string path = StateFolder() + "/long.txt";
+    {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        const std::string block(1 << 20, 'x');
+        for (int i = 0; i < 32; ++i) std::fwrite(block.data(), 1, block.size(), f);
+        std::fputs("\nend\n", f);
+        std::fclose(f);
+    }
+    RunLine(("type " + path).c_str());
+    ASSERT_EQ(sOutput.count, 2u);
+    ASSERT_EQ(sOutput.LineLength(0), (32u << 20) + 1);
+    sWritten = 0;
+    rtl::setIoHook(CountingHook);
+    InvalidateRect(hostRun().sPaneWnd, nullptr, TRUE);
+    Pump();
+    rtl::setIoHook(ConsoleIoHook);
+    EXPECT_GT(sWritten, 0u);
+    EXPECT_LT(sWritten, 1u << 20);
+    EXPECT_TRUE(RowShows(0, std::string(300, 'x')));
+    EXPECT_TRUE(RowShows(1, "end"));
+    std::remove(path.c_str());
+}
 
 TEST_F(PaneTest, ARunShowsItsEndAndPutsTheThumbThere) {
     Open();
