@@ -3,6 +3,8 @@
 // command's; they never redirect and never copy to the clipboard.
 #include "frontend/host/builtins.h"
 
+#include "console/console.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -144,13 +146,31 @@ uint64_t FileSize(const plat::dos::FindData& found, const std::string& folder) {
     return measured;
 }
 
+// A name padded with blanks to 24 columns of the pane: a byte is a column, but in UTF-8 the
+// pane's font tells the cells of each character (a wide one takes two).
+std::string NameColumn(std::string name) {
+    std::size_t columns = name.size();
+    if (PaneShowsUtf8()) {
+        columns = 0;
+        for (std::size_t at = 0; at < name.size();) {
+            int cells = 0;
+            const LONG n = GetCharCells(sStdoutWindow.font, name.data() + at, static_cast<LONG>(name.size() - at),
+                                        static_cast<LONG>(columns), &cells);
+            at += n > 0 ? static_cast<std::size_t>(n) : 1;
+            columns += static_cast<std::size_t>(cells);
+        }
+    }
+    if (columns < 24) name.append(24 - columns, ' ');
+    return name;
+}
+
 void PrintEntry(const plat::dos::FindData& found, const std::string& folder, uint32_t* files, uint64_t* total) {
-    const std::string name = plat::dos::NameInCodePage(found.hostName, PaneNames());
+    const std::string name = NameColumn(plat::dos::NameInCodePage(found.hostName, PaneNames()));
     if (found.attrib & plat::dos::ATTR_SUBDIR) {
-        std::printf("%-24s    <DIR>", name.c_str());
+        std::printf("%s    <DIR>", name.c_str());
     } else {
         const uint64_t size = FileSize(found, folder);
-        std::printf("%-24s %8llu", name.c_str(), static_cast<unsigned long long>(size));
+        std::printf("%s %8llu", name.c_str(), static_cast<unsigned long long>(size));
         *total += size;
         ++*files;
     }

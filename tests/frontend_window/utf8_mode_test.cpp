@@ -14,6 +14,7 @@
 #include "frontend/window/console_window.h"
 #include "frontend/window/find.h"
 #include "frontend/window/history.h"
+#include "frontend/window/utf8_text.h"
 
 using namespace wintest;
 
@@ -203,6 +204,17 @@ TEST_F(Utf8ModeTest, ALineTypedInAnyScriptRunsAndOpensTheFileSoNamed) {
     for (uint32_t i = 0; i < sOutput.count; ++i)
         listed = listed || std::string(sOutput.lines[i]).find("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E") != std::string::npos;
     EXPECT_TRUE(listed);
+    // Its columns line up with those of an ASCII name: the name is padded by cells.
+    File("ascii.txt", std::string(16, 'x'));
+    RunLine("dir " + folder_);
+    std::vector<uint64_t> sizeEnds;
+    for (uint32_t i = 0; i < sOutput.count; ++i) {
+        const std::string line = sOutput.lines[i];
+        const std::size_t at = line.find(" 16 ");
+        if (at != std::string::npos) sizeEnds.push_back(PaneColumns(line.data(), at + 3));
+    }
+    ASSERT_EQ(sizeEnds.size(), 2u);
+    EXPECT_EQ(sizeEnds[0], sizeEnds[1]);
 }
 
 TEST_F(Utf8ModeTest, HistoryIsKeptInUtf8AndShownInTheModesSet) {
