@@ -31,6 +31,10 @@ void KeyPress(unsigned virtualKey, int modifiers = MOD_NONE, int text = 0);
 // repeats its key-down; a modifier key's key-down carries its own bit, its key-up does not).
 void KeyDown(unsigned virtualKey, int modifiers = MOD_NONE);
 void KeyUp(unsigned virtualKey, int modifiers = MOD_NONE);
+// A key-down or key-up that the display makes of its own and the user did not press or
+// release in the window (as the sdl back end reports Alt at a focus change or after a window
+// manager's chord).
+void UnseenKey(unsigned virtualKey, int modifiers, bool down);
 void TypeText(const char* text);  // one key press per character
 // Text committed without keys, as an input method or a paste of keys delivers it: one text
 // event per code point of the UTF-8 text (TranslateMessage is not involved).

@@ -44,6 +44,11 @@ struct NativeEvent {
     uint32_t codePoint = 0;
     int width = 0, height = 0;
     std::string text;
+    // KEY_DOWN and KEY_UP of Alt that the user did not press or release in the window as a
+    // whole: the display's own at a focus change (a release when the window loses the keyboard,
+    // a press of a key found held when it gets it back), or a release after another client took
+    // the keyboard while Alt was held (a window manager's Alt+Tab or Alt+F7).
+    bool unseen = false;
 };
 
 // The part of one screen that windows may use (without panels and docks), in the desktop's

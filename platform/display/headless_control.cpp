@@ -147,6 +147,18 @@ void KeyDown(unsigned virtualKey, int modifiers) { InjectKey(virtualKey, modifie
 
 void KeyUp(unsigned virtualKey, int modifiers) { InjectKey(virtualKey, modifiers, NativeEvent::KEY_UP); }
 
+void UnseenKey(unsigned virtualKey, int modifiers, bool down) {
+    plat::StartWindowing();
+    NativeEvent e;
+    e.window = NativeOf(GetActiveWindow());
+    e.type = down ? NativeEvent::KEY_DOWN : NativeEvent::KEY_UP;
+    e.virtualKey = virtualKey;
+    e.modifiers = modifiers;
+    e.unseen = true;
+    sHeldModifiers = modifiers;
+    hd::Inject(e);
+}
+
 void TypeUtf8(const char* utf8) {
     if (!utf8) return;
     plat::StartWindowing();

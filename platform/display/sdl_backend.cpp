@@ -178,6 +178,7 @@ bool start(std::string* error) {
     // a GL renderer. (Wayland has none, and SDL's emulation is the only way there.)
     if (onX11()) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (onX11()) x11::watchDisplay();
+    s.rawKeys = onX11();
     s.started = true;
     return true;
 }

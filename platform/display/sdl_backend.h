@@ -47,6 +47,7 @@ struct State {
     std::map<int, Window> windows;
     std::deque<NativeEvent> pending;  // translated, not yet returned
     bool useRenderer = false;  // VORK_PRESENT=renderer
+    bool rawKeys = false;      // X11: the X event under each SDL key event is seen first
     int scale = 0;             // the windows' scale factor; 0 until the first window decides it
     int lastFocused = 0;       // the window that had the keyboard focus last
 };

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/display/sdl_backend.h"
+#include "platform/win16/constants.h"
 
 namespace plat::sdl {
 
@@ -35,6 +36,42 @@ int mouseButton(Uint8 button) {
         default: return -1;  // extra buttons are not reported
     }
 }
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+// What the X events under SDL's key events say of Alt. SDL makes key events of its own at a
+// focus change, with no X key event under them; and a window manager's chord (Alt+Tab, Alt+F7)
+// grabs the keyboard, which the X server tells the window as a focus change of the grab's kind.
+struct RawKeys {
+    int lastType = 0;       // the X event just seen: KeyPress, KeyRelease, or 0 for any other
+    bool altHeld = false;   // Alt was pressed in the window
+    bool altTaken = false;  // and another client took the keyboard since
+};
+RawKeys sRaw;
+
+void noteRawEvent(const XEvent& x) {
+    sRaw.lastType = x.type == KeyPress || x.type == KeyRelease ? x.type : 0;
+    const bool grab = (x.type == FocusIn || x.type == FocusOut) &&
+                      (x.xfocus.mode == NotifyGrab || x.xfocus.mode == NotifyUngrab);
+    if (grab && sRaw.altHeld) sRaw.altTaken = true;
+}
+
+// Whether SDL's Alt key event is a press or release in the window as a whole: a press made by
+// an X key press, a release made by an X key release of a press seen so, with no grab between.
+bool altSeenWhole(bool down) {
+    const bool fromKey = sRaw.lastType == (down ? KeyPress : KeyRelease);
+    sRaw.lastType = 0;
+    if (down) {
+        if (fromKey) {
+            sRaw.altHeld = true;
+            sRaw.altTaken = false;
+        }
+        return fromKey || sRaw.altHeld;  // a repeat
+    }
+    const bool whole = fromKey && sRaw.altHeld && !sRaw.altTaken;
+    sRaw.altHeld = sRaw.altTaken = false;
+    return whole;
+}
+#endif
 
 #if defined(SDL_VIDEO_DRIVER_X11)
 // True when the X window of `window` no longer exists: another client destroyed it. Its
@@ -202,6 +239,9 @@ void translate(const SDL_Event& ev) {
                                  keyWindow(ev.key.windowID));
             e.virtualKey = vk;
             e.modifiers = modifierBits(ev.key.keysym.mod);
+#if defined(SDL_VIDEO_DRIVER_X11)
+            if (vk == VK_MENU && s.rawKeys) e.unseen = !altSeenWhole(ev.type == SDL_KEYDOWN);
+#endif
             push(e);
             break;
         }
@@ -230,6 +270,7 @@ void translate(const SDL_Event& ev) {
             // Another client destroyed one of our windows (a window manager's kill): SDL says
             // nothing of it, so the X event itself is looked at.
             const SDL_SysWMmsg* msg = ev.syswm.msg;
+            if (msg && msg->subsystem == SDL_SYSWM_X11) noteRawEvent(msg->msg.x11.event);
             if (!msg || msg->subsystem != SDL_SYSWM_X11 || msg->msg.x11.event.type != DestroyNotify) break;
             const ::Window gone = msg->msg.x11.event.xdestroywindow.window;
             for (auto& [id, w] : s.windows) {

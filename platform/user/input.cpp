@@ -35,6 +35,8 @@ bool sStopKeyHeld[256] = {};
 bool sRetrievedKeyDown[256] = {};
 // Keys whose own key-down came and whose key-up has not: a second key-down is a repeat.
 bool sPressed[256] = {};
+// Alt's last key-down made a message: its release may make one too.
+bool sAltPressSeen = false;
 
 struct LastClick {
     HWND wnd = 0;
@@ -232,6 +234,14 @@ void RouteKey(const NativeEvent& e) {
     // (the back end reports a modifier key's own key-down with its bit already set).
     const bool repeat = down && sPressed[vk];
     sPressed[vk] = down;
+    // An Alt that was not pressed or released in the window makes no message, nor does the
+    // release of an Alt whose press made none: such a release must not open the menu bar as a
+    // lone Alt does.
+    if (vk == VK_MENU && (e.unseen || (!down && !sAltPressSeen))) {
+        sAltPressSeen = false;
+        return;
+    }
+    if (e.unseen) return;
     const bool altGr = IsAltGr(e.modifiers);
     const bool alt = (e.modifiers & 4) != 0 && !altGr;
     const bool sys = alt || vk == VK_F10 || (vk == VK_MENU && !altGr);
@@ -248,6 +258,7 @@ void RouteKey(const NativeEvent& e) {
         sSuppressText = charCode >= 0;
     }
     const HWND target = KeyTarget();
+    if (vk == VK_MENU) sAltPressSeen = down && target;
     if (!target) return;
     const UINT message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
     Enqueue(target, message, static_cast<WPARAM>(vk), lParam, charCode);

@@ -4,7 +4,8 @@
 # (its label and edit boxes in the same pixels, the pane untouched, the typed text visible) on
 # a first start where the window manager placed the window, after a move, maximised, restored
 # and at scale 2. A window larger than the screen (scale 3, or a kept size as large as the
-# screen at scale 2) is fitted onto it with its frame.
+# screen at scale 2) is fitted onto it with its frame. Alt+Tab between two windows leaves
+# neither with its menu bar active.
 # Screenshots stay in <build-dir>/e2e-shots/vork_window_manager/.
 #   usage: vork_window_manager.sh <build-dir> <source-dir>
 set -u
@@ -15,7 +16,7 @@ set -u
 if [ "${1:-}" != --inner ]; then
     need_tools openbox xprop xwininfo
     XVFB_SCREEN=1920x1080x24 run_vork_script "$0" "${1:?usage: vork_window_manager.sh <build-dir> <source-dir>}" \
-        240 xdotool import convert compare
+        240 xdotool xclip import convert compare
 fi
 
 # ---- Inside Xvfb ---------------------------------------------------------------------------
@@ -160,6 +161,57 @@ xdo mousemove $((cx + 300)) $((cy + 200))
 sleep 0.5
 check_prompt scale2-moved ctrl+f
 close_vork
+
+# ---- Alt+Tab between two windows -----------------------------------------------------------
+# openbox's Alt+Tab takes the keyboard while Alt is held: the window left sees Alt go down and
+# the display's own release, the window reached sees only the release. Neither opens its menu
+# bar: "dir1" typed after the switch goes into the command line (read back with Ctrl+C), and
+# so on.
+scale=1
+rm -rf "$XDG_CONFIG_HOME/vork"
+"$vork" >>"$work/log" 2>&1 &
+pidA=$!
+"$vork" >>"$work/log" 2>&1 &
+pidB=$!
+for _ in $(seq 100); do
+    winA=$(xdotool search --all --onlyvisible --pid "$pidA" --name '^VORK 3.0B$' 2>/dev/null | head -1)
+    winB=$(xdotool search --all --onlyvisible --pid "$pidB" --name '^VORK 3.0B$' 2>/dev/null | head -1)
+    [ -n "$winA" ] && [ -n "$winB" ] && break
+    sleep 0.1
+done
+[ -n "$winA" ] && [ -n "$winB" ] || fail "the two windows did not come up"
+xdo windowmove "$winA" 100 100
+xdo windowmove "$winB" 900 400
+sleep 0.5
+xdo windowactivate --sync "$winA"
+xdo mousemove 50 1000
+sleep 0.5
+# Alt+Tab, then "dir" typed into whichever window has the focus, read back with Ctrl+C.
+alt_tab_and_type() {
+    local what=$1 expect=$2 word=$3 active
+    xdo keydown alt
+    sleep 0.15
+    xdo key Tab
+    sleep 0.3
+    xdo keyup alt
+    sleep 0.8
+    active=$(xdo getactivewindow)
+    [ "$active" = "$expect" ] || bad "$what: Alt+Tab gave the focus to $active, not $expect"
+    xdo type --delay 20 "$word"
+    sleep 0.3
+    shot "alt-tab-$what"
+    xdo key End shift+Home ctrl+c
+    printf '%s' "$word" >want-word.txt
+    expect_clip "$what: after Alt+Tab the menu bar is not active and \"$word\" goes into the command line" want-word.txt
+    xdo key End shift+Home Delete
+}
+alt_tab_and_type "to the second window" "$winB" dir1
+alt_tab_and_type "back to the first" "$winA" dir2
+alt_tab_and_type "to the second again" "$winB" dir3
+"$work/send_close" "$winA"
+"$work/send_close" "$winB"
+wait_end "$pidA" || bad "closing the first window did not end vork"
+wait_end "$pidB" || bad "closing the second window did not end vork"
 
 # ---- The frame fitted on the screen ---------------------------------------------------------
 # Whether the window with openbox's frame lies inside the 1920 x 1080 screen ($1 names the case).

@@ -210,6 +210,60 @@ TEST_F(MenuTest, Keyboard) {
     (void)top;
 }
 
+// An Alt the window did not see pressed and released as a whole (the display's own release when
+// a window manager's Alt+Tab takes the keyboard, its press of an Alt found held when the focus
+// comes back) does not open the menu bar: the letters typed after it choose nothing.
+TEST_F(MenuTest, AnAltNotSeenWholeLeavesTheMenuBarAlone) {
+    using headless::MOD_ALT;
+    using headless::MOD_NONE;
+    struct Step {
+        unsigned vk;
+        int mods;
+        enum { PRESS, DOWN, UP, UNSEEN_DOWN, UNSEEN_UP } kind;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+        bool tracking;
+    } cases[] = {
+        {"pressed here, released while another client had the keyboard",
+         {{VK_MENU, MOD_ALT, Step::DOWN}, {VK_MENU, MOD_NONE, Step::UNSEEN_UP}}, false},
+        {"found held when the focus came back, released here",
+         {{VK_MENU, MOD_ALT, Step::UNSEEN_DOWN}, {VK_MENU, MOD_NONE, Step::UP}}, false},
+        {"both: Alt+Tab away and back",
+         {{VK_MENU, MOD_ALT, Step::DOWN}, {VK_MENU, MOD_NONE, Step::UNSEEN_UP}, {VK_MENU, MOD_ALT, Step::UNSEEN_DOWN},
+          {VK_MENU, MOD_NONE, Step::UP}},
+         false},
+        {"a lone Alt afterwards still opens it", {{VK_MENU, MOD_NONE, Step::PRESS}}, true},
+    };
+    const HWND top = MenuHost();
+    for (const Case& c : cases) {
+        for (const Step& k : c.steps) {
+            switch (k.kind) {
+                case Step::PRESS: headless::KeyPress(k.vk, k.mods); break;
+                case Step::DOWN: headless::KeyDown(k.vk, k.mods); break;
+                case Step::UP: headless::KeyUp(k.vk, k.mods); break;
+                case Step::UNSEEN_DOWN: headless::UnseenKey(k.vk, k.mods, true); break;
+                case Step::UNSEEN_UP: headless::UnseenKey(k.vk, k.mods, false); break;
+            }
+            headless::Pump();
+        }
+        EXPECT_EQ(plat::menu::Tracking(), c.tracking) << c.name;
+        if (c.tracking) {
+            Key(VK_ESCAPE);
+            continue;
+        }
+        // D and A are keys for the window, not the mnemonics of Display and its ANSI item.
+        Log().clear();
+        Key('D', MOD_NONE, 'd');
+        Key('A', MOD_NONE, 'a');
+        EXPECT_FALSE(plat::menu::Tracking()) << c.name;
+        EXPECT_EQ(Commands(), std::vector<WPARAM>{}) << c.name;
+    }
+    (void)top;
+    ASSERT_FALSE(plat::menu::Tracking());
+}
+
 TEST_F(MenuTest, ChangesShowAtOnceInAnOpenPopup) {
     const HWND top = MenuHost();
     ClickBar(top, 2);
