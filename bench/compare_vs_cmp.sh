@@ -74,8 +74,11 @@ drop() {
 }
 
 # Checks `value <= goal` (or `value >= goal` with a fourth argument ">=") and prints the verdict.
+# VORK_BENCH_GOAL_SCALE (default 1) scales every goal as in the other benches (0.001: a
+# thousand times harder).
 goal() {  # label value goal [>=]
-    local op=${4:-<=}
+    local op=${4:-<=} scale=${VORK_BENCH_GOAL_SCALE:-1}
+    set -- "$1" "$2" "$(awk -v g="$3" -v s="$scale" -v op="$op" 'BEGIN { print (op == ">=") ? g / s : g * s }')" "$op"
     if awk -v v="$2" -v g="$3" -v op="$op" 'BEGIN { exit !(op == ">=" ? v >= g : v <= g) }'; then
         printf '  %s %.2f %s %s met\n' "$1" "$2" "$op" "$3"
     else

@@ -1,18 +1,26 @@
 // printf throughput through the hooked standard output into a text window on the headless
 // display: 1,000,000 lines of 8 characters and of 80 characters, with an output hook that
-// stores nothing. Usage: bench_console_printf [lines]. The goal for 8-character lines is
-// 500,000 lines a second; a figure below it is marked in the output.
+// stores nothing. Usage: bench_console_printf [lines]. First the hook is seen to receive what
+// was printed. The goal: at least 500,000 lines a second of 8 characters (exit 1 when missed).
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "bench/goal.h"
 #include "console/console.h"
 #include "platform/win16.h"
 
 namespace {
 
 int16_t DiscardPiece(LPCSTR, WORD, WORD) { return 1; }
+
+std::string sReceived;
+int16_t KeepPiece(LPCSTR text, WORD length, WORD kind) {
+    sReceived.append(text, length);
+    if (kind == PIECE_NEWLINE) sReceived += '\n';
+    return 1;
+}
 
 double LinesPerSecond(long lines, int width) {
     const std::string text(static_cast<size_t>(width), 'x');
@@ -45,10 +53,21 @@ int main(int argc, char** argv) {
 
     TextWindowAttach(&sStdoutWindow, wnd);
     TextWindowAttach(&sStderrWindow, wnd);
-    TextWindowSetHook(&sStdoutWindow, DiscardPiece);
     TextWindowSetHook(&sStderrWindow, DiscardPiece);
-
     rtl::setIoHook(ConsoleIoHook);
+
+    // The lines reach the hook as printed.
+    TextWindowSetHook(&sStdoutWindow, KeepPiece);
+    std::printf("%s\n%s\n", "12345678", std::string(80, 'y').c_str());
+    std::fflush(stdout);
+    const std::string expected = "12345678\n" + std::string(80, 'y') + "\n";
+    if (sReceived != expected) {
+        rtl::setIoHook(nullptr);
+        std::fprintf(stderr, "the hook received \"%s\"\n", sReceived.c_str());
+        return bench::WrongOutput("printf through the console did not reach the hook as printed");
+    }
+    TextWindowSetHook(&sStdoutWindow, DiscardPiece);
+
     const double short8 = LinesPerSecond(lines, 8);
     const double long80 = LinesPerSecond(lines, 80);
     rtl::setIoHook(nullptr);
@@ -56,8 +75,7 @@ int main(int argc, char** argv) {
     TextWindowRelease(&sStdoutWindow);
     TextWindowRelease(&sStderrWindow);
     DestroyWindow(wnd);
-    std::printf("%ld lines of  8 characters: %10.0f lines/s%s\n", lines, short8,
-                short8 >= 500000 ? "" : "  (below 500,000)");
+    std::printf("%ld lines of  8 characters: %10.0f lines/s\n", lines, short8);
     std::printf("%ld lines of 80 characters: %10.0f lines/s\n", lines, long80);
-    return 0;
+    return bench::AtLeast("8-character lines", short8, 500000, "lines/s") ? 0 : 1;
 }

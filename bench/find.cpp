@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/goal.h"
 #include "frontend/window/find.h"
 #include "frontend/window/prompt_line.h"
 #include "frontend/vork.h"
@@ -65,7 +66,7 @@ bool Measure(const char* what, const char* text, uint32_t line, std::size_t from
     }
     std::sort(times.begin(), times.end());
     const double median = times[times.size() / 2], slowest = times.back();
-    const bool met = slowest < kGoalMs;
+    const bool met = slowest < kGoalMs * bench::GoalScale();
     Report("%-40s median %6.2f ms, slowest %6.2f ms  %s\n", what, median, slowest, met ? "ok" : "GOAL MISSED");
     return met;
 }
@@ -108,7 +109,7 @@ bool MeasureWindow(const char* text, uint32_t expected) {
     rtl::setIoHook(nullptr);
     std::sort(presented.begin(), presented.end());
     const double median = presented[presented.size() / 2], slowest = presented.back();
-    const bool met = right && slowest < kGoalMs;
+    const bool met = right && slowest < kGoalMs * bench::GoalScale();
     Report("%-40s median %6.2f ms, slowest %6.2f ms  %s\n", "window: Enter to the match presented", median,
                 slowest, !right ? "WRONG MATCH" : met ? "ok" : "GOAL MISSED");
     return met;

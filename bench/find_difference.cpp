@@ -6,6 +6,8 @@
 // and prints the fastest and the median; exits 1 when the goal is missed by the fastest round
 // (on a machine that other work keeps busy the median says more of the others).
 // Usage: bench_find_difference folder
+#include "bench/goal.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -102,7 +104,7 @@ int main(int argc, char** argv) {
                 p.median);
     std::fclose(m);
     std::fclose(c);
-    if (n.fastest >= kGoalSeconds) {
+    if (n.fastest >= kGoalSeconds * bench::GoalScale()) {
         std::printf("MISSED: the next difference took %.4f s at best\n", n.fastest);
         return 1;
     }

@@ -1,6 +1,8 @@
 // Text output speed: lines written with TextOut into a 598 x 374 window, which scrolls up by one
 // line (ScrollWindow) before each line, as a console does; headless. Then, in a fresh process,
-// the peak memory of a 1024 x 768 window with three children.
+// the peak memory of a 1024 x 768 window with three children. Before timing, a line is seen
+// drawn on the last row and moved up a row whole by the next scroll. Goals: at least 1,000,000
+// lines a second of 8 characters and 200,000 of 80 (exit 1 when one is missed).
 //
 //   bench_gdi_textout            both measurements
 //   bench_gdi_textout speed      lines per second only
@@ -14,7 +16,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "bench/goal.h"
 #include "platform/headless.h"
 #include "platform/win16.h"
 
@@ -83,23 +87,55 @@ Result Run(HWND wnd, int length, double seconds, bool console) {
     return {lines / elapsed, lines};
 }
 
+// The pixels of rows [from, from + count) of the window's client surface.
+std::vector<uint32_t> Rows(HWND wnd, int from, int count) {
+    const plat::Surface* s = headless::ClientSurface(wnd);
+    std::vector<uint32_t> pixels;
+    for (int y = from; s && y < from + count && y < s->height; ++y) pixels.insert(pixels.end(), s->row(y), s->row(y) + s->width);
+    return pixels;
+}
+
+// What a timed run does, looked at once: TextOut inks the last row, and the next ScrollWindow
+// moves that row up by one line unchanged.
+bool DrawsAndScrolls(HWND wnd) {
+    HDC dc = GetDC(wnd);
+    SelectObject(dc, GetStockObject(SYSTEM_FIXED_FONT));
+    TEXTMETRIC tm{};
+    GetTextMetrics(dc, &tm);
+    RECT client;
+    GetClientRect(wnd, &client);
+    const int lineHeight = tm.tmHeight;
+    const int lastRow = client.bottom - client.bottom % lineHeight - lineHeight;
+    const std::vector<uint32_t> blank = Rows(wnd, lastRow, lineHeight);
+    TextOut(dc, 0, lastRow, "The check line, 0123456789", 26);
+    const std::vector<uint32_t> drawn = Rows(wnd, lastRow, lineHeight);
+    ScrollWindow(wnd, 0, -lineHeight, nullptr, nullptr);
+    const std::vector<uint32_t> moved = Rows(wnd, lastRow - lineHeight, lineHeight);
+    ValidateRgn(wnd, 0);
+    ReleaseDC(wnd, dc);
+    return !drawn.empty() && drawn != blank && moved == drawn;
+}
+
 int Speed() {
     Register();
     HWND wnd = Window(598, 374, 0);
     headless::Pump();
+    if (!DrawsAndScrolls(wnd)) return bench::WrongOutput("TextOut and ScrollWindow did not draw and move the line");
     Run(wnd, 80, 0.2, false);  // warm the glyph cache and the caches of the machine
     Result shortLines = Run(wnd, 8, 2.0, false);
     Result longLines = Run(wnd, 80, 2.0, false);
     Result shortConsole = Run(wnd, 8, 1.0, true);
     Result longConsole = Run(wnd, 80, 1.0, true);
     std::printf("TextOut + ScrollWindow, 598 x 374 window, SYSTEM_FIXED_FONT\n");
-    std::printf("  8-character lines:  %10.0f lines/s (goal 1000000)\n", shortLines.linesPerSecond);
-    std::printf("  80-character lines: %10.0f lines/s (goal 200000)\n", longLines.linesPerSecond);
+    std::printf("  8-character lines:  %10.0f lines/s\n", shortLines.linesPerSecond);
+    std::printf("  80-character lines: %10.0f lines/s\n", longLines.linesPerSecond);
     std::printf("with the band cleared and the window validated per line, as a console does\n");
     std::printf("  8-character lines:  %10.0f lines/s\n", shortConsole.linesPerSecond);
     std::printf("  80-character lines: %10.0f lines/s\n", longConsole.linesPerSecond);
     DestroyWindow(wnd);
-    return shortLines.linesPerSecond >= 1e6 && longLines.linesPerSecond >= 2e5 ? 0 : 1;
+    bool met = bench::AtLeast("8-character lines", shortLines.linesPerSecond, 1e6, "lines/s");
+    met &= bench::AtLeast("80-character lines", longLines.linesPerSecond, 2e5, "lines/s");
+    return met ? 0 : 1;
 }
 
 int Memory() {

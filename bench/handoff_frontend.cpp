@@ -8,6 +8,9 @@
 //   parent: to the end of the hand-off (the drawing in the parent's pane arrived, the block
 //           built, sent and handled by the parent, and freed).
 // Each side's whole process, from the start of the child to its end, is printed as well.
+// Every run is checked before any figure is printed: the front end in its own window stored
+// every line, the headless one ended with status 0 and handed every line back. The goal: the
+// hand-off takes at most 1.5 times the run in its own window (exit 1 when missed).
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -19,6 +22,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench/goal.h"
 #include "console/console.h"
 #include "frontend/host/linestore.h"
 #include "frontend/host/runner.h"
@@ -210,6 +214,7 @@ int main(int argc, char** argv) {
                 parentCommand, handling);
     std::printf("whole processes, start to end: own window %.3f s, for a parent %.3f s (%.2f times)\n", hereWhole,
                 parentWhole, parentWhole / hereWhole);
+    const bool met = bench::AtMost("the hand-off against its own window", parent / here, 1.5, "times");
     DestroyWindow(main);
-    return 0;
+    return met ? 0 : 1;
 }

@@ -10,6 +10,9 @@
 #include <cstring>
 #include <string>
 
+#include <unistd.h>
+
+#include "bench/goal.h"
 #include "frontend/vork.h"
 #include "frontend/host/redirect_file.h"
 
@@ -71,8 +74,8 @@ int main(int argc, char** argv) {
         std::printf("FAILED: %u lines stored of %ld\n", sOutput.count, lines);
         met = false;
     }
-    if (overhead > 16.0) met = false;
-    if (lines >= 10000000 && after >= 280ll * 1024 * 1024) met = false;
+    if (overhead > 16.0 * bench::GoalScale()) met = false;
+    if (lines >= 10000000 && static_cast<double>(after) >= 280.0 * 1024 * 1024 * bench::GoalScale()) met = false;
 
     // A Clear of the large store, and the next command's first 100 lines, as a user waits for
     // them after pressing Enter; then the same 100 lines alone for comparison.
@@ -109,7 +112,12 @@ int main(int argc, char** argv) {
     StoreLines(redirected, report, reportLength);
     const double plain = Seconds(start);
     sOutput.Clear();
-    const std::string path = folder + "/bench_linestore_redirect.txt";
+    std::string own = folder + "/vork-linestore-XXXXXX";
+    if (!mkdtemp(own.data())) {
+        std::printf("FAILED: cannot make a folder in %s\n", folder.c_str());
+        return 1;
+    }
+    const std::string path = own + "/redirect.txt";
     redirect().redirectMode = REDIRECT_WRITE;
     redirect().redirectName = LocalText(path);
     OpenRedirect();
@@ -129,6 +137,7 @@ int main(int argc, char** argv) {
         std::fclose(written);
     }
     std::remove(path.c_str());
+    rmdir(own.c_str());
     sOutput.Clear();
     const long long expected = static_cast<long long>(redirected) * (reportLength + 1);
     std::printf("%ld lines to a file:   %.3f s (without the file %.3f s), %lld bytes written\n", redirected, toFile,

@@ -8,6 +8,8 @@
 # took to type the keys: when the two are close, the window kept up with the typing and the
 # figure is the typing's, not the window's (bench_paged_report measures the window alone with
 # keys queued before the run).
+# There is no speed goal (the figure is the typing's); a run whose report does not come whole
+# fails the bench (status 1).
 #   usage: bench/paged_report_window.sh [build-folder or vork binary] [runs]
 set -u
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -41,6 +43,7 @@ cd "$work"
 
 bench_start_vork
 
+failed=0
 for run in $(seq "$runs"); do
     xdotool key End shift+Home BackSpace
     rm -f out.txt
@@ -56,11 +59,11 @@ for run in $(seq "$runs"); do
         sleep 0.01
     done
     t2=$(now_ms)
-    [ $done = 1 ] || { echo "run $run: the run did not end"; continue; }
+    [ $done = 1 ] || { echo "run $run: the run did not end with the whole report: FAILED"; failed=1; continue; }
     echo "run $run: Enter to the end of the run $((t2 - t0)) ms ($((65536 * 1000 / (t2 - t0))) lines/s); typing the keys took $((t1 - t0)) ms"
 done
 
 ./send_close "$wid"
 for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 kill "$pid" 2>/dev/null
-exit 0
+exit $failed

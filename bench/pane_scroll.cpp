@@ -2,7 +2,10 @@
 // thumb release (each redraws every visible line), a one-line scroll (moves the picture and
 // draws one line), and a drag step along one line (inverts one changed rectangle).
 // Each figure is the time of the window procedure's handling, and the same with the frame
-// composed and presented afterwards. Usage: VORK_DISPLAY=headless bench_pane_scroll [lines]
+// composed and presented afterwards. Before timing, a page step, a line step and a thumb
+// release are each seen to move the view and draw what a whole repaint draws. Goals, on the
+// 99th percentile with the frame presented: a page step at most 5 ms, a line step at most
+// 0.2 ms (exit 1 when one is missed). Usage: VORK_DISPLAY=headless bench_pane_scroll [lines]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -12,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/goal.h"
 #include "bench/stored_pane.h"
 #include "frontend/window/console_window.h"
 #include "frontend/host/state.h"
@@ -62,6 +66,29 @@ int main(int argc, char** argv) {
     if (const int status = stored_pane::Open(lines)) return status;
     const uint32_t v = sStdoutWindow.bottomLimit / sStdoutWindow.lineHeight;
 
+    // Each kind of step once, untimed: the view moves and the picture is a repaint's.
+    const struct {
+        const char* name;
+        WPARAM code;
+        int position;
+        bool down;  // the top line goes down (else up)
+    } checks[] = {{"page down", SB_PAGEDOWN, 0, true},
+                  {"line down", SB_LINEDOWN, 0, true},
+                  {"line up", SB_LINEUP, 0, false},
+                  {"page up", SB_PAGEUP, 0, false},
+                  {"thumb release", SB_THUMBPOSITION, 50, true}};
+    for (const auto& c : checks) {
+        const uint32_t top = pane().topLine;
+        VScroll(c.code, c.position);
+        if ((c.down ? pane().topLine <= top : pane().topLine >= top) || !stored_pane::PictureIsRepaint()) {
+            std::fprintf(stderr, "%s: top line %u to %u\n", c.name, top, pane().topLine);
+            return bench::WrongOutput("a step of the pane did not move the view or draw it as a repaint does");
+        }
+    }
+    SetTopLine(0);
+    RepaintPane();
+    headless::Pump();
+
     std::vector<Figure> figures(5);
     figures[0].name = "page down";
     Measure(figures[0], 400, [](int) { VScroll(SB_PAGEDOWN); });
@@ -95,5 +122,8 @@ int main(int argc, char** argv) {
     for (const Figure& f : figures)
         std::printf("%-28s %10.4f %10.4f %10.4f %14.4f %14.4f\n", f.name.c_str(), Median(f.handled), P99(f.handled),
                     Worst(f.handled), Median(f.presented), P99(f.presented));
-    return 0;
+    bool met = bench::AtMost("page down, presented, p99", P99(figures[0].presented), 5.0, "ms");
+    met &= bench::AtMost("page up, presented, p99", P99(figures[1].presented), 5.0, "ms");
+    met &= bench::AtMost("one-line scroll, presented, p99", P99(figures[3].presented), 0.2, "ms");
+    return met ? 0 : 1;
 }

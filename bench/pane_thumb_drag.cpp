@@ -1,7 +1,9 @@
 // A thumb drag over the output pane with 2,000,000 stored lines on the headless display: the
 // pointer moves the thumb one row of the track at a time, down the whole track and back, and
 // the text follows at every row. Each figure is the time from the mouse move to the frame
-// presented, and the lines the view moved per row.
+// presented, and the lines the view moved per row. Before timing, a drag to the middle of the
+// track is seen to move the view and draw what a whole repaint draws. The goal: a row at most
+// 5 ms, mouse move to frame presented, on the 99th percentile (exit 1 when missed).
 // Usage: VORK_DISPLAY=headless bench_pane_thumb_drag [lines]
 #include <algorithm>
 #include <chrono>
@@ -10,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/goal.h"
 #include "bench/stored_pane.h"
 #include "frontend/host/state.h"
 #include "frontend/window/pane.h"
@@ -36,6 +39,20 @@ int main(int argc, char** argv) {
     const int x = r.right + 8;
     const int room = r.bottom - 3 * 16;  // the thumb's travel: arrows and thumb of 16 rows
     const int top = 16 + 8;
+
+    // Once, untimed: the text follows the thumb to the middle, drawn as a repaint draws it.
+    headless::MouseDown(hostRun().sPaneWnd, x, top);
+    headless::Pump();
+    headless::MouseMove(hostRun().sPaneWnd, x, top + room / 2);
+    headless::Pump();
+    const uint32_t middle = pane().topLine;
+    const bool drawn = stored_pane::PictureIsRepaint();
+    headless::MouseUp(hostRun().sPaneWnd, x, top + room / 2);
+    headless::Pump();
+    if (middle == 0 || !drawn) return bench::WrongOutput("the text did not follow the thumb, or was drawn wrong");
+    SetTopLine(0);
+    RepaintPane();
+    headless::Pump();
     std::vector<double> ms;
     std::vector<double> step;
     headless::MouseDown(hostRun().sPaneWnd, x, top);
@@ -66,5 +83,5 @@ int main(int argc, char** argv) {
                 At(step, 1.0), largest / 100);
     std::printf("mouse move to frame presented: median %.3f ms, p99 %.3f ms, worst %.3f ms\n", At(ms, 0.5),
                 At(ms, 0.99), At(ms, 1.0));
-    return 0;
+    return bench::AtMost("a row, presented, p99", At(ms, 0.99), 5.0, "ms") ? 0 : 1;
 }

@@ -2,7 +2,8 @@
 // pane's own process: 100,000 lines of a comparison report written through a text console
 // window (TextOut, GetTextExtent, ScrollWindow, FillRect, ValidateRgn per line, a device
 // context per write) on the headless display. Usage: bench_remote_drawing [lines].
-// The goal: the other process takes at most 1.5 times the local time.
+// First, untimed, a short report drawn both ways must give the same picture. The goal: the other
+// process takes at most 1.5 times the local time (exit 1 when missed).
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -14,6 +15,7 @@
 #include <cstring>
 #include <string>
 
+#include "bench/goal.h"
 #include "console/console.h"
 #include "platform/headless.h"
 #include "platform/win16.h"
@@ -84,6 +86,15 @@ bool DrawInOtherProcess(const char* self, HWND pane, long lines, double* took, d
     return WIFEXITED(sChildStatus) && WEXITSTATUS(sChildStatus) == 0 && *took > 0;
 }
 
+// Whether both panes show the same picture.
+bool SamePicture(HWND one, HWND other) {
+    const plat::Surface* a = headless::ClientSurface(one);
+    const plat::Surface* b = headless::ClientSurface(other);
+    bool same = a && b && a->width == b->width && a->height == b->height;
+    for (int y = 0; same && y < a->height; ++y) same = std::equal(a->row(y), a->row(y) + a->width, b->row(y));
+    return same;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -110,6 +121,14 @@ int main(int argc, char** argv) {
     MSG m;
     while (PeekMessage(&m, 0, 0, 0, PM_REMOVE)) DispatchMessage(&m);
 
+    // A short report both ways, untimed: the other process's drawing must be this one's.
+    {
+        double took = 0, whole = 0;
+        DrawReport(localPane, 500);
+        if (!DrawInOtherProcess(argv[0], remotePane, 500, &took, &whole) || !SamePicture(localPane, remotePane))
+            return bench::WrongOutput("the other process's drawing differs from this one's");
+    }
+
     // Rounds alternate between the two, and the best round of each counts, so that other
     // work on the machine weighs less.
     constexpr int kRounds = 3;
@@ -125,19 +144,11 @@ int main(int argc, char** argv) {
         wall = std::min(wall, whole);
     }
     // Both panes show the same last lines, drawn alike.
-    const plat::Surface* a = headless::ClientSurface(localPane);
-    const plat::Surface* b = headless::ClientSurface(remotePane);
-    bool same = a && b && a->width == b->width && a->height == b->height;
-    for (int y = 0; same && y < a->height; ++y)
-        same = std::equal(a->row(y), a->row(y) + a->width, b->row(y));
-    if (!same) {
-        std::fprintf(stderr, "the panes differ: the other process's drawing went wrong\n");
-        return 1;
-    }
+    if (!SamePicture(localPane, remotePane)) return bench::WrongOutput("the panes differ after the timed rounds");
     std::printf("%ld lines drawn by this process:    %7.3f s (best of %d)\n", lines, local, kRounds);
     std::printf("%ld lines drawn by another process: %7.3f s (%.2f times; %.3f s with its start and end)\n", lines,
                 remote, remote / local, wall);
-    std::printf("goal: at most 1.5 times%s\n", remote / local <= 1.5 ? "" : "  (missed)");
+    const bool met = bench::AtMost("another process against this one", remote / local, 1.5, "times");
     DestroyWindow(main);
-    return 0;
+    return met ? 0 : 1;
 }

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/goal.h"
 #include "platform/headless.h"
 #include "platform/remote/protocol.h"
 #include "platform/remote/remote.h"
@@ -254,7 +255,8 @@ int main(int argc, char** argv) {
                 quiet.worst, idle.size());
     std::printf("key to its paint, 8 processes flood:  median %.4f s, worst %.4f s (%zu keys; %ld drawing calls served)\n",
                 busy.median, busy.worst, flooded.size(), sKeys.drew);
-    const bool met = busy.worst <= kGoalSeconds;
-    std::printf("goal: every key within %.1f s under the flood: %s\n", kGoalSeconds, met ? "met" : "MISSED");
+    const bool met = busy.worst <= kGoalSeconds * bench::GoalScale();
+    std::printf("goal: every key within %.3g s under the flood: %s\n", kGoalSeconds * bench::GoalScale(),
+                met ? "met" : "MISSED");
     return met ? 0 : 1;
 }

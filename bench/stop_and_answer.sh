@@ -3,12 +3,14 @@
 #  - how fast the window answers: the _NET_WM_PING a window manager sends to see whether a
 #    program is alive (bench/ping_window.c), idle, during `type` of a 2 GiB text file and during
 #    a comparison of two 64 GiB files with no difference (sparse files, read at memory speed);
-#    the goal is an answer within 100 ms;
+#    the goal is every answer within 100 ms (status 1 when one is late or missing;
+#    VORK_BENCH_GOAL_SCALE scales the goal as in the other benches);
 #  - the time from Ctrl+C to the prompt being ready again, during `type` of the 2 GiB file and
 #    during that comparison: Ctrl+C is sent, then Shift+Home and Ctrl+Insert, which the edit line
 #    takes only once the run has stopped (they wait in its queue until then) and which copy the
 #    edit line to the clipboard; the clipboard is polled every 10 ms. The figure is thus Ctrl+C
 #    to the end of the run, plus the copy and at most one poll (xclip takes a few ms a call).
+#    A run that Ctrl+C does not stop (the clipboard is polled for several seconds) fails the bench.
 #
 #   usage: bench/stop_and_answer.sh [build-folder] [runs]
 # Needs Xvfb, xdotool, xclip and a C compiler with libx11-dev (the test tools); about 2 GiB of
@@ -38,12 +40,35 @@ work=$3
 runs=$4
 cd "$work"
 
+failed=0
+goal_ms=$(awk -v s="${VORK_BENCH_GOAL_SCALE:-1}" 'BEGIN { print 100 * s }')
+# Fails the bench when an answer in file $1 is missing or later than the goal.
+check_answers() {  # file label
+    local worst
+    worst=$(sed 's/timeout/5000/' "$1" | sort -n | tail -1)
+    if [ -z "$worst" ] || awk -v w="$worst" -v g="$goal_ms" 'BEGIN { exit !(w > g) }'; then
+        echo "  goal: answers $2 within $goal_ms ms: MISSED (worst ${worst:-none})"
+        failed=1
+    else
+        echo "  goal: answers $2 within $goal_ms ms: met"
+    fi
+}
+# Fails the bench when a stop in file $1 timed out.
+check_stops() {  # file label
+    if grep -q timeout "$1" || [ ! -s "$1" ]; then
+        echo "  the prompt did not come back after Ctrl+C $2: FAILED"
+        failed=1
+    fi
+}
+
 # Median and worst of the numbers on standard input ("timeout" counts as 5000).
 summary() { sed 's/timeout/5000/' | sort -n | awk '{ v[NR] = $1 } END { printf "median %.1f ms, worst %.1f ms (%d answers)", v[int((NR + 1) / 2)], v[NR], NR }'; }
 
 bench_start_vork
 
-echo "answers, idle: $(./ping_window "$wid" 20 20 | summary)"
+./ping_window "$wid" 20 20 >"$work/pings"
+echo "answers, idle: $(summary <"$work/pings")"
+check_answers "$work/pings" "idle"
 
 # Runs line $1, lets it work for a second, then measures.
 start_run() {
@@ -74,6 +99,7 @@ xdotool type --delay 0 "idle line"
 : >"$work/stops"
 for _ in $(seq "$runs"); do stop_run "idle line" >>"$work/stops"; sleep 0.3; done
 echo "the same keys with no run (the cost of measuring): $(summary <"$work/stops")"
+check_stops "$work/stops" "with no run"
 
 for what in "type big.txt" "m.bin c.bin"; do
     : >"$work/pings"
@@ -84,11 +110,13 @@ for what in "type big.txt" "m.bin c.bin"; do
         stop_run "$what" >>"$work/stops"
         sleep 0.3
     done
-    echo "answers during \`$what\`: $(summary <"$work/pings")  (goal: within 100 ms)"
+    echo "answers during \`$what\`: $(summary <"$work/pings")"
+    check_answers "$work/pings" "during \`$what\`"
     echo "Ctrl+C to the prompt during \`$what\`: $(summary <"$work/stops")"
+    check_stops "$work/stops" "during \`$what\`"
 done
 
 ./send_close "$wid"
 for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 kill "$pid" 2>/dev/null
-exit 0
+exit $failed

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "platform/headless.h"
 #include "frontend/vork.h"
@@ -47,6 +48,22 @@ inline int Open(long lines) {
     RepaintPane();
     headless::Pump();
     return 0;
+}
+
+// Whether the pane's picture, as the last step left it, is the one a whole repaint of the same
+// view draws: the check, before timing, that a step drew what it should.
+inline bool PictureIsRepaint() {
+    headless::Pump();
+    const auto picture = [] {
+        std::vector<uint32_t> pixels;
+        const plat::Surface* s = headless::ClientSurface(hostRun().sPaneWnd);
+        for (int y = 0; s && y < s->height; ++y) pixels.insert(pixels.end(), s->row(y), s->row(y) + s->width);
+        return pixels;
+    };
+    const std::vector<uint32_t> stepped = picture();
+    InvalidateRect(hostRun().sPaneWnd, nullptr, TRUE);
+    headless::Pump();
+    return !stepped.empty() && stepped == picture();
 }
 
 inline void Close() {

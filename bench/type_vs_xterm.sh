@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times "type" of a 1,388,888-line file (the output of `seq 1388888`) in the real vork window
 # under Xvfb with the sdl back end, beside xterm's time for `cat` of the same file on the same
-# X server. The goal: vork in at most a tenth of xterm's time.
+# X server. The goal: vork in at most a tenth of xterm's time (status 1 when missed;
+# VORK_BENCH_GOAL_SCALE scales it as in the other benches).
 #
 # vork: the line is typed into the edit line and the clock starts as Enter is sent. Right after
 # Enter the keys Shift+Home and Ctrl+Insert are sent as well; the window takes them only when
@@ -99,7 +100,9 @@ vb=$(best "${vork_times[@]}")
 xb=$(best "${xterm_times[@]}")
 echo "vork  type seq.txt (s): ${vork_times[*]}   best $vb"
 echo "xterm cat seq.txt  (s): ${xterm_times[*]}   best $xb"
-awk -v v="$vb" -v x="$xb" 'BEGIN {
-    r = x / v
-    printf "vork takes %.3f of xterm'\''s time (%.1f times faster); goal at most 0.100: %s\n", v / x, r, (v * 10 <= x) ? "met" : "NOT MET"
+goal=$(awk -v s="${VORK_BENCH_GOAL_SCALE:-1}" 'BEGIN { print 0.1 * s }')
+awk -v v="$vb" -v x="$xb" -v g="$goal" 'BEGIN {
+    met = v <= g * x
+    printf "vork takes %.3f of xterm'\''s time (%.1f times faster); goal at most %g: %s\n", v / x, x / v, g, met ? "met" : "MISSED"
+    exit !met
 }'

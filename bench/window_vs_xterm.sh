@@ -5,7 +5,8 @@
 # focus (and, for vork, with it: the caret blinks then). vork is measured on its window-surface
 # path, on the renderer path (VORK_PRESENT=renderer) and at scale 2 (VORK_SCALE=2).
 # Goals for vork on its own path: start-up at most 0.045 s, RSS at most 30 MiB, no CPU and no
-# wake-up while idle without the focus. Status 1 when one is missed.
+# wake-up while idle without the focus. Status 1 when one is missed (VORK_BENCH_GOAL_SCALE
+# scales the goals as in the other benches).
 #
 #   usage: bench/window_vs_xterm.sh [build-folder] [rounds] [another-vork-to-compare]
 # Needs Xvfb. xterm and st (Debian's stterm) are measured when installed; the project does
@@ -88,8 +89,9 @@ echo "(start-up: median of $rounds paired rounds; RSS after 1 s; idle over 10 s 
 check() {  # description, condition for awk
     if awk "BEGIN { exit !($2) }" 2>/dev/null; then echo "goal met: $1"; else echo "GOAL MISSED: $1"; failed=1; fi
 }
-check "start-up ${goal_startup:-?} s <= 0.045 s" "${goal_startup:-99} <= 0.045"
-check "RSS ${goal_rss:-?} KiB <= 30 MiB" "${goal_rss:-999999} <= 30720"
+scale=${VORK_BENCH_GOAL_SCALE:-1}
+check "start-up ${goal_startup:-?} s <= $(awk "BEGIN { print 0.045 * $scale }") s" "${goal_startup:-99} <= 0.045 * $scale"
+check "RSS ${goal_rss:-?} KiB <= $(awk "BEGIN { print 30 * $scale }") MiB" "${goal_rss:-999999} <= 30720 * $scale"
 check "idle CPU ${goal_cpu:-?} ms and ${goal_wake:-?} wake-ups over 10 s without the focus: none" \
-    "${goal_cpu:-99} < 0.05 && ${goal_wake:-99} == 0"
+    "${goal_cpu:-99} < 0.05 * $scale && ${goal_wake:-99} == 0"
 exit $failed
