@@ -8,7 +8,8 @@
 #    bench/stop_and_answer.sh does (Ctrl+C, then Shift+Home and Ctrl+Insert, which copy the edit
 #    line once the run has stopped; the clipboard polled every 10 ms), less the median of the
 #    same keys with no run; goal: within 100 ms (median).
-# Exits non-zero when a goal is missed.
+# Exits non-zero when a goal is missed (VORK_BENCH_GOAL_SCALE scales the goals as in the other
+# benches).
 #   usage: bench/stop_endless_line.sh [build-folder] [runs]
 # Needs Xvfb, xdotool, xclip and a C compiler with libx11-dev (the test tools), and about 5 GiB
 # of memory.
@@ -64,6 +65,7 @@ idle=$(median <"$work/idle")
 echo "the same keys with no run (the cost of measuring): median $idle ms"
 
 status=0
+goal=$(awk -v s="${VORK_BENCH_GOAL_SCALE:-1}" 'BEGIN { print 100 * s }')
 line="type /dev/zero"
 for grow in 1 6; do
     : >"$work/pings"
@@ -82,9 +84,9 @@ for grow in 1 6; do
     done
     stop=$(( $(median <"$work/stops") - idle ))
     answer=$(worst <"$work/pings")
-    echo "after ${grow} s of growth: answers worst $answer ms (goal 100), Ctrl+C to the prompt median $stop ms beyond the measuring (goal 100), rss $(awk '/VmHWM/ { print int($2 / 1024) " MB peak" }' /proc/$pid/status)"
-    [ "$stop" -le 100 ] || { echo "missed: Ctrl+C to the prompt"; status=1; }
-    [ "$answer" -le 100 ] || { echo "missed: the window's answers"; status=1; }
+    echo "after ${grow} s of growth: answers worst $answer ms (goal $goal), Ctrl+C to the prompt median $stop ms beyond the measuring (goal $goal), rss $(awk '/VmHWM/ { print int($2 / 1024) " MB peak" }' /proc/$pid/status)"
+    awk -v v="$stop" -v g="$goal" 'BEGIN { exit !(v <= g) }' || { echo "MISSED: Ctrl+C to the prompt"; status=1; }
+    awk -v v="$answer" -v g="$goal" 'BEGIN { exit !(v <= g) }' || { echo "MISSED: the window's answers"; status=1; }
 done
 
 ./send_close "$wid"
