@@ -97,6 +97,8 @@ void SetHostClipboard(const std::string& utf8);
 std::string HostClipboard();
 // The primary selection of the headless display (UTF-8), as another program's selected text.
 void SetPrimarySelection(const std::string& utf8);
+// The primary selection as the program last offered it (or SetPrimarySelection set it).
+std::string PrimarySelection();
 
 // Pixels.
 const plat::Surface* ClientSurface(HWND wnd);

@@ -75,6 +75,7 @@ void ShowMatch(const FindMatch& m) {
     RedrawSelection();
     const bool extent = selection().markFirstX != selection().markLastX;
     EnableMenuItem(consoleWindow().sEditMenu, IDM_COPY, extent ? MF_ENABLED : MF_GRAYED | MF_DISABLED);
+    OfferSelectionAsPrimary();
 }
 
 }  // namespace

@@ -241,6 +241,8 @@ int16_t SelectionMouseHandler(WORD events, WORD buttons, int16_t x, int16_t y) {
             selection().mouseY = sLastPressY;
             SelectByClicks(sPendingClicks, sStdoutWindow.charWidth, sStdoutWindow.lineHeight);
         }
+        // The left button's release ends a marking: what it marked becomes the primary selection.
+        if (selection().prevButtons & MK_LBUTTON) OfferSelectionAsPrimary();
         sPendingClicks = 0;
         if (events & MOUSE_RIGHT_PRESSED) RightClick(x, y);
         UpdateCopyItem();

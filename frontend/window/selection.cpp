@@ -201,13 +201,15 @@ bool WalkCopy(Pieces& pieces) {
     return true;
 }
 
-void PutCopyOnClipboard() {
+// A global block of the text Copy gives for the marked cells; 0 when there is none or no
+// memory for it.
+HGLOBAL MakeCopyBlock() {
     Pieces measure;
-    if (!WalkCopy(measure)) return;
+    if (!WalkCopy(measure)) return 0;
     const uint64_t bytes = measure.size + 1;
-    if (bytes > UINT32_MAX) return;
+    if (bytes > UINT32_MAX) return 0;
     const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, static_cast<DWORD>(bytes));
-    if (!block) return;
+    if (!block) return 0;
     // A block that will not lock goes over empty (it is zero-filled).
     if (char* text = static_cast<char*>(GlobalLock(block))) {
         Pieces fill;
@@ -215,7 +217,11 @@ void PutCopyOnClipboard() {
         WalkCopy(fill);
         GlobalUnlock(block);
     }
-    LineStore::SetClipboardText(block, PaneClipboardFormat());
+    return block;
+}
+
+void PutCopyOnClipboard() {
+    if (const HGLOBAL block = MakeCopyBlock()) LineStore::SetClipboardText(block, PaneClipboardFormat());
 }
 
 }  // namespace
@@ -281,6 +287,16 @@ void ForgetSelection() {
     if (selection().markLastX == -1) return;
     ForgetShownRects();
     Forget();
+}
+
+void OfferSelectionAsPrimary() {
+    if (selection().markLastX == -1 ||
+        (selection().markFirstX == selection().markLastX && selection().markFirstY == selection().markLastY))
+        return;
+    if (const HGLOBAL block = MakeCopyBlock()) {
+        plat::SetPrimarySelection(PaneClipboardFormat(), block);
+        GlobalFree(block);
+    }
 }
 
 LRESULT CopyCommand() {

@@ -52,3 +52,6 @@ void EmptySelectionRects();
 
 // WM_COMMAND IDM_BLOCKMODE and IDM_COPY.
 LRESULT CopyCommand();
+// Offers the text Copy would give as the host's primary selection, when something is marked
+// (the X11 convention: marking selects; the clipboard is not touched).
+void OfferSelectionAsPrimary();

@@ -107,6 +107,9 @@ struct Backend {
     // Where the top-left corner of native window `id`'s composed image lies on the desktop;
     // false when the display does not tell. May be null.
     bool (*imageOrigin)(int id, int* x, int* y);
+    // Offers `utf8` as the host's primary selection (what a middle click pastes elsewhere).
+    // May be null.
+    void (*setPrimarySelection)(const std::string& utf8);
 };
 
 const Backend& HeadlessBackend();

@@ -160,6 +160,7 @@ void Wake() {
 void SetClipboard(const std::string& utf8) { S().clipboard = utf8; }
 std::string GetClipboard() { return S().clipboard; }
 std::string GetPrimarySelection() { return S().primarySelection; }
+void OfferPrimarySelection(const std::string& utf8) { S().primarySelection = utf8; }
 
 int MessageBoxHeadless(int, const char* text, const char* caption, unsigned type) {
     S().boxes.push_back({text ? text : "", caption ? caption : "", static_cast<UINT>(type)});
@@ -244,7 +245,7 @@ const Backend kBackend = {
     "headless", Available,  Start,        CreateNative, DestroyNative, SetTitle,
     SetSize,    Show,       Present,      WaitEvent,    Wake,          SetClipboard,
     GetClipboard, MessageBoxHeadless, Beep, SetIcon, SetMinimumSize, GetPrimarySelection, SetPosition,
-    GetPosition, ScreenAreas, nullptr, MakeDialog, CreatePopup, ImageOrigin,
+    GetPosition, ScreenAreas, nullptr, MakeDialog, CreatePopup, ImageOrigin, OfferPrimarySelection,
 };
 
 }  // namespace

@@ -322,6 +322,7 @@ std::vector<uint32_t> WindowIcon(HWND topLevel, int* width, int* height) {
 void SetHostClipboard(const std::string& utf8) { hd::S().clipboard = utf8; }
 std::string HostClipboard() { return hd::S().clipboard; }
 void SetPrimarySelection(const std::string& utf8) { hd::S().primarySelection = utf8; }
+std::string PrimarySelection() { return hd::S().primarySelection; }
 
 const plat::Surface* ClientSurface(HWND wnd) { return plat::WindowSurface(wnd); }
 

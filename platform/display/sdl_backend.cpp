@@ -367,6 +367,11 @@ std::string getClipboard() {
     return result;
 }
 
+void setPrimarySelection(const std::string& utf8) {
+    if (!state().started) return;
+    SDL_SetPrimarySelectionText(utf8.c_str());
+}
+
 std::string getPrimarySelection() {
     if (!state().started) return {};
     char* text = SDL_GetPrimarySelectionText();  // empty when there is none
@@ -416,6 +421,7 @@ const Backend kBackend = {
     InLibrary<sdl::makeDialog>::call,
     InLibrary<sdl::createPopup>::call,
     InLibrary<sdl::imageOrigin>::call,
+    InLibrary<setPrimarySelection>::call,
 };
 
 }  // namespace

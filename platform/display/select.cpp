@@ -73,4 +73,8 @@ std::string GetHostClipboardText() { return ActiveBackend().getClipboard(); }
 
 std::string GetHostPrimarySelectionText() { return ActiveBackend().getPrimarySelection(); }
 
+void SetHostPrimarySelectionText(const std::string& utf8) {
+    if (ActiveBackend().setPrimarySelection) ActiveBackend().setPrimarySelection(utf8);
+}
+
 }  // namespace plat

@@ -70,6 +70,7 @@ void SetHostClipboardText(const std::string& utf8);
 std::string GetHostClipboardText();
 // The host's primary selection as UTF-8 text with LF line ends; empty when there is none.
 std::string GetHostPrimarySelectionText();
+void SetHostPrimarySelectionText(const std::string& utf8);
 
 // ---- Provided by kernel/ -------------------------------------------------------------------
 // Code page 437 and Windows-1252 to Unicode code points, and back (0 when not representable).

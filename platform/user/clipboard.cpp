@@ -247,3 +247,8 @@ BOOL CloseClipboard() {
     sClip.changed = false;
     return TRUE;
 }
+
+void plat::SetPrimarySelection(UINT format, HANDLE data) {
+    if (!IsText(format) || !data) return;
+    plat::SetHostPrimarySelectionText(BlockToUtf8(data, SetOf(format)));
+}

@@ -249,6 +249,21 @@ bool Replace(HWND wnd, const std::string& insert) {
     return true;
 }
 
+// The marked text becomes the host's primary selection, as marking does in every X11 program;
+// an empty mark leaves it as it was.
+void OfferPrimary(const EditState& s) {
+    if (s.caret == s.anchor) return;
+    const std::string piece = s.text.substr(static_cast<size_t>(SelStart(s)), static_cast<size_t>(SelEnd(s) - SelStart(s)));
+    if (const HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, static_cast<DWORD>(piece.size() + 1))) {
+        if (char* p = static_cast<char*>(GlobalLock(block))) {
+            std::memcpy(p, piece.c_str(), piece.size() + 1);
+            GlobalUnlock(block);
+            plat::SetPrimarySelection(s.utf8 ? CF_UTF8TEXT : CF_TEXT, block);
+        }
+        GlobalFree(block);
+    }
+}
+
 bool Copy(HWND wnd) {
     const EditState& s = States()[wnd];
     if (s.caret == s.anchor) return false;
@@ -351,6 +366,8 @@ void MoveCaret(HWND wnd, EditState& s, int pos, bool extend) {
     s.caret = std::clamp(pos, 0, static_cast<int>(s.text.size()));
     if (!extend) s.anchor = s.caret;
     Changed(wnd, s);
+    // Shift with a key marks (a mouse drag offers its mark at the release).
+    if (extend && !s.selecting) OfferPrimary(s);
 }
 
 void KeyDown(HWND wnd, WPARAM vk) {
@@ -405,6 +422,7 @@ void Char(HWND wnd, WPARAM ch) {
             s.anchor = 0;
             s.caret = static_cast<int>(s.text.size());
             Changed(wnd, s);
+            OfferPrimary(s);
             return;
         case 3: Copy(wnd); return;    // Ctrl+C
         case 22: Paste(wnd); return;  // Ctrl+V
@@ -565,6 +583,7 @@ LRESULT CALLBACK EditProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             if (s.selecting) {
                 s.selecting = false;
                 if (GetCapture() == wnd) ReleaseCapture();
+                OfferPrimary(s);
             }
             return 0;
         }

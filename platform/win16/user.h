@@ -156,6 +156,10 @@ const rtl::KeySource* WindowKeySource();
 // coordinates, the primary screen first: fills at most `max` and returns how many it filled;
 // 0 when the display does not tell.
 int ScreenAreas(RECT* areas, int max);
+// Offers text as the host's primary selection (X11's PRIMARY: what a middle click pastes in
+// any program), converted as the clipboard converts a block of `format` (CF_TEXT, CF_OEMTEXT
+// or CF_UTF8TEXT). The block stays the caller's. The clipboard is not touched.
+void SetPrimarySelection(UINT format, HANDLE data);
 // Serves the windows while the program's thread is busy with a command: answers exposures,
 // sizes, scroll-bar gestures and wheel turns, paints invalid windows and presents; with
 // `waiting` (a key wait) also answers the window server's calls. Other input stays queued for

@@ -3,7 +3,8 @@
 # shows: the cells of a line of TABs, a zero byte (copied as a blank), the bytes 0xE0-0xE2 in the
 # OEM and in the ANSI set, and a block dragged upward, whose highlight covers the line it was
 # started on. Each copy is read back from the host clipboard with xclip and compared byte for
-# byte. Screenshots stay in <build-dir>/e2e-shots/vork_copy/.
+# byte; marking (a drag, a double click, the edit line's Shift+Home) sets the primary selection
+# and leaves the clipboard. Screenshots stay in <build-dir>/e2e-shots/vork_copy/.
 #   usage: vork_copy.sh <build-dir> <source-dir>
 set -u
 
@@ -80,6 +81,38 @@ shot block-upward-highlight
 edit_copy
 printf '\303\240\303\241\nli\nli\n' >want.txt
 expect_clip "a block dragged upward copies its lines, the anchor's line included" want.txt
+
+# ---- Marking sets the primary selection; the clipboard keeps the last copy ------------------
+# Block Mode off again, then a drag, a double click and the edit line's Shift+Home.
+xdo key alt+e
+sleep 0.3
+xdo key b
+sleep 0.3
+cp want.txt clipboard-before.txt
+expect_primary() {
+    local what=$1 want=$2
+    for _ in $(seq 50); do
+        timeout 2 xclip -selection primary -o >got-primary.txt 2>/dev/null
+        cmp -s got-primary.txt "$want" && { ok "$what"; return 0; }
+        sleep 0.1
+    done
+    bad "$what: the primary selection holds $(od -c got-primary.txt | head -3)"
+}
+drag 0 3 5 3
+printf 'line3\n' >want.txt
+expect_primary "a drag puts the marked text in the primary selection" want.txt
+expect_clip "the drag left the clipboard as the last copy made it" clipboard-before.txt
+xdo mousemove "$(cellX 2)" "$(cellY 2)"
+xdo click --repeat 2 --delay 80 1
+sleep 0.5
+printf 'line2\n' >want.txt
+expect_primary "a double click puts its word in the primary selection" want.txt
+xdo mousemove $((X + 300)) $((Y + bar + 440 - 20))
+xdo key End shift+Home
+sleep 0.3
+printf 'type copy.txt' >want.txt
+expect_primary "Shift+Home in the edit line puts its text in the primary selection" want.txt
+expect_clip "marking left the clipboard as the last copy made it" clipboard-before.txt
 
 close_vork
 

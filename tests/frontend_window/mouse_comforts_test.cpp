@@ -4,6 +4,7 @@
 #include "window_fixture.h"
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 
 #include "frontend/window/drop.h"
@@ -221,3 +222,45 @@ TEST_F(MouseComfortsTest, ADroppedFilePutsItsNameAtTheCaret) {
 }
 
 }  // namespace
+
+// Marking offers the text Copy would give (line ends as LF) as the host's primary selection,
+// by every way of marking; the clipboard is not touched, and a click that clears the mark
+// leaves the primary selection as it was.
+TEST_F(MouseComfortsTest, MarkingSetsThePrimarySelectionAndLeavesTheClipboard) {
+    Open("ragged");
+    headless::SetHostClipboard("kept on the clipboard");
+    headless::SetPrimarySelection("");
+    struct Case {
+        const char* name;
+        std::function<void()> mark;
+        const char* primary;
+    };
+    const Case cases[] = {
+        {"a drag", [&] { Drag(2, 2, 14, 2); }, "considerably\n"},
+        {"a double click", [&] { Click(20, 2); Click(20, 2); }, "longer\n"},
+        {"a triple click", [&] { Click(0, 3); Click(0, 3); Click(0, 3); }, "mid\tlength\n"},
+        {"an Alt+drag block", [&] {
+             headless::KeyDown(VK_MENU, headless::MOD_ALT);
+             Drag(2, 2, 5, 3);
+             headless::KeyUp(VK_MENU, 0);
+             Pump();
+         }, "con\nd\t\n"},
+        {"a click that clears the mark", [&] { Click(1, 0); }, "con\nd\t\n"},
+        {"a Find match", [&] {
+             Key('F', headless::MOD_CTRL);
+             headless::TypeText("length");
+             Key(VK_RETURN, headless::MOD_NONE, '\r');
+             Key(VK_ESCAPE);
+         }, "length\n"},
+        {"the edit line's Shift+Home", [&] {
+             SetWindowText(consoleWindow().sEditWnd, "typed line");
+             SendMessage(consoleWindow().sEditWnd, EM_SETSEL, 0, MAKELONG(10, 10));
+             Key(VK_HOME, headless::MOD_SHIFT);
+         }, "typed line"},
+    };
+    for (const Case& c : cases) {
+        c.mark();
+        EXPECT_EQ(headless::PrimarySelection(), c.primary) << c.name;
+        EXPECT_EQ(headless::HostClipboard(), "kept on the clipboard") << c.name;
+    }
+}
