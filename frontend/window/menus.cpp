@@ -6,6 +6,7 @@
 
 #include "frontend/window/charset.h"
 #include "frontend/window/find.h"
+#include "frontend/window/pane.h"
 #include "frontend/window/pause_reports.h"
 #include "frontend/window/save.h"
 #include "frontend/window/selection.h"
@@ -163,8 +164,11 @@ LRESULT CharacterSetCommand(WORD id) {
     // The fourth mode: checked alone when chosen; a system mode chosen clears it and its setting.
     CheckMenuItem(consoleWindow().sDisplayMenu, IDM_UTF8, (id == IDM_UTF8 ? MF_CHECKED : MF_UNCHECKED) | MF_BYCOMMAND);
     RememberUtf8Text(id == IDM_UTF8);
-    // The pane is not repainted: the lines shown keep their glyphs until the next redraw.
+    // The pane shows the new character set at once, as the menu's check mark does.
     SetCharacterSetMode(id);
+    UpdatePaneUsableSize();
+    InvalidateRect(hostRun().sPaneWnd, nullptr, TRUE);
+    UpdateWindow(hostRun().sPaneWnd);
     return 0;
 }
 

@@ -191,7 +191,10 @@ void SetUpPane(BOOL repaint) {
         if (pane().topLine < pane().maxTopLine) SetTopLine(pane().maxTopLine);
     }
     if (repaint) RepaintPane();
+    UpdatePaneUsableSize();
+}
 
+void UpdatePaneUsableSize() {
     const WORD lineHeight = LineHeight();
     const WORD charWidth = sStdoutWindow.charWidth;
     const WORD height = static_cast<WORD>(consoleWindow().sPaneHeight);

@@ -27,6 +27,8 @@ LRESULT INSETWNDPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam);
 // sPaneUsableWidth and sPaneUsableHeight. In headless mode sPaneWnd is the parent front end's
 // pane, and both get the stock OEM fixed font whatever the display mode.
 void SetUpPane(BOOL repaint);
+// sPaneUsableWidth and sPaneUsableHeight from the pane's size and the current cell size.
+void UpdatePaneUsableSize();
 // WM_PAINT of the main window and of the pane: the visible lines and the highlight again.
 void PaintWindow(HWND wnd);
 // Redraws the visible stored lines and places the thumb; nothing when no line is stored.

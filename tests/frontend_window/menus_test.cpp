@@ -113,7 +113,7 @@ TEST_F(MenusTest, TogglesSwapTheirLabelsByMouseAndKeyboard) {
     EXPECT_EQ(MenuState(consoleWindow().sEditMenu, IDM_COPY), static_cast<UINT>(MF_GRAYED | MF_DISABLED));
 }
 
-TEST_F(MenusTest, CharacterSetsMoveTheCheckAndRedrawOnlyLater) {
+TEST_F(MenusTest, CharacterSetsMoveTheCheckAndRedrawThePaneAtOnce) {
     Open("high");
     const HFONT oemFont = sStdoutWindow.font;
     const plat::Surface shown = *headless::ClientSurface(hostRun().sPaneWnd);
@@ -133,16 +133,14 @@ TEST_F(MenusTest, CharacterSetsMoveTheCheckAndRedrawOnlyLater) {
         EXPECT_EQ(toggles().sCharSetMode, c.mode) << c.name;
         EXPECT_EQ(Checks(), c.checks) << c.name;
     }
-    // Choosing ANSI: the pane keeps its old glyphs until it is redrawn.
+    // Choosing ANSI: the pane shows the lines in the ANSI glyphs at once, and OEM again in the
+    // OEM glyphs it showed first.
     Choose(2, 0);
     EXPECT_NE(sStdoutWindow.font, oemFont);
-    const plat::Surface& now = *headless::ClientSurface(hostRun().sPaneWnd);
-    EXPECT_TRUE(now.pixels == shown.pixels) << "the pane was redrawn at once";
-    EXPECT_FALSE(RowShows(0, kHighBytes));
-    InvalidateRect(hostRun().sPaneWnd, nullptr, TRUE);
-    Pump();
     EXPECT_TRUE(RowShows(0, kHighBytes));
     EXPECT_FALSE(headless::ClientSurface(hostRun().sPaneWnd)->pixels == shown.pixels);
+    Choose(2, 1);
+    EXPECT_TRUE(headless::ClientSurface(hostRun().sPaneWnd)->pixels == shown.pixels);
 }
 
 TEST_F(MenusTest, ChoosingTheCheckedCharacterSetDoesNothing) {
