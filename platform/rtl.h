@@ -101,6 +101,9 @@ struct MappedStretch {
 void releaseMappedPages(const MappedStretch* stretches, std::size_t count);
 // The size the file in `stream` has now; -1 when it cannot be told.
 std::int64_t currentSize(std::FILE* stream);
+// Cuts the regular file open in `stream` to `length` bytes (what the stream still buffers is
+// not written). False when it is no regular file or the system refuses.
+bool truncateFile(std::FILE* stream, std::uint64_t length);
 // What mapping in a stretch of a window at once showed of its file's cached pages.
 struct PageProbe {
     bool small = false;     // they came in small pieces: reading the file copies them faster
@@ -198,6 +201,9 @@ using ServeHook = void (*)(ServeReason reason);
 void setServeHook(ServeHook hook);
 // Serves at once; false when no hook is set or it is running already.
 bool serveNow(ServeReason reason);
+// The next stop point serves, however soon after the last serve it comes: for host code that
+// has something to show but may not serve where it is (inside the capture of output).
+void serveSoon();
 // Serves when due; true when a stop is pending for a stoppable run. Host code that cannot end
 // through an exit (the front end's own commands) returns when this is true.
 bool pollStop(ServeReason reason = SERVE_RUNNING);

@@ -25,11 +25,15 @@ RedirectFile& redirect();
 // redirectMode becomes REDIRECT_NONE and nothing is said.
 void OpenRedirect();
 // Writes one finished line (`length` bytes, its line feed included) to the open file. Lines
-// go out in large pieces; see FlushRedirect.
+// go out in large pieces of whole lines; see FlushRedirect. When the file cannot take them all
+// (a full disk), it is cut back to its last whole line and takes nothing more.
 void RedirectLine(const char* text, std::size_t length);
 // Puts every finished line written so far into the file itself. Called before anything waits
 // (a key, the end of the run).
 void FlushRedirect();
+// True once after a write to the file failed (the file was cut back to its last whole line
+// and takes nothing more): the run says so then, once.
+bool RedirectFailureToSay();
 // Flushes and closes the file. FALSE when a line could not be written to it.
 BOOL CloseRedirect();
 // Closes a file still open and frees the name: the redirection of the last run is forgotten

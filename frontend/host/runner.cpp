@@ -50,7 +50,12 @@ void ShowOutputEnd() {
 // output (the store's top line is not kept up while the console layer scrolls the pane), so
 // that scrolling starts from what is shown; then the windows are served. Scrolling back is
 // kept while the command waits for a key and undone when it goes on.
+void SayRedirectFailure();
+
 void ServeDuringRun(rtl::ServeReason reason) {
+    // A redirect file that could take no more is said as soon as the run can say it: the run
+    // goes on in the pane.
+    if (sOutput.busy == 0 && RedirectFailureToSay()) SayRedirectFailure();
     if (hostRun().VORKFrontEndVersion != 0) return;  // no window of its own
     if (reason == rtl::SERVE_RESUMED) {
         if (sViewMoved) ShowOutputEnd();
@@ -75,6 +80,16 @@ void SayInRun(const char* message, const char* detail = "", const char* end = ""
     std::fputs(detail, stderr);
     std::fputs(end, stderr);
     ++sOutput.busy;
+}
+
+// The redirect file's failure, said while the run goes on (capture on) as the run's own text,
+// on a line of its own.
+void SayRedirectFailure() {
+    std::fflush(stdout);
+    if (sOutput.count > sOutput.runStart && !sOutput.lineEnded) std::fputs("\n", stderr);
+    std::fputs("Cannot write redirect file: ", stderr);
+    std::fputs(redirect().redirectName ? redirect().redirectName : "", stderr);
+    std::fputs("\n", stderr);
 }
 
 // Puts the run's lines, each ending in CR LF, and a NUL on the clipboard in the format of the
@@ -241,7 +256,9 @@ int16_t RunCommandLine(LPSTR line) {
     const bool written = CloseRedirect() != FALSE;
     ++sOutput.busy;
     if (!written) {
-        SayInRun("Cannot write redirect file: ", redirect().redirectName ? redirect().redirectName : "", "\n");
+        // Said once: a failed write was said when it came, unless the run had no stop point after it.
+        if (RedirectFailureToSay() || !redirect().redirectFailed)
+            SayInRun("Cannot write redirect file: ", redirect().redirectName ? redirect().redirectName : "", "\n");
         result = 1;
     }
 

@@ -107,6 +107,12 @@ std::int64_t currentSize(std::FILE* stream) {
     return static_cast<std::int64_t>(st.st_size);
 }
 
+bool truncateFile(std::FILE* stream, std::uint64_t length) {
+    struct stat st;
+    if (!stream || fstat(fileno(stream), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    return ftruncate(fileno(stream), static_cast<off_t>(length)) == 0;
+}
+
 namespace {
 
 // Whether the system tells this process which of the file's pages are cached (it tells only

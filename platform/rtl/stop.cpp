@@ -129,6 +129,8 @@ bool serveNow(ServeReason reason) {
     return true;
 }
 
+void serveSoon() { sLastServe = -1000; }
+
 namespace detail {
 bool StopsReachWaits() { return OnCommandThread() && (sServeHook || stoppable()); }
 }  // namespace detail
