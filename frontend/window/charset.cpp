@@ -3,6 +3,7 @@
 
 #include "frontend/host/state.h"
 #include "frontend/window/console_window.h"
+#include "frontend/window/text_size.h"
 #include "frontend/window/utf8_text.h"
 
 #include <cstring>
@@ -29,6 +30,7 @@ void BuildFont(TextWindow* tw, int slot, WORD mode, WORD currentMode) {
         lf.lfCharSet = mode == IDM_OEM ? OEM_CHARSET : mode == IDM_UTF8 ? UTF8_CHARSET : ANSI_CHARSET;
     }
 
+    ApplyTextSize(&lf);
     const HFONT font = CreateFontIndirect(&lf);
     TextWindowSetFont(tw, font);
 

@@ -10,6 +10,7 @@
 #include "frontend/window/pause_reports.h"
 #include "frontend/window/save.h"
 #include "frontend/window/selection.h"
+#include "frontend/window/text_size.h"
 #include "frontend/window/utf8_text.h"
 #include "frontend/host/state.h"
 #include "frontend/host/assert.h"
@@ -35,6 +36,10 @@ const MenuItemRow sDisplayMenuRows[] = {
     {MF_SEPARATOR, 0, nullptr, nullptr},
     {0, IDM_KEEPOUTPUT, "&Keep Earlier Output", nullptr},
     {0, IDM_PAUSEREPORTS, "&Pause Long Reports", nullptr},
+    {MF_SEPARATOR, 0, nullptr, nullptr},
+    {0, IDM_TEXTLARGER, "Text &Larger\tCtrl++", nullptr},
+    {0, IDM_TEXTSMALLER, "Text &Smaller\tCtrl+-", nullptr},
+    {0, IDM_TEXTNORMAL, "&Normal Size\tCtrl+0", nullptr},
     {0, 0, nullptr, nullptr},
 };
 

@@ -3,6 +3,7 @@
 #include "frontend/window/prompt_line.h"
 
 #include "frontend/window/selection.h"
+#include "frontend/window/text_size.h"
 #include "frontend/window/utf8_text.h"
 #include "frontend/host/state.h"
 #include "frontend/host/assert.h"
@@ -119,6 +120,7 @@ void LayoutPromptLine() {
 
 LRESULT PROMPTPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     assert(hostRun().VORKFrontEndVersion == 0);
+    if (TextSizeKey(message, wParam)) return 0;
     if (message == WM_KEYDOWN) {
         if (wParam == VK_ESCAPE) {
             ClosePromptLine();

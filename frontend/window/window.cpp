@@ -22,6 +22,7 @@
 #include "frontend/host/runner.h"
 #include "frontend/window/save.h"
 #include "frontend/window/selection.h"
+#include "frontend/window/text_size.h"
 #include "frontend/host/state.h"
 #include "frontend/host/fatal.h"
 #include "frontend/host/assert.h"
@@ -178,6 +179,8 @@ LRESULT OnCommand(HWND wnd, WPARAM wParam, LPARAM lParam) {
     if (wParam == IDM_KEEPOUTPUT) return KeepOutputCommand();
     if (wParam == IDM_PAUSEREPORTS) return PauseReportsCommand();
     if (wParam == IDM_UTF8) return CharacterSetCommand(IDM_UTF8);
+    if (wParam == IDM_TEXTLARGER || wParam == IDM_TEXTSMALLER || wParam == IDM_TEXTNORMAL)
+        return TextSizeCommand(static_cast<WORD>(wParam));
     // The start-up run, posted to itself from WM_CREATE.
     if (wParam == wnd && HIWORD(static_cast<DWORD>(lParam)) == NOTIFY_RUN_STARTUP) RunStartupLine();
     return 0;
@@ -216,6 +219,8 @@ BOOL CreateMainWindow(HINSTANCE instance, int showCommand) {
     consoleWindow().sInstance = instance;
     if (hostRun().VORKFrontEndVersion != 0) return TRUE;
     SetPromptKeys(FindSaveKey);
+    // The text size kept in win.ini is read anew for each main window.
+    ForgetTextSize();
     BuildMenus();
     hostRun().sMainWnd = CreateWindow(MAIN_CLASS, MAIN_TITLE, MAIN_STYLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                             CW_USEDEFAULT, 0, consoleWindow().sMenuBar, instance, nullptr);
@@ -359,7 +364,9 @@ LRESULT EDITPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     // Unlike the other windows, the edit control still sees what the pre-filter used.
     if (ConsolePreFilter(wnd, message, wParam, lParam, consoleWindow().sEditX, consoleWindow().sEditY))
         return CallWindowProc(consoleWindow().sOrigEditProc, wnd, message, wParam, lParam);
-    // Find and save from the keyboard (Ctrl+F, F3, Shift+F3, Ctrl+S).
+    // The text size (Ctrl+plus, Ctrl+minus, Ctrl+0), find and save from the keyboard (Ctrl+F,
+    // F3, Shift+F3, Ctrl+S).
+    if (TextSizeKey(message, wParam)) return 0;
     if (message == WM_KEYDOWN && FindSaveKey(wParam)) return 0;
     // History, clearing, the pane from the keyboard and Ctrl+C, with the focus kept here.
     if ((message == WM_KEYDOWN || message == WM_CHAR) && EditLineKey(wnd, message, wParam)) return 0;

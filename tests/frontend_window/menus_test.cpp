@@ -16,7 +16,7 @@ class MenusTest : public WindowTest {
 public:
     std::vector<std::string> Labels(HMENU menu) {
         std::vector<std::string> out;
-        for (int i = 0; i < 8; ++i)
+        for (int i = 0; i < 16; ++i)
             if (!MenuLabel(menu, i).empty() || GetMenuState(menu, i, MF_BYPOSITION) != 0xFFFF)
                 out.push_back(MenuLabel(menu, i));
         return out;
@@ -38,7 +38,8 @@ TEST_F(MenusTest, TheTablesAndTheInitialStates) {
     EXPECT_EQ(Labels(consoleWindow().sEditMenu), (std::vector<std::string>{"&Copy", "", "&Block Mode  On ", "", "&Find...\tCtrl+F"}));
     EXPECT_EQ(Labels(consoleWindow().sDisplayMenu),
               (std::vector<std::string>{"&ANSI Character Set", "&OEM Character Set", "&Courier (ANSI Set)",
-                                        "&UTF-8 Text", "", "&Keep Earlier Output", "&Pause Long Reports"}));
+                                        "&UTF-8 Text", "", "&Keep Earlier Output", "&Pause Long Reports", "",
+                                        "Text &Larger\tCtrl++", "Text &Smaller\tCtrl+-", "&Normal Size\tCtrl+0"}));
     EXPECT_EQ(GetMenuState(consoleWindow().sEditMenu, 1, MF_BYPOSITION), MF_SEPARATOR);
     // About! is a command on the bar, not a popup.
     EXPECT_EQ(GetMenuState(consoleWindow().sMenuBar, 3, MF_BYPOSITION) & MF_POPUP, 0u);
