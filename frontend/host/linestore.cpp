@@ -160,7 +160,19 @@ void LineStore::Clear() {
 void LineStore::BeginRun(const char* heading) {
     sDropReported = false;
     earlierDropped = false;
-    // The heading is a finished line of its own, also after an unfinished last line.
+    // The heading starts a line of its own: an unfinished last line of the earlier output is
+    // ended first (with no memory for its line feed, the heading still is a line of the store).
+    if (count > 0 && !lineEnded) {
+        const uint64_t at = LineLength(count - 1);
+        if (char* line = GrowLast(at + 2)) {
+            TextChunk& chunk = chunks[chunkCount - 1];
+            chunk.used = static_cast<uint32_t>(line - chunk.data + at + 2);
+            line[at] = '\n';
+            line[at + 1] = '\0';
+            lines.Length(count - 1) = static_cast<uint32_t>(at + 1);
+            ++totalLength;
+        }
+    }
     std::size_t length = std::strlen(heading);
     if (length > 0 && heading[length - 1] == '\n') --length;
     StoreLine(heading, length, true);

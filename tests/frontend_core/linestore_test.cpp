@@ -470,9 +470,9 @@ TEST_F(CoreTest, BlocksHoldTheLinesEndedAsAsked) {
 
 // ---- Earlier runs kept -----------------------------------------------------------------------
 
-// A run begun after others keeps their lines, starts with its heading (also after an
-// unfinished last line, which no piece of the new run joins), and its blocks and length hold
-// only its own lines.
+// A run begun after others keeps their lines, starts with its heading on a line of its own
+// (an unfinished last line is ended first, and no piece of the new run joins it), and its
+// blocks and length hold only its own lines.
 TEST_F(CoreTest, AKeptRunFollowsItsHeadingAndItsBlocksHoldOnlyItsLines) {
     Feed({{"one", NL}, {"open", T}});
     sOutput.busy = 1;  // as between runs
@@ -480,8 +480,8 @@ TEST_F(CoreTest, AKeptRunFollowsItsHeadingAndItsBlocksHoldOnlyItsLines) {
     sOutput.busy = 0;
     EXPECT_EQ(sOutput.runStart, 3u);
     Feed({{"x", NL}, {"y", T}});
-    EXPECT_EQ(StoredLines(), (Lines{"one\n", "open", "Enter Command: two\n", "x\n", "y"}));
-    EXPECT_EQ(sOutput.TotalLength(), 5u + 5 + 20 + 3 + 2);
+    EXPECT_EQ(StoredLines(), (Lines{"one\n", "open\n", "Enter Command: two\n", "x\n", "y"}));
+    EXPECT_EQ(sOutput.TotalLength(), 5u + 6 + 20 + 3 + 2);
     EXPECT_EQ(sOutput.RunLength(), 5u);
 
     BlockFailure failure;

@@ -76,6 +76,19 @@ TEST_F(KeepOutputTest, EarlierRunsStayAboveTheNewOneWhichAloneIsCopiedAndRedirec
     EXPECT_TRUE(RowShows(1, ""));
 }
 
+// A run whose output ends without a line feed: the next run's heading starts a row of its own
+// in the pane, and its line in the store.
+TEST_F(KeepOutputTest, AHeadingStartsALineOfItsOwnAfterAnUnfinishedLine) {
+    Open();
+    Choose(kDisplayMenu, kKeepItem);
+    RunLine("unfinished");
+    Lines(1);
+    EXPECT_EQ(StoredLines(), (Texts{"Enter Command: unfinished\n", "no line feed\n", "Enter Command: lines 1\n", Numbered(0)}));
+    EXPECT_TRUE(RowShows(1, "no line feed"));
+    EXPECT_TRUE(RowShows(2, "Enter Command: lines 1"));
+    EXPECT_TRUE(RowShows(3, LineText(0)));
+}
+
 // More runs than the pane shows: the view ends at the new run's last line, and scrolling up
 // reaches the earlier runs.
 TEST_F(KeepOutputTest, TheScrollBackReachesEarlierRuns) {

@@ -27,8 +27,9 @@ constexpr HINSTANCE kInstance = 1;
 
 // "lines N" prints N numbered lines, "high" the line kHighBytes, "ragged" kRaggedLines,
 // "stderr-first" line 0 on standard error and line 1 on standard output, "tabs" kTabLine,
-// "zero" kZeroByteText, "relayout" the line "relaid" with a relayout of the window while it
-// runs; anything else prints nothing. Every run is recorded.
+// "zero" kZeroByteText, "unfinished" the text "no line feed" without one, "relayout" the line
+// "relaid" with a relayout of the window while it runs; anything else prints nothing. Every
+// run is recorded.
 int StandInCommand(int argc, char** argv) {
     std::string joined;
     for (int i = 1; i < argc; ++i) {
@@ -46,6 +47,7 @@ int StandInCommand(int argc, char** argv) {
         std::printf("%s\n", LineText(1).c_str());
     }
     if (argc == 2 && std::strcmp(argv[1], "tabs") == 0) std::printf("%s\n", kTabLine);
+    if (argc == 2 && std::strcmp(argv[1], "unfinished") == 0) std::printf("no line feed");
     if (argc == 2 && std::strcmp(argv[1], "zero") == 0) std::fwrite(kZeroByteText, 1, sizeof kZeroByteText - 1, stdout);
     if (argc == 2 && std::strcmp(argv[1], "relayout") == 0) {
         std::printf("relaid\n");
