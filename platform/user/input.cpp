@@ -530,7 +530,24 @@ void HandleNative(const NativeEvent& e) {
         default:
             break;
     }
-    if (!top) return;
+    if (!top) {
+        // The pointer on an open popup menu's own window: input of the window it belongs to,
+        // at the place the popup takes in that window's image.
+        const bool mouse = e.type == NativeEvent::MOUSE_MOVE || e.type == NativeEvent::MOUSE_DOWN ||
+                           e.type == NativeEvent::MOUSE_UP;
+        HWND owner = 0;
+        int dx = 0, dy = 0;
+        const auto hook = nc::CurrentHooks().nativeInputOwner;
+        if (!mouse || !hook || !hook(e.window, &owner, &dx, &dy)) return;
+        Window* o = Find(owner);
+        if (!o) return;
+        NativeEvent moved = e;
+        moved.window = o->nativeId;
+        moved.x += dx;
+        moved.y += dy;
+        RouteMouse(*o, moved);
+        return;
+    }
     const HWND h = top->handle;
     switch (e.type) {
         case NativeEvent::MOUSE_MOVE:
@@ -581,7 +598,8 @@ void HandleNative(const NativeEvent& e) {
             }
             break;
         case NativeEvent::FOCUS_LOST:
-            Deactivate(*top);
+            if (const auto hook = nc::CurrentHooks().deactivated) hook(h);
+            if (Window* again = Find(h)) Deactivate(*again);
             break;
         case NativeEvent::DESTROYED:
             // Nothing is shown of it any more: the window goes as if it had been closed for

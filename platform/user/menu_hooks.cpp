@@ -27,6 +27,8 @@ void InstallExtensions() {
     h.keyFilter = menu::KeyFilter;
     h.overlayMouse = menu::OverlayMouse;
     h.drawOverlay = menu::DrawOverlay;
+    h.nativeInputOwner = menu::PopupWindowOwner;
+    h.deactivated = menu::EndMenuMode;
     h.windowDestroyed = WindowDestroyed;
     ctl::RegisterEditClass();
     ctl::RegisterStaticClass();

@@ -58,4 +58,21 @@ bool Tracking();
 bool BarItemBounds(HWND wnd, int index, RECT* rect);
 bool PopupItemBounds(int index, RECT* rect);
 
+// Popups in native windows of their own (menu_popup_window.cpp). Places are in the owner's
+// image coordinates, and may lie beyond the owner's image.
+// True while the display shows popups in windows of their own (it has them and made each
+// one asked for); otherwise they are drawn over their owner's image.
+bool NativePopups();
+// Where a popup of `width` x `height` (its shadow included) opens for bar item `anchor` of
+// `owner`: on the screen that holds the item, below it or, where the screen has no room below,
+// above it, and moved left to stay on that screen.
+RECT PlaceOnScreen(HWND owner, const RECT& anchor, int width, int height);
+// Shows `image` in the popup's native window at `place`, made or moved there as needed; false
+// when the display made none (the popup is drawn in the owner from then on).
+bool ShowPopupWindow(HWND owner, const RECT& place, const Surface& image);
+void HidePopupWindow();
+// For input that comes to the popup's native window: its owner, and the owner's image
+// coordinates of the window's top-left pixel.
+bool PopupWindowOwner(int nativeId, HWND* owner, int* dx, int* dy);
+
 }  // namespace plat::menu

@@ -1,5 +1,6 @@
-// Menu mode: the menu bar drawn in a top-level window's non-client area, popups drawn over
-// the window's composed image, and the mouse and keyboard input that opens, walks and chooses
+// Menu mode: the menu bar drawn in a top-level window's non-client area, popups shown in
+// native windows of their own on the screen (or, where the display has none, drawn over the
+// window's composed image), and the mouse and keyboard input that opens, walks and chooses
 // from them. Menu mode is a state of the ordinary message loop, not a loop of its own: while it
 // is on, the overlay and key hooks take the pointer and the keys. Choosing an item posts
 // WM_COMMAND (id, 0) to the window that owns the bar once the menu has closed.
@@ -23,6 +24,7 @@ constexpr int BAR_START = 2;      // left of the first bar item
 constexpr int CHECK_COLUMN = 16;  // left of a popup label: room for the check mark
 constexpr int POPUP_RIGHT = 16;   // right of the longest popup label
 constexpr int SEPARATOR_HEIGHT = 7;
+constexpr int SHADOW_WIDTH = 2;   // right of and below a popup
 
 COLORREF ToColorRef(uint32_t pixel) {
     return RGB(static_cast<BYTE>(pixel >> 16), static_cast<BYTE>(pixel >> 8), static_cast<BYTE>(pixel));
@@ -150,6 +152,13 @@ RECT PopupRect(const Menu& popup) {
     }
     const int width = 2 + CHECK_COLUMN + labels + (rights ? rights + BAR_PAD * 2 : 0) + POPUP_RIGHT;
     const RECT anchor = BarItemRect(sMode.owner, sMode.bar);
+    if (NativePopups()) {
+        // A window of its own on the screen, with room for its shadow.
+        RECT r = PlaceOnScreen(sMode.owner, anchor, width + SHADOW_WIDTH, height + SHADOW_WIDTH);
+        r.right = static_cast<int16_t>(r.right - SHADOW_WIDTH);
+        r.bottom = static_cast<int16_t>(r.bottom - SHADOW_WIDTH);
+        return r;
+    }
     int x = anchor.left;
     const user::Window* w = user::Find(sMode.owner);
     const int imageWidth = w ? user::Width(*w) : width;
@@ -184,6 +193,7 @@ bool InPopup(const Menu& popup, int x, int y) {
 void Leave() {
     const HWND owner = sMode.owner;
     sMode = Mode{};
+    HidePopupWindow();
     if (owner) nc::InvalidateNonClient(owner);
 }
 
@@ -341,14 +351,14 @@ void DrawCheck(Surface& s, int x, int cy, uint32_t pixel) {
     for (int i = 0; i < 5; ++i) ctl::FillBox(s, x + 3 + i, cy + 1 - i, 1, 2, pixel);
 }
 
-void DrawPopup(Surface& image, const Menu& popup) {
-    const RECT r = PopupRect(popup);
+// The popup at `r` of `image`.
+void DrawPopup(Surface& image, const Menu& popup, const RECT& r) {
     const int width = r.right - r.left;
     ctl::FillBox(image, r.left, r.top, width, r.bottom - r.top, ctl::LIGHT);
     ctl::FrameBox(image, r.left, r.top, width, r.bottom - r.top, ctl::FRAME);
     // A shadow to the right and below, where it fits.
-    ctl::FillBox(image, r.right, r.top + 2, 2, r.bottom - r.top, ctl::SHADOW);
-    ctl::FillBox(image, r.left + 2, r.bottom, width, 2, ctl::SHADOW);
+    ctl::FillBox(image, r.right, r.top + SHADOW_WIDTH, SHADOW_WIDTH, r.bottom - r.top, ctl::SHADOW);
+    ctl::FillBox(image, r.left + SHADOW_WIDTH, r.bottom, width, SHADOW_WIDTH, ctl::SHADOW);
     Pen pen(&image);
     const int textTop = (ItemHeight() - (ItemHeight() - 4)) / 2;
     int top = r.top + 1;
@@ -440,7 +450,32 @@ void DrawBar(HWND wnd, Surface& surface) {
 
 void DrawOverlay(HWND topLevel, Surface& image) {
     if (sMode.owner != topLevel) return;
-    if (const Menu* popup = OpenPopup()) DrawPopup(image, *popup);
+    const Menu* popup = OpenPopup();
+    if (!popup) {
+        HidePopupWindow();
+        return;
+    }
+    const RECT r = PopupRect(*popup);
+    if (NativePopups()) {
+        // The popup's own window: the popup and its shadow, and in the two corners the shadow
+        // leaves free what the owner shows there (its face colour beyond the owner).
+        static Surface own;
+        const int width = r.right - r.left, height = r.bottom - r.top;
+        own.resize(width + SHADOW_WIDTH, height + SHADOW_WIDTH, ctl::FACE);
+        const POINT corners[2] = {{static_cast<int16_t>(width), 0}, {0, static_cast<int16_t>(height)}};
+        for (const POINT& c : corners)
+            for (int y = c.y; y < c.y + SHADOW_WIDTH; ++y)
+                for (int x = c.x; x < c.x + SHADOW_WIDTH; ++x) {
+                    const int ix = r.left + x, iy = r.top + y;
+                    if (ix >= 0 && iy >= 0 && ix < image.width && iy < image.height) own.row(y)[x] = image.at(ix, iy);
+                }
+        DrawPopup(own, *popup, RECT{0, 0, static_cast<int16_t>(width), static_cast<int16_t>(height)});
+        const RECT place{r.left, r.top, static_cast<int16_t>(r.right + SHADOW_WIDTH),
+                         static_cast<int16_t>(r.bottom + SHADOW_WIDTH)};
+        if (ShowPopupWindow(topLevel, place, own)) return;
+    }
+    // Without windows of their own, popups are drawn over the owner's image.
+    DrawPopup(image, *popup, PopupRect(*popup));
 }
 
 bool OverlayMouse(HWND topLevel, UINT message, int x, int y, WPARAM /*keys*/) {

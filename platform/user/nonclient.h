@@ -52,6 +52,12 @@ struct Hooks {
     bool (*overlayMouse)(HWND topLevel, UINT message, int x, int y, WPARAM keys) = nullptr;
     // Drawn over a top-level window's composed image last (open popup menus).
     void (*drawOverlay)(HWND topLevel, Surface& image) = nullptr;
+    // A native window of no window of ours (an open popup menu's): the top-level window whose
+    // input its mouse events are, and where the native window's top-left pixel lies in that
+    // window's composed image. False: the event is for nothing.
+    bool (*nativeInputOwner)(int nativeId, HWND* topLevel, int* dx, int* dy) = nullptr;
+    // A top-level window lost the focus to another program's window (open menus close).
+    void (*deactivated)(HWND topLevel) = nullptr;
     // A window is being destroyed (after WM_DESTROY): drop per-window state kept for it.
     void (*windowDestroyed)(HWND wnd) = nullptr;
 };

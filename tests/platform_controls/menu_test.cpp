@@ -50,6 +50,26 @@ protected:
         ASSERT_TRUE(plat::menu::PopupItemBounds(index, &r));
         ClickAt(top, r);
     }
+    // Where a top-level window's image lies on the desktop.
+    static POINT Origin(HWND top) {
+        int x = 0, y = 0;
+        headless::NativePosition(top, &x, &y);
+        return POINT{static_cast<int16_t>(x), static_cast<int16_t>(y)};
+    }
+    // A rectangle of the owner's image coordinates in the open popup window's own.
+    static RECT Offset(RECT r, HWND top) {
+        RECT place;
+        if (!headless::OpenPopupWindow(&place, nullptr)) return r;
+        const POINT o = Origin(top);
+        OffsetRect(&r, -(place.left - o.x), -(place.top - o.y));
+        return r;
+    }
+    static int Ink(const plat::Surface& s, const RECT& r) {
+        int n = 0;
+        for (int y = std::max<int>(r.top, 0); y < std::min<int>(r.bottom, s.height); ++y)
+            for (int x = std::max<int>(r.left, 0); x < std::min<int>(r.right, s.width); ++x) n += IsDark(s.at(x, y));
+        return n;
+    }
     std::vector<WPARAM> Commands() const {
         std::vector<WPARAM> ids;
         for (const Logged& l : Of(WM_COMMAND)) {
@@ -123,17 +143,60 @@ TEST_F(MenuTest, MouseOpensAPopupAndChoosesAnItem) {
     const plat::Surface before = headless::Compose(top);
     ClickBar(top, 2);  // Display
     EXPECT_TRUE(plat::menu::Tracking());
-    RECT item;
+    RECT item, title;
     ASSERT_TRUE(plat::menu::PopupItemBounds(1, &item));
-    // The popup is drawn over the client area.
+    ASSERT_TRUE(plat::menu::BarItemBounds(top, 2, &title));
+    // The popup is a window of its own on the screen, just below its title, drawn with its
+    // labels; the window's own image stays as it was.
+    RECT place;
+    const plat::Surface* shown = nullptr;
+    ASSERT_TRUE(headless::OpenPopupWindow(&place, &shown));
+    const POINT origin = Origin(top);
+    EXPECT_EQ(place.left - origin.x, title.left);
+    EXPECT_EQ(place.top - origin.y, title.bottom + 1);
+    EXPECT_GT(Ink(*shown, Offset(item, top)), 10);
     const plat::Surface open = headless::Compose(top);
-    EXPECT_NE(open.at(item.left + 30, item.top + 3), before.at(item.left + 30, item.top + 3));
+    int changed = 0;  // below the bar, whose title is lit
+    for (int y = plat::nc::MenuBarHeight(); y < open.height; ++y)
+        for (int x = 0; x < open.width; ++x) changed += open.at(x, y) != before.at(x, y);
+    EXPECT_EQ(changed, 0);
     ClickPopupItem(top, 0);  // ANSI
     EXPECT_FALSE(plat::menu::Tracking());
     EXPECT_EQ(Commands(), (std::vector<WPARAM>{ID_ANSI}));
-    // Closed: the client shows again where the popup was.
-    const plat::Surface closed = headless::Compose(top);
-    EXPECT_EQ(closed.at(item.left + 30, item.top + 3), before.at(item.left + 30, item.top + 3));
+    EXPECT_FALSE(headless::OpenPopupWindow(nullptr, nullptr));  // closed: the window went
+}
+
+TEST_F(MenuTest, PopupWindowsStayOnTheScreen) {
+    headless::SetScreens({RECT{0, 0, 1024, 768}});
+    struct Case {
+        const char* name;
+        int x, y;         // the window's place on the desktop
+        bool above;       // the popup opens above its title
+        bool movedLeft;   // and is moved left to stay on the screen
+    } const cases[] = {
+        {"room below", 100, 100, false, false},
+        {"at the screen's bottom: above its title", 100, 768 - 40, true, false},
+        {"at the right edge: moved left", 1024 - 60, 100, false, true},
+        {"in the bottom right corner: both", 1024 - 60, 768 - 40, true, true},
+    };
+    const HWND top = MenuHost();
+    for (const Case& c : cases) {
+        headless::MoveNative(top, c.x, c.y);
+        ClickBar(top, 2);
+        RECT place, title;
+        const plat::Surface* shown = nullptr;
+        ASSERT_TRUE(headless::OpenPopupWindow(&place, &shown)) << c.name;
+        ASSERT_TRUE(plat::menu::BarItemBounds(top, 2, &title));
+        EXPECT_GE(place.left, 0) << c.name;
+        EXPECT_LE(place.right, 1024) << c.name;
+        EXPECT_GE(place.top, 0) << c.name;
+        EXPECT_LE(place.bottom, 768) << c.name;
+        EXPECT_EQ(place.bottom <= c.y + title.top, c.above) << c.name;
+        EXPECT_EQ(place.left < c.x + title.left, c.movedLeft) << c.name;
+        // Where it opened, its items answer the pointer: the first one chosen.
+        ClickPopupItem(top, 0);
+        EXPECT_EQ(Commands().back(), ID_ANSI) << c.name;
+    }
 }
 
 TEST_F(MenuTest, GrayedItemsAndSeparatorsCannotBeChosen) {
@@ -270,16 +333,29 @@ TEST_F(MenuTest, ChangesShowAtOnceInAnOpenPopup) {
     RECT oem;
     ASSERT_TRUE(plat::menu::PopupItemBounds(1, &oem));
     auto ink = [&]() {
-        const plat::Surface img = headless::Compose(top);
-        int n = 0;
-        for (int y = oem.top; y < oem.bottom; ++y)
-            for (int x = oem.left; x < oem.left + 14; ++x) n += IsDark(img.at(x, y));
-        return n;
+        const plat::Surface* shown = nullptr;
+        if (!headless::OpenPopupWindow(nullptr, &shown)) return -1;
+        RECT mark = Offset(oem, top);
+        mark.right = static_cast<int16_t>(mark.left + 14);
+        return Ink(*shown, mark);
     };
     EXPECT_GT(ink(), 0);  // the check mark
     CheckMenuItem(display_, ID_OEM, MF_UNCHECKED);
     headless::Pump();
     EXPECT_EQ(ink(), 0);
+}
+
+TEST_F(MenuTest, LosingTheFocusClosesTheMenu) {
+    // The popup stands on the screen above every window: it goes when the user turns to
+    // another program's window.
+    const HWND top = MenuHost();
+    ClickBar(top, 2);
+    ASSERT_TRUE(headless::OpenPopupWindow(nullptr, nullptr));
+    headless::Activate(top, false);
+    headless::Pump();
+    EXPECT_FALSE(plat::menu::Tracking());
+    EXPECT_FALSE(headless::OpenPopupWindow(nullptr, nullptr));
+    EXPECT_TRUE(Commands().empty());
 }
 
 TEST_F(MenuTest, DestroyingTheWindowDestroysItsMenuAndEndsMenuMode) {
