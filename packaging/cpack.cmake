@@ -29,7 +29,9 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VORK_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-terminus-otb, fonts-urw-base35, fonts-droid-fallback, fonts-symbola")
+# libdecor's plugin: the title bar on Wayland compositors that leave decorations to the program.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "fonts-terminus-otb, fonts-urw-base35, fonts-droid-fallback, fonts-symbola, libdecor-0-plugin-1-cairo")
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 
 include(CPack)

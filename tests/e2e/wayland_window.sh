@@ -2,7 +2,8 @@
 # The real vork window on a Wayland compositor, with no X server for it: weston runs nested in
 # Xvfb (its X11 back end gives it a seat, which its headless back end lacks), vork is started
 # with WAYLAND_DISPLAY only, and
-#  - its window appears on weston's output (the white of the pane and the edit line);
+#  - its window appears on weston's output (the white of the pane and the edit line), with a
+#    title bar above it (libdecor's plugin draws it: weston draws no decorations);
 #  - Shift+Home and Ctrl+C in the edit line put the line on the Wayland clipboard (wl-paste);
 #  - text offered with wl-copy is pasted into the edit line with Ctrl+V (the line copied again
 #    and read back);
@@ -86,6 +87,26 @@ for _ in $(seq 50); do
 done
 [ -n "$box" ] || fail "no window appeared on weston's output (see $shots/started.png)"
 set -- $box
+# Decorations: weston draws none for its clients, so the title bar is the one libdecor's plugin
+# draws above the window's own image: a dark band with the title in light letters, where
+# without the plugin weston's grey background would show.
+title_bar() {  # prints "dark light": the band's fractions of dark and of light pixels
+    local band="$(($1 - 120))x16+$(($3 + 20))+$(($4 - 20))"
+    local dark light
+    dark=$(convert "$shots/decorated.png" -crop "$band" +repage -colorspace Gray -threshold 25% -format '%[fx:1-mean]' info:)
+    light=$(convert "$shots/decorated.png" -crop "$band" +repage -colorspace Gray -threshold 75% -format '%[fx:mean]' info:)
+    echo "$dark $light"
+}
+titled=
+for _ in $(seq 10); do
+    import -window root "$shots/decorated.png"
+    read -r dark light <<<"$(title_bar "$@")"
+    awk -v d="$dark" -v l="$light" 'BEGIN { exit !(d > 0.6 && l > 0.005) }' && { titled=yes; break; }
+    sleep 0.3
+done
+[ -n "$titled" ] || fail "the window has no title bar above it (band ${dark:-?} dark, ${light:-?} light; see $shots/decorated.png): is libdecor-0-plugin-1-cairo installed?"
+echo "the window has a title bar: the band above it is $dark dark with ${light} light (the title)"
+
 # The edit line is the lowest white; its right part holds no text.
 edit_x=$(($3 + $1 * 3 / 4)) edit_y=$(($4 + $2 - 6))
 echo "vork's window on weston: ${1}x${2} at $3,$4; the edit line at $edit_x,$edit_y"

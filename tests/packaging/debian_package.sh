@@ -35,6 +35,10 @@ for library in libc6 libsdl2 libfreetype6 libfontconfig1 libx11-6 libstdc++6; do
 done
 dpkg-deb -I "$deb" >/dev/null || fail "dpkg-deb -I failed"
 ok "control fields (Depends: $depends)"
+# The title bar on Wayland compositors that draw none comes from libdecor's plugin.
+field Recommends | tr ',' '\n' | sed 's/^ *//; s/ .*//' | grep -qx libdecor-0-plugin-1-cairo ||
+    fail "Recommends does not name libdecor-0-plugin-1-cairo: $(field Recommends)"
+ok "Recommends: $(field Recommends)"
 
 listing=$(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | sed 's|^\./||' | LC_ALL=C sort)
 expected=$(printf '%s\n' usr/bin/tessarin usr/bin/vork usr/share/applications/vork.desktop \
