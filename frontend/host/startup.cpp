@@ -37,6 +37,10 @@ int16_t ReadField(const char* text) {
     return static_cast<int16_t>(std::strtol(text, nullptr, 10));
 }
 
+// The parent's pane and main window as the option wrote them, before they were taken as
+// handles: a number no handle has is refused, not wrapped to another window.
+long sParentNumbers[2] = {0, 0};
+
 // The copy of the start-up command line; global memory, so that a line of any length fits.
 LPSTR CopyStartupLine(LPCSTR line) {
     if (!line) line = "";
@@ -82,16 +86,23 @@ int RunMessageLoop() {
 
 // Written straight to the process's standard error: in headless mode there is no window to
 // show it in, and handles 1 and 2 go to the console layer.
-void ReportUnreachableParent(HWND wnd) {
-    char message[64];
-    const int n = std::snprintf(message, sizeof message, "Cannot reach the parent front end (window %u).\n",
-                                static_cast<unsigned>(wnd));
+void ReportUnreachableParent(long window) {
+    char message[80];
+    const int n = std::snprintf(message, sizeof message, "Cannot reach the parent front end (window %ld).\n", window);
     if (n > 0) rtl::dosCall(rtl::DOS_WRITE, 2, message, static_cast<unsigned>(n));
 }
 
-// False, with the window in *gone, when one of the parent's windows does not answer: the
-// handle names no live window, its owner has ended, or the owner refuses this process.
-bool ParentReachable(HWND* gone) {
+// False, with the window's number in *gone, when one of the parent's windows cannot be
+// reached: the option's number is no window handle (outside 0..65535, where it would wrap to
+// another window's), the handle names no live window, its owner has ended, or the owner
+// refuses this process.
+bool ParentReachable(long* gone) {
+    for (const long number : sParentNumbers) {
+        if (number < 0 || number > 0xFFFF) {
+            *gone = number;
+            return false;
+        }
+    }
     for (const HWND wnd : {hostRun().hwndParentPane, hostRun().hwndParentMain}) {
         if (!IsWindow(wnd)) {
             *gone = wnd;
@@ -121,7 +132,7 @@ void ReportHandOffNotMade(BlockFailure failure, uint64_t size) {
 int RunForParent() {
     hostRun().sPaneWnd = hostRun().hwndParentPane;
     hostRun().sMainWnd = hostRun().hwndParentMain;
-    HWND gone = 0;
+    long gone = 0;
     if (!ParentReachable(&gone)) {
         ReportUnreachableParent(gone);
         return 1;
@@ -164,6 +175,8 @@ void parseHandOffOption(LPSTR line) {
             hostRun().VORKFrontEndVersion = static_cast<WORD>(ReadField(p + kVersionColumn));
             hostRun().hwndParentPane = static_cast<HWND>(ReadField(p + kPaneColumn));
             hostRun().hwndParentMain = static_cast<HWND>(ReadField(p + kMainColumn));
+            sParentNumbers[0] = std::strtol(p + kPaneColumn, nullptr, 10);
+            sParentNumbers[1] = std::strtol(p + kMainColumn, nullptr, 10);
             toggles().sRedirectToClipboard = p[kModeColumn] == 'C' ? 1 : 0;
             char* rest = p + HANDOFF_OPTION_LENGTH;
             std::memmove(p, rest, std::strlen(rest) + 1);

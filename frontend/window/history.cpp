@@ -19,8 +19,6 @@ namespace {
 
 // The file is rewritten with only the kept lines once it holds this many.
 constexpr std::size_t REWRITE_AT = 2 * HISTORY_LIMIT;
-// A line of the file longer than the edit line can hold is no command line of ours: skipped.
-constexpr std::size_t LONGEST_LINE = 32 * 1024;
 
 struct History {
     bool loaded = false;
@@ -96,7 +94,7 @@ void Load() {
     std::size_t count = 0;
     for (int c; (c = std::fgetc(f)) != EOF;) {
         if (c != '\n') {
-            if (line.size() < LONGEST_LINE) line += static_cast<char>(c);
+            if (line.size() < HISTORY_LONGEST_LINE) line += static_cast<char>(c);
             else tooLong = true;
             continue;
         }
@@ -147,7 +145,7 @@ void HistoryAdd(const char* line) {
     std::string text = OneLine(line);
     if (!PaneShowsUtf8()) text = AnsiToUtf8(text);
     HistoryResetBrowse();
-    if (!Keep(sHistory.lines, text)) return;
+    if (text.size() > HISTORY_LONGEST_LINE || !Keep(sHistory.lines, text)) return;
     Append(text);
 }
 

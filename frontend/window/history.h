@@ -2,13 +2,18 @@
 // $XDG_STATE_HOME/vork/history (default ~/.local/state/vork/history), one line each.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 // At most this many lines are kept.
 constexpr int HISTORY_LIMIT = 500;
+// A line longer than this (a start-up line of megabytes) runs but is not kept, so the history
+// file stays small.
+constexpr std::size_t HISTORY_LONGEST_LINE = 64 * 1024;
 
-// A line that runs: kept (unless it is empty or the same as the line before it) and added to
+// A line that runs: kept (unless it is empty, longer than HISTORY_LONGEST_LINE or the same as
+// the line before it) and added to
 // the history file. Writing the file may fail; that loses only the history, never the run.
 void HistoryAdd(const char* line);
 

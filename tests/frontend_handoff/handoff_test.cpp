@@ -154,6 +154,30 @@ TEST_F(HandOffTest, AParentThatCannotBeReachedIsReportedAndTheCommandDoesNotRun)
     }
 }
 
+// A window number that no 16-bit handle has is refused as the option's window, never taken
+// as the handle it would wrap to (99999 is 34463).
+TEST_F(HandOffTest, WindowNumbersOutsideTheHandleRangeAreRefused) {
+    const std::string pane = std::to_string(pane_), main = std::to_string(main_);
+    auto field = [](const std::string& number) { return std::string(5 - number.size(), ' ') + number; };
+    const struct {
+        std::string option;
+        const char* reported;
+    } cases[] = {
+        {"-VORK300,99999," + field(main) + ",S", "99999"},
+        {"-VORK300," + field(pane) + ",65536,S", "65536"},
+        {"-VORK300,   -1," + field(main) + ",S", "-1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option);
+        HandOffs().clear();
+        Child child = StartFrontEnd(c.option + " a b", "ab-c");
+        EXPECT_EQ(PumpUntilExit(child), 1);
+        EXPECT_EQ(child.errText, std::string("Cannot reach the parent front end (window ") + c.reported + ").\n");
+        EXPECT_EQ(child.values.count("ran"), 0u) << "the command must not run";
+        EXPECT_TRUE(HandOffs().empty());
+    }
+}
+
 TEST_F(HandOffTest, AParentThatWentAwayDuringTheRunIsReported) {
     const HWND main = main_;
     Child child = StartFrontEnd(HandOffOption(pane_, main_) + " a b", "go-away");

@@ -128,6 +128,36 @@ TEST_F(EditLineTest, TheHistoryOutlivesTheProcessAndKeepsTheLast500) {
     EXPECT_EQ(file.substr(file.size() - 17), "old 1499\nlines 9\n");
 }
 
+// Within one session the file is written anew with the kept lines once it has grown to twice
+// their number: 1,000 lines leave the 500 kept, never more.
+TEST_F(EditLineTest, ASessionOfManyLinesLeavesTheFileAtTheKeptLines) {
+    Open();
+    for (int i = 0; i < 1000; ++i) HistoryAdd(("line " + std::to_string(i)).c_str());
+    const std::string file = HistoryFile();
+    EXPECT_EQ(std::count(file.begin(), file.end(), '\n'), HISTORY_LIMIT);
+    EXPECT_EQ(file.substr(0, 9), "line 500\n");
+    EXPECT_EQ(file.substr(file.size() - 9), "line 999\n");
+}
+
+// A start-up line of more than 64 KiB runs whole but is not kept (nor written to the file);
+// one of 64 KiB is.
+TEST_F(EditLineTest, ALineLongerThan64KiBRunsButIsNotKept) {
+    for (const std::size_t length : {HISTORY_LONGEST_LINE + 1, HISTORY_LONGEST_LINE}) {
+        const std::string line = "lines " + std::string(length - 6, 'y');
+        Open(line.c_str());
+        ASSERT_FALSE(Runs().empty());
+        EXPECT_EQ(Runs().back().size(), length) << "it ran whole";
+        const bool kept = length <= HISTORY_LONGEST_LINE;
+        EXPECT_EQ(HistoryLines().size(), kept ? 1u : 0u) << length;
+        EXPECT_EQ(HistoryFile().size(), kept ? length + 1 : 0u) << length;
+        DestroyWindow(hostRun().sMainWnd);
+        Pump();
+        MSG quit;
+        while (PeekMessage(&quit, 0, 0, 0, PM_REMOVE)) {
+        }
+    }
+}
+
 TEST_F(EditLineTest, AHistoryThatCannotBeWrittenLosesOnlyTheHistory) {
     // XDG_STATE_HOME below a regular file: no folder can be made there.
     const std::string blocker = StateFolder() + "/not-a-folder";
