@@ -78,6 +78,18 @@ void ShowMatch(const FindMatch& m) {
     OfferSelectionAsPrimary();
 }
 
+// Whether the marked text is the last match, as ShowMatch marked it (not a selection made since).
+bool MatchMarked() {
+    if (!sHaveMatch || selection().markLastX == -1 || sMatch.line >= sOutput.count ||
+        sMatch.start + sMatch.length > sOutput.LineLength(sMatch.line))
+        return false;
+    const char* text = sOutput.lines[sMatch.line];
+    const int32_t y = static_cast<int32_t>(static_cast<int64_t>(sMatch.line) * sStdoutWindow.lineHeight);
+    return selection().markFirstY == y && selection().markLastY == y &&
+           selection().markFirstX == PixelX(ColumnAfter(text, sMatch.start)) &&
+           selection().markLastX == PixelX(ColumnAfter(text, sMatch.start + sMatch.length));
+}
+
 }  // namespace
 
 LRESULT FindCommand() {
@@ -118,6 +130,11 @@ BOOL FindNext(BOOL down) {
 
     FindMatch match{};
     if (!FindInStore(text, n, FindHeedsCase(text, n), line, from, down, &match)) {
+        // The earlier match is no answer to this text: its mark goes.
+        if (MatchMarked()) {
+            EraseSelection();
+            ForgetSelection();
+        }
         sHaveMatch = false;
         SetPromptLabel(NOT_FOUND_LABEL);
         MessageBeep(0);

@@ -183,6 +183,33 @@ TEST_F(FindSaveTest, CaseIsIgnoredUnlessTheTextHoldsACapital) {
     }
 }
 
+// A text that is nowhere takes the earlier match's mark away (beep and "Not found:" as
+// before); a selection the user made since stays.
+TEST_F(FindSaveTest, NoMatchTakesTheEarlierMatchsMarkAway) {
+    Open("ragged");
+    Find("xy");
+    ASSERT_NE(selection().markLastX, -1);
+    ASSERT_FALSE(InvertedCells(VisibleLines(), 40).empty());
+    const int beeps = headless::BeepCount();
+    Find("nowhere");
+    EXPECT_EQ(LabelText(), "Not found:");
+    EXPECT_NE(headless::BeepCount(), beeps);
+    EXPECT_EQ(selection().markLastX, -1);
+    EXPECT_TRUE(InvertedCells(VisibleLines(), 40).empty());
+    EXPECT_FALSE(CopyEnabled());
+    // A drag after the match: the failed search leaves it marked.
+    Find("xy");
+    Key(VK_ESCAPE);
+    headless::MouseDown(hostRun().sPaneWnd, 2, 2);
+    headless::MouseMove(hostRun().sPaneWnd, 5 * CharWidth() + 2, 2);
+    headless::MouseUp(hostRun().sPaneWnd, 5 * CharWidth() + 2, 2);
+    Pump();
+    ASSERT_NE(selection().markLastX, -1);
+    Find("nowhere");
+    EXPECT_NE(selection().markLastX, -1);
+    EXPECT_FALSE(InvertedCells(VisibleLines(), 40).empty());
+}
+
 TEST_F(FindSaveTest, TheSearchRunsOverStoredBytes) {
     Open("lines 3");
     // A store of its own: a TAB before the match moves it to the tab stop's cells, a zero byte
