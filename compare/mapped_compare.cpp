@@ -16,9 +16,14 @@
 // A file whose cached pages are small is mapped a few pages at a fault, which costs more than
 // copying them: the workers read its windows into buffers of their own instead, each file as
 // its probe says. Files that are not in memory yet are read ahead of the workers by a reader
-// thread for each, a stretch at a time in order: the mapping's pages are read in and mapped
+// thread for each, a window at a time in order: the mapping's pages are read in and mapped
 // in one call, asked for in large pages, which costs the system far less than a small page
 // cached and mapped at every fault.
+//
+// Holes: the stretch is cut into windows only where either file holds data, since a hole
+// against a hole reads as zeros on both sides. A window that lies in a hole of one file takes
+// a buffer of zeros for that file instead of its pages, which the system would otherwise
+// fill with zeros and cache for nothing.
 //
 // A file that shrinks while mapped: a read of a page it no longer has ends that scan with a
 // bus error, and the tail of its last page reads as zeros. Each scan therefore runs guarded
@@ -34,6 +39,7 @@
 #include <thread>
 #include <vector>
 
+#include "compare/data_layout.h"
 #include "compare/file_reading.h"
 #include "platform/rtl.h"
 
@@ -61,10 +67,15 @@ void RunScanJob(void* job) {
 constexpr std::uint64_t kReleaseBytes = 8 << 20;
 constexpr std::size_t kMostReleaseWindows = 64;
 
-// The stretch of each file read ahead at a time when the files come from their disk.
-constexpr std::uint64_t kReadAheadBytes = 16 << 20;
-// How far ahead of the workers the files are read.
-constexpr std::uint64_t kReadAheadReach = 128 << 20;
+// The largest pages a file's cache maps at once.
+constexpr std::uint64_t kLargePage = 2 << 20;
+
+// When the files come from their disk: the readers are woken each time the workers have
+// taken this much of the files.
+constexpr std::uint64_t kReadAheadBytes = 8 << 20;
+// How far ahead of the workers the files are read. More holds more pages mapped at once and
+// keeps the disk no busier: when it is the slower, the workers catch up with the readers.
+constexpr std::uint64_t kReadAheadReach = 16 << 20;
 
 // The windows the report waits for at once, when it has to wait.
 constexpr std::uint64_t kAwaitedWindows = 4;
@@ -103,10 +114,16 @@ rtl::FileWindow PartOf(const rtl::FileWindow& whole, std::size_t offset, std::si
 }
 
 // How each file's windows are had: parts of the whole mapping when it is mapped, mappings of
-// their own otherwise, or read into a buffer of the thread's own.
+// their own otherwise, or read into a buffer of the thread's own; zeros where it has a hole.
 struct Sources {
     const WindowPair* whole = nullptr;
     bool readMaster = false, readCheck = false;
+    const unsigned char* zeros = nullptr;  // at least a window of them
+};
+
+// Which of the files have nothing but a hole in a window.
+struct Holes {
+    bool master = false, check = false;
 };
 
 // One thread's buffers for the windows it reads, a window of each file.
@@ -115,10 +132,15 @@ struct Buffers {
     unsigned char* check = nullptr;
 };
 
-// One file's window: read into `buffer` (as far as the file goes), a part of `whole`, or a
-// mapping of its own; false when the system refuses to map it.
-bool Take(std::FILE* file, std::uint64_t begin, std::size_t length, bool read, unsigned char* buffer,
-          const rtl::FileWindow* whole, std::uint64_t wholeBegin, rtl::FileWindow& out) {
+// One file's window: zeros for a hole, read into `buffer` (as far as the file goes), a part of
+// `whole`, or a mapping of its own; false when the system refuses to map it.
+bool Take(std::FILE* file, std::uint64_t begin, std::size_t length, const unsigned char* zeros, bool read,
+          unsigned char* buffer, const rtl::FileWindow* whole, std::uint64_t wholeBegin, rtl::FileWindow& out) {
+    if (zeros) {
+        out.data = zeros;
+        out.length = length;
+        return true;
+    }
     if (read) {
         out.data = buffer;
         out.length = rtl::readFileAt(file, begin, buffer, length);
@@ -134,15 +156,15 @@ bool Take(std::FILE* file, std::uint64_t begin, std::size_t length, bool read, u
 // Takes [begin, end) of both files as `sources` says; a window the system refuses to map is
 // a read error of its file. A read that comes short is seen by Scan.
 CompareResult Map(const Files& files, std::uint64_t begin, std::uint64_t end, WindowPair& w, const Sources& sources = {},
-                  const Buffers& buffers = {}) {
+                  const Buffers& buffers = {}, Holes holes = {}) {
     w.begin = begin;
     const std::size_t length = static_cast<std::size_t>(end - begin);
     const WindowPair* whole = sources.whole && sources.whole->master.data ? sources.whole : nullptr;
-    if (!Take(files.master, begin, length, sources.readMaster, buffers.master, whole ? &whole->master : nullptr,
-              whole ? whole->begin : 0, w.master))
+    if (!Take(files.master, begin, length, holes.master ? sources.zeros : nullptr, sources.readMaster, buffers.master,
+              whole ? &whole->master : nullptr, whole ? whole->begin : 0, w.master))
         return COMPARE_MASTER_READ_ERROR;
-    if (!Take(files.check, begin, length, sources.readCheck, buffers.check, whole ? &whole->check : nullptr,
-              whole ? whole->begin : 0, w.check))
+    if (!Take(files.check, begin, length, holes.check ? sources.zeros : nullptr, sources.readCheck, buffers.check,
+              whole ? &whole->check : nullptr, whole ? whole->begin : 0, w.check))
         return COMPARE_CHECK_READ_ERROR;
     return COMPARE_DONE;
 }
@@ -213,14 +235,18 @@ struct Slot {
 // or by an exit from the pager that a host turns into an exception.
 struct ScanAhead {
     Files files;
-    std::uint64_t start, limit, firstWindowBase;
+    DataLayout layout;
+    // The stretches compared, where either file has data, each cut into windows on the
+    // boundaries of windowBytes: the first window of stretch i is window first[i].
+    std::vector<std::uint64_t> first;
     std::size_t windowBytes, piece;
     std::uint64_t windows;
+    std::unique_ptr<unsigned char, void (*)(void*)> zeros{nullptr, std::free};  // for the holes
     WindowPair whole;  // both files' stretch mapped once, when it could be; unmapped last
     Sources sources;
     std::vector<std::unique_ptr<unsigned char, void (*)(void*)>> buffers;  // each worker's, when a file is read
     bool readAhead = false;  // the files come from their disk: read windows ahead
-    std::uint64_t aheadWindows = 1;  // windows read ahead at a time, of each file in one stretch
+    std::uint64_t aheadWindows = 1;  // windows taken between the wake-ups of the readers
     std::uint64_t reachWindows = 1;  // windows read ahead of the next a worker takes
     std::condition_variable readerWaiting;  // the workers moved on, or the scan stops
     std::vector<std::thread> readers;       // one for each file, when readAhead
@@ -245,10 +271,16 @@ struct ScanAhead {
         std::size_t count = 0;
         for (std::size_t i = 0; i < done.size();) {
             std::size_t j = i + 1;
-            while (j < done.size() && done[j] == done[j - 1] + 1) ++j;
-            const std::uint64_t begin = Begin(done[i]);
+            while (j < done.size() && done[j] == done[j - 1] + 1 && Begin(done[j]) == End(done[j - 1])) ++j;
+            // Out to the large pages that hold the ends: one that a stretch shares with a hole
+            // is mapped whole, hole and all, and would stay so. Pages of a neighbour that is
+            // still being read are only mapped again.
+            std::uint64_t begin = Begin(done[i]) / kLargePage * kLargePage;
+            std::uint64_t end = (End(done[j - 1]) + kLargePage - 1) / kLargePage * kLargePage;
+            if (begin < whole.begin) begin = whole.begin;
+            if (end > whole.begin + whole.master.length) end = whole.begin + whole.master.length;
             const std::size_t offset = static_cast<std::size_t>(begin - whole.begin);
-            const std::size_t length = static_cast<std::size_t>(End(done[j - 1]) - begin);
+            const std::size_t length = static_cast<std::size_t>(end - begin);
             stretches[count++] = {whole.master.data + offset, length};
             stretches[count++] = {whole.check.data + offset, length};
             i = j;
@@ -293,10 +325,37 @@ struct ScanAhead {
         awaitedFrom = UINT64_MAX;
     }
 
-    std::uint64_t Begin(std::uint64_t k) const { return k == 0 ? start : firstWindowBase + k * windowBytes; }
+    // Cuts the stretches into windows of `bytes`.
+    void CutWindows(std::size_t bytes) {
+        windowBytes = bytes;
+        first.clear();
+        windows = 0;
+        for (const Stretch& s : layout.either) {
+            first.push_back(windows);
+            windows += (s.end - 1) / bytes - s.begin / bytes + 1;
+        }
+    }
+
+    // The stretch that window k lies in.
+    std::size_t StretchOf(std::uint64_t k) const {
+        if (first.size() == 1) return 0;
+        return static_cast<std::size_t>(std::upper_bound(first.begin(), first.end(), k) - first.begin() - 1);
+    }
+    std::uint64_t Begin(std::uint64_t k) const {
+        const std::size_t i = StretchOf(k);
+        const Stretch& s = layout.either[i];
+        return k == first[i] ? s.begin : (s.begin / windowBytes + (k - first[i])) * windowBytes;
+    }
     std::uint64_t End(std::uint64_t k) const {
-        const std::uint64_t end = firstWindowBase + (k + 1) * windowBytes;
-        return end < limit ? end : limit;
+        const std::size_t i = StretchOf(k);
+        const Stretch& s = layout.either[i];
+        const std::uint64_t end = (s.begin / windowBytes + (k - first[i]) + 1) * windowBytes;
+        return end < s.end ? end : s.end;
+    }
+    // Which files have only a hole in [begin, end).
+    Holes HolesIn(std::uint64_t begin, std::uint64_t end) const {
+        if (!zeros) return Holes{};
+        return Holes{layout.Hole(false, begin, end), layout.Hole(true, begin, end)};
     }
 
     // Both files' windows of the thread that reads them: worker `i`, or the caller after them.
@@ -305,10 +364,12 @@ struct ScanAhead {
         return Buffers{buffers[i].get(), buffers[i].get() + windowBytes};
     }
 
-    // A reader of one file: reads its windows in order, a stretch at a time, as far ahead of
-    // the workers as reachWindows. Each file has its own, so the disk always has the next
-    // stretch of both to read, as reading each file through would give it. A reader that
-    // fell behind goes on from the workers: their own faults read what it missed.
+    // A reader of one file: reads its windows in order, as far ahead of the workers as
+    // reachWindows. Each file has its own, so the disk always has the next window of both to
+    // read, as reading each file through would give it. A reader that fell behind goes on from
+    // the workers: their own faults read what it missed. It never reads a window a worker has
+    // taken, which may be done with and given back already: mapped in again, its pages would
+    // stay to the end.
     void ReadAheadInOrder(bool ofCheck) {
         std::unique_lock<std::mutex> held(lock);
         bool populate = true;
@@ -316,24 +377,21 @@ struct ScanAhead {
             readerWaiting.wait(held, [this, asked] { return stop || asked >= windows || asked < next + reachWindows; });
             if (stop || asked >= windows) return;
             if (asked < next) asked = next;
-            const std::uint64_t k = asked;
-            asked += aheadWindows;
+            const std::uint64_t k = asked++;
+            if (zeros && layout.Hole(ofCheck, Begin(k), End(k))) continue;
             held.unlock();
-            populate = ReadAhead(ofCheck, k, aheadWindows, populate);
+            populate = ReadAhead(ofCheck, k, populate);
             held.lock();
         }
     }
 
-    // Reads one file's windows [k, k + count), those that there are: maps them in when
-    // `populate` and the file's whole stretch is mapped, else asks the system for them.
-    // Returns whether mapping them in may be tried again.
-    bool ReadAhead(bool ofCheck, std::uint64_t k, std::uint64_t count, bool populate) const {
-        if (k >= windows) return populate;
-        const std::uint64_t last = k + count < windows ? k + count - 1 : windows - 1;
-        const std::uint64_t begin = Begin(k);
-        const std::size_t length = static_cast<std::size_t>(End(last) - begin);
+    // Reads window k of one file: maps it in when `populate` and the file's whole stretch is
+    // mapped, else asks the system for it. Returns whether mapping in may be tried again.
+    bool ReadAhead(bool ofCheck, std::uint64_t k, bool populate) const {
         const rtl::FileWindow& mapped = ofCheck ? whole.check : whole.master;
         const bool read = ofCheck ? sources.readCheck : sources.readMaster;
+        const std::uint64_t begin = Begin(k);
+        const std::size_t length = static_cast<std::size_t>(End(k) - begin);
         if (populate && mapped.data && !read &&
             rtl::populateMappedPages(mapped.data + static_cast<std::size_t>(begin - whole.begin), length))
             return true;
@@ -354,7 +412,7 @@ struct ScanAhead {
             Piece result;
             {
                 WindowPair w;
-                result.error = Map(files, Begin(k), End(k), w, sources, own);
+                result.error = Map(files, Begin(k), End(k), w, sources, own, HolesIn(Begin(k), End(k)));
                 result.stoppedAt = Begin(k);
                 if (result.error == COMPARE_DONE) result = Scan(files, w, Begin(k), End(k), slot.found.get(), piece);
             }
@@ -379,6 +437,13 @@ struct ScanAhead {
     }
 };
 
+bool SameStretches(const std::vector<Stretch>& a, const std::vector<Stretch>& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (a[i].begin != b[i].begin || a[i].end != b[i].end) return false;
+    return true;
+}
+
 }  // namespace
 
 CompareResult CompareMapped(std::FILE* master, std::FILE* check, std::uint64_t start, std::uint64_t left,
@@ -391,22 +456,36 @@ CompareResult CompareMapped(std::FILE* master, std::FILE* check, std::uint64_t s
     const Geometry g = CurrentGeometry();
     ScanAhead scan;
     scan.files = Files{master, check};
-    scan.start = start;
-    scan.limit = limit;
-    scan.windowBytes = g.windowBytes;
+    scan.layout = FindDataLayout(master, check, start, limit);
+    if (scan.layout.either.empty()) return COMPARE_DONE;  // holes in both: zeros against zeros
+    if (!SameStretches(scan.layout.master, scan.layout.either) || !SameStretches(scan.layout.check, scan.layout.either)) {
+        // One file has a hole where the other has data.
+        scan.zeros.reset(static_cast<unsigned char*>(std::calloc(g.windowBytes > g.readWindowBytes ? g.windowBytes : g.readWindowBytes, 1)));
+        if (!scan.zeros) throw std::bad_alloc();
+    }
+    scan.sources.zeros = scan.zeros.get();
     scan.piece = g.piece;
-    scan.firstWindowBase = start / g.windowBytes * g.windowBytes;
-    scan.windows = (limit - scan.firstWindowBase + g.windowBytes - 1) / g.windowBytes;
+    scan.CutWindows(g.windowBytes);
+    const std::uint64_t mappedFrom = scan.layout.either.front().begin / g.windowBytes * g.windowBytes;
+    limit = scan.layout.either.back().end;
     // Failing that (no address space for it), every window is mapped on its own.
-    if (g.mapWhole && scan.windows > 1 && Map(scan.files, scan.firstWindowBase, limit, scan.whole) != COMPARE_DONE) {
+    if (g.mapWhole && scan.windows > 1 && Map(scan.files, mappedFrom, limit, scan.whole) != COMPARE_DONE) {
         rtl::unmapWindow(&scan.whole.master);
         rtl::unmapWindow(&scan.whole.check);
     }
     scan.sources.whole = &scan.whole;
     if (scan.whole.master.data) {
-        // Each file is mapped or read as its cached pages say, unless told.
-        const rtl::PageProbe m = rtl::probeMappedPages(master, scan.whole.master.data, scan.whole.master.length);
-        const rtl::PageProbe c = rtl::probeMappedPages(check, scan.whole.check.data, scan.whole.check.length);
+        // Each file is mapped or read as its cached pages say, unless told; its data is probed,
+        // not its holes.
+        auto probe = [&scan](std::FILE* file, bool ofCheck) {
+            const Stretch s = scan.layout.Longest(ofCheck);
+            const rtl::FileWindow& mapped = ofCheck ? scan.whole.check : scan.whole.master;
+            if (s.begin >= s.end) return rtl::PageProbe{};
+            return rtl::probeMappedPages(file, mapped.data + static_cast<std::size_t>(s.begin - scan.whole.begin),
+                                         static_cast<std::size_t>(s.end - s.begin));
+        };
+        const rtl::PageProbe m = probe(master, false);
+        const rtl::PageProbe c = probe(check, true);
         scan.sources.readMaster = g.readFiles > 0 || (g.readFiles == 0 && m.small);
         scan.sources.readCheck = g.readFiles > 0 || (g.readFiles == 0 && c.small);
         scan.readAhead = m.fromDisk || c.fromDisk;
@@ -417,9 +496,7 @@ CompareResult CompareMapped(std::FILE* master, std::FILE* check, std::uint64_t s
         if ((scan.sources.readMaster || scan.sources.readCheck) && g.readWindowBytes < g.windowBytes &&
             g.windowBytes % g.readWindowBytes == 0) {
             // Smaller windows for reads; the whole mapping starts on a boundary of these too.
-            scan.windowBytes = g.readWindowBytes;
-            scan.firstWindowBase = start / scan.windowBytes * scan.windowBytes;
-            scan.windows = (limit - scan.firstWindowBase + scan.windowBytes - 1) / scan.windowBytes;
+            scan.CutWindows(g.readWindowBytes);
         }
     } else {
         scan.sources.readMaster = scan.sources.readCheck = g.readFiles > 0;
@@ -442,7 +519,7 @@ CompareResult CompareMapped(std::FILE* master, std::FILE* check, std::uint64_t s
             if (!scan.buffers.back()) throw std::bad_alloc();
         }
     }
-    // Large stretches of one file and then the other, as reading each file through would.
+    // How far ahead the readers go, and how often they are woken to go on.
     scan.aheadWindows = kReadAheadBytes / scan.windowBytes;
     if (scan.aheadWindows < 1) scan.aheadWindows = 1;
     scan.reachWindows = kReadAheadReach / scan.windowBytes;
@@ -493,7 +570,8 @@ CompareResult CompareMapped(std::FILE* master, std::FILE* check, std::uint64_t s
             // The rest of a window with many differences, or every window when there are no
             // workers.
             WindowPair w;
-            if (const CompareResult error = Map(files, piece.stoppedAt, end, w, scan.sources, ownBuffers);
+            if (const CompareResult error =
+                    Map(files, piece.stoppedAt, end, w, scan.sources, ownBuffers, scan.HolesIn(piece.stoppedAt, end));
                 error != COMPARE_DONE) {
                 report.errorAt = piece.stoppedAt;
                 return error;

@@ -112,6 +112,17 @@ struct PageProbe {
 // Maps in a few large pages spread over [data, data + length), a mapped window of the file in
 // `stream`, a call each; those that are known not to be cached are not read.
 PageProbe probeMappedPages(std::FILE* stream, const unsigned char* data, std::size_t length);
+// A stretch of a file that holds data: [begin, end).
+struct DataRegion {
+    std::uint64_t begin = 0, end = 0;
+};
+// The first stretch of data of the file in `stream` that ends after `from`, cut to start no
+// earlier than `from`; an empty one (begin == end) when only a hole follows up to the file's
+// end. The rest of a hole reads as zeros. Where the system cannot tell holes, everything is
+// data: [from, the file's end).
+DataRegion nextDataRegion(std::FILE* stream, std::uint64_t from);
+// False when the file's blocks on its disk take its whole length, so that it has no holes.
+bool mayHaveHoles(std::FILE* stream);
 // Reads up to `length` bytes from `offset` of the file in `stream` without moving the stream;
 // fewer only at the end of the file or on a read error. Any thread may read at once.
 std::size_t readFileAt(std::FILE* stream, std::uint64_t offset, unsigned char* data, std::size_t length);

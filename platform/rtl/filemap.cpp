@@ -113,6 +113,38 @@ bool truncateFile(std::FILE* stream, std::uint64_t length) {
     return ftruncate(fileno(stream), static_cast<off_t>(length)) == 0;
 }
 
+DataRegion nextDataRegion(std::FILE* stream, std::uint64_t from) {
+    DataRegion region;
+    region.begin = region.end = from;
+    struct stat st;
+    if (!stream || fstat(fileno(stream), &st) != 0 || st.st_size < 0) return region;
+    const std::uint64_t size = static_cast<std::uint64_t>(st.st_size);
+    if (from >= size) return region;
+    const int fd = fileno(stream);
+    // Both calls move the descriptor's offset: it is put back, for the stream's sake.
+    const off_t was = lseek(fd, 0, SEEK_CUR);
+    const off_t data = lseek(fd, static_cast<off_t>(from), SEEK_DATA);
+    const int dataError = errno;
+    const off_t hole = data < 0 ? -1 : lseek(fd, data, SEEK_HOLE);
+    if (was >= 0) lseek(fd, was, SEEK_SET);
+    if (data < 0) {
+        if (dataError == ENXIO) return region;  // a hole up to the end
+        region.end = size;                      // no word on holes: all of it is data
+        return region;
+    }
+    region.begin = static_cast<std::uint64_t>(data);
+    region.end = hole < 0 ? size : static_cast<std::uint64_t>(hole);
+    if (region.end > size) region.end = size;
+    if (region.begin > region.end) region.begin = region.end;
+    return region;
+}
+
+bool mayHaveHoles(std::FILE* stream) {
+    struct stat st;
+    if (!stream || fstat(fileno(stream), &st) != 0) return false;
+    return static_cast<std::uint64_t>(st.st_blocks) * 512 < static_cast<std::uint64_t>(st.st_size);
+}
+
 namespace {
 
 // Whether the system tells this process which of the file's pages are cached (it tells only

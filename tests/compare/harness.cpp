@@ -53,6 +53,62 @@ const rtl::KeySource kKeys{KeyWaiting, ReadKey};
 
 }  // namespace
 
+std::string ByteAtATime(const std::string& m, const std::string& c, std::int64_t start, std::int64_t end,
+                        std::int16_t& count, bool cut) {
+    std::string log;
+    char text[96];
+    if (start != 0) {
+        if (end == 0)
+            std::snprintf(text, sizeof text, "\nStarting compare at: %llX.\n", static_cast<unsigned long long>(start));
+        else
+            std::snprintf(text, sizeof text, "\nComparing from: %llX thru %X.\n", static_cast<unsigned long long>(start),
+                          static_cast<unsigned>(end));
+        log += text;
+        ++count;
+    }
+    const bool bounded = end != 0;
+    bool header = false;
+    for (std::int64_t pos = start;;) {
+        if (pos >= static_cast<std::int64_t>(m.size()) || pos >= static_cast<std::int64_t>(c.size())) {
+            // One file has no byte here: when the other ends elsewhere, the shorter is said.
+            if (m.size() != c.size() && !cut) {
+                const bool masterShorter = m.size() < c.size();
+                std::snprintf(text, sizeof text, "%s file ends at %zX.\n", masterShorter ? "Master" : "Check",
+                              masterShorter ? m.size() : c.size());
+                log += text;
+                if (++count > 20) {
+                    log += "[[-- more --]]\n";
+                    count = 0;
+                }
+            }
+            break;
+        }
+        const unsigned a = static_cast<unsigned char>(m[pos]), b = static_cast<unsigned char>(c[pos]);
+        if (a != b) {
+            if (!header) {
+                log += "\nLocation   Mstr   Comp     DifH   DifD\n";
+                count += 2;
+                header = true;
+            }
+            std::snprintf(text, sizeof text, " %7llX    %2X     %2X %8X   %4d\n", static_cast<unsigned long long>(pos), a, b,
+                          a ^ b, a ^ b);
+            log += text;
+            if (++count > 20) {
+                log += "[[-- more --]]\n";
+                count = 0;
+            }
+        }
+        ++pos;
+        if (bounded && pos > end) break;
+    }
+    return log;
+}
+
+std::string AfterBanner(const Run& run) {
+    const std::size_t banner = run.log.find("]]");
+    return banner == std::string::npos ? "(no banner)" : run.log.substr(banner + 2);
+}
+
 Run RunCommand(const std::vector<std::string>& args, const RunOptions& options) {
     Run run;
     sRun = &run;

@@ -50,6 +50,16 @@ struct TempDir {
     std::string Write(const std::string& name, const std::string& bytes) const;
 };
 
+// The comparison as one byte of each file at a time: the output it writes for a run of [start,
+// end] (end 0: to the end of the shorter), in the log form of Run, pauses included, and the
+// line count it leaves in `count`. `cut`: the comparison ends in a read error where the
+// shorter file ends, with no word of the lengths.
+std::string ByteAtATime(const std::string& m, const std::string& c, std::int64_t start, std::int64_t end,
+                        std::int16_t& count, bool cut = false);
+
+// What the command wrote after its banner, in the log form.
+std::string AfterBanner(const Run& run);
+
 // Strips the banner line(s) from standard error text.
 std::string WithoutBanner(const std::string& err);
 
