@@ -22,6 +22,7 @@
 # TESSARIN names another build of the command to time in its place (an earlier one, say).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
+source "$root/bench/lib/compare_bench.sh"
 build="$(cd "${1:-$root/build}" && pwd)"
 runs=${2:-7}
 large_mib=${LARGE_MIB:-2048}
@@ -38,15 +39,6 @@ mapped="$build/bench/bench_compare_limit_mapped"
 reads="$build/bench/bench_compare_limit_reads"
 blocks="$build/bench/bench_compare_limit_blocks"
 memory="$build/bench/bench_compare_limit_memory"
-failed=0
-
-fail() {
-    echo "FAILED: $*" >&2
-    failed=1
-}
-
-median() { tr ' ' '\n' | grep . | sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
 # Runs one program once; sets $t, $kib. A status other than 0 (for cmp: other than its own
 # verdict on the files) fails the benchmark; so does a report other than the reference (the
 # first run of tessarin in the row).
@@ -64,26 +56,6 @@ run() {
         elif ! cmp -s "$work/out.ref" "$work/out.$tag" || ! cmp -s "$work/err.ref" "$work/err.$tag"; then
             fail "$row_name: the report of $tag differs from tessarin's"
         fi
-    fi
-}
-
-# Drops the page cache of the files given (written out first).
-drop() {
-    sync "$@"
-    for f in "$@"; do dd if="$f" iflag=nocache count=0 status=none; done
-}
-
-# Checks `value <= goal` (or `value >= goal` with a fourth argument ">=") and prints the verdict.
-# VORK_BENCH_GOAL_SCALE (default 1) scales every goal as in the other benches (0.001: a
-# thousand times harder).
-goal() {  # label value goal [>=]
-    local op=${4:-<=} scale=${VORK_BENCH_GOAL_SCALE:-1}
-    set -- "$1" "$2" "$(awk -v g="$3" -v s="$scale" -v op="$op" 'BEGIN { print (op == ">=") ? g / s : g * s }')" "$op"
-    if awk -v v="$2" -v g="$3" -v op="$op" 'BEGIN { exit !(op == ">=" ? v >= g : v <= g) }'; then
-        printf '  %s %.2f %s %s met\n' "$1" "$2" "$op" "$3"
-    else
-        printf '  %s %.2f %s %s MISSED\n' "$1" "$2" "$op" "$3"
-        fail "$row_name: $1 $2, goal $op $3"
     fi
 }
 

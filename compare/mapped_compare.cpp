@@ -262,6 +262,7 @@ struct ScanAhead {
     std::vector<std::thread> workers;
 
     std::vector<std::uint64_t> doneWith;  // windows of the whole mapping no scan needs any more
+    std::vector<unsigned char> givenBack;  // with readers: the windows whose pages were given back
     std::size_t releaseWindows = 1;       // the windows given back at a time
 
     // Gives back the pages of both files' windows in `done`, each run of neighbours in one.
@@ -294,10 +295,17 @@ struct ScanAhead {
     // a batch of such windows are given back, the lock let go meanwhile.
     void Done(std::uint64_t k, std::unique_lock<std::mutex>& held) {
         if (!whole.master.data || (sources.readMaster && sources.readCheck)) return;
+        GiveBack(k, held);
+    }
+
+    // Adds window k to the next give-back, which is made when it is full.
+    void GiveBack(std::uint64_t k, std::unique_lock<std::mutex>& held) {
         doneWith.push_back(k);
         if (doneWith.size() < releaseWindows) return;
         std::vector<std::uint64_t> batch;
         batch.swap(doneWith);
+        if (!givenBack.empty())
+            for (const std::uint64_t i : batch) givenBack[i] = 1;
         doneWith.reserve(releaseWindows);
         held.unlock();
         Release(batch);
@@ -382,6 +390,10 @@ struct ScanAhead {
             held.unlock();
             populate = ReadAhead(ofCheck, k, populate);
             held.lock();
+            // The worker that read the window along with this reader was faster and gave its
+            // pages back before the last of them were mapped in here: again, with the next
+            // windows given back (a give-back of its own would interrupt the workers again).
+            if (givenBack[k]) GiveBack(k, held);
         }
     }
 
@@ -524,6 +536,7 @@ CompareResult CompareMapped(std::FILE* master, std::FILE* check, std::uint64_t s
     if (scan.aheadWindows < 1) scan.aheadWindows = 1;
     scan.reachWindows = kReadAheadReach / scan.windowBytes;
     if (scan.reachWindows < scan.aheadWindows) scan.reachWindows = scan.aheadWindows;
+    if (scan.readAhead) scan.givenBack.assign(static_cast<std::size_t>(scan.windows), 0);
     for (std::uint64_t i = 0; i < workers; ++i) {
         try {
             scan.workers.emplace_back(&ScanAhead::Work, &scan, static_cast<std::size_t>(i));
