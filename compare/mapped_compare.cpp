@@ -385,6 +385,7 @@ struct ScanAhead {
             readerWaiting.wait(held, [this, asked] { return stop || asked >= windows || asked < next + reachWindows; });
             if (stop || asked >= windows) return;
             if (asked < next) asked = next;
+            if (asked >= windows) return;
             const std::uint64_t k = asked++;
             if (zeros && layout.Hole(ofCheck, Begin(k), End(k))) continue;
             held.unlock();

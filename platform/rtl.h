@@ -144,6 +144,32 @@ bool populateMappedPages(const unsigned char* data, std::size_t length);
 // guarded call takes the course it would have taken without this.
 bool runGuarded(void (*fn)(void*), void* arg, const void** faultAddress);
 
+// ---- Reads on a thread of their own ------------------------------------------------------------
+// A file that is not mapped (a pipe, a device, a file of /proc) may make a read wait on another
+// process. Such reads can run on a thread of their own, which another thread wakes when they
+// are no longer wanted: the waiting read then returns at once.
+struct ReadWaker;
+// Null when the system gives no more.
+ReadWaker* newReadWaker();
+// Wakes every read waiting on `waker`, now and later; any thread may call it.
+void wakeReads(ReadWaker* waker);
+void freeReadWaker(ReadWaker* waker);
+enum : long { READ_END = 0, READ_FAILED = -1, READ_WOKEN = -2, READ_NOTHING_YET = -3 };
+// Reads at least one byte and at most `length` from the descriptor of `stream` (its buffer is
+// not used: nothing may have been read through it). It waits up to `waitMs` milliseconds (-1:
+// for as long as it takes) for some to come, the end of the file or an error, and returns at
+// once when `waker` is woken; READ_NOTHING_YET when the time ran out. The count read, or one
+// of the values above.
+long readWhenReady(std::FILE* stream, void* data, std::size_t length, int waitMs, ReadWaker* waker);
+// Moves the descriptor that readWhenReady reads to `offset` from the beginning of the file, or
+// to its end with `toEnd`; false when it cannot seek (a pipe). The stream's own position is
+// left alone.
+bool seekReads(std::FILE* stream, std::uint64_t offset, bool toEnd);
+// For a pipe read in large blocks: asks for a buffer of up to `bytes` (within what the system
+// allows a user), so that its writer and its reader take turns less often. Nothing else
+// changes for the writer; other files are left alone.
+void widenPipe(std::FILE* stream, std::size_t bytes);
+
 // ---- Processors --------------------------------------------------------------------------
 // The processors this process may run on (its affinity mask), at least 1.
 int processorCount();

@@ -6,10 +6,14 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <mutex>
 #include <new>
 #include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "platform/rtl.h"
 
@@ -21,6 +25,10 @@ constexpr int kStepMs = 10;
 struct WaitingFile {
     int fd;
 };
+
+// The streams that can wait, with their files: their descriptors are not the stream's own.
+std::mutex sOpenLock;
+std::vector<std::pair<std::FILE*, WaitingFile*>> sOpen;
 
 // Waits until `fd` is ready for `events` (or reports an end or error, which the read or write
 // then tells). False when a stopped run ended the wait.
@@ -75,6 +83,11 @@ int SeekWaiting(void* cookie, off64_t* position, int whence) {
 
 int CloseWaiting(void* cookie) {
     auto* file = static_cast<WaitingFile*>(cookie);
+    {
+        std::lock_guard<std::mutex> held(sOpenLock);
+        sOpen.erase(std::remove_if(sOpen.begin(), sOpen.end(), [file](const auto& open) { return open.second == file; }),
+                    sOpen.end());
+    }
     const int result = ::close(file->fd);
     delete file;
     return result;
@@ -159,8 +172,21 @@ std::FILE* OpenHostFile(const std::string& host, const char* mode) {
         delete file;
         ::close(fd);
         errno = ENOMEM;
+        return nullptr;
     }
+    std::lock_guard<std::mutex> held(sOpenLock);
+    sOpen.emplace_back(f, file);
     return f;
+}
+
+int DescriptorOf(std::FILE* stream) {
+    if (!stream) return -1;
+    const int own = ::fileno(stream);
+    if (own >= 0) return own;
+    std::lock_guard<std::mutex> held(sOpenLock);
+    for (const auto& [f, file] : sOpen)
+        if (f == stream) return file->fd;
+    return -1;
 }
 
 }  // namespace rtl::detail

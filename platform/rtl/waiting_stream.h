@@ -15,6 +15,10 @@ namespace rtl::detail {
 // refused (EISDIR).
 std::FILE* OpenHostFile(const std::string& host, const char* mode);
 
+// The descriptor that `stream` reads and writes: its own for a plain stream, the one under
+// a stream of OpenHostFile's that can wait; -1 when it has none.
+int DescriptorOf(std::FILE* stream);
+
 // True when a wait on this thread can be ended by a stop: the program's first thread while a
 // host serves or a run may be stopped.
 bool StopsReachWaits();
