@@ -151,8 +151,10 @@ void UpdateCopyItem() {
 
 void StartNewSelection() {
     EmptySelectionRects();
-    // Alt held at the press makes a block selection whatever Block Mode says.
-    selection().markBlockMode = toggles().blockMode || GetKeyState(VK_MENU) < 0 ? 1 : 0;
+    // Alt or Ctrl held at the press makes a block selection whatever Block Mode says (Ctrl for
+    // the desktops whose window manager takes Alt+drag to move the window).
+    const bool blockKey = GetKeyState(VK_MENU) < 0 || GetKeyState(VK_CONTROL) < 0;
+    selection().markBlockMode = toggles().blockMode || blockKey ? 1 : 0;
     selection().prevY = -1;  // forces the update below
     selection().markLastX = -1;
     selection().markLastY = -1;

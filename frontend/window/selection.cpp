@@ -172,7 +172,7 @@ bool WalkCopy(Pieces& pieces) {
     const uint32_t endCol = static_cast<WORD>(selection().markLastX) / charWidth;
     const int64_t count = sOutput.count;
 
-    // The mode the selection was made in: Block Mode's, or a block made with Alt held.
+    // The mode the selection was made in: Block Mode's, or a block made with Alt or Ctrl held.
     if (anchorLine != endLine && !selection().markBlockMode) {
         const bool anchorFirst = anchorLine < endLine;
         const int64_t firstLine = anchorFirst ? anchorLine : endLine;

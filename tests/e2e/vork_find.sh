@@ -2,8 +2,8 @@
 # Find, save, Alt+drag and a dropped file in the real vork window under Xvfb with the sdl back
 # end: Ctrl+F finds a line 900,000 of a 1,000,000-line `type` and marks it (Edit > Copy read
 # back with xclip); Ctrl+S saves the output, whose bytes must be the typed file's; an Alt+drag
-# copies a block while Block Mode is off; a file dropped through the XDND protocol puts its
-# quoted name at the caret. Screenshots stay in <build-dir>/e2e-shots/vork_find/.
+# and a Ctrl+drag copy a block while Block Mode is off; a file dropped through the XDND
+# protocol puts its quoted name at the caret. Screenshots stay in <build-dir>/e2e-shots/vork_find/.
 #   usage: vork_find.sh <build-dir> <source-dir>
 set -u
 
@@ -82,29 +82,32 @@ expect_clip "Shift+F3 finds upwards with case ignored" want.txt
 xdo key Escape
 sleep 0.2
 
-# ---- Alt+drag: a block while Block Mode is off --------------------------------------------
+# ---- Alt+drag and Ctrl+drag: a block while Block Mode is off ------------------------------
 row0=3
-xdo mousemove "$(cellX 4)" "$(cellY $row0)"
-sleep 0.1
-xdo keydown alt
-xdo mousedown 1
-xdo mousemove "$(cellX 6)" "$(cellY $((row0 + 1)))"
-sleep 0.1
-xdo mousemove "$(cellX 8)" "$(cellY $((row0 + 2)))"
-sleep 0.1
-xdo mouseup 1
-xdo keyup alt
-sleep 0.3
-shot alt-drag-block
-edit_copy
-clip_to block.txt
-# Four columns of three lines, each a part of a "row NNNNNNN" line's number.
-if [ "$(wc -l <block.txt)" -eq 3 ] && ! grep -qv '^[0-9]\{4\}$' block.txt; then
-    ok "Alt+drag copied a block of 4 columns over 3 lines: $(tr '\n' ' ' <block.txt)"
-else
-    bad "Alt+drag copied:"
-    od -c block.txt | head -6
-fi
+for held in alt ctrl; do
+    xdo mousemove "$(cellX 4)" "$(cellY $row0)"
+    sleep 0.1
+    xdo keydown "$held"
+    xdo mousedown 1
+    xdo mousemove "$(cellX 6)" "$(cellY $((row0 + 1)))"
+    sleep 0.1
+    xdo mousemove "$(cellX 8)" "$(cellY $((row0 + 2)))"
+    sleep 0.1
+    xdo mouseup 1
+    xdo keyup "$held"
+    sleep 0.3
+    shot "$held-drag-block"
+    edit_copy
+    clip_to block.txt
+    # Four columns of three lines, each a part of a "row NNNNNNN" line's number.
+    if [ "$(wc -l <block.txt)" -eq 3 ] && ! grep -qv '^[0-9]\{4\}$' block.txt; then
+        ok "$held+drag copied a block of 4 columns over 3 lines: $(tr '\n' ' ' <block.txt)"
+    else
+        bad "$held+drag copied:"
+        od -c block.txt | head -6
+    fi
+    : >block.txt
+done
 
 # ---- Dropped files: the name at the caret -------------------------------------------------
 # The edit line is emptied and "type " typed (Alt's release above must not have left the menu

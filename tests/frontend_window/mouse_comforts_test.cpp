@@ -1,4 +1,4 @@
-// The mouse beyond the plain drag: Alt+drag makes a block, double and triple clicks select a
+// The mouse beyond the plain drag: Alt+drag and Ctrl+drag make a block, double and triple clicks select a
 // word and a line, a right click copies, a drag past the pane's edge scrolls faster farther
 // out; and a file dropped on the window puts its name at the caret of the command line.
 #include "window_fixture.h"
@@ -37,18 +37,26 @@ public:
     void Copy() { SendMessage(hostRun().sMainWnd, WM_COMMAND, IDM_COPY, 0); }
 };
 
+// Ctrl+drag as well, for the desktops whose window manager takes Alt+drag to move the window.
 TEST_F(MouseComfortsTest, AltDragMakesABlockWhateverBlockModeSays) {
     Open("lines 12");
-    headless::KeyDown(VK_MENU, headless::MOD_ALT);
-    Drag(2, 3, 6, 5);
-    headless::KeyUp(VK_MENU, 0);
-    Pump();
-    EXPECT_EQ(toggles().blockMode, 0);
-    EXPECT_EQ(selection().markBlockMode, 1);
-    // Alt's release after the drag is not a menu key.
-    EXPECT_FALSE(plat::menu::Tracking());
-    Copy();
-    EXPECT_EQ(ClipboardText(), "ne 0\r\nne 0\r\nne 0\r\n");
+    const struct {
+        const char* name;
+        unsigned vk;
+        int modifier;
+    } held[] = {{"Alt", VK_MENU, headless::MOD_ALT}, {"Ctrl", VK_CONTROL, headless::MOD_CTRL}};
+    for (const auto& h : held) {
+        headless::KeyDown(h.vk, h.modifier);
+        Drag(2, 3, 6, 5);
+        headless::KeyUp(h.vk, 0);
+        Pump();
+        EXPECT_EQ(toggles().blockMode, 0) << h.name;
+        EXPECT_EQ(selection().markBlockMode, 1) << h.name;
+        // The key's release after the drag is not a menu key.
+        EXPECT_FALSE(plat::menu::Tracking()) << h.name;
+        Copy();
+        EXPECT_EQ(ClipboardText(), "ne 0\r\nne 0\r\nne 0\r\n") << h.name;
+    }
     // Without Alt the next drag is a stream again.
     Drag(2, 3, 6, 5);
     EXPECT_EQ(selection().markBlockMode, 0);
