@@ -81,7 +81,9 @@ int main(int argc, char** argv) {
         const uint32_t top = pane().topLine;
         VScroll(c.code, c.position);
         if ((c.down ? pane().topLine <= top : pane().topLine >= top) || !stored_pane::PictureIsRepaint()) {
-            std::fprintf(stderr, "%s: top line %u to %u\n", c.name, top, pane().topLine);
+            const uint32_t now = pane().topLine;
+            stored_pane::Close();  // standard error is the pane's until then
+            std::fprintf(stderr, "%s: top line %u to %u\n", c.name, top, now);
             return bench::WrongOutput("a step of the pane did not move the view or draw it as a repaint does");
         }
     }

@@ -49,7 +49,10 @@ int main(int argc, char** argv) {
     const bool drawn = stored_pane::PictureIsRepaint();
     headless::MouseUp(hostRun().sPaneWnd, x, top + room / 2);
     headless::Pump();
-    if (middle == 0 || !drawn) return bench::WrongOutput("the text did not follow the thumb, or was drawn wrong");
+    if (middle == 0 || !drawn) {
+        stored_pane::Close();  // standard error is the pane's until then
+        return bench::WrongOutput("the text did not follow the thumb, or was drawn wrong");
+    }
     SetTopLine(0);
     RepaintPane();
     headless::Pump();
