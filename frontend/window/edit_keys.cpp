@@ -3,9 +3,13 @@
 // text field (arrows with Shift for selection, Home, End, Ctrl+A, Ctrl+V, ...) pass through.
 #include "frontend/window/edit_keys.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 
+#include "frontend/window/edit_undo.h"
 #include "frontend/window/history.h"
+#include "frontend/window/history_search.h"
 #include "frontend/host/linestore.h"
 #include "frontend/window/pane.h"
 #include "frontend/window/selection.h"
@@ -22,6 +26,55 @@ void ShowLine(HWND edit, const std::string& text) {
     SetWindowText(edit, text.c_str());
     const WORD end = static_cast<WORD>(text.size() > 0xFFFE ? 0xFFFE : text.size());
     SendMessage(edit, EM_SETSEL, 0, MAKELONG(end, end));
+}
+
+std::string LineText(HWND edit) {
+    const int length = GetWindowTextLength(edit);
+    std::string text(static_cast<std::size_t>(length) + 1, '\0');
+    GetWindowText(edit, text.data(), length + 1);
+    text.resize(static_cast<std::size_t>(length));
+    return text;
+}
+
+// Removes bytes [from, to) of the line; the caret goes where they were.
+void RemoveRange(HWND edit, std::size_t from, std::size_t to) {
+    std::string text = LineText(edit);
+    to = std::min(to, text.size());
+    if (from >= to) return;
+    text.erase(from, to - from);
+    SetWindowText(edit, text.c_str());
+    SendMessage(edit, EM_SETSEL, 0, MAKELONG(static_cast<WORD>(from), static_cast<WORD>(from)));
+}
+
+// The shell's line keys: Ctrl+U to the line's start, Ctrl+K to its end (a selection goes with
+// either), Ctrl+W the word before the caret (back over blanks, then to the previous blank) or
+// the selection.
+void DeleteByShellKey(HWND edit, WPARAM ch) {
+    const DWORD sel = static_cast<DWORD>(SendMessage(edit, EM_GETSEL, 0, 0));
+    const std::size_t start = LOWORD(sel), end = HIWORD(sel);
+    if (ch == 21) {
+        RemoveRange(edit, 0, end);
+    } else if (ch == 11) {
+        RemoveRange(edit, start, SIZE_MAX);
+    } else if (start != end) {
+        RemoveRange(edit, start, end);
+    } else {
+        const std::string text = LineText(edit);
+        std::size_t from = std::min(start, text.size());
+        while (from > 0 && text[from - 1] == ' ') --from;
+        while (from > 0 && text[from - 1] != ' ') --from;
+        RemoveRange(edit, from, start);
+    }
+}
+
+// Ctrl+L: the pane is cleared as `cls` clears it, the kept output of earlier runs included;
+// the command line stays as it is.
+void ClearPaneByKey() {
+    ClearPane();
+    sOutput.Clear();
+    UpdateMaxTopLine();
+    SetTopLine(0);
+    RepaintPane();
 }
 
 void ScrollPane(WPARAM code) {
@@ -68,14 +121,31 @@ BOOL KeyDown(HWND edit, WPARAM vk) {
             HistoryResetBrowse();
             SetWindowText(edit, "");
             return TRUE;
+        case 'Z':
+            if (!ctrl) return FALSE;
+            if (shift) RedoEdit(edit);
+            else UndoEdit(edit);
+            return TRUE;
         default:
             return FALSE;
     }
 }
 
-BOOL Char(WPARAM ch) {
+BOOL Char(HWND edit, WPARAM ch) {
     switch (ch) {
         case 27:  // Escape's character: the key-down has cleared the line
+        case 26:  // Ctrl+Z's: the key-down has undone or redone
+            return TRUE;
+        case 21:  // Ctrl+U
+        case 11:  // Ctrl+K
+        case 23:  // Ctrl+W
+            DeleteByShellKey(edit, ch);
+            return TRUE;
+        case 12:  // Ctrl+L
+            ClearPaneByKey();
+            return TRUE;
+        case 18:  // Ctrl+R
+            HistorySearchCommand();
             return TRUE;
         case 3:  // Ctrl+C
             if (Held(VK_SHIFT)) {
@@ -97,6 +167,6 @@ bool RunInProgress() { return sOutput.busy == 0; }
 BOOL EditLineKey(HWND edit, UINT message, WPARAM wParam) {
     if (RunInProgress()) return FALSE;
     if (message == WM_KEYDOWN) return KeyDown(edit, wParam);
-    if (message == WM_CHAR) return Char(wParam);
+    if (message == WM_CHAR) return Char(edit, wParam);
     return FALSE;
 }

@@ -13,6 +13,10 @@
 //   Ctrl+C                 copies the pane's selection when there is one, else (not used here)
 //                          the edit control copies its own selected text
 //   Ctrl+Shift+C           copies the pane's selection
+//   Ctrl+U / K / W         delete to the line's start, to its end, the word before the caret
+//   Ctrl+L                 clears the pane (as cls, the kept output of earlier runs too)
+//   Ctrl+R                 searches the history backwards as the text is typed
+//   Ctrl+Z / Ctrl+Shift+Z  undo and redo the line's changes
 // The keyboard focus stays in the edit line.
 BOOL EditLineKey(HWND edit, UINT message, WPARAM wParam);
 

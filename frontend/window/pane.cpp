@@ -312,6 +312,10 @@ void ScrollPaneToLastPage() {
 
 LRESULT INSETWNDPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     assertAtLine(hostRun().VORKFrontEndVersion == 0, 2429);
+    // A middle click in the pane puts the primary selection at the command line's caret
+    // (while no command runs: the line is the command's then).
+    if (message == WM_MBUTTONDOWN && sOutput.busy != 0 && consoleWindow().sEditWnd)
+        SendMessage(consoleWindow().sEditWnd, EM_PASTEPRIMARY, 0, 0);
     if (ConsolePreFilter(wnd, message, wParam, lParam, 0, 0)) return 0;
     switch (message) {
         case WM_VSCROLL:

@@ -20,6 +20,7 @@ LONG sOrigPromptProc = 0;
 PromptKind sKind = PROMPT_NONE;
 PromptAnswer sAnswer = nullptr;
 PromptKeys sKeys = nullptr;
+PromptMessage sOnMessage = nullptr;
 
 // A handle kept from an earlier main window may name another window by now.
 bool Ours(HWND wnd, WORD id) {
@@ -64,13 +65,14 @@ bool MakeWindows() {
 
 void SetPromptKeys(PromptKeys keys) { sKeys = keys; }
 
-void OpenPromptLine(PromptKind kind, LPCSTR label, LPCSTR text, PromptAnswer answer) {
+void OpenPromptLine(PromptKind kind, LPCSTR label, LPCSTR text, PromptAnswer answer, PromptMessage onMessage) {
     if (!hostRun().sMainWnd || !MakeWindows()) {
         MessageBeep(0);
         return;
     }
     sKind = kind;
     sAnswer = answer;
+    sOnMessage = onMessage;
     // The line holds text in the set of the pane's mode, as the command line does.
     SendMessage(sPromptEdit, WM_SETFONT, EditFontForMode(), 0);
     SetWindowText(sPromptLabel, label);
@@ -118,9 +120,19 @@ void LayoutPromptLine() {
     MoveOver(sPromptEdit, consoleWindow().sEditWnd);
 }
 
+void SetPromptText(LPCSTR text, WORD selStart, WORD selEnd) {
+    if (!Ours(sPromptEdit, ID_FINDEDIT)) return;
+    SetWindowText(sPromptEdit, text);
+    SendMessage(sPromptEdit, EM_SETSEL, 0, MAKELONG(selStart, selEnd));
+}
+
 LRESULT PROMPTPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     assert(hostRun().VORKFrontEndVersion == 0);
     if (TextSizeKey(message, wParam)) return 0;
+    const bool escapeOrEnter = (message == WM_KEYDOWN && wParam == VK_ESCAPE) ||
+                               (message == WM_CHAR && (wParam == '\r' || wParam == 27));
+    if ((message == WM_KEYDOWN || message == WM_CHAR) && !escapeOrEnter && sOnMessage && sOnMessage(message, wParam))
+        return 0;
     if (message == WM_KEYDOWN) {
         if (wParam == VK_ESCAPE) {
             ClosePromptLine();

@@ -10,16 +10,23 @@
 constexpr WORD ID_FINDLABEL = 131;
 constexpr WORD ID_FINDEDIT = 132;
 
-enum PromptKind : WORD { PROMPT_NONE = 0, PROMPT_FIND = 1, PROMPT_SAVE = 2 };
+enum PromptKind : WORD { PROMPT_NONE = 0, PROMPT_FIND = 1, PROMPT_SAVE = 2, PROMPT_HISTORY = 3 };
 
 // What the opener does when Enter is pressed in the line.
 using PromptAnswer = void (*)();
 // Keys the window takes in the line before the line's own (Ctrl+F, F3, ...): TRUE when taken.
 using PromptKeys = BOOL (*)(WPARAM virtualKey);
+// The opener's own handling of the line's WM_KEYDOWN and WM_CHAR, tried before everything
+// but Escape and Enter: TRUE when it took the message.
+using PromptMessage = BOOL (*)(UINT message, WPARAM wParam);
 
 // Shows the line for `kind` with `label`; `text` (when not null) replaces its text. The text
-// is selected and the line has the focus; Enter calls `answer`.
-void OpenPromptLine(PromptKind kind, LPCSTR label, LPCSTR text, PromptAnswer answer);
+// is selected and the line has the focus; Enter calls `answer`; `onMessage` (when not null)
+// sees the line's keys first.
+void OpenPromptLine(PromptKind kind, LPCSTR label, LPCSTR text, PromptAnswer answer,
+                    PromptMessage onMessage = nullptr);
+// Replaces the line's text, the bytes from `selStart` to `selEnd` selected.
+void SetPromptText(LPCSTR text, WORD selStart, WORD selEnd);
 // The window's keys, tried first for every key pressed in the line.
 void SetPromptKeys(PromptKeys keys);
 // Hides the line; the command line is shown again and gets the focus.

@@ -11,6 +11,7 @@
 #include "console/console.h"
 #include "frontend/window/drop.h"
 #include "frontend/window/edit_keys.h"
+#include "frontend/window/edit_undo.h"
 #include "frontend/window/find.h"
 #include "frontend/host/global_block.h"
 #include "frontend/window/history.h"
@@ -235,6 +236,7 @@ BOOL CreateMainWindow(HINSTANCE instance, int showCommand) {
 
 BOOL CreateChildWindows(HWND mainWnd) {
     assertAtLine(hostRun().VORKFrontEndVersion == 0, 1414);
+    ForgetEdits();
     const HINSTANCE instance = GetWindowWord(mainWnd, GWW_HINSTANCE);
     RECT client;
     GetClientRect(mainWnd, &client);
@@ -359,11 +361,38 @@ BOOL FindSaveKey(WPARAM virtualKey) {
     return FALSE;
 }
 
+namespace {
+
+// The edit control's own procedure; what may change the line is noted for undo around it.
+LRESULT CallEdit(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_CHAR:
+        case WM_UNICHAR:
+        case WM_KEYDOWN:
+        case WM_SETTEXT:
+        case WM_PASTE:
+        case WM_CUT:
+        case WM_CLEAR:
+        case WM_LBUTTONDOWN:
+        case WM_MBUTTONDOWN:
+        case EM_PASTEPRIMARY: {
+            NoteEditBefore(wnd, message, wParam);
+            const LRESULT result = CallWindowProc(consoleWindow().sOrigEditProc, wnd, message, wParam, lParam);
+            NoteEditAfter(wnd);
+            return result;
+        }
+        default:
+            return CallWindowProc(consoleWindow().sOrigEditProc, wnd, message, wParam, lParam);
+    }
+}
+
+}  // namespace
+
 LRESULT EDITPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     assertAtLine(hostRun().VORKFrontEndVersion == 0, 2531);
     // Unlike the other windows, the edit control still sees what the pre-filter used.
     if (ConsolePreFilter(wnd, message, wParam, lParam, consoleWindow().sEditX, consoleWindow().sEditY))
-        return CallWindowProc(consoleWindow().sOrigEditProc, wnd, message, wParam, lParam);
+        return CallEdit(wnd, message, wParam, lParam);
     // The text size (Ctrl+plus, Ctrl+minus, Ctrl+0), find and save from the keyboard (Ctrl+F,
     // F3, Shift+F3, Ctrl+S).
     if (TextSizeKey(message, wParam)) return 0;
@@ -374,5 +403,5 @@ LRESULT EDITPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
         SendMessage(GetParent(wnd), WM_COMMAND, ID_EDIT, MAKELONG(wnd, NOTIFY_RUN_LINE));
         return 0;
     }
-    return CallWindowProc(consoleWindow().sOrigEditProc, wnd, message, wParam, lParam);
+    return CallEdit(wnd, message, wParam, lParam);
 }

@@ -578,6 +578,11 @@ LRESULT CALLBACK EditProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             Replace(wnd, piece);
             return 0;
         }
+        case EM_PASTEPRIMARY: {
+            const std::string piece = PrimarySelectionLine(States()[wnd].utf8);
+            if (!piece.empty()) Replace(wnd, piece);
+            return 0;
+        }
         case WM_LBUTTONUP: {
             EditState& s = States()[wnd];
             if (s.selecting) {

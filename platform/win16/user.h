@@ -200,3 +200,6 @@ constexpr UINT EN_MAXTEXT = 0x0501;
 constexpr UINT EM_GETSEL = 0x0400;    // returns MAKELONG(start, end)
 constexpr UINT EM_SETSEL = 0x0401;    // lParam MAKELONG(start, end); end -1: to the end
 constexpr UINT EM_LIMITTEXT = 0x0415; // wParam: the most bytes the text may hold (0: the default)
+// Beyond the system: puts the host's primary selection (its first line) at the caret, over the
+// selected text, as a middle click does at the pointer.
+constexpr UINT EM_PASTEPRIMARY = 0x04F0;

@@ -3,7 +3,8 @@
 # back end, driven with xdotool: Shift+PgUp/PgDn and Ctrl+Home/End page the pane (the first
 # row read back through a selection copied with Ctrl+C and xclip), a dragged thumb moves the
 # text before it is released, Up recalls a run line that then runs again, also after a restart,
-# and a middle click pastes the primary selection. The history lives in the work folder.
+# a middle click pastes the primary selection, Ctrl+R searches the history and runs the match,
+# Ctrl+W and Ctrl+Z edit the line. The history lives in the work folder.
 # Screenshots stay in <build-dir>/e2e-shots/vork_history/.
 #   usage: vork_history.sh <build-dir> <source-dir>
 set -u
@@ -141,15 +142,52 @@ shot middle-click
 xdo key Return
 expect_file "a middle click pasted the primary selection into the edit line" out2.txt
 
+# ---- Ctrl+R searches the history; the shell's line keys ---------------------------------------
+# History now: type lines.txt, small.txt small.txt >out1.txt, small.txt small.txt >out2.txt.
+rm -f out1.txt out2.txt
+xdo key Escape
+xdo type --delay 30 'kept text'
+xdo key ctrl+r
+sleep 0.2
+xdo type --delay 30 'out'
+sleep 0.2
+shot ctrl-r
+xdo key ctrl+r
+sleep 0.2
+xdo key Return
+expect_file "Ctrl+R, 'out', Ctrl+R again, Enter runs the older line that holds it" out1.txt
+[ ! -e out2.txt ] && ok "the newer match did not run" || bad "out2.txt was written"
+rm -f out1.txt
+xdo key ctrl+r
+xdo type --delay 30 'out2'
+xdo key Escape
+sleep 0.2
+xdo key ctrl+a ctrl+c
+sleep 0.2
+printf 'small.txt small.txt >out1.txt' >want-line.txt
+expect_clip "Escape gives the command line back as it was" want-line.txt
+xdo key End ctrl+w ctrl+w
+sleep 0.2
+xdo type --delay 30 'other.txt'
+sleep 0.2
+xdo key ctrl+z
+sleep 0.2
+xdo key ctrl+a ctrl+c
+sleep 0.2
+printf 'small.txt ' >want-line.txt
+expect_clip "Ctrl+W twice takes two words, Ctrl+Z takes back what was typed after" want-line.txt
+
 close_vork
 
 # ---- After a restart -------------------------------------------------------------------------
+# The history ends with the line Ctrl+R ran again (>out1.txt), after >out2.txt.
+rm -f out1.txt out2.txt
 start_vork
 xdo key Up Up
 sleep 0.2
 shot history-after-restart
 xdo key Return
-expect_file "after a restart Up recalls the lines of the session before" out1.txt
+expect_file "after a restart Up recalls the lines of the session before" out2.txt
 
 close_vork
 
