@@ -79,6 +79,9 @@ int RunMessageLoop() {
         TranslateMessage(&msg);
         DispatchMessage(&msg);
     }
+    // A signal ended the loop with the window still open: it goes as a close makes it go, so
+    // what a close keeps (its size and place) is kept.
+    if (IsWindow(hostRun().sMainWnd)) DestroyWindow(hostRun().sMainWnd);
     rtl::setKeySource(nullptr);
     MouseDisable();
     return static_cast<int16_t>(msg.wParam);

@@ -302,6 +302,21 @@ void LayoutChildWindows() {
     SetUpPane(TRUE);
 }
 
+namespace {
+
+// What a close keeps for the next start: the window's size and place, the pause setting.
+void KeepWindowSettings(HWND wnd) {
+    SaveMainWindowGeometry(wnd);
+    SavePauseLongReports();
+}
+
+// The display went away under the program: it keeps what a close keeps before it ends.
+void KeepWindowSettingsAtDisplayLoss() {
+    if (IsWindow(hostRun().sMainWnd)) KeepWindowSettings(hostRun().sMainWnd);
+}
+
+}  // namespace
+
 LRESULT MAINWNDPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     assertAtLine(hostRun().VORKFrontEndVersion == 0, 2043);
     if (ConsolePreFilter(wnd, message, wParam, lParam, static_cast<int16_t>(-consoleWindow().sPaneX), static_cast<int16_t>(-consoleWindow().sPaneY)))
@@ -309,6 +324,7 @@ LRESULT MAINWNDPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
     switch (message) {
         case WM_CREATE:
+            plat::SetDisplayLostHook(KeepWindowSettingsAtDisplayLoss);
             if (CreateChildWindows(wnd)) PostMessage(wnd, WM_COMMAND, wnd, MAKELONG(wnd, NOTIFY_RUN_STARTUP));
             return 0;
         case WM_COMMAND:
@@ -320,8 +336,7 @@ LRESULT MAINWNDPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
             DropFiles(static_cast<HDROP>(wParam));
             return 0;
         case WM_DESTROY:
-            SaveMainWindowGeometry(wnd);
-            SavePauseLongReports();
+            KeepWindowSettings(wnd);
             PostQuitMessage(0);
             return 0;
         case WM_SIZE:

@@ -1,8 +1,8 @@
 // X error handling for the whole process once SDL runs on an X11 display. Xlib's own handlers
 // print to standard error (the pane's while the console hook is installed) and end the
 // process with status 1; a display that goes away is said on the real standard error instead,
-// the open streams are flushed so the redirect file keeps its finished lines, and the process
-// ends with status 255.
+// the open streams are flushed so the redirect file keeps its finished lines, what a close keeps
+// is kept, and the process ends with status 255.
 #include <X11/Xlib.h>
 #include <unistd.h>
 
@@ -15,6 +15,7 @@
 #include "platform/display/x11_display.h"
 #include "platform/display/x11_internal.h"
 #include "platform/internal/descriptor2.h"
+#include "platform/internal/display_lost.h"
 #include "platform/internal/library_call.h"
 
 namespace plat::x11 {
@@ -50,9 +51,11 @@ int OnXIOError(Display* display) {
     const std::string shown = name && *name ? name : (std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
     rtl::writeToDescriptor2("vork: the display " + shown + " went away; ending.\n");
     // What is still buffered for the pane cannot be shown any more; every other open stream
-    // (a redirect file among them) is written out.
+    // (a redirect file among them) is written out. What a close keeps is kept (the window's
+    // size and place), and the window server's socket and claims go.
     rtl::abandonIoHook();
     std::fflush(nullptr);
+    RunDisplayLostHooks();
     _exit(255);
 }
 

@@ -2,6 +2,7 @@
 // for the main thread, which alone touches windows. The main thread is woken through the
 // display back end (and an eventfd for waits outside the message loop).
 #include "platform/internal/descriptor2.h"
+#include "platform/internal/display_lost.h"
 #include "platform/remote/server.h"
 
 #include <fcntl.h>
@@ -267,6 +268,15 @@ void Stop() {
     s.ok = false;
 }
 
+// The display went away and the process ends at once: its socket and claims go, as at a
+// normal end, without waiting for the server's thread.
+void ForgetServerFiles() {
+    Server& s = S();
+    if (!s.ok || s.pid != getpid()) return;
+    ReleaseClaims();
+    unlink(s.socketPath.c_str());
+}
+
 std::string NewSocketName() {
     std::random_device random;
     char name[64];
@@ -309,6 +319,7 @@ bool StartServer() {
     s.thread = std::thread(Run);
     s.ok = true;
     std::atexit(Stop);
+    AddPlatformDisplayLostHook(ForgetServerFiles);
     return true;
 }
 

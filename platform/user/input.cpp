@@ -8,6 +8,7 @@
 #include <deque>
 
 #include "platform/internal/bridge.h"
+#include "platform/internal/display_lost.h"
 #include "platform/remote/remote.h"
 #include "platform/rtl.h"
 #include "platform/user/user_internal.h"
@@ -634,3 +635,5 @@ BOOL GetKeyState(int virtualKey) {
 bool plat::ServeWindows(bool waiting) { return plat::user::ServeWhileBusy(waiting); }
 
 bool plat::CatchStopSignals() { return rtl::catchStopSignals(plat::user::WakeForSignal); }
+
+void plat::SetDisplayLostHook(void (*hook)()) { plat::SetApplicationDisplayLostHook(hook); }

@@ -170,6 +170,10 @@ bool ServeWindows(bool waiting);
 // SIGINT, SIGTERM and SIGHUP request a stop (rtl::catchStopSignals) and wake the message loop;
 // GetMessage outside a stoppable run then returns WM_QUIT with wParam 128 + signal.
 bool CatchStopSignals();
+// Called once when the display goes away under the program, just before it ends with status
+// 255 (the window server's socket and claims are removed after it): for keeping what a close
+// keeps. Windows can still be asked their size and place as last known; nothing may draw.
+void SetDisplayLostHook(void (*hook)());
 }  // namespace plat
 
 // The clipboard. CF_TEXT and CF_OEMTEXT blocks are kept exactly as set; closing the
