@@ -5,6 +5,7 @@
 #include "frontend/window/menus.h"
 
 #include "frontend/window/charset.h"
+#include "frontend/window/byte_view.h"
 #include "frontend/window/find.h"
 #include "frontend/window/pane.h"
 #include "frontend/window/pause_reports.h"
@@ -62,6 +63,7 @@ const MenuItemRow sFileExtraRows[] = {
 const MenuItemRow sEditExtraRows[] = {
     {MF_SEPARATOR, 0, nullptr, nullptr},
     {0, IDM_FIND, "&Find...\tCtrl+F", nullptr},
+    {0, IDM_VIEWBYTES, "&View Bytes\tF4", nullptr},
     {0, 0, nullptr, nullptr},
 };
 
@@ -107,6 +109,7 @@ void BuildMenus() {
     AppendRows(consoleWindow().sFileMenu, sFileExtraRows);
     AppendRows(consoleWindow().sEditMenu, sEditExtraRows);
     EnableMenuItem(consoleWindow().sEditMenu, IDM_COPY, MF_DISABLED | MF_GRAYED | MF_BYCOMMAND);
+    UpdateViewBytesItem();
     // The UTF-8 mode chosen before is the start's; else OEM, as the system starts.
     CheckMenuItem(consoleWindow().sDisplayMenu, Utf8TextRemembered() ? IDM_UTF8 : IDM_OEM, MF_CHECKED | MF_BYCOMMAND);
     CheckMenuItem(consoleWindow().sDisplayMenu, IDM_PAUSEREPORTS, MF_CHECKED | MF_BYCOMMAND);

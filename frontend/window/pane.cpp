@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "console/console.h"
+#include "frontend/window/byte_view.h"
 #include "frontend/window/charset.h"
 #include "frontend/host/linestore.h"
 #include "frontend/window/selection.h"
@@ -207,11 +208,16 @@ void PaintWindow(HWND wnd) {
     PAINTSTRUCT paint;
     BeginPaint(wnd, &paint);
     RepaintPane();
-    RedrawSelection();
+    if (!ByteViewShown()) RedrawSelection();
     EndPaint(wnd, &paint);
 }
 
 void RepaintPane() {
+    // The byte view, while it is shown, in place of the output.
+    if (ByteViewShown()) {
+        PaintByteView();
+        return;
+    }
     if (sOutput.count == 0) return;
     BlankPane();
     UpdateMaxTopLine();
@@ -223,6 +229,7 @@ void RepaintPane() {
 }
 
 void ClearPane() {
+    ByteViewRunStarts();
     BlankPane();
     ForgetSelection();
 }
@@ -312,6 +319,18 @@ void ScrollPaneToLastPage() {
 
 LRESULT INSETWNDPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     assertAtLine(hostRun().VORKFrontEndVersion == 0, 2429);
+    if (ByteViewShown()) {
+        // No selection is marked on the byte view; its rows scroll.
+        if (message == WM_VSCROLL) {
+            ByteViewScroll(wParam, lParam);
+            return 0;
+        }
+        if (message == WM_PAINT) {
+            PaintWindow(wnd);
+            return 0;
+        }
+        return DefWindowProc(wnd, message, wParam, lParam);
+    }
     // A middle click in the pane puts the primary selection at the command line's caret
     // (while no command runs: the line is the command's then).
     if (message == WM_MBUTTONDOWN && sOutput.busy != 0 && consoleWindow().sEditWnd)

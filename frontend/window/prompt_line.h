@@ -1,6 +1,6 @@
 // A line that asks for a text in place of the command line: a label and an edit control laid
 // over the command line's own, which are hidden meanwhile. Edit > Find asks for the text to
-// find, File > Save Output As for a file name. Escape closes it and the command line comes back
+// find, File > Save Output As for a file name, the byte view (Ctrl+G) for a location. Escape closes it and the command line comes back
 // with the focus; what the command line held is kept.
 #pragma once
 
@@ -10,7 +10,7 @@
 constexpr WORD ID_FINDLABEL = 131;
 constexpr WORD ID_FINDEDIT = 132;
 
-enum PromptKind : WORD { PROMPT_NONE = 0, PROMPT_FIND = 1, PROMPT_SAVE = 2, PROMPT_HISTORY = 3 };
+enum PromptKind : WORD { PROMPT_NONE = 0, PROMPT_FIND = 1, PROMPT_SAVE = 2, PROMPT_HISTORY = 3, PROMPT_GOTO = 4 };
 
 // What the opener does when Enter is pressed in the line.
 using PromptAnswer = void (*)();

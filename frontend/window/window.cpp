@@ -15,6 +15,7 @@
 #include "frontend/window/find.h"
 #include "frontend/host/global_block.h"
 #include "frontend/window/history.h"
+#include "frontend/window/byte_view.h"
 #include "frontend/window/menus.h"
 #include "frontend/window/pause_reports.h"
 #include "frontend/window/vork_icon.h"
@@ -174,6 +175,12 @@ void SetMinimumSize(HWND wnd, LPARAM lParam) {
 }
 
 LRESULT OnCommand(HWND wnd, WPARAM wParam, LPARAM lParam) {
+    // While the byte view is shown, Copy takes its rows.
+    if (wParam == IDM_COPY && ByteViewShown()) {
+        CopyByteView();
+        return 0;
+    }
+    if (wParam == IDM_VIEWBYTES) return ViewBytesCommand();
     if (wParam >= ID_EDIT && wParam <= IDM_COURIER) return kCommandTable[wParam - ID_EDIT](wnd, lParam);
     if (wParam == IDM_FIND) return FindCommand();
     if (wParam == IDM_SAVE) return SaveCommand();
@@ -351,6 +358,9 @@ LRESULT MAINWNDPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_VORK_DISPLAYMODE:
             return toggles().sCharSetMode;
+        case WM_INITMENUPOPUP:
+            UpdateViewBytesItem();
+            return DefWindowProc(wnd, message, wParam, lParam);
         default:
             return DefWindowProc(wnd, message, wParam, lParam);
     }
@@ -361,6 +371,11 @@ BOOL FindSaveKey(WPARAM virtualKey) {
     const bool shift = GetKeyState(VK_SHIFT) < 0;
     const bool alt = GetKeyState(VK_MENU) < 0;
     if (alt) return FALSE;
+    if (virtualKey == VK_F4 && !ctrl && !shift) {
+        ViewBytesCommand();
+        return TRUE;
+    }
+    if (ByteViewShown()) return FALSE;  // its own keys
     if (virtualKey == VK_F3 && !ctrl) {
         FindNext(shift ? FALSE : TRUE);
         return TRUE;
@@ -408,8 +423,10 @@ LRESULT EDITPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     // Unlike the other windows, the edit control still sees what the pre-filter used.
     if (ConsolePreFilter(wnd, message, wParam, lParam, consoleWindow().sEditX, consoleWindow().sEditY))
         return CallEdit(wnd, message, wParam, lParam);
+    // While the byte view is shown it has the keyboard.
+    if (ByteViewKey(message, wParam)) return 0;
     // The text size (Ctrl+plus, Ctrl+minus, Ctrl+0), find and save from the keyboard (Ctrl+F,
-    // F3, Shift+F3, Ctrl+S).
+    // F3, Shift+F3, Ctrl+S), the byte view (F4).
     if (TextSizeKey(message, wParam)) return 0;
     if (message == WM_KEYDOWN && FindSaveKey(wParam)) return 0;
     // History, clearing, the pane from the keyboard and Ctrl+C, with the focus kept here.

@@ -35,7 +35,8 @@ TEST_F(MenusTest, TheTablesAndTheInitialStates) {
     // The system's items first, where they always were; Save Output As and Find after them.
     EXPECT_EQ(Labels(consoleWindow().sFileMenu),
               (std::vector<std::string>{"&Redirect to Clipboard  On ", "", "&Save Output As...\tCtrl+S"}));
-    EXPECT_EQ(Labels(consoleWindow().sEditMenu), (std::vector<std::string>{"&Copy", "", "&Block Mode  On ", "", "&Find...\tCtrl+F"}));
+    EXPECT_EQ(Labels(consoleWindow().sEditMenu),
+              (std::vector<std::string>{"&Copy", "", "&Block Mode  On ", "", "&Find...\tCtrl+F", "&View Bytes\tF4"}));
     EXPECT_EQ(Labels(consoleWindow().sDisplayMenu),
               (std::vector<std::string>{"&ANSI Character Set", "&OEM Character Set", "&Courier (ANSI Set)",
                                         "&UTF-8 Text", "", "&Keep Earlier Output", "&Pause Long Reports", "",
