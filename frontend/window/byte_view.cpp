@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <tuple>
 #include <vector>
 
 #include "compare/tessarin.h"
@@ -20,6 +21,7 @@
 #include "frontend/window/pane.h"
 #include "frontend/window/prompt_line.h"
 #include "frontend/window/selection.h"
+#include "frontend/window/utf8_text.h"
 
 namespace {
 
@@ -152,8 +154,12 @@ std::vector<std::string> ShownLines() {
         const auto have = [&](std::size_t total) {
             return total > first ? static_cast<int>(std::min<std::size_t>(total - first, static_cast<std::size_t>(v.width))) : 0;
         };
-        lines.push_back(byteview::RowLine(location, v.digits, 'M', RowBytes{v.masterPage.data() + first, have(v.masterHave)}, v.width));
-        lines.push_back(byteview::RowLine(location, v.digits, 'C', RowBytes{v.checkPage.data() + first, have(v.checkHave)}, v.width));
+        for (const auto& [which, page, total] : {std::tuple{'M', &v.masterPage, v.masterHave}, std::tuple{'C', &v.checkPage, v.checkHave}}) {
+            std::string line = byteview::RowLine(location, v.digits, which, RowBytes{page->data() + first, have(total)}, v.width);
+            // The UTF-8 mode shows the bytes as the ANSI set's characters, in its own text.
+            if (toggles().sCharSetMode == IDM_UTF8) line = AnsiToUtf8(line);
+            lines.push_back(line);
+        }
     }
     return lines;
 }

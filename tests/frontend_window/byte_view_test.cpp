@@ -13,6 +13,7 @@
 #include "compare/tessarin.h"
 #include "frontend/host/linestore.h"
 #include "frontend/host/runner.h"
+#include "frontend/host/state.h"
 #include "frontend/window/byte_view.h"
 #include "frontend/window/console_window.h"
 #include "frontend/window/pane.h"
@@ -172,6 +173,36 @@ TEST_F(ByteViewTest, TheRangeBoundsTheSearchAndFilesThatAreGoneAreSaid) {
     EXPECT_TRUE(RowShows(0, Title() + "cannot be shown (no regular file): " + Path("c.bin")) ||
                 RowShows(0, Title() + "cannot be read: " + Path("c.bin")));
     EXPECT_FALSE(RowShows(1, "00000000  M  41"));
+}
+
+// The report line the selection starts on decides where the view opens.
+TEST_F(ByteViewTest, OpensAtTheReportLineTheSelectionStartsOn) {
+    Open();
+    Compare();
+    ASSERT_EQ(TopLine(), 0u);
+    ASSERT_TRUE(RowShows(6, "     1F3    46      1       47     71"));
+    Drag(3, 6, 0, 4);  // from the 1F3 line up into the 12 line: it starts on the line of 12
+    Key(VK_F4);
+    EXPECT_TRUE(RowShows(0, Title() + "Difference at 12"));
+    Key(VK_F4);
+    Drag(3, 6, 12, 6);
+    Key(VK_F4);
+    EXPECT_TRUE(RowShows(0, Title() + "Difference at 1F3"));
+}
+
+// In the UTF-8 mode the bytes are shown (and copied) as the ANSI set's characters.
+TEST_F(ByteViewTest, TheUtf8ModeShowsTheAnsiCharacters) {
+    Write("m.bin", "caf\xE9");
+    Write("c.bin", "cafe");
+    Open();
+    SendMessage(hostRun().sMainWnd, WM_COMMAND, IDM_UTF8, 0);
+    Compare();
+    Key(VK_F4);
+    Key('C', headless::MOD_CTRL);
+    EXPECT_NE(ClipboardText(CF_UTF8TEXT).find("00000000  M  63 61 66 E9 -- -- -- --  caf\xC3\xA9    \r\n"), std::string::npos)
+        << ClipboardText(CF_UTF8TEXT);
+    Key(VK_F4);
+    SendMessage(hostRun().sMainWnd, WM_COMMAND, IDM_OEM, 0);
 }
 
 TEST(ByteViewText, RowLinesWidthsAndReportLines) {
