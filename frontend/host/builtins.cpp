@@ -55,6 +55,18 @@ bool SameName(const std::string& a, const char* b) {
 // The drive number a text names with its first character ("A" is 1).
 int DriveOf(const char* text) { return static_cast<unsigned char>(Upper(text[0])) - 64; }
 
+// Leaves the double quotes out of `text`; whether it had any.
+bool RemoveQuotes(char* text) {
+    bool had = false;
+    char* out = text;
+    for (const char* p = text; *p; ++p) {
+        if (*p == '"') had = true;
+        else *out++ = *p;
+    }
+    *out = '\0';
+    return had;
+}
+
 void TrimEnd(char* line) {
     std::size_t n = std::strlen(line);
     while (n > 0 && IsWhite(line[n - 1])) line[--n] = '\0';
@@ -183,16 +195,17 @@ void PrintEntry(const plat::dos::FindData& found, const std::string& folder, uin
     std::printf("  %s  %02d:%02d:%02d\n", FormatFileDate(day, month, year), hours, minutes, seconds);
 }
 
-void DirectoryCommand(char* line) {
+void DirectoryCommand(char* line, bool quoted) {
     const std::size_t length = std::strlen(line);
     const std::size_t word = WordLength(line);
     const char* argument = line[word] ? line + word + 1 : line + length;
     const int freeDrive = argument[0] && argument[1] == ':' ? DriveOf(argument) : 0;
 
-    // The last component: after the last white space or path separator of the line.
-    const char* last = line;
-    for (const char* p = line; *p; ++p)
-        if (IsWhite(*p) || *p == '\\' || *p == '/') last = p + 1;
+    // The last component: after the last white space or path separator of the line (of a
+    // quoted argument, after its last path separator: its blanks are part of the name).
+    const char* last = quoted ? argument : line;
+    for (const char* p = last; *p; ++p)
+        if ((!quoted && IsWhite(*p)) || *p == '\\' || *p == '/') last = p + 1;
 
     if (length + 5 > kMaxBlock) return;
     char* pattern = static_cast<char*>(LocalAlloc(LPTR, static_cast<UINT>(length + 5)));
@@ -300,9 +313,13 @@ int16_t RunBuiltin(LPSTR line) {
         result = BUILTIN_DRIVE;
     } else {
         result = FindBuiltin(line);
+        // A name in double quotes (as a dropped name with a blank comes) is the name without
+        // them: a DOS name holds no quote.
+        bool quoted = false;
+        if (result == BUILTIN_CD || result == BUILTIN_DIR || result == BUILTIN_TYPE) quoted = RemoveQuotes(line);
         switch (result) {
             case BUILTIN_CD: ChangeDirectoryCommand(line); break;
-            case BUILTIN_DIR: DirectoryCommand(line); break;
+            case BUILTIN_DIR: DirectoryCommand(line, quoted); break;
             case BUILTIN_TYPE: TypeCommand(line); break;
             default: break;  // cls: the runner has already cleared the pane and the store
         }

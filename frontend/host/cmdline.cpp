@@ -67,11 +67,10 @@ void FreeArray(PointerArray* array) {
     array->capacity = 0;
 }
 
-char* CopyText(const char* text, std::size_t length) {
+// A zero-filled local block for a text of `length` bytes and its NUL.
+char* NewText(std::size_t length) {
     if (length + 1 > kMaxBlock) return nullptr;
-    char* copy = static_cast<char*>(LocalAlloc(LPTR, static_cast<UINT>(length + 1)));
-    if (copy) std::memcpy(copy, text, length);
-    return copy;
+    return static_cast<char*>(LocalAlloc(LPTR, static_cast<UINT>(length + 1)));
 }
 
 bool IsCommandName(const char* word) {
@@ -81,6 +80,30 @@ bool IsCommandName(const char* word) {
         if (c != *name) return false;
         if (!c) return true;
     }
+}
+
+// The word at `p` (not a space) runs to the first space outside double quotes or to the end of
+// the line (an unmatched quote runs to the end). Returns where it ends; `textLength` is the
+// length of its text without the quotes (what is between them stays, spaces included).
+const char* WordEnd(const char* p, std::size_t* textLength) {
+    bool quoted = false;
+    std::size_t length = 0;
+    for (; *p; ++p) {
+        if (*p == '"') {
+            quoted = !quoted;
+            continue;
+        }
+        if (*p == ' ' && !quoted) break;
+        ++length;
+    }
+    *textLength = length;
+    return p;
+}
+
+// Copies the word's text from `from` to `to` (which may be `from` itself), quotes left out.
+void CopyUnquoted(const char* from, const char* end, char* to) {
+    for (; from < end; ++from)
+        if (*from != '"') *to++ = *from;
 }
 
 // Stage 1: finds the first redirection of the line and cuts it out. False only when out of
@@ -96,7 +119,7 @@ bool TakeRedirection(char* line) {
             backslash = true;
             continue;
         }
-        if (c == '"') {
+        if (c == '"' && arrows == 0) {
             // Once a backslash has been seen, quotes no longer change the quote state.
             if (!backslash) inQuotes = !inQuotes;
             continue;
@@ -114,11 +137,13 @@ bool TakeRedirection(char* line) {
             continue;
         }
 
-        // The name starts here and ends at the next space or the end of the line.
-        std::size_t end = i;
-        while (line[end] && line[end] != ' ') ++end;
-        char* name = CopyText(line + i, end - i);
+        // The name starts here and ends at the next space outside double quotes or the end
+        // of the line, its quotes left out.
+        std::size_t nameLength = 0;
+        const std::size_t end = static_cast<std::size_t>(WordEnd(line + i, &nameLength) - line);
+        char* name = NewText(nameLength);
         if (!name) return false;
+        CopyUnquoted(line + i, line + end, name);
         if (redirect().redirectName) LocalFree(redirect().redirectName);
         redirect().redirectName = name;
         redirect().redirectMode = arrows;
@@ -139,9 +164,13 @@ bool SplitWords(char* line, PointerArray* words, std::size_t* count) {
             ++p;
             continue;
         }
+        // A word in double quotes is one word, spaces included, the quotes left out.
         char* word = p;
-        while (*p && *p != ' ') ++p;
-        if (*p) *p++ = '\0';
+        std::size_t length = 0;
+        char* end = const_cast<char*>(WordEnd(p, &length));
+        p = *end ? end + 1 : end;
+        CopyUnquoted(word, end, word);
+        word[length] = '\0';
 
         if (*count == 1 && hostRun().sNameWordSkipped == 0 && IsCommandName(word)) {
             hostRun().sNameWordSkipped = 1;
@@ -154,7 +183,7 @@ bool SplitWords(char* line, PointerArray* words, std::size_t* count) {
 }
 
 bool IsWildcardWord(const char* word) {
-    if (word[0] == '"' || word[0] == '\'') return false;
+    if (word[0] == '\'') return false;
     return std::strpbrk(word, "*?") != nullptr;
 }
 

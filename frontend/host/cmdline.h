@@ -31,14 +31,16 @@ BOOL CopyCommandLine(CommandLine* cl, LPCSTR line);
 
 // Turns cl->lineCopy into cl->argc and cl->argv:
 // 1. The first '>' outside double quotes starts a redirection: the run of '>' (one means
-//    write, two or more append), the spaces and double quotes after it, and the file name up
-//    to the next space are cut out of the line; sOutput's redirectMode and redirectName (a
-//    copy) record it.
-// 2. The line is split at spaces only; argument 0 is "VORK". While sNameWordSkipped is 0 a
-//    first word equal to "VORK" (any case) is dropped and the flag becomes 1.
-// 3. A word containing '*' or '?' that does not begin with a quote is replaced by the names of
-//    the normal files it matches, each behind the word's directory part; a word that matches
-//    nothing is dropped.
+//    write, two or more append), the spaces after it, and the file name up to the next space
+//    outside double quotes are cut out of the line; sOutput's redirectMode and redirectName (a
+//    copy, quotes left out) record it.
+// 2. The line is split at spaces outside double quotes; a word's quotes are left out (a
+//    quoted text is one word, spaces included; an unmatched quote runs to the end of the
+//    line). Argument 0 is "VORK". While sNameWordSkipped is 0 a first word equal to "VORK"
+//    (any case) is dropped and the flag becomes 1.
+// 3. A word containing '*' or '?' that does not begin with a single quote is replaced by the
+//    names of the normal files it matches, each behind the word's directory part; a word that
+//    matches nothing is dropped.
 // On running out of memory shows "Out Of Memory." with MessageFatalError and returns FALSE
 // with argc 0 and argv null.
 BOOL SplitCommandLine(CommandLine* cl);

@@ -121,6 +121,17 @@ shot dropped-name
 xdo key End shift+Home ctrl+c
 printf 'type "%s"' "$work/drop folder/the file.txt" >want.txt
 expect_clip "a dropped name with a blank comes quoted at the caret" want.txt
+# The quoted name is one word: the line runs and types the file (its output saved and compared).
+xdo key Return
+sleep 0.8
+shot dropped-quoted-run
+xdo key ctrl+s
+sleep 0.2
+xdo key End shift+Home Delete
+xdo type --delay 5 "$work/quoted.txt"
+xdo key Return
+expect_file "drop folder/the file.txt" quoted.txt 10 "the line type \"…/drop folder/the file.txt\" ran with the quoted name as one word"
+xdo key Escape
 # A name without a blank, run as typed.
 cp "drop folder/the file.txt" plain.txt
 xdo key End shift+Home Delete

@@ -51,8 +51,13 @@ TEST_F(CoreTest, ParseWordsAndRedirection) {
         {"x vork", 0, {"VORK", "x", "vork"}, 0, REDIRECT_NONE, "<none>"},
         {"vorkx a", 0, {"VORK", "vorkx", "a"}, 0, REDIRECT_NONE, "<none>"},
         {"vork a b", 1, {"VORK", "vork", "a", "b"}, 1, REDIRECT_NONE, "<none>"},
-        // Quotes stay inside the words.
-        {"a \"b c\"", 1, {"VORK", "a", "\"b", "c\""}, 1, REDIRECT_NONE, "<none>"},
+        // A text in double quotes is one word, the quotes left out; an unmatched quote runs
+        // to the end of the line; quotes within a word join its parts.
+        {"a \"b c\"", 1, {"VORK", "a", "b c"}, 1, REDIRECT_NONE, "<none>"},
+        {"\"my a.bin\" \"my c.bin\"", 1, {"VORK", "my a.bin", "my c.bin"}, 1, REDIRECT_NONE, "<none>"},
+        {"a \"b  c", 1, {"VORK", "a", "b  c"}, 1, REDIRECT_NONE, "<none>"},
+        {"x\"y z\"w v", 1, {"VORK", "xy zw", "v"}, 1, REDIRECT_NONE, "<none>"},
+        {"\"\" a", 1, {"VORK", "", "a"}, 1, REDIRECT_NONE, "<none>"},
         // Redirection: cut out of the line, however it is spaced.
         {"a b > out", 1, {"VORK", "a", "b"}, 1, REDIRECT_WRITE, "out"},
         {"a b >out", 1, {"VORK", "a", "b"}, 1, REDIRECT_WRITE, "out"},
@@ -62,17 +67,20 @@ TEST_F(CoreTest, ParseWordsAndRedirection) {
         {"a >>>b", 1, {"VORK", "a"}, 1, 3, "b"},
         {"a >x>y", 1, {"VORK", "a"}, 1, REDIRECT_WRITE, "x>y"},
         {"a > out > second", 1, {"VORK", "a", ">", "second"}, 1, REDIRECT_WRITE, "out"},
-        {"a \">\" b", 1, {"VORK", "a", "\">\"", "b"}, 1, REDIRECT_NONE, "<none>"},
-        // After a backslash, quotes no longer protect.
-        {"c:\\x \"a>b\"", 1, {"VORK", "c:\\x", "\"a"}, 1, REDIRECT_WRITE, "b\""},
-        {"a > \"x y\"", 1, {"VORK", "a", "y\""}, 1, REDIRECT_WRITE, "x"},
+        {"a \">\" b", 1, {"VORK", "a", ">", "b"}, 1, REDIRECT_NONE, "<none>"},
+        // After a backslash, quotes no longer protect a '>'.
+        {"c:\\x \"a>b\"", 1, {"VORK", "c:\\x", "a"}, 1, REDIRECT_WRITE, "b"},
+        // A quoted name after '>' is one name, spaces included.
+        {"a > \"x y\"", 1, {"VORK", "a"}, 1, REDIRECT_WRITE, "x y"},
+        {"a >\"x y\" b", 1, {"VORK", "a", "b"}, 1, REDIRECT_WRITE, "x y"},
+        {"a >> \"x y", 1, {"VORK", "a"}, 1, REDIRECT_APPEND, "x y"},
         {"a >", 1, {"VORK", "a"}, 1, REDIRECT_WRITE, ""},
         {"a\\>f", 1, {"VORK", "a\\"}, 1, REDIRECT_WRITE, "f"},
         {"a > \\f", 1, {"VORK", "a"}, 1, REDIRECT_WRITE, "\\f"},
         // Redirecting a line that starts with the name still drops the name.
         {"vork a >o", 0, {"VORK", "a"}, 1, REDIRECT_WRITE, "o"},
-        // Quoted words are never expanded.
-        {"\"*.c '?.c", 1, {"VORK", "\"*.c", "'?.c"}, 1, REDIRECT_NONE, "<none>"},
+        // A word beginning with a single quote is never expanded.
+        {"'?.c", 1, {"VORK", "'?.c"}, 1, REDIRECT_NONE, "<none>"},
     };
     for (const ParseCase& c : cases) {
         const std::string label = c.line ? c.line : "(null)";
@@ -155,10 +163,9 @@ TEST_F(CoreTest, WildcardsExpandToNormalFilesOnly) {
         EXPECT_EQ(p.cl.expandedCount, 0u);
     }
     {
-        // Quoted, the wildcard reaches the command as typed.
-        const std::string word = "\"" + r + "/*.c";
-        Parsed p(word.c_str());
-        EXPECT_EQ(p.args(), (Args{"VORK", word}));
+        // Quoted, the wildcard still expands (the quotes left out).
+        Parsed p(("\"" + r + "/sub/?.c\"").c_str());
+        EXPECT_EQ(p.args(), (Args{"VORK", r + "/sub/x.c", r + "/sub/y.c"}));
     }
 }
 

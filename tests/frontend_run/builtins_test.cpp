@@ -1,6 +1,6 @@
 // The built-in commands on a fixture folder: the command word, cd, dir (hidden files, a folder
-// named like a pattern, long names, a file past 4 GiB, the date orders), type, the drive command
-// and the character-set conversion.
+// named like a pattern, long names, a file past 4 GiB, the date orders), type, quoted names, the
+// drive command and the character-set conversion.
 #include "run_fixture.h"
 #include "frontend/host/state.h"
 #include "frontend/host/runner.h"
@@ -253,6 +253,41 @@ TEST_F(RunTest, TypePrintsTheFile) {
         EXPECT_EQ(RunLine(c.line), 0) << c.line;
         EXPECT_EQ(StoredLines(), c.lines) << c.line;
     }
+}
+
+// A name in double quotes (as a dropped name with a blank comes, or typed so) is the name
+// without them, for the built-ins and the command alike.
+TEST_F(RunTest, QuotedNamesWithBlanksReachTheBuiltinsAndTheCommand) {
+    Fixture f;
+    WriteFile(f.work / "my a.bin", "first");
+    WriteFile(f.work / "my dir" / "in it.txt", "inside");
+    const struct {
+        const char* line;
+        Lines lines;
+    } cases[] = {
+        {"type \"my a.bin\"", {"first"}},
+        {"type \"my dir\\in it.txt\"", {"inside"}},
+        {"type \"no such file\"", {"Cannot open file: no such file\n"}},
+        {"dir \"my dir\"", {}},  // checked below
+        {"cd \"my dir\"", {"Directory changed to D:\\work\\my dir\n", "\n"}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RunLine(c.line), 0) << c.line;
+        if (std::string(c.line).rfind("dir ", 0) == 0) {
+            const Lines lines = StoredLines();
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(lines[0], "Directory of my dir\\*.*\n") << c.line;
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("in it.txt", 0) == 0; }))
+                << c.line;
+            continue;
+        }
+        EXPECT_EQ(StoredLines(), c.lines) << c.line;
+    }
+    ASSERT_EQ(plat::dos::ChangeDirectory("D:\\work"), 0);
+    exitCapture().sCommandMain = RecordArguments;
+    sArguments.clear();
+    RunLine("\"my a.bin\" \"my dir\\in it.txt\" -b1");
+    EXPECT_EQ(sArguments, (std::vector<std::string>{"VORK", "my a.bin", "my dir\\in it.txt", "-b1"}));
 }
 
 TEST_F(RunTest, DriveCommandAndCls) {
