@@ -2,7 +2,9 @@
 // out-of-memory path.
 //
 // Global blocks live in a table addressed by 16-bit handles; a block's storage is its own
-// heap allocation, so tools such as AddressSanitizer see overruns of it. Local blocks are
+// heap allocation, so tools such as AddressSanitizer see overruns of it. A block of 64 MiB or
+// more is a mapping of its own instead, which grows and shrinks by moving its pages, never by
+// copying them: a line of gigabytes that grows piece by piece costs no copies of itself. Local blocks are
 // plain heap blocks addressed by pointer; the live ones are remembered so that a stray
 // pointer given to LocalFree, LocalReAlloc or LocalSize fails instead of corrupting the heap.
 // Those still live when the program ends are freed with that table, where no leak checker
@@ -12,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <sys/mman.h>
+#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
@@ -35,11 +39,56 @@ struct GlobalBlock {
     unsigned locks = 0;
     bool used = false;
     SharedStorage shared;  // GMEM_DDESHARE blocks: their memory file (fd -1 for heap blocks)
+    std::size_t mapped = 0;  // the length of a large block's own mapping; 0 for a heap block
 };
+
+constexpr DWORD kMappedFrom = 64u << 20;
+
+std::size_t MappingLength(DWORD bytes) {
+    static const std::size_t page = [] {
+        const long n = sysconf(_SC_PAGESIZE);
+        return n > 0 ? static_cast<std::size_t>(n) : std::size_t{4096};
+    }();
+    return (static_cast<std::size_t>(bytes) + page - 1) / page * page;
+}
+
+// Storage for a new block that is not shared: zero-filled pages of its own for a large one.
+void* NewStorage(DWORD bytes, bool zero, std::size_t* mapped) {
+    *mapped = 0;
+    if (bytes >= kMappedFrom) {
+        const std::size_t length = MappingLength(bytes);
+        void* data = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (data == MAP_FAILED) return nullptr;
+        *mapped = length;
+        return data;
+    }
+    return zero ? std::calloc(bytes ? bytes : 1, 1) : std::malloc(bytes ? bytes : 1);
+}
 
 void FreeStorage(GlobalBlock& block) {
     if (block.shared.fd >= 0) SharedDestroy(&block.shared);
+    else if (block.mapped) munmap(block.data, block.mapped);
     else std::free(block.data);
+}
+
+// New storage of `bytes` for a block that is not shared, its contents kept up to the smaller
+// size; null when there is none (the block stays as it was). A mapping moves its pages.
+void* ResizeStorage(GlobalBlock& block, DWORD bytes) {
+    if (block.mapped) {
+        const std::size_t length = MappingLength(bytes ? bytes : 1);
+        void* data = mremap(block.data, block.mapped, length, MREMAP_MAYMOVE);
+        if (data == MAP_FAILED) return nullptr;
+        block.mapped = length;
+        return data;
+    }
+    if (bytes < kMappedFrom) return std::realloc(block.data, bytes ? bytes : 1);
+    std::size_t mapped = 0;
+    void* data = NewStorage(bytes, false, &mapped);
+    if (!data) return nullptr;
+    std::memcpy(data, block.data, block.size);
+    std::free(block.data);
+    block.mapped = mapped;
+    return data;
 }
 
 struct GlobalTable {
@@ -173,7 +222,7 @@ HGLOBAL GlobalAlloc(UINT flags, DWORD bytes) {
     // system that offers none gets them from the heap, and they are not lent.
     GlobalBlock block;
     if ((flags & GMEM_DDESHARE) && plat::kernel::SharedCreate(bytes, &block.shared)) block.data = block.shared.data;
-    else block.data = (flags & GMEM_ZEROINIT) ? std::calloc(bytes ? bytes : 1, 1) : std::malloc(bytes ? bytes : 1);
+    else block.data = plat::kernel::NewStorage(bytes, (flags & GMEM_ZEROINIT) != 0, &block.mapped);
     if (!block.data) return 0;
     block.size = bytes;
     block.flags = flags & (GMEM_MOVEABLE | GMEM_DISCARDABLE | GMEM_DDESHARE);
@@ -197,15 +246,22 @@ HGLOBAL GlobalReAlloc(HGLOBAL mem, DWORD bytes, UINT flags) {
         return mem;
     }
     void* data;
+    // What a mapping held past the block's size (it was made smaller in place) is not zero.
+    const std::size_t heldBefore = block->mapped;
     if (block->shared.fd >= 0) {
         if (!plat::kernel::SharedResize(&block->shared, bytes, block->locks == 0 || (flags & GMEM_MOVEABLE))) return 0;
         data = block->shared.data;
     } else {
-        data = std::realloc(block->data, bytes ? bytes : 1);
+        data = plat::kernel::ResizeStorage(*block, bytes);
     }
     if (!data) return 0;
-    if ((flags & GMEM_ZEROINIT) && bytes > block->size)
-        std::memset(static_cast<char*>(data) + block->size, 0, bytes - block->size);
+    if ((flags & GMEM_ZEROINIT) && bytes > block->size) {
+        // The pages a mapping gained are zero already (so is what follows the copy in a new
+        // one); touching them would only make them resident.
+        std::size_t end = bytes;
+        if (block->mapped) end = std::min<std::size_t>(bytes, heldBefore);
+        if (end > block->size) std::memset(static_cast<char*>(data) + block->size, 0, end - block->size);
+    }
     block->data = data;
     block->size = bytes;
     return mem;

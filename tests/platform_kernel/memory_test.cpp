@@ -2,6 +2,7 @@
 // every allocation path.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -110,6 +111,52 @@ TEST_F(Memory, ZeroInitCoversTheGrownPart) {
     EXPECT_EQ(std::memcmp(g + 64, zeros.data(), 4096 - 64), 0);
     GlobalUnlock(h);
     GlobalFree(h);
+}
+
+// The peak of resident memory of this process, in bytes.
+long long PeakResident() {
+    std::FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    long long kb = -1;
+    while (std::fgets(line, sizeof line, f))
+        if (std::sscanf(line, "VmHWM: %lld kB", &kb) == 1) break;
+    std::fclose(f);
+    return kb * 1024;
+}
+
+// A large block (a line of gigabytes grows in one) grows by moving its pages, not by copying
+// them: the peak of resident memory grows by what is written, not by another copy. Shrunk and
+// grown again with GMEM_ZEROINIT, the grown part is zero, the last page's tail included.
+// In a process of its own, whose peak no earlier test has raised.
+TEST(MemoryDeathTest, ALargeBlockGrowsWithoutACopyOfItself) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            constexpr DWORD kMiB = 1u << 20;
+            HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 128 * kMiB);
+            if (!h) std::_Exit(2);
+            char* g = static_cast<char*>(GlobalLock(h));
+            std::memset(g, 'a', 128 * kMiB);
+            GlobalUnlock(h);
+            const long long before = PeakResident();
+            if (GlobalReAlloc(h, 256 * kMiB, GMEM_MOVEABLE | GMEM_ZEROINIT) != h) std::_Exit(3);
+            g = static_cast<char*>(GlobalLock(h));
+            if (g[0] != 'a' || g[128 * kMiB - 1] != 'a' || g[128 * kMiB] != 0 || g[256 * kMiB - 1] != 0) std::_Exit(4);
+            if (PeakResident() - before > 32ll * kMiB) std::_Exit(5);  // a copy would add 128 MiB
+            GlobalUnlock(h);
+            const DWORD shrunk = 100 * kMiB + 3;
+            if (GlobalReAlloc(h, shrunk, GMEM_MOVEABLE) != h) std::_Exit(6);
+            if (GlobalReAlloc(h, 200 * kMiB, GMEM_MOVEABLE | GMEM_ZEROINIT) != h) std::_Exit(7);
+            g = static_cast<char*>(GlobalLock(h));
+            if (g[shrunk - 1] != 'a') std::_Exit(8);
+            for (DWORD i = shrunk; i < shrunk + 8192; ++i)
+                if (g[i] != 0) std::_Exit(9);
+            GlobalUnlock(h);
+            GlobalFree(h);
+            std::_Exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Memory, FailedReallocKeepsTheBlock) {
