@@ -4,7 +4,8 @@
 #  - with the window near the screen's bottom the Display menu opens above its title and
 #    stays on the screen; near the right edge it is moved left to stay on it;
 #  - its items answer the mouse there (a click chooses one: the check mark moves), a press on
-#    the title dragged into the popup and let go on an item chooses it, and the keys work.
+#    the title dragged into the popup and let go on an item chooses it, and the keys work;
+#  - under openbox, with the window near the bottom, the same (the frame's title bar between).
 #   usage: vork_menus.sh <build-dir> <source-dir>
 # Screenshots stay in <build-dir>/e2e-shots/vork_menus/.
 set -u
@@ -13,19 +14,22 @@ set -u
 . "$(dirname "$0")/lib/vork.sh"
 
 if [ "${1:-}" != --inner ]; then
-    run_vork_script "$0" "${1:?usage: vork_menus.sh <build-dir> <source-dir>}" 120 xdotool xwininfo import compare
+    run_vork_script "$0" "${1:?usage: vork_menus.sh <build-dir> <source-dir>}" 120 xdotool xwininfo xprop import compare openbox
 fi
 
 # ---- Inside Xvfb ---------------------------------------------------------------------------
 start_inner "$@"
 SCREEN_W=1024 SCREEN_H=768
 
-# The mapped override-redirect window on the screen, as "id x y width height"; nothing when none.
+# vork's mapped override-redirect window of the popup-menu type, as "id x y width height";
+# nothing when there is none (a window manager has override-redirect windows of its own).
 popup_window() {
     local w info
     for w in $(xwininfo -root -children | awk '/^ +0x/ { print $1 }'); do
         info=$(xwininfo -id "$w")
         grep -q "Override Redirect State: yes" <<<"$info" && grep -q "Map State: IsViewable" <<<"$info" || continue
+        xprop -id "$w" WM_CLASS _NET_WM_WINDOW_TYPE | tr '\n' ' ' |
+            grep -q '"vork".*_NET_WM_WINDOW_TYPE_POPUP_MENU' || continue
         awk -v id="$w" '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
             /^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } END { print id, x, y, w, h }' <<<"$info"
         return 0
@@ -42,8 +46,11 @@ wait_popup() {
     done
     return 1
 }
-# The window's place now (it may have been moved): X Y as the frame's corner (no window manager).
-where() { eval "$(xdo getwindowgeometry --shell "$wid")"; }
+# The window's place now (it may have been moved): X Y of its own area on the screen.
+where() {
+    read -r X Y <<<"$(xwininfo -id "$wid" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+        END { print x, y }')"
+}
 # The Display title on the bar and the middle of the popup's item row $1 (0 first).
 display_title() { echo "$((X + 112)) $((Y + bar / 2))"; }
 item_y() { echo $((PY + 1 + $1 * bar + bar / 2)); }
@@ -63,7 +70,7 @@ start_vork
 where
 click_display
 if wait_popup yes; then
-    ok "the Display menu is an override-redirect window of its own (${PW}x$PH at $PX,$PY)"
+    ok "the Display menu is an override-redirect popup-menu window of its own (${PW}x$PH at $PX,$PY)"
     [ "$PY" -eq $((Y + bar)) ] && ok "it opens just below the menu bar" || bad "it opens at y $PY, not $((Y + bar))"
 else
     bad "no override-redirect popup window appeared"
@@ -150,5 +157,35 @@ xdo key Escape Escape
 wait_popup no
 
 close_vork "vork ends when closed"
+
+# ---- Under openbox: the same place near the screen's bottom, the frame's title bar above ----
+openbox --sm-disable >"$work/openbox.log" 2>&1 &
+wm_pid=$!
+trap 'kill $wm_pid 2>/dev/null' EXIT
+sleep 1
+start_vork
+xdo windowmove "$wid" 300 $((SCREEN_H - 80))
+sleep 0.5
+xdo windowactivate --sync "$wid" 2>/dev/null
+where
+xdo key alt+d
+if wait_popup yes; then
+    shot openbox-near-bottom
+    [ $((PY + PH)) -le "$Y" ] && [ "$PY" -ge 0 ] && ok "under openbox the popup opens above its title, on the screen" ||
+        bad "under openbox the popup is at $PY+$PH (the window's area at $Y)"
+    xdo mousemove $((PX + 40)) "$(item_y 0)"  # ANSI
+    sleep 0.2
+    xdo click 1
+    wait_popup no || bad "under openbox the click on an item left the popup open"
+    click_display  # opened by the mouse: no item is lit
+    wait_popup yes
+    check_column 0 ansi-openbox.png
+    same oem-before.png ansi-openbox.png && ok "under openbox a click in the popup chose ANSI" || bad "under openbox the click chose nothing"
+    xdo key Escape Escape
+    wait_popup no
+else
+    bad "under openbox Alt+D opened no popup window"
+fi
+close_vork "vork ends when closed under openbox"
 [ $failures -eq 0 ] && echo "PASS: popup menus are windows of their own that stay on the screen and answer mouse and keys"
 exit $((failures > 0))
