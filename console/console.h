@@ -50,6 +50,13 @@ struct TextWindow {
     RECT bottomBand;     // clientRect from the top of the last whole line down
     OutputHook hook;     // null for none
     WORD lastWasCR;      // 1 when the last byte written was a CR: an LF then needs no CR of its own
+    // In a UTF-8 font: a character cut by the end of a write is drawn with the next write, when
+    // its last bytes come (the hook gets every byte as it comes all the same).
+    char carry[4];       // the cut character's first bytes, not drawn yet
+    WORD carryLength;
+    char carried[8];     // the character completed at the start of a write, as drawn
+    WORD drawSkip;       // bytes at the start of the current write drawn with the carried ones
+    WORD holdTail;       // 1 while the last run of a write is drawn: a cut character waits
 };
 
 extern TextWindow sStdoutWindow;  // handle 1

@@ -11,6 +11,7 @@
 #include "console/console.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 TextWindow sStdoutWindow;
@@ -145,10 +146,64 @@ WORD CharactersInCells(HFONT font, LPCSTR text, WORD length, int cells) {
     return at;
 }
 
+bool Utf8Font(HFONT font) {
+    LOGFONT lf{};
+    return GetObject(font, sizeof lf, &lf) == static_cast<int>(sizeof lf) && lf.lfCharSet == UTF8_CHARSET;
+}
+
+bool Continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+// The length of the UTF-8 sequence a lead byte starts; 1 for any other byte.
+int SequenceLength(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 1;
+}
+
+// The bytes at the end of `text` that start a UTF-8 character which the text cuts short.
+WORD CutTail(LPCSTR text, WORD length) {
+    for (WORD back = 1; back <= 3 && back <= length; ++back) {
+        const char c = text[length - back];
+        if (Continuation(c)) continue;
+        return SequenceLength(c) > back ? back : 0;
+    }
+    return 0;
+}
+
+void DrawRunText(TextWindow* tw, LPCSTR text, WORD length);
+
+// At the start of a write in a UTF-8 font: the character the last write cut short is drawn,
+// with its last bytes when this write begins with them (those are then not drawn again).
+void DrawCarry(TextWindow* tw, LPCSTR buffer, WORD count) {
+    WORD n = tw->carryLength;
+    std::memcpy(tw->carried, tw->carry, n);
+    tw->carryLength = 0;
+    const int wanted = SequenceLength(tw->carried[0]) - n;
+    WORD taken = 0;
+    while (taken < wanted && taken < count && Continuation(buffer[taken])) ++taken;
+    if (taken != wanted) taken = 0;
+    std::memcpy(tw->carried + n, buffer, taken);
+    DrawRunText(tw, tw->carried, static_cast<WORD>(n + taken));
+    tw->drawSkip = taken;
+}
+
 // Draws the text of a run from the cursor towards the right edge and moves x by its width.
 // A long run is drawn in parts that reach just past the edge, so that no measured width
 // outgrows 16 bits; what lies beyond the edge is not drawn, and x stays at TEXTWINDOW_MAX_X.
 void DrawRunText(TextWindow* tw, LPCSTR text, WORD length) {
+    if (tw->drawSkip) {
+        const WORD skip = std::min(tw->drawSkip, length);
+        text += skip;
+        length = static_cast<WORD>(length - skip);
+        tw->drawSkip = 0;
+    }
+    if (tw->holdTail) {
+        tw->holdTail = 0;
+        if (const WORD tail = CutTail(text, length); tail && Utf8Font(tw->font)) {
+            length = static_cast<WORD>(length - tail);
+            std::memcpy(tw->carry, text + length, tail);
+            tw->carryLength = tail;
+        }
+    }
     const int right = tw->clientRect.right;
     const int cell = tw->charWidth ? tw->charWidth : 1;
     const int most = 16384 / cell > 0 ? 16384 / cell : 1;
@@ -216,6 +271,7 @@ void TextWindowAttach(TextWindow* tw, HWND wnd) {
         tw->x = static_cast<int16_t>(LOWORD(position));
         tw->y = HIWORD(position);
         tw->lastWasCR = 0;
+        tw->carryLength = 0;
     }
 
     GetClientRect(wnd, &tw->clientRect);
@@ -242,6 +298,7 @@ void TextWindowClear(TextWindow* tw) {
     tw->x = 0;
     tw->y = 0;
     tw->lastWasCR = 0;
+    tw->carryLength = 0;
     FillRect(tw->hdc, &tw->clientRect, tw->bkBrush);
     ValidateRgn(tw->hwnd, 0);
     ReleaseDC(tw->hwnd, tw->hdc);
@@ -281,6 +338,8 @@ void TextWindowWrite(TextWindow* tw, LPCSTR buffer, WORD count) {
     tw->hdc = dc;
     SelectObject(dc, tw->font);
 
+    tw->drawSkip = 0;
+    if (tw->carryLength) DrawCarry(tw, buffer, count);
     LPCSTR run = buffer;
     bool afterCR = tw->lastWasCR != 0;
     for (WORD i = 0; i < count; ++i) {
@@ -312,7 +371,9 @@ void TextWindowWrite(TextWindow* tw, LPCSTR buffer, WORD count) {
     }
     tw->lastWasCR = afterCR ? 1 : 0;
     const WORD rest = static_cast<WORD>(buffer + count - run);
+    tw->holdTail = 1;
     if (rest) DrawRun(tw, run, rest, PIECE_TEXT);
+    tw->holdTail = 0;
     FlushHeld();
 
     ReleaseDC(wnd, dc);

@@ -206,6 +206,47 @@ TEST_F(TextWindowTest, AUtf8RunPastTheEdgeIsCutBetweenCharacters) {
     DeleteObject(font);
 }
 
+// A character cut by the end of a write is drawn whole when its last bytes come with the next
+// one; the hook gets every byte as it came.
+TEST_F(TextWindowTest, AUtf8CharacterCutBetweenWritesIsDrawnWhole) {
+    LOGFONT lf{};
+    GetObject(GetStockObject(SYSTEM_FIXED_FONT), sizeof lf, &lf);
+    lf.lfCharSet = UTF8_CHARSET;
+    const HFONT font = CreateFontIndirect(&lf);
+    TextWindowSetFont(&sStdoutWindow, font);
+    const int lh = sStdoutWindow.lineHeight;
+    RECT client;
+    GetClientRect(wnd, &client);
+    auto row = [&] {
+        const plat::Surface* s = headless::ClientSurface(wnd);
+        std::vector<uint32_t> pixels;
+        for (int y = 0; y < 2 * lh; ++y) pixels.insert(pixels.end(), s->row(y), s->row(y) + client.right);
+        return pixels;
+    };
+    const std::string whole = "\xD0\x9A\xD0\xB0\xD0\xBA \xD0\xB4\xD0\xB5\xD0\xBB\xD0\xB0 \xE6\x97\xA5\n";
+    Write(&sStdoutWindow, whole);
+    const std::vector<uint32_t> expected = row();
+    for (const std::size_t cut : {1u, 9u, 10u, 14u, 15u, 16u}) {
+        SCOPED_TRACE(cut);
+        TextWindowClear(&sStdoutWindow);
+        gPieces.clear();
+        Write(&sStdoutWindow, whole.substr(0, cut));
+        Write(&sStdoutWindow, whole.substr(cut));
+        EXPECT_TRUE(row() == expected);
+        std::string hooked;
+        for (const Piece& p : gPieces) hooked += p.text;
+        EXPECT_EQ(hooked, whole.substr(0, whole.size() - 1));
+    }
+    // A cut character whose last bytes never come shows its bytes as they are.
+    TextWindowClear(&sStdoutWindow);
+    Write(&sStdoutWindow, "a\xE6\x97");
+    Write(&sStdoutWindow, "b\n");
+    EXPECT_EQ(sStdoutWindow.x, 0);
+    EXPECT_TRUE(HasInk(wnd, 3 * sStdoutWindow.charWidth, 0, 4 * sStdoutWindow.charWidth, lh));  // b after two bytes
+    TextWindowSetFont(&sStdoutWindow, static_cast<HFONT>(GetStockObject(SYSTEM_FIXED_FONT)));
+    DeleteObject(font);
+}
+
 TEST_F(TextWindowTest, ScrollsOneLineWhenTheCursorReachesBottomLimit) {
     TextWindow& tw = sStdoutWindow;
     const int lh = tw.lineHeight, cw = tw.charWidth, limit = tw.bottomLimit;
