@@ -169,7 +169,33 @@ WORD CutTail(LPCSTR text, WORD length) {
     return 0;
 }
 
-void DrawRunText(TextWindow* tw, LPCSTR text, WORD length);
+// `endsLine`: the run ends its line (a CR or an LF follows) and the cursor then goes to the
+// left edge, so its width need not be measured when it is drawn in one part.
+void DrawRunText(TextWindow* tw, LPCSTR text, WORD length, bool endsLine = false);
+
+// Set by the writer just before it draws a run that ends its line; taken by DrawRun.
+bool sRunEndsLine = false;
+
+// The cursor of a run drawn without measuring it, until its hook has been called: a write from
+// inside the hook (or a record taking over this cursor) measures it then.
+struct UnmeasuredRun {
+    TextWindow* tw = nullptr;
+    int x = 0;
+    LPCSTR text = nullptr;
+    WORD length = 0;
+};
+UnmeasuredRun sUnmeasured;
+
+void MeasureUnmeasured(const TextWindow* tw) {
+    if (!sUnmeasured.tw || sUnmeasured.tw != tw) return;
+    TextWindow* w = sUnmeasured.tw;
+    sUnmeasured.tw = nullptr;
+    const HDC dc = GetDC(w->hwnd);
+    SelectObject(dc, w->font);
+    const int x = sUnmeasured.x + LOWORD(GetTextExtent(dc, sUnmeasured.text, sUnmeasured.length));
+    ReleaseDC(w->hwnd, dc);
+    w->x = static_cast<int16_t>(x > TEXTWINDOW_MAX_X ? TEXTWINDOW_MAX_X : x);
+}
 
 // At the start of a write in a UTF-8 font: the character the last write cut short is drawn,
 // with its last bytes when this write begins with them (those are then not drawn again).
@@ -189,7 +215,7 @@ void DrawCarry(TextWindow* tw, LPCSTR buffer, WORD count) {
 // Draws the text of a run from the cursor towards the right edge and moves x by its width.
 // A long run is drawn in parts that reach just past the edge, so that no measured width
 // outgrows 16 bits; what lies beyond the edge is not drawn, and x stays at TEXTWINDOW_MAX_X.
-void DrawRunText(TextWindow* tw, LPCSTR text, WORD length) {
+void DrawRunText(TextWindow* tw, LPCSTR text, WORD length, bool endsLine) {
     if (tw->drawSkip) {
         const WORD skip = std::min(tw->drawSkip, length);
         text += skip;
@@ -214,6 +240,11 @@ void DrawRunText(TextWindow* tw, LPCSTR text, WORD length) {
         // A part ends between characters: in a UTF-8 font a character may be several bytes.
         if (n < length) n = CharactersInCells(tw->font, text, length, fits);
         PutText(tw, x, text, n);
+        if (endsLine && n == length) {
+            sUnmeasured = {tw, x, text, n};
+            tw->x = static_cast<int16_t>(x);
+            return;
+        }
         x += LOWORD(GetTextExtent(tw->hdc, text, n));
         text += n;
         length = static_cast<WORD>(length - n);
@@ -224,6 +255,8 @@ void DrawRunText(TextWindow* tw, LPCSTR text, WORD length) {
 // Draws one run at the cursor, scrolling first when the cursor is below the last whole line,
 // and hands the run to the hook.
 void DrawRun(TextWindow* tw, LPCSTR text, WORD length, WORD kind) {
+    const bool endsLine = sRunEndsLine;
+    sRunEndsLine = false;  // a write from inside the hook starts without it
     if (sHeld.tw && (sHeld.tw != tw || !CanHold(tw))) FlushHeld();
     if (!sHeld.tw && CanHold(tw)) sHeld.tw = tw;
     if (tw->y >= tw->bottomLimit) {
@@ -241,8 +274,9 @@ void DrawRun(TextWindow* tw, LPCSTR text, WORD length, WORD kind) {
         }
         tw->y = static_cast<WORD>(tw->y - tw->lineHeight);
     }
-    if (length) DrawRunText(tw, text, length);
+    if (length) DrawRunText(tw, text, length, endsLine);
     if (tw->hook) CallHook(tw, text, length, kind);
+    sUnmeasured.tw = nullptr;  // the cursor goes to the left edge now
 }
 
 void NextTabStop(TextWindow* tw) {
@@ -307,6 +341,7 @@ void TextWindowClear(TextWindow* tw) {
 
 void TextWindowShareCursor(const TextWindow* from, TextWindow* to) {
     if (to->hwnd != from->hwnd) return;
+    MeasureUnmeasured(from);
     to->x = from->x;
     to->y = from->y;
     to->lastWasCR = from->lastWasCR;
@@ -331,6 +366,7 @@ HWND TextWindowGetWindow(const TextWindow* tw) { return tw->hwnd; }
 
 void TextWindowWrite(TextWindow* tw, LPCSTR buffer, WORD count) {
     if (count == 0) return;
+    MeasureUnmeasured(tw);
     // A write from inside a hook draws over what the outer write has drawn so far.
     FlushHeld();
     const HWND wnd = tw->hwnd;
@@ -351,6 +387,7 @@ void TextWindowWrite(TextWindow* tw, LPCSTR buffer, WORD count) {
         LPCSTR here = buffer + i;
         const WORD length = static_cast<WORD>(here - run);
         if (c == '\r') {
+            sRunEndsLine = true;
             DrawRun(tw, run, length, PIECE_TEXT);
             tw->x = 0;
         } else if (c == '\t') {
@@ -360,7 +397,9 @@ void TextWindowWrite(TextWindow* tw, LPCSTR buffer, WORD count) {
             // An LF without a CR in front of it (in this request or at the end of the last
             // one) ends the pending run and returns to the left edge, as CR LF would.
             if (!afterCR) {
+                sRunEndsLine = true;
                 DrawRun(tw, run, length, PIECE_TEXT);
+                sRunEndsLine = false;
                 tw->x = 0;
             }
             tw->y = static_cast<WORD>(tw->y + tw->lineHeight);

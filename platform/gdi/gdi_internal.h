@@ -108,6 +108,13 @@ struct ComposedCells {
     std::vector<uint32_t> pixels;
     // UTF8_CHARSET fonts: the start of each character's cells in `pixels`, by CodeKey.
     std::unordered_map<uint32_t, uint32_t> codeOffset;
+    // The characters found last, by a hash of their key: most text repeats a few hundred.
+    std::array<uint32_t, 512> recentKey{};
+    std::array<uint32_t, 512> recentOffset{};
+    void ForgetCodes() {
+        codeOffset.clear();
+        recentKey.fill(0);
+    }
 };
 
 // The key of a character's glyph drawn over `cells` cells in a UTF8_CHARSET font.

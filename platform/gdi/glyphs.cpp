@@ -291,7 +291,7 @@ const Glyph& RealFont::LoadCodeGlyph(uint32_t cp, int cells) {
         for (const auto& [key, glyph] : codeGlyphs) bytes += glyph.coverage.capacity();
         codeGlyphs.clear();
         Account(*this, bytes, 0);
-        for (auto& c : composed) c->codeOffset.clear();
+        for (auto& c : composed) c->ForgetCodes();
     }
     Glyph& g = codeGlyphs[CodeKey(cp, cells)];
     const int cellWidth = cells * aveCharWidth;
@@ -351,8 +351,14 @@ const Glyph& RealFont::LoadCodeGlyph(uint32_t cp, int cells) {
 
 uint32_t RealFont::ComposeCode(ComposedCells& cells, uint32_t cp, int cellCount) {
     const uint32_t key = CodeKey(cp, cellCount);
+    const uint32_t slot = (key * 2654435761u) >> 23;
+    if (cells.recentKey[slot] == key) return cells.recentOffset[slot];
     auto it = cells.codeOffset.find(key);
-    if (it != cells.codeOffset.end()) return it->second;
+    if (it != cells.codeOffset.end()) {
+        cells.recentKey[slot] = key;
+        cells.recentOffset[slot] = it->second;
+        return it->second;
+    }
     const Glyph& g = CodeGlyph(cp, cellCount);
     const size_t start = cells.pixels.size();
     const size_t before = CellBytes(cells);
@@ -366,6 +372,8 @@ uint32_t RealFont::ComposeCode(ComposedCells& cells, uint32_t cp, int cellCount)
         for (int x = 0; x < g.width; ++x) dst[x] = cells.lut[src[x]];
     }
     cells.codeOffset.emplace(key, static_cast<uint32_t>(start));
+    cells.recentKey[slot] = key;
+    cells.recentOffset[slot] = static_cast<uint32_t>(start);
     return static_cast<uint32_t>(start);
 }
 
@@ -400,7 +408,7 @@ ComposedCells& RealFont::Cells(uint32_t fg, uint32_t bg) {
         std::vector<uint32_t>().swap(cells->pixels);
         Account(*this, before, 0);
         cells->ready.reset();
-        cells->codeOffset.clear();
+        cells->ForgetCodes();
     }
     cells->fg = fg;
     cells->bg = bg;
@@ -433,7 +441,7 @@ void RealFont::ResetCells(ComposedCells& cells) {
     std::vector<uint32_t>().swap(cells.pixels);
     Account(*this, before, 0);
     cells.ready.reset();
-    cells.codeOffset.clear();
+    cells.ForgetCodes();
 }
 
 uint32_t BlendPixel(uint32_t fg, uint32_t bg, unsigned coverage) { return Blend(fg, bg, coverage); }

@@ -12,34 +12,6 @@
 
 namespace plat::gdi {
 
-int DecodeUtf8(const uint8_t* p, size_t n, uint32_t* cp) {
-    if (n == 0) return 0;
-    const uint8_t b = p[0];
-    if (b < 0x80) {
-        *cp = b;
-        return 1;
-    }
-    int len;
-    uint32_t value, least;
-    if (b >= 0xC2 && b <= 0xDF) {
-        len = 2, value = b & 0x1F, least = 0x80;
-    } else if (b >= 0xE0 && b <= 0xEF) {
-        len = 3, value = b & 0x0F, least = 0x800;
-    } else if (b >= 0xF0 && b <= 0xF4) {
-        len = 4, value = b & 0x07, least = 0x10000;
-    } else {
-        return 0;
-    }
-    if (n < static_cast<size_t>(len)) return 0;
-    for (int i = 1; i < len; ++i) {
-        if ((p[i] & 0xC0) != 0x80) return 0;
-        value = (value << 6) | (p[i] & 0x3F);
-    }
-    if (value < least || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 0;
-    *cp = value;
-    return len;
-}
-
 namespace {
 
 bool IsMark(int category) {
@@ -56,6 +28,34 @@ int BaseCells(uint32_t cp) {
 
 }  // namespace
 
+const uint8_t* gCodeInfoPages[0x110000 >> 8] = {};  // made once each, kept for the process
+
+const uint8_t* MakeCodeInfoPage(uint32_t page) {
+    auto* info = new uint8_t[256];
+    for (uint32_t i = 0; i < 256; ++i) {
+        const uint32_t cp = page << 8 | i;
+        uint8_t bits = static_cast<uint8_t>(BaseCells(cp) & CODE_CELLS);
+        switch (utf8proc_get_property(static_cast<utf8proc_int32_t>(cp))->boundclass) {
+            case UTF8PROC_BOUNDCLASS_EXTEND: case UTF8PROC_BOUNDCLASS_SPACINGMARK: case UTF8PROC_BOUNDCLASS_V:
+            case UTF8PROC_BOUNDCLASS_T: case UTF8PROC_BOUNDCLASS_E_MODIFIER:
+                bits |= JOINS_PREVIOUS;
+                break;
+            case UTF8PROC_BOUNDCLASS_ZWJ: case UTF8PROC_BOUNDCLASS_E_ZWG:
+                bits |= JOINS_PREVIOUS | JOINS_NEXT;
+                break;
+            case UTF8PROC_BOUNDCLASS_CR: case UTF8PROC_BOUNDCLASS_PREPEND: case UTF8PROC_BOUNDCLASS_L:
+            case UTF8PROC_BOUNDCLASS_LV: case UTF8PROC_BOUNDCLASS_LVT: case UTF8PROC_BOUNDCLASS_REGIONAL_INDICATOR:
+                bits |= JOINS_NEXT;
+                break;
+            default:
+                break;
+        }
+        info[i] = bits;
+    }
+    gCodeInfoPages[page] = info;
+    return info;
+}
+
 bool DrawnOverBase(uint32_t cp) {
     // Variation selectors are marks too, but choose a presentation and have no ink.
     return cp >= 0x300 && IsMark(utf8proc_category(static_cast<utf8proc_int32_t>(cp))) &&
@@ -66,20 +66,10 @@ bool DrawnNever(uint32_t cp) {
     return cp >= 0x80 && utf8proc_charwidth(static_cast<utf8proc_int32_t>(cp)) == 0 && !DrawnOverBase(cp);
 }
 
-Utf8Cluster NextCluster(const uint8_t* p, size_t n, long column) {
+Utf8Cluster NextClusterJoined(const uint8_t* p, size_t n, uint32_t cp, int length, uint8_t info) {
     Utf8Cluster c;
-    if (n == 0) return c;
-    if (p[0] < 0x80 && (n == 1 || p[1] < 0x80)) {
-        // Two ASCII characters never join (but for CR LF, which are blank cells either way).
-        c.bytes = 1;
-        c.first = p[0];
-        c.single = true;
-        c.cells = p[0] == '\t' ? static_cast<int>(8 - ((column % 8) + 8) % 8) : 1;
-        return c;
-    }
-    uint32_t cp = 0;
-    int len = DecodeUtf8(p, n, &cp);
-    if (len == 0) {
+    if (length == 0) {
+        // A byte that is not part of valid UTF-8: its ANSI character, in one cell.
         c.bytes = 1;
         c.first = Cp1252ToUnicode(p[0]);
         c.invalid = c.single = true;
@@ -87,30 +77,22 @@ Utf8Cluster NextCluster(const uint8_t* p, size_t n, long column) {
         return c;
     }
     c.first = cp;
-    c.bytes = static_cast<uint32_t>(len);
-    if (cp == '\t') {
-        c.single = true;
-        c.cells = static_cast<int>(8 - ((column % 8) + 8) % 8);
-        return c;
-    }
-    c.cells = BaseCells(cp);
+    c.cells = info & CODE_CELLS;
     utf8proc_int32_t state = 0;
     uint32_t prev = cp;
-    size_t at = static_cast<size_t>(len);
+    size_t at = static_cast<size_t>(length);
     int joined = 0;
     while (at < n) {
         uint32_t next = 0;
         const int l = DecodeUtf8(p + at, n - at, &next);
         if (l == 0) break;
-        if (!utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(prev),
-                                              static_cast<utf8proc_int32_t>(next), &state)) {
-            at += static_cast<size_t>(l);
-            prev = next;
-            ++joined;
-            if (next == 0xFE0F && c.cells == 1) c.cells = 2;  // emoji presentation
-            continue;
-        }
-        break;
+        if (utf8proc_grapheme_break_stateful(static_cast<utf8proc_int32_t>(prev), static_cast<utf8proc_int32_t>(next),
+                                             &state))
+            break;
+        at += static_cast<size_t>(l);
+        prev = next;
+        ++joined;
+        if (next == 0xFE0F && c.cells == 1) c.cells = 2;  // emoji presentation
     }
     // A cluster of zero-width characters only keeps zero cells; any other keeps its base's.
     c.bytes = static_cast<uint32_t>(at);
@@ -120,18 +102,8 @@ Utf8Cluster NextCluster(const uint8_t* p, size_t n, long column) {
 
 int64_t Utf8Cells(const uint8_t* p, size_t n) {
     int64_t cells = 0;
-    size_t at = 0;
-    while (at < n) {
-        // A run of printable ASCII is one cell a byte.
-        if (p[at] >= 0x20 && p[at] < 0x7F && (at + 1 == n || p[at + 1] < 0x80)) {
-            ++cells;
-            ++at;
-            continue;
-        }
-        const Utf8Cluster c = NextCluster(p + at, n - at, static_cast<long>(cells % 8));
-        cells += c.cells;
-        at += c.bytes;
-    }
+    ClusterWalker walk(p, n);
+    while (!walk.Done()) cells += walk.Next(static_cast<long>(cells % 8)).cells;
     return cells;
 }
 

@@ -105,12 +105,16 @@ void DrawUtf8(Surface& s, RealFont& f, const uint8_t* text, int length, int x, i
         cells = &f.Cells(fg, bg);
         if (cells->pixels.size() > kMostComposedPixels) f.ResetCells(*cells);
     }
-    std::vector<Copied> copies;
-    std::vector<std::pair<int, uint32_t>> drawn;  // clusters blended afterwards: pen, byte offset
+    // Kept from call to call: a line drawn is a few dozen characters, drawn again and again.
+    static std::vector<Copied> copies;
+    static std::vector<std::pair<int, uint32_t>> drawn;  // clusters blended afterwards: pen, byte offset
+    copies.clear();
+    drawn.clear();
     long column = 0;
     int pen = x;
-    for (int at = 0; at < length && pen < s.width;) {
-        const Utf8Cluster c = NextCluster(text + at, static_cast<size_t>(length - at), column);
+    ClusterWalker walk(text, static_cast<size_t>(length));
+    for (int at = 0; at < length && pen < s.width; at = static_cast<int>(walk.at)) {
+        const Utf8Cluster c = walk.Next(column);
         const int width = Advance(f, text + at, c, pen - x);
         if ((pen + width > 0 || !f.fixed) && width > 0) {
             if (!opaque) {
@@ -133,17 +137,22 @@ void DrawUtf8(Surface& s, RealFont& f, const uint8_t* text, int length, int x, i
         }
         pen += width;
         column += c.cells;
-        at += static_cast<int>(c.bytes);
     }
     if (!copies.empty()) {
         const uint32_t* base = cells->pixels.data();
         for (int r = rowFrom; r < rowTo; ++r) {
             uint32_t* dst = s.row(y + r);
             for (const Copied& c : copies) {
+                const uint32_t* src = base + c.offset + static_cast<size_t>(r) * c.width;
+                if (c.x >= 0 && c.x + c.width <= s.width) {
+                    // Whole cells of the common widths are copied with sizes the compiler knows.
+                    if (c.width == 8) std::memcpy(dst + c.x, src, 32);
+                    else if (c.width == 16) std::memcpy(dst + c.x, src, 64);
+                    else std::memcpy(dst + c.x, src, static_cast<size_t>(c.width) * 4);
+                    continue;
+                }
                 const int l = std::max(c.x, 0), rr = std::min(c.x + c.width, s.width);
-                if (rr > l)
-                    std::memcpy(dst + l, base + c.offset + static_cast<size_t>(r) * c.width + (l - c.x),
-                                static_cast<size_t>(rr - l) * 4);
+                if (rr > l) std::memcpy(dst + l, src + (l - c.x), static_cast<size_t>(rr - l) * 4);
             }
         }
     }
