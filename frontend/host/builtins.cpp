@@ -279,14 +279,28 @@ void TypeCommand(char* line) {
     std::fflush(stdout);
     static char block[kTypeBlock];
     std::size_t used = 0;
+    uint64_t read = 0;
+    char lastByte = '\n';
     while ((used = std::fread(block, 1, sizeof block, f)) == sizeof block) {
         std::fwrite(block, 1, used, stdout);
+        read += used;
+        lastByte = block[used - 1];
         if (rtl::pollStop()) {  // stopped: what was read so far has gone out
             used = 0;
             break;
         }
     }
-    if (used) std::fwrite(block, 1, used, stdout);
+    if (used) {
+        std::fwrite(block, 1, used, stdout);
+        read += used;
+        lastByte = block[used - 1];
+    }
+    // A read that failed part way is said after what was read, on a line of its own, at the
+    // first byte that could not be read (as the comparison says it).
+    if (std::ferror(f)) {
+        if (lastByte != '\n') std::printf("\n");
+        std::printf("Read error in %s at %llX.\n", ShowTyped(name), static_cast<unsigned long long>(read));
+    }
     std::fclose(f);
 }
 

@@ -94,13 +94,15 @@ bool ReadOnly(const struct stat& st) {
     return !(st.st_mode & S_IWOTH);
 }
 
-// The entry for `name` in `folder`, or false when it cannot be examined (a dangling link).
+// The entry for `name` in `folder`, or false when it cannot be examined. A link that cannot
+// be followed (dangling, a loop, a /proc descriptor) is described by the link itself: a system
+// entry, which normal searches leave out.
 bool Describe(const std::string& folder, const char* name, FindData* entry) {
     std::string path = folder;
     if (path.back() != '/') path += '/';
     path += name;
     struct stat st;
-    if (stat(path.c_str(), &st) != 0) return false;
+    if (stat(path.c_str(), &st) != 0 && lstat(path.c_str(), &st) != 0) return false;
     unsigned attrib = 0;
     if (S_ISDIR(st.st_mode)) {
         attrib |= ATTR_SUBDIR;

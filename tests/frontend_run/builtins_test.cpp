@@ -248,6 +248,8 @@ TEST_F(RunTest, TypePrintsTheFile) {
         {"type\tbeta.c", {"Invalid number of parameters\n"}},
         {"type Sub", {"Cannot open file: Sub\n"}},
         {"type missing.txt", {"Cannot open file: missing.txt\n"}},
+        // A read that fails: said at the first byte that could not be read.
+        {"type /proc/self/mem", {"Read error in /proc/self/mem at 0.\n"}},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(RunLine(c.line), 0) << c.line;

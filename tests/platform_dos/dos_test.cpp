@@ -77,6 +77,9 @@ protected:
 using Names = std::vector<std::string>;
 
 TEST_F(Dos, FindFirstNextPatternsAndMasks) {
+    // Links that cannot be followed are entries of their own, system entries.
+    ASSERT_EQ(symlink("loop2", (fixture_ + "/loop1").c_str()), 0);
+    ASSERT_EQ(symlink("loop1", (fixture_ + "/loop2").c_str()), 0);
     plat::dos::SetDrive(D);
     ASSERT_EQ(plat::dos::GetDrive(), D);
     const unsigned all = plat::dos::ATTR_HIDDEN | plat::dos::ATTR_SYSTEM | plat::dos::ATTR_SUBDIR;
@@ -89,6 +92,9 @@ TEST_F(Dos, FindFirstNextPatternsAndMasks) {
         {"*", 0, {"Beta.TXT", "a1.c", "a22.c", "alpha.txt", "gamma", "ro.txt"}},
         {"*.*", plat::dos::ATTR_SUBDIR, {"Beta.TXT", "a1.c", "a22.c", "alpha.txt", "gamma", "ro.txt", "sub"}},
         {"*.*", plat::dos::ATTR_HIDDEN, {".hidden", "Beta.TXT", "a1.c", "a22.c", "alpha.txt", "gamma", "ro.txt"}},
+        {"*.*", plat::dos::ATTR_SYSTEM,
+         {"Beta.TXT", "a1.c", "a22.c", "alpha.txt", "dangling", "gamma", "loop1", "loop2", "ro.txt"}},
+        {"loop?", plat::dos::ATTR_SYSTEM, {"loop1", "loop2"}},
         {"*.txt", 0, {"Beta.TXT", "alpha.txt", "ro.txt"}},
         {"A?.C", 0, {"a1.c"}},
         {"a??.c", 0, {"a1.c", "a22.c"}},
@@ -156,7 +162,6 @@ TEST_F(Dos, FindFailures) {
         {"nodir\\*.*", plat::dos::ERR_PATH_NOT_FOUND},
         {"Q:*.*", plat::dos::ERR_PATH_NOT_FOUND},
         {"E:*.*", plat::dos::ERR_PATH_NOT_FOUND},  // mapped to a folder that is not there
-        {"dangling", plat::dos::ERR_NO_MORE_FILES},
         {"sub\\", plat::dos::ERR_NO_MORE_FILES},
     };
     for (const Case& c : cases) {
@@ -165,6 +170,13 @@ TEST_F(Dos, FindFailures) {
         EXPECT_EQ(plat::dos::FindFirst(c.pattern, 0xFF, &data), c.error);
         EXPECT_EQ(plat::dos::FindNext(&data), plat::dos::ERR_NO_MORE_FILES);
     }
+    // A dangling link is found as a system entry, by the link itself; a normal search leaves
+    // it out.
+    plat::dos::FindData data;
+    EXPECT_EQ(plat::dos::FindFirst("dangling", 0, &data), plat::dos::ERR_NO_MORE_FILES);
+    ASSERT_EQ(plat::dos::FindFirst("dangling", 0xFF, &data), 0);
+    EXPECT_EQ(data.attrib & plat::dos::ATTR_SYSTEM, static_cast<unsigned>(plat::dos::ATTR_SYSTEM));
+    EXPECT_EQ(data.size, 0u);
 }
 
 TEST_F(Dos, FoundEntriesCarrySizeDateTimeAndAttributes) {
