@@ -296,8 +296,9 @@ void TypeCommand(char* line) {
         lastByte = block[used - 1];
     }
     // A read that failed part way is said after what was read, on a line of its own, at the
-    // first byte that could not be read (as the comparison says it).
-    if (std::ferror(f)) {
+    // first byte that could not be read (as the comparison says it); a read that a stop ended
+    // is no read error.
+    if (std::ferror(f) && rtl::stopCause() == rtl::STOP_NONE) {
         if (lastByte != '\n') std::printf("\n");
         std::printf("Read error in %s at %llX.\n", ShowTyped(name), static_cast<unsigned long long>(read));
     }
