@@ -13,6 +13,7 @@ namespace tessarin {
 
 using rtl::getch;
 using rtl::kbhit;
+using rtl::waitForKey;
 using rtl::stackCheck;
 
 std::int16_t lineCount = 0;
@@ -72,8 +73,7 @@ void pauseForKey() {
         std::fputs("-- more --", stderr);
         if (waits) std::fflush(stderr);
     }
-    while (!kbhit()) {
-    }
+    while (!kbhit()) waitForKey();
     getch();
     std::fputs("\n", stdout);
     lineCount = 0;

@@ -197,10 +197,16 @@ int kbhit();
 // Reads one keystroke without echo (a multi-byte key such as an arrow counts as one) and
 // returns its first byte; '\r' when there is no terminal to read.
 int getch();
-// A key source replaces the terminal (the front end's window, or a test).
+// Waits, costing no time and no wake-ups, until kbhit may find a key: one is typed, the run is
+// asked to stop, or (in the window) something else wants an answer. A caller that waits for a
+// key loops `while (!kbhit()) waitForKey();`. Returns at once where kbhit never waits.
+void waitForKey();
+// A key source replaces the terminal (the front end's window, or a test). `wait`, when set,
+// is waitForKey's; without it waitForKey returns at once and the caller polls kbhit.
 struct KeySource {
     int (*kbhit)();
     int (*getch)();
+    void (*wait)() = nullptr;
 };
 void setKeySource(const KeySource* source);  // null restores the terminal
 const KeySource* keySource();

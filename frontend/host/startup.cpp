@@ -66,7 +66,10 @@ int FlushedGetch() {
     FlushRedirect();
     return sWindowKeys->getch();
 }
-const rtl::KeySource kFlushedWindowKeys = {FlushedKbhit, FlushedGetch};
+void FlushedWait() {
+    if (sWindowKeys->wait) sWindowKeys->wait();
+}
+const rtl::KeySource kFlushedWindowKeys = {FlushedKbhit, FlushedGetch, FlushedWait};
 
 // The message loop of normal mode; the quit message's wParam is the result.
 int RunMessageLoop() {

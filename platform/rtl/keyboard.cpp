@@ -191,6 +191,19 @@ int kbhit() {
     return Ready(fd, kPollMs) ? 1 : 0;
 }
 
+void waitForKey() {
+    if (sKeySource) {
+        if (sKeySource->kbhit && sKeySource->wait) sKeySource->wait();
+        return;
+    }
+    const int fd = Terminal();
+    if (fd < 0 || !EnterWaitMode(fd)) return;
+    // One wait with no time limit; a signal ends it too (poll is never restarted), so the
+    // caller's kbhit sees a stop at once.
+    struct pollfd p{fd, POLLIN, 0};
+    poll(&p, 1, -1);
+}
+
 int getch() {
     stopPoint(SERVE_WAITING);
     if (sWaitHook) sWaitHook();

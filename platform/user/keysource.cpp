@@ -10,6 +10,7 @@
 #include <deque>
 
 #include "platform/internal/bridge.h"
+#include "platform/remote/remote.h"
 #include "platform/rtl.h"
 #include "platform/user/user_internal.h"
 #include "platform/win16/user.h"
@@ -179,6 +180,20 @@ int WindowKbhit() {
     return !sKeys.empty() || MustEnd();
 }
 
+// Waits in the display's own wait, as the idle loop does, until a key, a stop or a closing
+// comes; the windows are served before each wait, and other processes' calls are waited for
+// by the display too (their server wakes it).
+void WindowWait() {
+    for (;;) {
+        TakeBackloggedKeys();
+        if (!sKeys.empty() || MustEnd()) return;
+        Serve();
+        if (MustEnd()) return;
+        Gather(plat::remote::Pending() ? 0 : -1);
+        if (!sKeys.empty() || MustEnd()) return;
+    }
+}
+
 int WindowGetch() {
     if (sPendingScan >= 0) {
         const int scan = sPendingScan;
@@ -203,7 +218,7 @@ int WindowGetch() {
     }
 }
 
-const rtl::KeySource kWindowKeys = {WindowKbhit, WindowGetch};
+const rtl::KeySource kWindowKeys = {WindowKbhit, WindowGetch, WindowWait};
 
 }  // namespace
 

@@ -118,6 +118,26 @@ TEST(TessarinPager, CountsTheShorterFileLine) {
     EXPECT_EQ(tessarin::lineCount, 0);
 }
 
+// At the prompt the pager sleeps in the key source's wait until a key is there: no key test
+// after key test.
+int sPagerTests = 0, sPagerWaits = 0;
+int PagerKbhit() { return ++sPagerTests, sPagerWaits > 0 || sPagerTests >= 5; }  // a poller ends too
+int PagerGetch() { return ' '; }
+void PagerWait() { ++sPagerWaits; }
+TEST(TessarinPager, WaitsForTheKeyInTheKeySourcesWait) {
+    const rtl::KeySource keys{PagerKbhit, PagerGetch, PagerWait};
+    rtl::setKeySource(&keys);
+    rtl::setIoHook([](int, int, void*, unsigned count) { return static_cast<int>(count); });
+    tessarin::lineCount = 25;
+    tessarin::pauseForKey();
+    std::fflush(stdout);
+    rtl::setIoHook(nullptr);
+    rtl::setKeySource(nullptr);
+    EXPECT_EQ(sPagerTests, 2);
+    EXPECT_EQ(sPagerWaits, 1);
+    EXPECT_EQ(tessarin::lineCount, 0);
+}
+
 // A file of `lines` differing bytes against zeros.
 struct ManyDiffs {
     harness::TempDir dir;

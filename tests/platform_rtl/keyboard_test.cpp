@@ -33,6 +33,27 @@ TEST(RtlKeys, KeySourceTakesPrecedence) {
     rtl::setKeySource(nullptr);
 }
 
+// A caller waits for a key as the pager does: the key source's wait between two key tests,
+// not a test after a test; a source without a wait leaves the caller polling.
+int sWaits = 0;
+int sTests = 0;
+int KeyAfterWait() { return ++sTests, sWaits > 0; }
+void CountWait() { ++sWaits; }
+TEST(RtlKeys, WaitForKeyIsTheKeySourcesWait) {
+    const rtl::KeySource waiting{KeyAfterWait, TestGetch, CountWait};
+    rtl::setKeySource(&waiting);
+    sWaits = sTests = 0;
+    while (!rtl::kbhit()) rtl::waitForKey();
+    EXPECT_EQ(sTests, 2);
+    EXPECT_EQ(sWaits, 1);
+    const rtl::KeySource polling{KeyAfterWait, TestGetch};
+    rtl::setKeySource(&polling);
+    sWaits = sTests = 0;
+    rtl::waitForKey();  // returns at once
+    EXPECT_EQ(sTests, 0);
+    rtl::setKeySource(nullptr);
+}
+
 // Waits up to `ms` for the child's report; "" on timeout.
 std::string ReadReport(int fd, int ms = 5000) {
     std::string s;
@@ -152,6 +173,26 @@ TEST_F(RtlTerminal, ArrowKeyContinuesOnceWithoutEcho) {
     // Nothing was echoed.
     struct pollfd p{master, POLLIN, 0};
     EXPECT_EQ(poll(&p, 1, 50), 0);
+}
+
+// The wait for a key sleeps in the terminal until the key comes: one wait, however long.
+TEST_F(RtlTerminal, WaitForKeySleepsUntilTheKeyComes) {
+    const pid_t pid = Child([](int out) {
+        rtl::kbhit();  // the wait begins
+        Say(out, "W.");
+        int waits = 0;
+        while (!rtl::kbhit()) {
+            rtl::waitForKey();
+            ++waits;
+        }
+        Say(out, std::to_string(rtl::getch()) + "," + std::to_string(waits) + ".");
+    });
+    ASSERT_EQ(ReadReport(report[0]), "W.");
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    Say(master, "x");
+    EXPECT_EQ(ReadReport(report[0]), "120,1.");
+    EXPECT_EQ(Reap(pid), 0);
+    EXPECT_TRUE(Restored());
 }
 
 TEST_F(RtlTerminal, SignalsRestoreTheTerminal) {
