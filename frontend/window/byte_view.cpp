@@ -319,7 +319,8 @@ LRESULT ViewBytesCommand() {
         CloseByteView();
         return 0;
     }
-    if (tessarin::lastComparison().serial == 0 || hostRun().VORKFrontEndVersion != 0) {
+    // Not before a comparison has run, nor while a command runs (its output is being drawn).
+    if (tessarin::lastComparison().serial == 0 || hostRun().VORKFrontEndVersion != 0 || sOutput.busy == 0) {
         MessageBeep(0);
         return 0;
     }

@@ -64,6 +64,11 @@ TEST_F(ByteViewTest, GrayedUntilAComparisonRanThenOpensAtTheFirstReportLineShown
         EXPECT_FALSE(ByteViewShown());
     }
     Compare();
+    // Not while a command runs (capture is on then).
+    --sOutput.busy;
+    ViewBytesCommand();
+    ++sOutput.busy;
+    EXPECT_FALSE(ByteViewShown());
     SendMessage(hostRun().sMainWnd, WM_INITMENUPOPUP, consoleWindow().sEditMenu, 0);
     EXPECT_FALSE(MenuState(consoleWindow().sEditMenu, IDM_VIEWBYTES) & MF_GRAYED);
     const uint32_t top = TopLine();
