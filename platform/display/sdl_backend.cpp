@@ -369,6 +369,12 @@ std::string getClipboard() {
 
 void setPrimarySelection(const std::string& utf8) {
     if (!state().started) return;
+    // SDL sets the whole text as one property of one request: a mark larger than the X server
+    // takes would end the program with its error. Such a mark leaves the selection as it was.
+    if (onX11()) {
+        const size_t limit = sdlX11ClipboardLimit();
+        if (limit == 0 || utf8.size() > limit) return;
+    }
     SDL_SetPrimarySelectionText(utf8.c_str());
 }
 
