@@ -59,6 +59,11 @@ void countLines(int n) {
 }
 
 void pauseForKey() {
+    // The pause is answered, by a key or by a stop that ends the run here: the next page (of
+    // this report or of the next one) counts from nothing.
+    struct CountAgain {
+        ~CountAgain() { lineCount = 0; }
+    } countAgain;
     stackCheck();
     // The lines before the prompt are seen before it waits, wherever standard output goes,
     // and keep their place before it when both streams go to one file. Where both are one
@@ -76,7 +81,6 @@ void pauseForKey() {
     while (!kbhit()) waitForKey();
     getch();
     std::fputs("\n", stdout);
-    lineCount = 0;
 }
 
 CompareRange MakeRange(std::uint64_t start, std::uint64_t end, bool endNegative) {

@@ -184,6 +184,20 @@ void CatchStopSignals() { plat::CatchStopSignals(); }
 
 namespace {
 
+// A run that Ctrl+C or Break ended says so as terminals do: "^C" on a line of its own, shown
+// and stored after the ">" file and the clipboard have taken the run's output. A hand-off child
+// only draws it: its block takes what the command wrote.
+void SayStoppedByKey() {
+    if (rtl::stopCause() != rtl::STOP_KEY) return;
+    if (hostRun().VORKFrontEndVersion == 0) {
+        SayInRun("^C\n");
+        return;
+    }
+    std::fflush(stdout);
+    if (sOutput.count > sOutput.runStart && !sOutput.lineEnded) std::fputs("\n", stderr);
+    std::fputs("^C\n", stderr);
+}
+
 // The time a run may be stopped: from clearing the pane to the end of the command. A stop by a
 // key or a close is used up by the run it ended; a signal's stays, so the program ends after.
 struct StoppableRun {
@@ -191,6 +205,9 @@ struct StoppableRun {
         if (rtl::stopCause() != rtl::STOP_SIGNAL && !rtl::stoppable()) rtl::clearStop();
         rtl::setStoppable(true);
         rtl::setServeHook(ServeDuringRun);
+        // The run's first stop point looks at the keys, however soon after the last serve: a
+        // Ctrl+C typed before it started stops even a run that ends within a few milliseconds.
+        rtl::serveSoon();
         sViewMoved = false;
     }
     // Runs after the pane has been scrolled to the end of the output; a view the user had
@@ -227,6 +244,7 @@ int16_t RunCommandLine(LPSTR line) {
 
     if (RunBuiltin(line) != BUILTIN_NONE) {
         FreeParsedCommandLine(&cl);
+        SayStoppedByKey();
         if (sOutput.earlierDropped) {
             SayInRun(LINESTORE_EARLIER_DROPPED);
             ViewShowEnd(FALSE);
@@ -264,6 +282,7 @@ int16_t RunCommandLine(LPSTR line) {
 
     FreeExpandedNames(&cl);
     if (toggles().sRedirectToClipboard && hostRun().VORKFrontEndVersion == 0) CopyOutputToClipboard();
+    SayStoppedByKey();
     if (sOutput.earlierDropped) SayInRun(LINESTORE_EARLIER_DROPPED);
     ViewShowEnd(FALSE);
     FreeParsedCommandLine(&cl);

@@ -28,6 +28,18 @@ int CtrlCAtFirstWait() {
 int WindowGetch() { return plat::WindowKeySource()->getch(); }
 const rtl::KeySource kCtrlCAtFirstWait = {CtrlCAtFirstWait, WindowGetch};
 
+// The clipboard's OEM text up to its NUL.
+std::string ClipboardText() {
+    std::string text;
+    if (!OpenClipboard(hostRun().sMainWnd)) return "<no clipboard>";
+    if (const HANDLE block = GetClipboardData(CF_OEMTEXT)) {
+        text = static_cast<const char*>(GlobalLock(block));
+        GlobalUnlock(block);
+    }
+    CloseClipboard();
+    return text;
+}
+
 class StopTest : public RunTest {
 protected:
     void SetUp() override {
@@ -50,26 +62,39 @@ protected:
 
 TEST_F(StopTest, CtrlCAtMoreEndsTheReportAsExit130WithTheLinesSoFarKept) {
     DifferEverywhere(4096);
+    toggles().sRedirectToClipboard = 1;
     rtl::setKeySource(&kCtrlCAtFirstWait);
     EXPECT_EQ(RunLine("m.bin c.bin >out.txt"), 130);
+    toggles().sRedirectToClipboard = 0;
     EXPECT_EQ(sWaits > 0, true);
     const Lines stored = StoredLines();
-    // The banner, the header and the lines up to the first pause, the prompt unfinished.
-    ASSERT_FALSE(stored.empty());
-    EXPECT_EQ(stored.back(), "-- more --");
+    // The banner, the header and the lines up to the first pause, the prompt, then "^C" on a
+    // line of its own as terminals show a stop.
+    ASSERT_GE(stored.size(), 2u);
+    EXPECT_EQ(stored[stored.size() - 2], "-- more --\n");
+    EXPECT_EQ(stored.back(), "^C\n");
     EXPECT_EQ(std::count_if(stored.begin(), stored.end(), [](const std::string& l) { return l.find("    61     62") != std::string::npos; }),
               18);
-    // Every finished line is in the redirect file; nothing after the stop.
-    std::string finished;
-    for (std::size_t i = 0; i + 1 < stored.size(); ++i) finished += stored[i];
+    // Every line the command finished is in the redirect file, and on the clipboard; nothing
+    // after the stop, and no "^C".
+    std::string finished, copied;
+    for (std::size_t i = 0; i + 2 < stored.size(); ++i) {
+        finished += stored[i];
+        copied += stored[i].substr(0, stored[i].size() - 1) + "\r\n";
+    }
     EXPECT_EQ(ReadFile(drive.work / "out.txt"), finished);
+    EXPECT_EQ(ClipboardText(), copied + "-- more --\r\n");
     EXPECT_EQ(rtl::stopStatus(), 0);  // used up by the run it ended
 
-    // The front end goes on: the next line runs to its end.
+    // The front end goes on: the next report, of 5 lines, runs to its end without a pause
+    // (the stop answered the pause as a key would).
     rtl::setKeySource(nullptr);
-    WriteFile(drive.work / "x.bin", "x");
-    EXPECT_EQ(RunLine("x.bin x.bin"), 0);
+    WriteFile(drive.work / "five.bin", "abcde");
+    WriteFile(drive.work / "other.bin", "vwxyz");
+    EXPECT_EQ(RunLine("five.bin other.bin"), 0);
+    EXPECT_EQ(StoredText().find("-- more --"), std::string::npos);
     EXPECT_NE(StoredText().find("Thanks for using"), std::string::npos);
+    EXPECT_EQ(StoredText().find("^C"), std::string::npos);
 }
 
 TEST_F(StopTest, CtrlCEndsAComparisonOfGigabytesWithNoDifference) {
@@ -96,9 +121,11 @@ TEST_F(StopTest, CtrlCEndsTypeOfALargeAndOfAnEndlessFile) {
         headless::KeyPress('C', headless::MOD_CTRL);
         EXPECT_EQ(RunLine(line), 0) << line;
         EXPECT_LT(sOutput.count, 400000u) << line;
-        // What was typed out before the stop is kept, line for line.
+        // What was typed out before the stop is kept, line for line, and "^C" after it.
         const Lines stored = StoredLines();
-        for (std::size_t i = 0; i + 1 < stored.size() && std::string(line) == "type big.txt"; ++i)
+        ASSERT_GE(stored.size(), 2u) << line;
+        EXPECT_EQ(stored.back(), "^C\n") << line;
+        for (std::size_t i = 0; i + 2 < stored.size() && std::string(line) == "type big.txt"; ++i)
             ASSERT_EQ(stored[i], "line " + std::to_string(i) + "\n");
     }
 }
