@@ -5,7 +5,7 @@
 # and Edit > Copy, since built-ins never copy to the clipboard themselves); Redirect to Clipboard
 # chosen from the File menu by keyboard puts a comparison's output on the host clipboard; a
 # wildcard, > and >> files; a comparison that pages waits until a key is typed into the window;
-# the three display modes from the Display menu; closing the window ends the program with
+# the three display modes from the Display menu, each redrawing the pane at once; closing the window ends the program with
 # status 0, also while a command waits at "-- more --" (the run stops there), and the redirect
 # file keeps every finished line.
 #   usage: vork_commands.sh <build-dir> <source-dir>
@@ -281,17 +281,15 @@ wait_clip "Thanks for using Tessarin"
 [ "$(cat out.txt)" = "$(printf '%s\n%s' "$first" "$first")" ] && ok ">> file appends" || bad ">> out.txt: $(cat out.txt)"
 
 # ---- The display modes from the menu -------------------------------------------------------
-# The pane keeps its glyphs until it is redrawn, so each mode is looked at after a new run.
+# A mode chosen redraws the pane at once: each is looked at right after the choice.
 type_line "type chars.txt"
 settle "$work/before.png"
 pane_shot "$work/mode-initial.png"
 for mode in a c o; do
     menu d "09-display-menu-$mode" "$mode"
-    pane_shot "$work/mode-$mode-unchanged.png"
-    cmp -s "$work/mode-$mode-unchanged.png" "$work/mode-initial.png" || cp "$work/mode-$mode-unchanged.png" "$shots/10-changed-early-$mode.png"
-    xdo key Return
-    settle "$work/mode-$mode-unchanged.png" || true
+    settle "$work/mode-initial.png" || true
     pane_shot "$work/mode-$mode.png"
+    cmp -s "$work/mode-$mode.png" "$work/mode-initial.png" && cp "$work/mode-$mode.png" "$shots/10-not-redrawn-$mode.png"
     cp "$work/mode-$mode.png" "$work/mode-initial.png"
     shot "10-display-$mode"
 done
@@ -301,8 +299,8 @@ if ! cmp -s "$work/mode-a.png" "$work/mode-c.png" && ! cmp -s "$work/mode-c.png"
 else
     bad "the display modes look the same"
 fi
-ls "$shots"/10-changed-early-* >/dev/null 2>&1 && bad "a display mode redrew the pane before the next run" ||
-    ok "a display mode leaves the shown lines as they are until the next run"
+ls "$shots"/10-not-redrawn-* >/dev/null 2>&1 && bad "a display mode left the pane as it was" ||
+    ok "a display mode redraws the shown lines at once"
 close_vork "closing the window again ends with status 0"
 
 # ---- Closed while the command waits at "-- more --": the run stops there, the file keeps every
