@@ -5,8 +5,9 @@
 # and Edit > Copy, since built-ins never copy to the clipboard themselves); Redirect to Clipboard
 # chosen from the File menu by keyboard puts a comparison's output on the host clipboard; a
 # wildcard, > and >> files; a comparison that pages waits until a key is typed into the window;
-# the three display modes from the Display menu, each redrawing the pane at once; closing the window ends the program with
-# status 0, also while a command waits at "-- more --" (the run stops there), and the redirect
+# the three display modes from the Display menu, each redrawing the pane at once; closing the
+# window ends the program with status 0, also while a command waits at "-- more --" (the run
+# stops there), and the redirect
 # file keeps every finished line.
 #   usage: vork_commands.sh <build-dir> <source-dir>
 # Screenshots stay in <build-dir>/e2e-shots/vork_commands/.

@@ -2,7 +2,8 @@
 # The real vork window's popup menus under Xvfb are windows of their own on the screen:
 #  - a popup is an override-redirect window of its own, shown below its title;
 #  - with the window near the screen's bottom the Display menu opens above its title and
-#    stays on the screen; near the right edge it is moved left to stay on it;
+#    stays on the screen; near the right edge it is moved left to stay on it; on a window
+#    smaller than the menu it is shown whole;
 #  - its items answer the mouse there (a click chooses one: the check mark moves), a press on
 #    the title dragged into the popup and let go on an item chooses it, and the keys work;
 #  - under openbox, with the window near the bottom, the same (the frame's title bar between).
@@ -156,7 +157,26 @@ fi
 xdo key Escape Escape
 wait_popup no
 
+# A window smaller than the menu: the popup is not cut at the window's edge.
+xdo windowmove "$wid" 100 100
+xdo windowsize "$wid" 400 120
+sleep 0.5
+read -r _ _ _ height <<<"$(xwininfo -id "$wid" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+    /^ *Width:/ { w = $NF } /^ *Height:/ { h = $NF } END { print x, y, w, h }')"
+where
+click_display
+if wait_popup yes; then
+    shot small-window
+    [ $((PY + PH)) -gt $((Y + height)) ] && ok "a popup taller than the window (${PH} px, the window ${height}) is shown whole" ||
+        bad "the popup ends within the window: $PY+$PH, the window $Y+$height"
+else
+    bad "no popup on the small window"
+fi
+xdo key Escape Escape
+wait_popup no
+
 close_vork "vork ends when closed"
+rm -f "$XDG_CONFIG_HOME/vork/win.ini"  # the next start opens at the default size, not the small one
 
 # ---- Under openbox: the same place near the screen's bottom, the frame's title bar above ----
 openbox --sm-disable >"$work/openbox.log" 2>&1 &
