@@ -11,8 +11,10 @@ namespace plat::dos {
 // Reads `dosPath` ("C:\a\b", "a/b", "\a", "D:x") as a DOS path and returns its host path;
 // an empty path (or a bare "D:") is the current directory of its drive. A ".." that would
 // climb above the drive's root is dropped, as DOS does; every other ".." is kept for the file
-// system to resolve. Empty for a drive that no folder is mapped to.
-std::string Resolve(const std::string& dosPath);
+// system to resolve. Empty for a drive that no folder is mapped to. With `ignoreCase`, a part
+// that is not there as written stands for the one entry of its folder whose name matches it
+// without regard to case (as DOS names are read); with none or several, it stays as written.
+std::string Resolve(const std::string& dosPath, bool ignoreCase);
 
 // The drive a name begins with ("D:...", 1 = A:), 0 when it begins with no drive letter.
 int DriveOf(const std::string& name);
@@ -34,6 +36,9 @@ std::u32string NameCodePoints(const std::string& hostName, NameCodePage set);
 // folder `folder`: the first of its readings that exists there, else its UTF-8. "." and ".."
 // stay themselves.
 std::string HostPart(const std::string& folder, const std::string& part);
+// HostPart, and where that names nothing in `folder`, the one entry there whose name matches
+// it without regard to (ASCII) case; with none or several, HostPart's name.
+std::string HostPartIgnoringCase(const std::string& folder, const std::string& part);
 // A name as written on Linux (only '/' separates its parts), part by part as HostPart reads it
 // from the working folder or the root.
 std::string HostFormAsWritten(const std::string& text);

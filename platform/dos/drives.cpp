@@ -122,7 +122,7 @@ bool ValidDrive(int drive) {
 
 }  // namespace
 
-std::string Resolve(const std::string& dosPath) {
+std::string Resolve(const std::string& dosPath, bool ignoreCase) {
     DriveTable& table = Table();
     size_t at = 0;
     int drive = table.current;
@@ -150,7 +150,8 @@ std::string Resolve(const std::string& dosPath) {
             --depth;
         } else {
             ++depth;
-            part = HostPart(HostPath(drive, parts), part);
+            const std::string folder = HostPath(drive, parts);
+            part = ignoreCase ? HostPartIgnoringCase(folder, part) : HostPart(folder, part);
         }
         parts.push_back(std::move(part));
     }

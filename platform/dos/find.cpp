@@ -202,7 +202,7 @@ int FindFirst(const char* pattern, unsigned attributes, FindData* out) {
     if (written) rc = Search(hostFolder, namePart, attributes, &found);
     if (rc != ERR_NONE && (HasDosSyntax(text) || !written)) {
         Split(text, "\\/:", &folder, &namePart);
-        const std::string host = Resolve(folder);
+        const std::string host = Resolve(folder, HasDosSyntax(text));
         found.clear();
         rc = host.empty() ? ERR_PATH_NOT_FOUND : Search(host, namePart, attributes, &found);
     }

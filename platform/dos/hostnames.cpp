@@ -2,6 +2,9 @@
 // UTF-8. A stored name that is not UTF-8 is read as Latin-1; a name given in the program's set
 // is looked for as UTF-8 first, then as Latin-1 bytes (so such a name is found again byte for
 // byte), then as the bytes given (a host name handed through unchanged).
+#include <dirent.h>
+
+#include <cctype>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -141,6 +144,32 @@ std::string HostPart(const std::string& folder, const std::string& part) {
     for (const std::string& name : candidates)
         if (Exists(prefix + name)) return name;
     return candidates[0];  // nothing of the name yet: it will be made in UTF-8
+}
+
+std::string HostPartIgnoringCase(const std::string& folder, const std::string& part) {
+    const std::string exact = HostPart(folder, part);
+    if (exact.empty() || exact == "." || exact == "..") return exact;
+    std::string prefix = folder.empty() ? std::string(".") : folder;
+    if (prefix.back() != '/') prefix += '/';
+    if (Exists(prefix + exact)) return exact;
+    DIR* dir = opendir(prefix.c_str());
+    if (!dir) return exact;
+    auto sameLetters = [](const std::string& a, const char* b) {
+        std::size_t i = 0;
+        for (; i < a.size() && b[i]; ++i)
+            if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+                return false;
+        return i == a.size() && !b[i];
+    };
+    std::string match;
+    int matches = 0;
+    while (const dirent* entry = readdir(dir)) {
+        if (!sameLetters(exact, entry->d_name)) continue;
+        match = entry->d_name;
+        if (++matches > 1) break;
+    }
+    closedir(dir);
+    return matches == 1 ? match : exact;
 }
 
 std::string HostFormAsWritten(const std::string& text) {

@@ -48,7 +48,8 @@ std::string ToHostPath(const char* name) {
     const std::string text(name);
     const std::string written = HostFormAsWritten(text);
     if (ExistsAsWritten(written)) return AsWritten(written);
-    const std::string resolved = Resolve(text);
+    // A DOS-style name is read as DOS reads names, without regard to case; a Linux one stays exact.
+    const std::string resolved = Resolve(text, HasDosSyntax(text));
     // "/x" names the host's /x unless the current drive has an x at its root.
     if (!HasDosSyntax(text) && (resolved.empty() || !ExistsAsWritten(resolved))) return AsWritten(written);
     return resolved;

@@ -106,7 +106,8 @@ TEST_F(Dos, FindFirstNextPatternsAndMasks) {
         {"sub\\*.c", 0, {"inner.c", "x.c"}},
         {"sub/*.*", all, {".", "..", "deeper", "inner.c", "x.c"}},
         {"D:sub\\*.*", plat::dos::ATTR_SUBDIR, {".", "..", "deeper", "inner.c", "x.c"}},
-        {"d:\\SUB\\*.*", 0, {}},  // the host's names are exact; only the pattern ignores case
+        {"d:\\SUB\\*.*", 0, {"inner.c", "x.c"}},  // a DOS path's folder is found without regard to case
+        {"data/../SUB/*.*", 0, {}},  // a Linux path's names stay exact
         {"sub\\deeper\\*.*", plat::dos::ATTR_SUBDIR, {".", ".."}},
         {"sub\\deeper\\..\\..\\a*.c", 0, {"a1.c", "a22.c"}},
     };
@@ -308,6 +309,47 @@ TEST_F(Dos, NamesAsWrittenComeBeforeDosPaths) {
     ASSERT_TRUE(plat::dos::GetCurrentDirectory(0, &text));
     EXPECT_EQ(text, "D:\\sub");
     EXPECT_EQ(Cwd(), fixture_ + "/sub");
+}
+
+// A DOS-style name (a drive letter or backslashes) that is not there as written is the one
+// file whose name matches it without regard to case, part by part; with two such names, or for
+// a Linux path, the name stays exact. A file to be written is an existing match, else the name
+// as written.
+TEST_F(Dos, DosNamesAreFoundWithoutRegardToCase) {
+    plat::dos::SetDrive(D);
+    File("m.bin", "em");
+    mkdir((fixture_ + "/Deep").c_str(), 0755);
+    File("Deep/Inner.Txt", "inner");
+    File("twice.txt", "lower");
+    File("TWICE.txt", "upper");
+    const struct {
+        const char* name;
+        const char* text;
+    } cases[] = {
+        {"D:\\M.BIN", "em"},
+        {"\\m.BIN", "em"},
+        {"deep\\inner.txt", "inner"},
+        {"D:\\DEEP\\INNER.TXT", "inner"},
+        {"D:\\twice.txt", "lower"},   // there as written
+        {"D:\\Twice.txt", "<none>"},  // two names match
+        {"M.BIN", "<none>"},            // a Linux path
+        {"deep/inner.txt", "<none>"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ReadAll(c.name), c.text) << c.name;
+    EXPECT_EQ(Find("D:\\DEEP\\*.TXT", 0), (Names{"Inner.Txt"}));
+    ASSERT_EQ(plat::dos::ChangeDirectory("D:\\DEEP"), 0);
+    EXPECT_EQ(Cwd(), fixture_ + "/Deep");
+    ASSERT_EQ(plat::dos::ChangeDirectory("D:\\"), 0);
+    // Writing: an existing match is written, else the name as written is made.
+    for (const char* name : {"D:\\DEEP\\INNER.TXT", "D:\\DEEP\\NEW.TXT"}) {
+        std::FILE* f = rtl::fopen(name, "w");
+        ASSERT_NE(f, nullptr) << name;
+        std::fputs("written", f);
+        std::fclose(f);
+    }
+    EXPECT_EQ(ReadAll("D:\\Deep\\Inner.Txt"), "written");
+    struct stat st;
+    EXPECT_EQ(stat((fixture_ + "/Deep/NEW.TXT").c_str(), &st), 0);
 }
 
 TEST_F(Dos, EachDriveKeepsItsOwnCurrentDirectory) {
