@@ -322,16 +322,21 @@ void present(int id, const Surface& image) {
     if (Window* w = find(id)) present(*w, image);
 }
 
-// The largest text SDL's own X11 clipboard can carry (it sets the whole text as one property
-// of one request); 0 when there is no window to ask about its display.
-size_t sdlX11ClipboardLimit() {
+// The Xlib display of the windows, when they are on X11 and there is one; else null.
+void* x11DisplayOfWindows() {
     for (auto& [id, w] : state().windows) {
         SDL_SysWMinfo info;
         SDL_VERSION(&info.version);
-        if (SDL_GetWindowWMInfo(w.window, &info) && info.subsystem == SDL_SYSWM_X11)
-            return x11::maxPropertyBytes(info.info.x11.display);
+        if (SDL_GetWindowWMInfo(w.window, &info) && info.subsystem == SDL_SYSWM_X11) return info.info.x11.display;
     }
-    return 0;
+    return nullptr;
+}
+
+// The largest text SDL's own X11 clipboard can carry (it sets the whole text as one property
+// of one request); 0 when there is no window to ask about its display.
+size_t sdlX11ClipboardLimit() {
+    void* display = x11DisplayOfWindows();
+    return display ? x11::maxPropertyBytes(display) : 0;
 }
 
 void setClipboard(const std::string& utf8) {
