@@ -66,7 +66,9 @@ xdotool search --onlyvisible --name '^About VORK$' >/dev/null && bad "Enter did 
 close_vork "vork ends when closed"
 
 # ---- Under openbox: placement, stacking, size ----------------------------------------------
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
+mkdir -p "$work/wm"
+# The window managers keep their logs and sockets in the work folder.
+HOME=$work/wm XDG_CACHE_HOME=$work/wm openbox --sm-disable >"$work/openbox.log" 2>&1 &
 wm_pid=$!
 sleep 1
 start_vork
@@ -105,7 +107,7 @@ wm_pid=
 
 # ---- Under i3: a tiling window manager floats the box over the window ----------------------
 printf '# i3 config file (v4)\nfont pango:monospace 8\n' >"$work/i3.conf"
-i3 -c "$work/i3.conf" >"$work/i3.log" 2>&1 &
+XDG_RUNTIME_DIR=$work/wm i3 -c "$work/i3.conf" >"$work/i3.log" 2>&1 &
 wm_pid=$!
 sleep 1
 start_vork

@@ -179,7 +179,8 @@ close_vork "vork ends when closed"
 rm -f "$XDG_CONFIG_HOME/vork/win.ini"  # the next start opens at the default size, not the small one
 
 # ---- Under openbox: the same place near the screen's bottom, the frame's title bar above ----
-openbox --sm-disable >"$work/openbox.log" 2>&1 &
+mkdir -p "$work/wm"  # openbox keeps its log there
+HOME=$work/wm XDG_CACHE_HOME=$work/wm openbox --sm-disable >"$work/openbox.log" 2>&1 &
 wm_pid=$!
 trap 'kill $wm_pid 2>/dev/null' EXIT
 sleep 1
