@@ -141,18 +141,23 @@ cold_row() {  # name master check goal
 echo "processors: $(nproc) of $(nproc --all); load average: $(cut -d' ' -f1-3 /proc/loadavg); medians of $runs runs"
 printf '%-44s %9s %9s %9s %9s %9s %9s\n' "" tessarin cmp mapped reads blocks "peak MiB"
 
-row "256 MiB, a difference every 64 KiB" 0.4 "$work/big.bin" "$work/big_64k.bin" -l 1.3 mapped
-row "256 MiB, identical" 0.35 "$work/big.bin" "$work/big_same.bin" "" 1.3 mapped
-row "8 MiB, every byte differs" 0.5 "$work/small_a.bin" "$work/small_b.bin" -l 1.3 mapped
+row "256 MiB, a difference every 64 KiB" 0.4 "$work/big.bin" "$work/big_64k.bin" -l 1.1 mapped
+row "256 MiB, identical" 0.35 "$work/big.bin" "$work/big_same.bin" "" 1.1 mapped
+row "8 MiB, every byte differs" 0.5 "$work/small_a.bin" "$work/small_b.bin" -l 1.1 mapped
 
 if ((large_mib > 0)); then
-    # Large blocks: the pages of both files are cached large. cp's copies are cached small.
+    # Large blocks: the pages of both files are cached large, where the system has free large
+    # pages (it is asked to make them first, when this may). cp's copies are cached small.
+    [[ -w /proc/sys/vm/compact_memory ]] && echo 1 >/proc/sys/vm/compact_memory
     large() { for ((k = 0; k < large_mib / 256; k++)); do cat "$work/big.bin"; done | dd of="$1" bs=64M iflag=fullblock status=none; }
     large "$work/large.bin"
+    head -c 1G "$work/large.bin" | dd of="$work/mid.bin" bs=64M iflag=fullblock status=none
+    dd if="$work/mid.bin" of="$work/mid_same.bin" bs=64M status=none
     large "$work/large_same.bin"
     cp "$work/large.bin" "$work/large_cp.bin"
     cp "$work/large_same.bin" "$work/large_cp_same.bin"
     row "$large_mib MiB identical, warm" - "$work/large.bin" "$work/large_same.bin" "" 1.1 mapped 0.8
+    row "1024 MiB identical, warm" - "$work/mid.bin" "$work/mid_same.bin" "" 1.1 mapped
     row "$large_mib MiB identical, small pages (by cp)" - "$work/large_cp.bin" "$work/large_cp_same.bin" "" 1.2 best
     cold_row "$large_mib MiB identical, cold cache" "$work/large.bin" "$work/large_same.bin" 1.1
 fi

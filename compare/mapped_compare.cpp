@@ -13,6 +13,11 @@
 // given back several at a time, neighbours in one stretch: the pages held stay a few windows'
 // worth, however far the workers run ahead of the report.
 //
+// A window that the workers scanned whole without a difference needs no slot of the report's:
+// over equal bytes the workers run on, however late the report's thread comes to them (on a
+// busy machine it may wait long for a processor). Only a window with something to report
+// waits for its slot.
+//
 // A file whose cached pages are small is mapped a few pages at a fault, which costs more than
 // copying them: the workers read its windows into buffers of their own instead, each file as
 // its probe says. Files that are not in memory yet are read ahead of the workers by a reader
@@ -252,10 +257,16 @@ struct ScanAhead {
     std::vector<std::thread> readers;       // one for each file, when readAhead
 
     std::mutex lock;
-    std::condition_variable workWaiting;  // a window may be taken, or the scan stops
+    // One for each slot: the window that may take it next is free to, or the scan stops.
+    std::unique_ptr<std::condition_variable[]> slotFree;
     std::condition_variable slotReady;    // the windows the report waits for are finished
     std::uint64_t awaitedFrom = UINT64_MAX, awaitedTo = 0;  // those windows, while it waits
     std::vector<Slot> slots;
+    // Windows scanned whole without a difference: they need no slot, so the workers run
+    // ahead over equal bytes however late the report's thread comes to them.
+    std::vector<unsigned char> clean;
+    std::vector<std::unique_ptr<Difference[]>> scratch;  // each worker's, for the window it scans
+    int slotWaiters = 0;  // workers waiting for the slot of their window
     std::uint64_t next = 0;      // the next window a worker takes
     std::uint64_t released = 0;  // windows the report is done with
     bool stop = false;
@@ -312,10 +323,11 @@ struct ScanAhead {
         held.lock();
     }
 
-    // Whether windows [from, to] are finished; `to` less than a round of slots past `from`.
+    // Whether windows [from, to] are finished; `from` the report's next, `to` less than a
+    // round of slots past it (so a ready slot is theirs).
     bool Finished(std::uint64_t from, std::uint64_t to) const {
         for (std::uint64_t k = from; k <= to; ++k)
-            if (!slots[k % slots.size()].ready) return false;
+            if (!clean[k] && !slots[k % slots.size()].ready) return false;
         return true;
     }
 
@@ -323,7 +335,7 @@ struct ScanAhead {
     // as well: every wake-up takes a processor from the workers.
     void AwaitWindow(std::uint64_t k) {
         std::unique_lock<std::mutex> held(lock);
-        if (slots[k % slots.size()].ready) return;
+        if (Finished(k, k)) return;
         std::uint64_t to = k + kAwaitedWindows - 1;
         if (to >= k + slots.size()) to = k + slots.size() - 1;
         if (to >= windows) to = windows - 1;
@@ -412,14 +424,17 @@ struct ScanAhead {
         return false;
     }
 
+    // A worker: takes the next window and scans it. A window with differences, an error or
+    // more differences than it records waits for its slot, which is free once the report is
+    // less than a round of slots behind it; the lowest window the report waits for always
+    // has its slot, so the report always moves on.
     void Work(std::size_t index) {
         const Buffers own = BuffersOf(index);
+        std::unique_ptr<Difference[]>& found = scratch[index];
         std::unique_lock<std::mutex> held(lock);
         for (;;) {
-            workWaiting.wait(held, [this] { return stop || next >= windows || next < released + slots.size(); });
             if (stop || next >= windows) return;
             const std::uint64_t k = next++;
-            Slot& slot = slots[k % slots.size()];
             held.unlock();
             if (readAhead && k % aheadWindows == 0) readerWaiting.notify_all();
             Piece result;
@@ -427,14 +442,25 @@ struct ScanAhead {
                 WindowPair w;
                 result.error = Map(files, Begin(k), End(k), w, sources, own, HolesIn(Begin(k), End(k)));
                 result.stoppedAt = Begin(k);
-                if (result.error == COMPARE_DONE) result = Scan(files, w, Begin(k), End(k), slot.found.get(), piece);
+                if (result.error == COMPARE_DONE) result = Scan(files, w, Begin(k), End(k), found.get(), piece);
             }
-            held.lock();
-            slot.piece = result;
-            slot.ready = true;
             // A window scanned whole is done with; the rest of one is scanned by the report.
-            if (result.error == COMPARE_DONE && result.stoppedAt >= End(k)) Done(k, held);
+            const bool whole = result.error == COMPARE_DONE && result.stoppedAt >= End(k);
+            held.lock();
+            if (whole && result.found == 0) {
+                clean[k] = 1;
+            } else {
+                ++slotWaiters;
+                slotFree[k % slots.size()].wait(held, [this, k] { return stop || k < released + slots.size(); });
+                --slotWaiters;
+                if (stop) return;
+                Slot& slot = slots[k % slots.size()];
+                slot.found.swap(found);
+                slot.piece = result;
+                slot.ready = true;
+            }
             if (k >= awaitedFrom && k <= awaitedTo && Finished(awaitedFrom, awaitedTo)) slotReady.notify_one();
+            if (whole) Done(k, held);
         }
     }
 
@@ -443,7 +469,7 @@ struct ScanAhead {
             std::lock_guard<std::mutex> held(lock);
             stop = true;
         }
-        workWaiting.notify_all();
+        for (std::size_t i = 0; slotFree && i < slots.size(); ++i) slotFree[i].notify_all();
         readerWaiting.notify_all();
         for (std::thread& t : workers) t.join();
         for (std::thread& t : readers) t.join();
@@ -524,6 +550,9 @@ CompareResult CompareMapped(std::FILE* master, std::FILE* check, std::uint64_t s
     // Results of windows scanned ahead: a slow worker holds up the report, not the others.
     scan.slots.resize(static_cast<std::size_t>(4 * workers));
     for (Slot& slot : scan.slots) slot.found.reset(new Difference[g.piece]);
+    scan.slotFree.reset(new std::condition_variable[scan.slots.size()]);
+    for (std::uint64_t i = 0; i < workers; ++i) scan.scratch.emplace_back(new Difference[g.piece]);
+    scan.clean.assign(workers ? static_cast<std::size_t>(scan.windows) : 0, 0);
     if (scan.sources.readMaster || scan.sources.readCheck) {
         // Page-aligned buffers: the system copies file data into them fastest.
         const std::size_t bytes = (2 * scan.windowBytes + 4095) / 4096 * 4096;
@@ -565,16 +594,24 @@ CompareResult CompareMapped(std::FILE* master, std::FILE* check, std::uint64_t s
         Piece piece;
         piece.stoppedAt = begin;
         if (!scan.slots.empty()) {
-            Slot& slot = scan.slots[k % scan.slots.size()];
             scan.AwaitWindow(k);
-            piece = slot.piece;
-            if (!report.Lines(begin, slot.found.get(), piece.found)) return COMPARE_WRITE_ERROR;
+            bool waiters;
+            Slot& slot = scan.slots[k % scan.slots.size()];
+            if (scan.clean[k]) {
+                piece.stoppedAt = end;
+            } else {
+                piece = slot.piece;
+                if (!report.Lines(begin, slot.found.get(), piece.found)) return COMPARE_WRITE_ERROR;
+            }
             {
                 std::lock_guard<std::mutex> held(scan.lock);
                 slot.ready = false;
                 ++scan.released;
+                waiters = scan.slotWaiters > 0;
             }
-            scan.workWaiting.notify_one();
+            // The window that may now take this slot is the one a round past this; windows
+            // further rounds on may wait for the slot too, so all of them are woken.
+            if (waiters) scan.slotFree[k % scan.slots.size()].notify_all();
         }
         if (piece.error != COMPARE_DONE) {
             report.errorAt = piece.stoppedAt;

@@ -202,4 +202,26 @@ TEST(TessarinAgreement, ExitFromThePagerJoinsTheWorkers) {
     EXPECT_EQ(threads, threadsBefore);
 }
 
+// While the report waits at a pause, the workers run on over equal windows, and windows with
+// differences a round of slots apart (the same slot) wait for it together; each is reported
+// in its turn. Three workers have twelve slots.
+TEST(TessarinAgreement, WindowsThatShareASlotAreReportedInTurn) {
+    harness::TempDir dir;
+    const std::size_t window = 8192;
+    std::string m(60 * window, 'a');
+    std::string c = m;
+    for (std::size_t i = 0; i < 30; ++i) c[i] = 'b';  // the first pause comes in window 0
+    for (const std::size_t k : {1, 13, 25, 37, 49}) c[k * window + 5] = 'c';
+    const std::string mp = dir.Write("m", m), cp = dir.Write("c", c);
+    harness::GeometryScope scope({true, window, 0, 2, 3});
+    harness::RunOptions options;
+    options.onKey = [](int) { std::this_thread::sleep_for(std::chrono::milliseconds(50)); };
+    tessarin::lineCount = 0;
+    std::int16_t count = 1;
+    const std::string expected = ByteAtATime(m, c, 0, 0, count) + kThanks;
+    const harness::Run run = RunCommand({mp, cp}, options);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(AfterBanner(run), expected);
+}
+
 }  // namespace
