@@ -6,6 +6,7 @@
 
 #include "frontend/window/pane_message.h"
 #include "frontend/window/prompt_line.h"
+#include "frontend/window/utf8_text.h"
 #include "frontend/host/state.h"
 
 namespace {
@@ -42,7 +43,9 @@ std::string DroppedName(const std::string& path) {
 }
 
 void DropFiles(HDROP drop) {
-    const UINT length = DragQueryFile(drop, 0, nullptr, 0);
+    // In the UTF-8 mode the command line holds the name as the file system has it.
+    const auto query = PaneShowsUtf8() ? DragQueryFileUtf8 : DragQueryFile;
+    const UINT length = query(drop, 0, nullptr, 0);
     if (length == 0) {
         DragFinish(drop);
         // Said in the pane, not in a box: a box would take the window's keys until answered.
@@ -50,7 +53,7 @@ void DropFiles(HDROP drop) {
         return;
     }
     std::vector<char> path(static_cast<std::size_t>(length) + 1);
-    DragQueryFile(drop, 0, path.data(), length + 1);
+    query(drop, 0, path.data(), length + 1);
     DragFinish(drop);
     const HWND edit = CommandFocusWindow();
     InsertAtCaret(edit, DroppedName(path.data()));

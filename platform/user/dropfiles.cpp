@@ -86,6 +86,24 @@ UINT DragQueryFile(HDROP drop, UINT index, LPSTR out, UINT size) {
     return static_cast<UINT>(ansi.size());
 }
 
+UINT DragQueryFileUtf8(HDROP drop, UINT index, LPSTR out, UINT size) {
+    const char* path = static_cast<const char*>(GlobalLock(drop));
+    if (!path) return 0;
+    const std::string utf8(path);
+    GlobalUnlock(drop);
+    if (index == 0xFFFF) return 1;
+    if (index != 0) return 0;
+    for (const char c : utf8)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) return 0;
+    if (out && size > 0) {
+        const std::size_t room = static_cast<std::size_t>(size) - 1;
+        const std::size_t n = utf8.size() < room ? utf8.size() : room;
+        std::memcpy(out, utf8.data(), n);
+        out[n] = '\0';
+    }
+    return static_cast<UINT>(utf8.size());
+}
+
 void DragFinish(HDROP drop) {
     if (plat::user::Drops().erase(drop)) GlobalFree(drop);
 }

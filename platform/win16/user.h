@@ -193,6 +193,9 @@ void DragAcceptFiles(HWND wnd, BOOL accept);
 // Windows-1252 text in `out` (at most size - 1 bytes, size 0 asks for the length). 0 when the
 // path holds a character that the set lacks or a control character: no name could be typed then.
 UINT DragQueryFile(HDROP drop, UINT index, LPSTR out, UINT size);
+// Beyond the 16-bit platform: the dropped file's host path as it is (UTF-8), for a window that
+// holds UTF-8 text; 0 for a path with a control character.
+UINT DragQueryFileUtf8(HDROP drop, UINT index, LPSTR out, UINT size);
 void DragFinish(HDROP drop);
 
 // Control notifications (HIWORD of a WM_COMMAND's lParam) and edit control messages.

@@ -217,6 +217,17 @@ TEST_F(Utf8ModeTest, ALineTypedInAnyScriptRunsAndOpensTheFileSoNamed) {
     EXPECT_EQ(sizeEnds[0], sizeEnds[1]);
 }
 
+TEST_F(Utf8ModeTest, ADroppedFileKeepsEveryCharacterOfItsName) {
+    const std::string path = File("\xE6\x97\xA5\xF0\x9F\x98\x80.txt", "x\n");  // 日😀.txt
+    Open();
+    Choose(kDisplayMenu, kUtf8Item);
+    SetWindowText(consoleWindow().sEditWnd, "type");
+    SendMessage(consoleWindow().sEditWnd, EM_SETSEL, 0, MAKELONG(4, 4));
+    headless::DropFile(hostRun().sMainWnd, path);
+    Pump();
+    EXPECT_EQ(EditText(), "type " + path);
+}
+
 TEST_F(Utf8ModeTest, HistoryIsKeptInUtf8AndShownInTheModesSet) {
     std::filesystem::create_directories(StateFolder() + "/vork");
     std::ofstream(HistoryPath(), std::ios::binary) << "echo caf\xE9\n";  // an older line, in Windows-1252
