@@ -164,8 +164,33 @@ BOOL Char(HWND edit, WPARAM ch) {
 
 bool RunInProgress() { return sOutput.busy == 0; }
 
+bool IsPaneKey(unsigned virtualKey, int modifiers) {
+    const bool shift = (modifiers & 1) != 0, ctrl = (modifiers & 2) != 0, alt = (modifiers & 4) != 0;
+    if (alt) return false;
+    switch (virtualKey) {
+        case VK_UP:
+        case VK_DOWN:
+        case VK_PRIOR:
+        case VK_NEXT:
+            return shift && !ctrl;
+        case VK_HOME:
+        case VK_END:
+            return ctrl && !shift;
+        case 'C':
+            return ctrl && shift;
+        default:
+            return false;
+    }
+}
+
 BOOL EditLineKey(HWND edit, UINT message, WPARAM wParam) {
-    if (RunInProgress()) return FALSE;
+    // While a command runs only the pane's keys act (it may be waiting at "-- more --").
+    if (RunInProgress()) {
+        if (message == WM_KEYDOWN && IsPaneKey(static_cast<unsigned>(wParam), (Held(VK_SHIFT) ? 1 : 0) | (Held(VK_CONTROL) ? 2 : 0)))
+            return KeyDown(edit, wParam);
+        if (message == WM_CHAR && wParam == 3 && Held(VK_SHIFT)) return Char(edit, wParam);
+        return FALSE;
+    }
     if (message == WM_KEYDOWN) return KeyDown(edit, wParam);
     if (message == WM_CHAR) return Char(edit, wParam);
     return FALSE;

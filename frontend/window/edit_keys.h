@@ -3,8 +3,8 @@
 
 #include "platform/win16.h"
 
-// Offered each WM_KEYDOWN and WM_CHAR of the edit line while no command line runs; TRUE when
-// the key was used here and must not reach the edit control.
+// Offered each WM_KEYDOWN and WM_CHAR of the edit line; TRUE when the key was used here and
+// must not reach the edit control. While a command line runs only the pane's keys (below) act.
 //   Up / Down              earlier and later run lines (history)
 //   Escape                 clears the line
 //   Shift+PgUp / PgDn      a page of the pane up or down (PgUp / PgDn alone on an empty line)
@@ -22,3 +22,7 @@ BOOL EditLineKey(HWND edit, UINT message, WPARAM wParam);
 
 // True while a command line runs (its output is being captured).
 bool RunInProgress();
+// The pane's keys of the edit line (Shift+PgUp / PgDn / Up / Down, Ctrl+Home / End,
+// Ctrl+Shift+C), with the modifiers counted 1 Shift, 2 Ctrl, 4 Alt: the window's own also
+// while a command waits for a key, which the other keys answer.
+bool IsPaneKey(unsigned virtualKey, int modifiers);

@@ -227,6 +227,8 @@ BOOL CreateMainWindow(HINSTANCE instance, int showCommand) {
     consoleWindow().sInstance = instance;
     if (hostRun().VORKFrontEndVersion != 0) return TRUE;
     SetPromptKeys(FindSaveKey);
+    // While a command waits for a key ("-- more --") the pane's keys and the mouse do their job.
+    plat::SetWaitingWindowKeys(IsPaneKey);
     // The text size kept in win.ini is read anew for each main window.
     ForgetTextSize();
     BuildMenus();

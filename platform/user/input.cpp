@@ -430,6 +430,36 @@ bool ForScrollBar(const NativeEvent& e) {
     return top && HitTest(*top, e.x, e.y).part == nc::PART_VSCROLL;
 }
 
+// True for a mouse event in a client area: a press there, or any event while a press that
+// began in one is held.
+bool ForClientArea(const NativeEvent& e) {
+    if (sButtons != 0 && Find(sPressWnd)) return sPressPart == nc::PART_CLIENT;
+    Window* top = FindByNative(e.window);
+    return top && HitTest(*top, e.x, e.y).part == nc::PART_CLIENT;
+}
+
+// Handles the input records from position `from` on at once, as the message loop would: the
+// windows' own keys and the mouse while a command waits for a key.
+void DispatchRecordsFrom(std::size_t from) {
+    while (sInput.size() > from) {
+        InputRecord rec = sInput[from];
+        sInput.erase(sInput.begin() + static_cast<std::ptrdiff_t>(from));
+        if (rec.kind != InputRecord::MESSAGE) continue;
+        TargetFocus(rec);
+        if (!Find(rec.msg.hwnd)) continue;
+        InputRetrieved(rec);
+        DispatchMessage(&rec.msg);
+        const UINT m = rec.msg.message;
+        if ((m == WM_KEYDOWN || m == WM_SYSKEYDOWN) && rec.charCode >= 0 && !(rec.charCode & CHAR_CODE_POINT) &&
+            Find(rec.msg.hwnd)) {
+            MSG ch = rec.msg;
+            ch.message = m == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
+            ch.wParam = static_cast<WPARAM>(rec.charCode);
+            DispatchMessage(&ch);
+        }
+    }
+}
+
 // Sends WM_PAINT to every window that needs one, each at most once a call (a procedure that
 // leaves its window invalid cannot hold the caller up).
 bool PaintInvalid() {
@@ -462,6 +492,7 @@ bool ServeWhileBusy(bool waiting) {
             continue;
         }
         bool take = false;
+        bool clientMouse = false;
         switch (e.type) {
             case NativeEvent::RESIZED:
             case NativeEvent::MINIMIZED:
@@ -476,7 +507,9 @@ bool ServeWhileBusy(bool waiting) {
             case NativeEvent::MOUSE_MOVE:
             case NativeEvent::MOUSE_DOWN:
             case NativeEvent::MOUSE_UP:
-                take = waitingPresses == 0 && ForScrollBar(e);
+                // While a command waits for a key the client areas take the mouse too.
+                clientMouse = waitingPresses == 0 && waiting && WindowsTakeInputWhileWaiting() && ForClientArea(e);
+                take = waitingPresses == 0 && (clientMouse || ForScrollBar(e));
                 if (!take && e.type == NativeEvent::MOUSE_DOWN) ++waitingPresses;
                 if (!take && e.type == NativeEvent::MOUSE_UP && waitingPresses > 0) --waitingPresses;
                 break;
@@ -488,7 +521,24 @@ bool ServeWhileBusy(bool waiting) {
             continue;
         }
         sBacklog.erase(sBacklog.begin() + static_cast<std::ptrdiff_t>(at));
+        const std::size_t from = sInput.size();
         HandleNative(e);
+        if (clientMouse) {
+            DispatchRecordsFrom(from);
+            scrolled = true;  // the view may have moved
+        }
+    }
+    // The windows' own keys while the command waits: handled at once, in their order.
+    if (waiting) {
+        auto& keys = WaitingWindowKeys();
+        while (!keys.empty()) {
+            const NativeEvent e = keys.front();
+            keys.pop_front();
+            const std::size_t from = sInput.size();
+            HandleNative(e);
+            DispatchRecordsFrom(from);
+            scrolled = true;
+        }
     }
     // The scroll messages these made (and any queued before): the bar's gestures and the wheel.
     for (auto it = sInput.begin(); it != sInput.end();) {

@@ -42,6 +42,37 @@ int ExtendedScan(unsigned vk) {
     return 0;
 }
 
+bool (*sWindowKeys)(unsigned virtualKey, int modifiers) = nullptr;
+std::deque<NativeEvent> sWindowKeyEvents;
+bool sWindowKeyHeld[256] = {};
+bool sWindowKeyText = false;  // the character of the window's key-down may follow
+
+// A key event while the command reads, live from the display: the windows' own keys (and the
+// character and release that go with them) go to them; false for the others.
+bool TakeWindowKey(const NativeEvent& e) {
+    const unsigned vk = e.virtualKey & 0xFF;
+    switch (e.type) {
+        case NativeEvent::KEY_DOWN:
+            sWindowKeyText = false;
+            if (!sWindowKeys || IsModifier(vk) || !sWindowKeys(vk, e.modifiers)) return false;
+            sWindowKeyHeld[vk] = true;
+            sWindowKeyText = true;
+            break;
+        case NativeEvent::KEY_UP:
+            if (!sWindowKeyHeld[vk]) return false;
+            sWindowKeyHeld[vk] = false;
+            break;
+        case NativeEvent::TEXT:
+            if (!sWindowKeyText) return false;
+            sWindowKeyText = false;
+            break;
+        default:
+            return false;
+    }
+    sWindowKeyEvents.push_back(e);
+    return true;
+}
+
 // Takes a key event for the command; false when the event is not a key.
 bool TakeKey(const NativeEvent& e) {
     if (NoteStop(e)) return true;
@@ -78,6 +109,13 @@ bool TakeKey(const NativeEvent& e) {
     }
     sAwaitedKey = vk ? vk : 0xFF;
     return true;
+}
+
+// A key event from the display: a stop key first, then the windows' own keys, then the
+// command's.
+bool TakeLiveKey(const NativeEvent& e) {
+    if (e.type == NativeEvent::KEY_DOWN && IsStopKey(e)) return TakeKey(e);
+    return TakeWindowKey(e) || TakeKey(e);
 }
 
 bool Closing() {
@@ -141,7 +179,7 @@ void TakeBackloggedKeys() {
     }
     auto& backlog = NativeBacklog();
     for (auto it = backlog.begin(); it != backlog.end();)
-        it = TakeKey(*it) ? backlog.erase(it) : it + 1;
+        it = TakeLiveKey(*it) ? backlog.erase(it) : it + 1;
 }
 
 // Waits up to `timeoutMs` (-1: until something comes) for native events and takes them: keys
@@ -159,7 +197,7 @@ void Gather(int timeoutMs) {
             continue;
         }
         if (e.type == NativeEvent::WAKE) continue;
-        if (!TakeKey(e)) NativeBacklog().push_back(e);
+        if (!TakeLiveKey(e)) NativeBacklog().push_back(e);
     }
 }
 
@@ -168,15 +206,22 @@ void Serve() {
     if (!rtl::serveNow(rtl::SERVE_WAITING)) ServeWhileBusy(true);
 }
 
+// The windows' own keys taken meanwhile are handled before the command reads on.
+void ServeWindowKeys() {
+    if (!sWindowKeyEvents.empty()) Serve();
+}
+
 int WindowKbhit() {
     sPendingScan = -1;  // the rest of a key taken before is no keystroke
     if (!sKeys.empty()) return 1;
     TakeBackloggedKeys();
+    ServeWindowKeys();
     if (!sKeys.empty()) return 1;
     Serve();
     Gather(0);
     // Nothing yet: a short sleep in the display, so a caller polling in a loop does not spin.
     if (sKeys.empty() && !MustEnd()) Gather(10);
+    ServeWindowKeys();
     return !sKeys.empty() || MustEnd();
 }
 
@@ -202,6 +247,7 @@ int WindowGetch() {
     }
     for (;;) {
         TakeBackloggedKeys();
+        ServeWindowKeys();
         if (!sKeys.empty()) {
             const int k = sKeys.front();
             sKeys.pop_front();
@@ -226,4 +272,10 @@ const rtl::KeySource kWindowKeys = {WindowKbhit, WindowGetch, WindowWait};
 
 namespace plat {
 const rtl::KeySource* WindowKeySource() { return &user::kWindowKeys; }
+void SetWaitingWindowKeys(bool (*filter)(unsigned virtualKey, int modifiers)) { user::sWindowKeys = filter; }
 }  // namespace plat
+
+namespace plat::user {
+std::deque<NativeEvent>& WaitingWindowKeys() { return sWindowKeyEvents; }
+bool WindowsTakeInputWhileWaiting() { return sWindowKeys != nullptr; }
+}  // namespace plat::user

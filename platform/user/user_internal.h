@@ -143,6 +143,10 @@ void InputRetrieved(const InputRecord& record);
 void TargetFocus(InputRecord& record);
 // Native events that arrived during synchronous work, handled when the loop next runs.
 std::deque<NativeEvent>& NativeBacklog();
+// Key events that are the windows' own while a command waits for a key (keysource.cpp), and
+// whether the windows take the mouse meanwhile: handled by ServeWhileBusy when it serves a wait.
+std::deque<NativeEvent>& WaitingWindowKeys();
+bool WindowsTakeInputWhileWaiting();
 // The PC scan code of a virtual key (0 when it has none).
 int ScanCode(unsigned virtualKey);
 // Ctrl with Alt is AltGr: a plain key whose character comes with the text event.

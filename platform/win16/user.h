@@ -151,6 +151,12 @@ void* ParamToPointer(LPARAM param);  // null for 0 or an expired token
 // closing a window meanwhile makes every read return Esc until the message loop runs again, so
 // a command waiting for keys is never stuck.
 const rtl::KeySource* WindowKeySource();
+// While the command waits for a key, a key for which `filter` answers true (with its
+// modifiers, as headless::Modifier counts them) is the windows' own: it is handled there and
+// then, as outside a run, and the command does not get it; presses, drags and releases in the
+// windows' client areas are handled then too. Null (the default): every key is the command's
+// and the mouse waits for the run's end.
+void SetWaitingWindowKeys(bool (*filter)(unsigned virtualKey, int modifiers));
 
 // The usable area of each screen there is (without the desktop's panels), in screen
 // coordinates, the primary screen first: fills at most `max` and returns how many it filled;

@@ -77,6 +77,32 @@ sleep 0.5
 pane_shot "$work/forward.png"
 if cmp -s "$work/at-more.png" "$work/forward.png"; then ok "the wheel scrolls forward to the prompt again"
 else bad "the pane did not come back to the prompt"; fi
+# The pane's keys are the window's: Shift+PgUp pages back and the report does not go on
+# (the redirect file gets no line), Shift+PgDn comes back; a drag marks and Ctrl+Shift+C copies.
+lines_before=$(wc -l <out.txt)
+xdo key shift+Prior
+sleep 0.5
+pane_shot "$work/paged-back.png"
+shot 02b-shift-pgup
+if ! cmp -s "$work/at-more.png" "$work/paged-back.png" && [ "$(wc -l <out.txt)" = "$lines_before" ]; then
+    ok "Shift+PgUp at -- more -- pages the pane back and the report waits"
+else bad "Shift+PgUp at -- more -- did not page back, or the report went on"; fi
+xdo key shift+Next
+sleep 0.5
+xdo mousemove "$(cellX 0)" "$(cellY 1)"
+xdo mousedown 1
+xdo mousemove "$(cellX 10)" "$(cellY 1)"
+xdo mousemove "$(cellX 20)" "$(cellY 1)"
+xdo mouseup 1
+sleep 0.2
+xdo key ctrl+shift+c
+sleep 0.3
+shot 02c-marked-at-more
+if clip | grep -q '61' && [ "$(wc -l <out.txt)" = "$lines_before" ]; then
+    ok "at -- more -- a drag marks and Ctrl+Shift+C copies \"$(clip | tr -d '\n')\"; the report waits"
+else bad "at -- more -- the drag and Ctrl+Shift+C copied \"$(clip)\" (report lines $lines_before -> $(wc -l <out.txt))"; fi
+xdo click 1
+sleep 0.3
 # A key goes on with the report: the next page is drawn.
 xdo key space
 settle

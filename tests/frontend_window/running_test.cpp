@@ -1,9 +1,11 @@
-// The window while a command runs or waits at "-- more --": the wheel scrolls back through the
-// output and the command's next text still lands after it; a resize lays out and paints; the
+// The window while a command runs or waits at "-- more --": the wheel, the bar and the pane's
+// keys scroll back through the output, a drag marks and Ctrl+Shift+C copies, and the command's
+// next text still lands after it; a resize lays out and paints; the
 // label is painted during a long run; closing the window during a paging report stops the run
 // and then ends the program, with the finished lines in the redirect file.
 #include "window_fixture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -24,8 +26,22 @@ bool sScrolledBack = false;
 bool sLaidOut = false;
 bool sNextTextAtEnd = false;
 bool sLabelPainted = false;
-enum Gesture { WHEEL_UP, ARROW_UP, RESIZE };
+bool sCopied = false;
+int sKeyGot = -1;
+enum Gesture { WHEEL_UP, ARROW_UP, RESIZE, SHIFT_PAGE_UP, MARK_AND_COPY };
 Gesture sGesture = WHEEL_UP;
+
+// The clipboard's OEM text up to its NUL.
+std::string ClipboardOemText() {
+    std::string text;
+    if (!OpenClipboard(hostRun().sMainWnd)) return "<no clipboard>";
+    if (const HANDLE block = GetClipboardData(CF_OEMTEXT)) {
+        text = static_cast<const char*>(GlobalLock(block));
+        GlobalUnlock(block);
+    }
+    CloseClipboard();
+    return text;
+}
 
 // Prints kLines lines and the prompt, then waits for a key as the pager does. While it waits the
 // user turns the wheel (or resizes the window); the test looks at the pane; a key goes on.
@@ -49,7 +65,19 @@ int PagerCommand(int, char**) {
             GetWindowRect(hostRun().sMainWnd, &r);
             headless::Resize(hostRun().sMainWnd, r.right - r.left, r.bottom - r.top + 5 * sTest->LineHeight());
         }
+        if (polls == 1 && sGesture == SHIFT_PAGE_UP) headless::KeyPress(VK_PRIOR, headless::MOD_SHIFT);
+        if (polls == 1 && sGesture == MARK_AND_COPY) {
+            // A drag over the first four cells of the top row, then Ctrl+Shift+C.
+            const int y = sTest->LineHeight() / 2, w = sTest->CharWidth();
+            headless::MouseDown(hostRun().sPaneWnd, 1, y);
+            headless::MouseMove(hostRun().sPaneWnd, 2 * w + 1, y);
+            headless::MouseMove(hostRun().sPaneWnd, 4 * w + 1, y);
+            headless::MouseUp(hostRun().sPaneWnd, 4 * w + 1, y);
+            headless::KeyPress('C', headless::MOD_CTRL | headless::MOD_SHIFT);
+        }
         if (polls == 3) {
+            if (sGesture == SHIFT_PAGE_UP) sScrolledBack = sTest->RowShows(0, LineText(std::max(0L, kLines + 1 - 2L * v)));
+            if (sGesture == MARK_AND_COPY) sCopied = ClipboardOemText() == LineText(kLines + 1 - v).substr(0, 4) + "\r\n";
             // The stored lines are the kLines lines and the unfinished prompt.
             if (sGesture == WHEEL_UP) sScrolledBack = sTest->RowShows(0, LineText(kLines + 1 - v - 3));
             if (sGesture == ARROW_UP) sScrolledBack = sTest->RowShows(0, LineText(kLines + 1 - v - 1));
@@ -62,7 +90,7 @@ int PagerCommand(int, char**) {
         }
         if (polls > 1000) break;
     }
-    rtl::getch();
+    sKeyGot = rtl::getch();
     std::printf("\n%s\n", LineText(kLines).c_str());
     std::fflush(stdout);
     const int nv = sTest->VisibleLines();
@@ -97,6 +125,25 @@ TEST_F(RunningTest, TheWheelAndTheBarScrollBackAtMoreAndTheNextTextFollowsTheEnd
         EXPECT_EQ(TopLine(), pane().maxTopLine) << g;
         EXPECT_TRUE(RowShows(VisibleLines() - 1, LineText(kLines))) << g;
         // A fresh window for the next gesture, as a test of its own would have.
+        TearDown();
+        SetUp();
+    }
+}
+
+// At "-- more --" the pane's keys and the mouse do their job in the window: Shift+PgUp pages
+// back, a drag marks and Ctrl+Shift+C copies; the report gets only the key that has no meaning
+// in the window.
+TEST_F(RunningTest, ThePanesKeysAndTheMouseWorkAtMoreAndOnlyOtherKeysGoOn) {
+    for (const Gesture g : {SHIFT_PAGE_UP, MARK_AND_COPY}) {
+        Open();
+        exitCapture().sCommandMain = PagerCommand;
+        sGesture = g;
+        sScrolledBack = sCopied = sNextTextAtEnd = false;
+        sKeyGot = -1;
+        RunLine("pager");
+        EXPECT_TRUE(g == SHIFT_PAGE_UP ? sScrolledBack : sCopied) << g;
+        EXPECT_EQ(sKeyGot, 'q') << g;
+        EXPECT_TRUE(sNextTextAtEnd) << g;
         TearDown();
         SetUp();
     }
