@@ -83,6 +83,14 @@ HWND TextWindowGetWindow(const TextWindow* tw);
 // Nothing is drawn past the right edge of the client area; x then stays at TEXTWINDOW_MAX_X
 // until the next CR.
 void TextWindowWrite(TextWindow* tw, LPCSTR buffer, WORD count);
+// While on, the drawing a write holds back (the lines that scroll out within it are never
+// drawn) may stay held into the next writes to the same window, for at most 16 ms, so a
+// command that writes block after block costs the drawing of the lines still in the window
+// only. Turning it off, TextWindowFlush, the other text-window calls that change the window (attach,
+// font, clear, release) and a write to another window draw what is held first. A host turns it on only while nothing but the
+// writes draws into the window (a command's run), and flushes before it serves the window.
+void TextWindowHoldWrites(BOOL on);
+void TextWindowFlush();
 
 // The run-time library's low-level I/O hook (install with rtl::setIoHook). Writes to handles 1
 // and 2 are drawn into the text windows and report the full count; everything else is passed

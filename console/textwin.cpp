@@ -57,18 +57,26 @@ void CallHook(TextWindow* tw, LPCSTR text, WORD length, WORD kind) {
 // worth of pixels (y is counted before those scrolls).
 struct HeldRun {
     int16_t x;
-    int32_t y;
+    int64_t y;
     LPCSTR text;
     WORD length;
 };
 
 struct HeldDrawing {
     TextWindow* tw = nullptr;  // the record whose drawing is held; null when none is
-    int32_t scrolls = 0;       // one-line scrolls counted and not yet done
+    int64_t scrolls = 0;       // one-line scrolls counted and not yet done
     std::vector<HeldRun> runs;
+    // Between writes: the runs' text, copied from the writes' buffers, and when the holding
+    // began (it ends within kHeldMostMs of that).
+    bool betweenWrites = false;
+    std::vector<char> text;
+    DWORD since = 0;
 };
 
 HeldDrawing sHeld;
+bool sHoldAcrossWrites = false;
+int64_t sWriteScrolls = 0;  // the lines the write under way scrolled
+constexpr DWORD kHeldMostMs = 16;
 
 // Kept runs past which those already scrolled out are let go.
 constexpr std::size_t kRunsBeforeSweep = 4096;
@@ -88,32 +96,69 @@ void FlushHeld() {
     TextWindow* tw = sHeld.tw;
     if (!tw) return;
     sHeld.tw = nullptr;
+    sHeld.betweenWrites = false;
+    // Outside a write the record has no context of its own.
+    const bool ownContext = tw->hdc == 0;
+    if (ownContext) {
+        tw->hdc = GetDC(tw->hwnd);
+        SelectObject(tw->hdc, tw->font);
+    }
     const int32_t height = tw->lineHeight;
-    const int32_t shift = sHeld.scrolls * height;
+    const int64_t shift = static_cast<int64_t>(sHeld.scrolls) * height;
     if (sHeld.scrolls > 0) {
-        ScrollWindow(tw->hwnd, 0, static_cast<int>(-shift), nullptr, nullptr);
+        // Scrolled by the window's height or more, nothing of the old picture stays: the band
+        // to clear is the whole window.
         RECT band = tw->bottomBand;
-        const int32_t top = tw->bottomBand.top - shift + height;
-        band.top = static_cast<int16_t>(std::max<int32_t>(top, tw->clientRect.top));
+        const int64_t top = tw->bottomBand.top - shift + height;
+        if (top > tw->clientRect.top) ScrollWindow(tw->hwnd, 0, static_cast<int>(-shift), nullptr, nullptr);
+        band.top = static_cast<int16_t>(std::max<int64_t>(top, tw->clientRect.top));
         FillRect(tw->hdc, &band, tw->bkBrush);
         ValidateRgn(tw->hwnd, 0);
     }
     for (const HeldRun& r : sHeld.runs) {
-        const int32_t y = r.y - shift;
+        const int64_t y = r.y - shift;
         if (y + height <= 0) continue;
         TextOut(tw->hdc, r.x, static_cast<int16_t>(y), r.text, r.length);
     }
     sHeld.runs.clear();
     sHeld.scrolls = 0;
+    if (ownContext) {
+        ReleaseDC(tw->hwnd, tw->hdc);
+        tw->hdc = 0;
+    }
 }
 
 // Lets go of the kept runs that the counted scrolls have already moved out of the window.
 void SweepHeld() {
-    const int32_t shift = sHeld.scrolls * sHeld.tw->lineHeight;
+    const int64_t shift = static_cast<int64_t>(sHeld.scrolls) * sHeld.tw->lineHeight;
     const int32_t height = sHeld.tw->lineHeight;
     auto& runs = sHeld.runs;
     runs.erase(std::remove_if(runs.begin(), runs.end(), [&](const HeldRun& r) { return r.y - shift + height <= 0; }),
                runs.end());
+}
+
+// At the end of a write to `tw`: keeps the held drawing for the next write (the texts of the
+// runs still in the window copied out of the write's buffer), or draws it. Only a write that
+// scrolled the whole window (one of a stream of output) leaves its drawing held: after a
+// shorter one the window shows what was written, as it always did.
+void EndWriteHeld(TextWindow* tw) {
+    const int64_t rows = tw->lineHeight ? tw->bottomLimit / tw->lineHeight : 0;
+    if (!sHoldAcrossWrites || sHeld.tw != tw || sWriteScrolls < rows || GetTickCount() - sHeld.since >= kHeldMostMs) {
+        FlushHeld();
+        return;
+    }
+    SweepHeld();
+    std::size_t bytes = 0;
+    for (const HeldRun& r : sHeld.runs) bytes += r.length;
+    std::vector<char> text(bytes);
+    std::size_t at = 0;
+    for (HeldRun& r : sHeld.runs) {
+        if (r.length) std::memcpy(text.data() + at, r.text, r.length);
+        r.text = text.data() + at;
+        at += r.length;
+    }
+    sHeld.text.swap(text);
+    sHeld.betweenWrites = true;
 }
 
 // ---- Drawing ----
@@ -121,7 +166,7 @@ void SweepHeld() {
 // Draws (or keeps, while held) one part of a run at the cursor's line.
 void PutText(TextWindow* tw, int x, LPCSTR text, WORD n) {
     if (sHeld.tw == tw) {
-        const int32_t y = static_cast<int32_t>(tw->y) + sHeld.scrolls * static_cast<int32_t>(tw->lineHeight);
+        const int64_t y = static_cast<int64_t>(tw->y) + static_cast<int64_t>(sHeld.scrolls) * tw->lineHeight;
         sHeld.runs.push_back(HeldRun{static_cast<int16_t>(x), y, text, n});
         if (sHeld.runs.size() >= kRunsBeforeSweep && sHeld.runs.size() % kRunsBeforeSweep == 0) SweepHeld();
         return;
@@ -258,14 +303,13 @@ void DrawRun(TextWindow* tw, LPCSTR text, WORD length, WORD kind) {
     const bool endsLine = sRunEndsLine;
     sRunEndsLine = false;  // a write from inside the hook starts without it
     if (sHeld.tw && (sHeld.tw != tw || !CanHold(tw))) FlushHeld();
-    if (!sHeld.tw && CanHold(tw)) sHeld.tw = tw;
+    if (!sHeld.tw && CanHold(tw)) {
+        sHeld.tw = tw;
+        sHeld.since = GetTickCount();
+    }
     if (tw->y >= tw->bottomLimit) {
+        ++sWriteScrolls;
         if (sHeld.tw == tw) {
-            // Held scrolls are done together in one move of at most 16 bits of pixels.
-            if ((sHeld.scrolls + 1) * static_cast<int32_t>(tw->lineHeight) > 16000) {
-                FlushHeld();
-                sHeld.tw = tw;
-            }
             ++sHeld.scrolls;
         } else {
             ScrollWindow(tw->hwnd, 0, tw->scrollPoint.y, nullptr, nullptr);
@@ -289,6 +333,7 @@ void NextTabStop(TextWindow* tw) {
 }  // namespace
 
 void TextWindowAttach(TextWindow* tw, HWND wnd) {
+    FlushHeld();
     // A record attached again without a release in between would otherwise leak its brush.
     if (Attached(tw) && tw->bkBrush) DeleteObject(tw->bkBrush);
     tw->bkBrush = 0;
@@ -319,6 +364,7 @@ void TextWindowAttach(TextWindow* tw, HWND wnd) {
 }
 
 void TextWindowSetFont(TextWindow* tw, HFONT font) {
+    FlushHeld();
     tw->font = font;
     tw->hdc = GetDC(tw->hwnd);
     SelectObject(tw->hdc, font);
@@ -328,6 +374,7 @@ void TextWindowSetFont(TextWindow* tw, HFONT font) {
 }
 
 void TextWindowClear(TextWindow* tw) {
+    FlushHeld();
     tw->hdc = GetDC(tw->hwnd);
     tw->x = 0;
     tw->y = 0;
@@ -348,6 +395,7 @@ void TextWindowShareCursor(const TextWindow* from, TextWindow* to) {
 }
 
 void TextWindowRelease(TextWindow* tw) {
+    FlushHeld();
     // The brush is forgotten once deleted, so a second release cannot delete a handle that
     // has since been given to another object; a record that is not attached keeps the window
     // it was released from.
@@ -360,6 +408,13 @@ void TextWindowRelease(TextWindow* tw) {
 
 void TextWindowSetHook(TextWindow* tw, OutputHook hook) { tw->hook = hook; }
 
+void TextWindowHoldWrites(BOOL on) {
+    sHoldAcrossWrites = on != FALSE;
+    if (!on) FlushHeld();
+}
+
+void TextWindowFlush() { FlushHeld(); }
+
 OutputHook TextWindowGetHook(const TextWindow* tw) { return tw->hook; }
 
 HWND TextWindowGetWindow(const TextWindow* tw) { return tw->hwnd; }
@@ -367,8 +422,11 @@ HWND TextWindowGetWindow(const TextWindow* tw) { return tw->hwnd; }
 void TextWindowWrite(TextWindow* tw, LPCSTR buffer, WORD count) {
     if (count == 0) return;
     MeasureUnmeasured(tw);
-    // A write from inside a hook draws over what the outer write has drawn so far.
-    FlushHeld();
+    // A write from inside a hook draws over what the outer write has drawn so far; a write that
+    // follows one to the same window goes on holding its drawing.
+    if (!sHeld.betweenWrites || sHeld.tw != tw) FlushHeld();
+    sHeld.betweenWrites = false;
+    sWriteScrolls = 0;
     const HWND wnd = tw->hwnd;
     const HDC dc = GetDC(wnd);
     tw->hdc = dc;
@@ -413,7 +471,7 @@ void TextWindowWrite(TextWindow* tw, LPCSTR buffer, WORD count) {
     tw->holdTail = 1;
     if (rest) DrawRun(tw, run, rest, PIECE_TEXT);
     tw->holdTail = 0;
-    FlushHeld();
+    EndWriteHeld(tw);
 
     ReleaseDC(wnd, dc);
     tw->hdc = 0;

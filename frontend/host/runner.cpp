@@ -56,6 +56,8 @@ void ServeDuringRun(rtl::ServeReason reason) {
     // A redirect file that could take no more is said as soon as the run can say it: the run
     // goes on in the pane.
     if (sOutput.busy == 0 && RedirectFailureToSay()) SayRedirectFailure();
+    // What the writes hold back is drawn before anything else touches the pane.
+    TextWindowFlush();
     if (hostRun().VORKFrontEndVersion != 0) return;  // no window of its own
     if (reason == rtl::SERVE_RESUMED) {
         if (sViewMoved) ShowOutputEnd();
@@ -63,6 +65,7 @@ void ServeDuringRun(rtl::ServeReason reason) {
     }
     // Text still in standard output's buffer is drawn where the cursor is before anything moves.
     std::fflush(stdout);
+    TextWindowFlush();
     if (!sViewMoved && sOutput.busy == 0) {
         ViewShowEnd(TRUE);
     }
@@ -209,10 +212,15 @@ struct StoppableRun {
         // Ctrl+C typed before it started stops even a run that ends within a few milliseconds.
         rtl::serveSoon();
         sViewMoved = false;
+        // Only the command's writes draw into the pane until the run serves or ends.
+        TextWindowHoldWrites(TRUE);
     }
+    // The end of the command: what its writes held back is drawn.
+    static void Drawn() { TextWindowHoldWrites(FALSE); }
     // Runs after the pane has been scrolled to the end of the output; a view the user had
     // scrolled back meanwhile is drawn there too.
     ~StoppableRun() {
+        Drawn();
         rtl::setStoppable(false);
         if (!rtl::stoppable()) {
             if (rtl::stopCause() != rtl::STOP_SIGNAL) rtl::clearStop();
@@ -243,6 +251,8 @@ int16_t RunCommandLine(LPSTR line) {
     const StoppableRun stoppable;
 
     if (RunBuiltin(line) != BUILTIN_NONE) {
+        std::fflush(stdout);
+        StoppableRun::Drawn();
         FreeParsedCommandLine(&cl);
         SayStoppedByKey();
         if (sOutput.earlierDropped) {
@@ -271,6 +281,7 @@ int16_t RunCommandLine(LPSTR line) {
     // The command's last unfinished text still belongs to this run.
     std::fflush(stdout);
     std::fflush(stderr);
+    StoppableRun::Drawn();
     const bool written = CloseRedirect() != FALSE;
     ++sOutput.busy;
     if (!written) {

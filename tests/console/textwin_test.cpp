@@ -442,7 +442,8 @@ namespace {
 
 // A write of many lines at once leaves the same picture, cursor and pieces as the same bytes
 // written one at a time: the lines that scroll out within the write are not drawn, but nothing
-// that stays is drawn differently.
+// that stays is drawn differently. So do blocks of them written while the drawing stays held
+// from one write to the next, once it is drawn.
 struct OneWriteCase {
     const char* name;
     std::string bytes;
@@ -496,7 +497,8 @@ TEST_P(OneWriteTest, DrawsWhatWritingEachByteDraws) {
         WORD y;
         std::vector<std::string> pieces;
     };
-    auto run = [&](HWND target, bool whole) {
+    enum Way { WHOLE, BYTES, HELD_BLOCKS };
+    auto run = [&](HWND target, Way way) {
         TextWindow& tw = sStdoutWindow;
         TextWindowAttach(&tw, target);
         TextWindowAttach(&sStderrWindow, target);
@@ -508,10 +510,22 @@ TEST_P(OneWriteTest, DrawsWhatWritingEachByteDraws) {
         gPieces.clear();
         sHookLineFeeds = 0;
         sHookWritesAt = c.hookWritesAt;
-        if (whole) {
+        if (way == WHOLE) {
             TextWindowWrite(&tw, c.bytes.data(), static_cast<WORD>(c.bytes.size()));
-        } else {
+        } else if (way == BYTES) {
             for (const char ch : c.bytes) TextWindowWrite(&tw, &ch, 1);
+        } else {
+            // Blocks of a stream whose drawing stays held from write to write; each block's
+            // buffer is overwritten once written, as a caller's would be.
+            TextWindowHoldWrites(TRUE);
+            std::string block;
+            for (std::size_t at = 0; at < c.bytes.size(); at += 700) {
+                block = c.bytes.substr(at, 700);
+                TextWindowWrite(&tw, block.data(), static_cast<WORD>(block.size()));
+                block.assign(block.size(), '#');
+            }
+            TextWindowFlush();
+            TextWindowHoldWrites(FALSE);
         }
         Result r{Block(target, 0, 0, 598, 374), tw.x, tw.y, {}};
         // Byte by byte the pieces come cut up; joined by kind they must say the same.
@@ -528,12 +542,16 @@ TEST_P(OneWriteTest, DrawsWhatWritingEachByteDraws) {
         TextWindowRelease(&tw);
         return r;
     };
-    const Result whole = run(wnd, true);
-    const Result bytes = run(ref, false);
+    const Result whole = run(wnd, WHOLE);
+    const Result bytes = run(ref, BYTES);
     EXPECT_EQ(whole.x, bytes.x);
     EXPECT_EQ(whole.y, bytes.y);
     EXPECT_EQ(whole.pieces, bytes.pieces);
     EXPECT_TRUE(whole.pixels == bytes.pixels) << "the pictures differ";
+    const Result held = run(wnd, HELD_BLOCKS);
+    EXPECT_EQ(held.x, bytes.x);
+    EXPECT_EQ(held.y, bytes.y);
+    EXPECT_TRUE(held.pixels == bytes.pixels) << "the pictures differ when the drawing is held from write to write";
     DestroyWindow(ref);
 }
 
