@@ -2,7 +2,8 @@
 # The window while a long command runs, in the real vork window under Xvfb with the sdl back end:
 #  - how fast the window answers: the _NET_WM_PING a window manager sends to see whether a
 #    program is alive (bench/ping_window.c), idle, during `type` of a 2 GiB text file and during
-#    a comparison of two 64 GiB files with no difference (sparse files, read at memory speed);
+#    a comparison with no difference and no end (two names for /dev/zero, read at memory speed;
+#    sparse files no longer take long, their holes being passed over);
 #    the goal is every answer within 100 ms (status 1 when one is late or missing;
 #    VORK_BENCH_GOAL_SCALE scales the goal as in the other benches);
 #  - the time from Ctrl+C to the prompt being ready again, during `type` of the 2 GiB file and
@@ -28,7 +29,8 @@ if [ "${1:-}" != --inner ]; then
     cc -O2 -o "$work/ping_window" "$root/bench/ping_window.c" -lX11 || exit 1
     cc -O2 -o "$work/send_close" "$root/tests/e2e/lib/send_close.c" -lX11 || exit 1
     yes 'a line of text for the pane, of a length that many reports have' | head -c $((2 << 30)) >"$work/big.txt"
-    truncate -s 64G "$work/m.bin" "$work/c.bin"
+    ln -s /dev/zero "$work/m.bin"
+    ln -s /dev/zero "$work/c.bin"
     echo "processors: $(nproc); load average: $(cut -d' ' -f1-3 /proc/loadavg); big.txt: $(wc -c <"$work/big.txt") bytes"
     xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash "$0" --inner "$build/vork" "$work" "$runs"
     exit $?

@@ -599,6 +599,9 @@ CompareResult CompareMapped(std::FILE* master, std::FILE* check, std::uint64_t s
             Slot& slot = scan.slots[k % scan.slots.size()];
             if (scan.clean[k]) {
                 piece.stoppedAt = end;
+                // Nothing to write, but the stop point every window gives: the host is
+                // served, and a stop asked for ends the run (or a search) here.
+                if (!report.Lines(begin, nullptr, 0)) return COMPARE_WRITE_ERROR;
             } else {
                 piece = slot.piece;
                 if (!report.Lines(begin, slot.found.get(), piece.found)) return COMPARE_WRITE_ERROR;

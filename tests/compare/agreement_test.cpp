@@ -224,4 +224,46 @@ TEST(TessarinAgreement, WindowsThatShareASlotAreReportedInTurn) {
     EXPECT_EQ(AfterBanner(run), expected);
 }
 
+// Equal windows are stop points too: a stop asked for while the report passes over them ends
+// the run there, as an exit would, not at the end of the pass. The pass is timed first.
+TEST(TessarinAgreement, StopWhilePassingEqualWindowsEndsTheRun) {
+    harness::TempDir dir;
+    std::string m(256 << 20, 'a');
+    std::string c = m;
+    for (std::size_t i = 0; i < 30; ++i) c[i] = 'b';  // a pause first, then equal bytes
+    const std::string mp = dir.Write("m", m), cp = dir.Write("c", c);
+    m.clear();
+    c.clear();
+    harness::GeometryScope scope({true, 4096, 0, 64, 3});
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point paused;
+    std::thread stopper;
+    bool stop = false;
+    harness::RunOptions options;
+    options.onKey = [&](int key) {
+        if (key != 1) return;
+        paused = Clock::now();
+        if (!stop) return;
+        rtl::setStoppable(true);
+        stopper = std::thread([] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            rtl::requestStop(rtl::STOP_KEY, rtl::STOP_STATUS);
+        });
+    };
+    tessarin::lineCount = 0;
+    harness::Run run = RunCommand({mp, cp}, options);
+    const auto pass = Clock::now() - paused;
+    ASSERT_EQ(run.status, 0);
+    stop = true;
+    tessarin::lineCount = 0;
+    run = RunCommand({mp, cp}, options);
+    const auto stopped = Clock::now() - paused;
+    if (stopper.joinable()) stopper.join();
+    rtl::setStoppable(false);
+    rtl::clearStop();
+    EXPECT_TRUE(run.exited);
+    EXPECT_EQ(run.status, rtl::STOP_STATUS);
+    EXPECT_LT(stopped, pass / 4) << "the pass took " << std::chrono::duration<double>(pass).count() << " s";
+}
+
 }  // namespace

@@ -20,12 +20,14 @@ fi
 start_inner "$@"
 
 # The fixture: two 512 KB files that differ at every position (a report of 524,288 lines that
-# pauses every 21), a 200 MB text file, and two sparse 64 GiB files with no difference.
+# pauses every 21), a 200 MB text file, and two names for /dev/zero, a comparison with no
+# difference and no end (64 GiB sparse files no longer take long: their holes are passed over).
 cd "$work"
 head -c 524288 /dev/zero | tr '\0' 'a' >m.bin
 head -c 524288 /dev/zero | tr '\0' 'b' >c.bin
 yes 'a line of text for the pane' | head -c 200000000 >big.txt
-truncate -s 64G z1.bin z2.bin
+ln -s /dev/zero z1.bin
+ln -s /dev/zero z2.bin
 
 now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 
