@@ -235,7 +235,7 @@ BOOL CreateMainWindow(HINSTANCE instance, int showCommand) {
     hostRun().sMainWnd = CreateWindow(MAIN_CLASS, MAIN_TITLE, MAIN_STYLE, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
                             CW_USEDEFAULT, 0, consoleWindow().sMenuBar, instance, nullptr);
     if (!hostRun().sMainWnd) return FALSE;
-    RestoreMainWindowGeometry(hostRun().sMainWnd);
+    RestoreMainWindowGeometry(hostRun().sMainWnd, MAIN_CLASS);
     RestorePauseLongReports();
     DragAcceptFiles(hostRun().sMainWnd, TRUE);
     ShowWindow(hostRun().sMainWnd, showCommand);

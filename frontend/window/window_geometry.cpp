@@ -12,10 +12,16 @@ namespace {
 constexpr const char* SECTION = "vork";
 // The smallest client area the layout works with (the main window's minimum).
 constexpr int LAYOUT_FLOOR = 200;
-// The most screens looked at.
+// The most screens looked at, and the most of the program's other windows.
 constexpr int MAX_SCREENS = 16;
+constexpr int MAX_OTHERS = 64;
+// The cascade's step where no window manager tells the height of its title bars (no frames).
+constexpr int DEFAULT_TITLE_BAR = 24;
 
 WPARAM sSizeType = SIZE_RESTORED;
+// Whether the window was cascaded away from the kept place, and the corner it was given then.
+bool sCascaded = false;
+POINT sCascadedAt{0, 0};
 
 // A whole number from win.ini within [low, high]; false for anything else (blanks around it
 // are allowed, nothing after it).
@@ -66,20 +72,45 @@ SavedGeometry ReadSavedGeometry() {
     return g;
 }
 
-RECT FitOnScreens(const RECT& wanted, const RECT* screens, int count, int minWidth, int minHeight) {
-    if (!screens || count <= 0) return wanted;
+namespace {
+
+// The screen a window belongs to: the one it overlaps most, else the nearest.
+int ScreenOf(const RECT& r, const RECT* screens, int count) {
     int best = 0;
     long bestOverlap = -1, bestDistance = 0;
     for (int i = 0; i < count; ++i) {
-        const long overlap = OverlapArea(wanted, screens[i]);
-        const long distance = DistanceSquared(wanted, screens[i]);
+        const long overlap = OverlapArea(r, screens[i]);
+        const long distance = DistanceSquared(r, screens[i]);
         if (overlap > bestOverlap || (overlap == 0 && bestOverlap == 0 && distance < bestDistance)) {
             best = i;
             bestOverlap = overlap;
             bestDistance = distance;
         }
     }
-    const RECT& s = screens[best];
+    return best;
+}
+
+RECT Moved(const RECT& r, int x, int y) {
+    RECT moved;
+    moved.left = static_cast<int16_t>(std::clamp(x, -32768, 32767));
+    moved.top = static_cast<int16_t>(std::clamp(y, -32768, 32767));
+    moved.right = static_cast<int16_t>(std::clamp(moved.left + (r.right - r.left), -32768, 32767));
+    moved.bottom = static_cast<int16_t>(std::clamp(moved.top + (r.bottom - r.top), -32768, 32767));
+    return moved;
+}
+
+bool Taken(const RECT& r, const RECT* others, int count, int step) {
+    const int near = std::max(step / 2, 1);
+    for (int i = 0; i < count; ++i)
+        if (std::abs(others[i].left - r.left) <= near && std::abs(others[i].top - r.top) <= near) return true;
+    return false;
+}
+
+}  // namespace
+
+RECT FitOnScreens(const RECT& wanted, const RECT* screens, int count, int minWidth, int minHeight) {
+    if (!screens || count <= 0) return wanted;
+    const RECT& s = screens[ScreenOf(wanted, screens, count)];
     const int width = std::max(std::min(wanted.right - wanted.left, s.right - s.left), minWidth);
     const int height = std::max(std::min(wanted.bottom - wanted.top, s.bottom - s.top), minHeight);
     const int x = FitSpan(wanted.left, width, s.left, s.right);
@@ -92,8 +123,27 @@ RECT FitOnScreens(const RECT& wanted, const RECT* screens, int count, int minWid
     return r;
 }
 
-void RestoreMainWindowGeometry(HWND mainWnd) {
+RECT CascadePlace(const RECT& wanted, const RECT* others, int otherCount, int step, const RECT* screens,
+                  int screenCount, int minWidth, int minHeight) {
+    if (!others || otherCount <= 0 || step <= 0) return wanted;
+    RECT r = wanted;
+    // Each step passes at least one window, so this many steps try every place there is to try.
+    for (int tries = 0; tries < otherCount && Taken(r, others, otherCount, step); ++tries) {
+        RECT next = Moved(r, r.left + step, r.top + step);
+        if (screens && screenCount > 0) {
+            const RECT& s = screens[ScreenOf(next, screens, screenCount)];
+            if (next.right > s.right) next = Moved(next, s.left, next.top);
+            if (next.bottom > s.bottom) next = Moved(next, next.left, s.top);
+            next = FitOnScreens(next, screens, screenCount, minWidth, minHeight);
+        }
+        r = next;
+    }
+    return r;
+}
+
+void RestoreMainWindowGeometry(HWND mainWnd, const char* className) {
     sSizeType = SIZE_RESTORED;
+    sCascaded = false;
     const SavedGeometry saved = ReadSavedGeometry();
     if (!saved.valid) return;
     RECT outer, client;
@@ -109,7 +159,25 @@ void RestoreMainWindowGeometry(HWND mainWnd) {
     wanted.bottom = static_cast<int16_t>(std::min(saved.y + std::max(saved.height, minHeight), 32767));
     RECT screens[MAX_SCREENS];
     const int count = plat::ScreenAreas(screens, MAX_SCREENS);
-    const RECT r = FitOnScreens(wanted, screens, count, minWidth, minHeight);
+    RECT r = FitOnScreens(wanted, screens, count, minWidth, minHeight);
+    // The program's other windows, and the step of the window manager's title bars.
+    plat::PeerWindow peers[MAX_OTHERS];
+    const int peerCount = plat::PeerWindows(className, peers, MAX_OTHERS);
+    if (peerCount > 0) {
+        RECT others[MAX_OTHERS];
+        int step = 0;
+        for (int i = 0; i < peerCount; ++i) {
+            others[i] = peers[i].rect;
+            step = std::max(step, peers[i].titleBar);
+        }
+        const RECT placed =
+            CascadePlace(r, others, peerCount, step > 0 ? step : DEFAULT_TITLE_BAR, screens, count, minWidth, minHeight);
+        if (placed.left != r.left || placed.top != r.top) {
+            sCascaded = true;
+            sCascadedAt = POINT{placed.left, placed.top};
+        }
+        r = placed;
+    }
     MoveWindow(mainWnd, r.left, r.top, r.right - r.left, r.bottom - r.top, TRUE);
 }
 
@@ -122,7 +190,15 @@ void SaveMainWindowGeometry(HWND mainWnd) {
     if (r.right <= r.left || r.bottom <= r.top) return;
     const int values[] = {r.right - r.left, r.bottom - r.top, r.left, r.top};
     const char* keys[] = {"Width", "Height", "X", "Y"};
-    for (int i = 0; i < 4; ++i) {
+    int count = 4;
+    // A window cascaded from another and not moved since would, kept, start the next window
+    // a step further each time: the kept place stays, and the size is kept only when changed.
+    if (sCascaded && r.left == sCascadedAt.x && r.top == sCascadedAt.y) {
+        const SavedGeometry saved = ReadSavedGeometry();
+        if (saved.valid && saved.width == values[0] && saved.height == values[1]) return;
+        count = saved.valid ? 2 : 4;
+    }
+    for (int i = 0; i < count; ++i) {
         char text[16];
         std::snprintf(text, sizeof text, "%d", values[i]);
         if (!WriteProfileString(SECTION, keys[i], text)) return;  // nothing else is lost

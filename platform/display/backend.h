@@ -110,6 +110,10 @@ struct Backend {
     // Offers `utf8` as the host's primary selection (what a middle click pastes elsewhere).
     // May be null.
     void (*setPrimarySelection)(const std::string& utf8);
+    // Whether the places of windows are known and lie on a desktop that the windows of other
+    // processes share: not on a display that tells no program where its windows are, nor on
+    // one whose desktop is each process's own. May be null (not known).
+    bool (*placesShared)();
 };
 
 const Backend& HeadlessBackend();

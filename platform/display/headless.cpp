@@ -246,6 +246,7 @@ const Backend kBackend = {
     SetSize,    Show,       Present,      WaitEvent,    Wake,          SetClipboard,
     GetClipboard, MessageBoxHeadless, Beep, SetIcon, SetMinimumSize, GetPrimarySelection, SetPosition,
     GetPosition, ScreenAreas, nullptr, MakeDialog, CreatePopup, ImageOrigin, OfferPrimarySelection,
+    nullptr,  // each process has a desktop of its own
 };
 
 }  // namespace

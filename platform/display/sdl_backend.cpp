@@ -433,6 +433,8 @@ const Backend kBackend = {
     InLibrary<sdl::createPopup>::call,
     InLibrary<sdl::imageOrigin>::call,
     InLibrary<setPrimarySelection>::call,
+    // Wayland tells no program where its windows stand.
+    InLibrary<onX11>::call,
 };
 
 }  // namespace

@@ -34,6 +34,12 @@ bool ComposeTopLevel(HWND wnd, Surface* image);
 // Whether `block` is the handle of a file dropped on one of this process's windows that its
 // receiver has not finished with (DragFinish).
 bool IsDrop(HGLOBAL block);
+// This process's shown, restored top-level windows of class `className` whose places the
+// display tells, as plat::PeerWindows reports them to other processes: at most `max`.
+struct PeerWindow;
+int OwnShownWindows(const char* className, PeerWindow* out, int max);
+// Whether the display's window places are known and shared with other processes.
+bool PlacesShared();
 
 // ---- Provided by remote/ for user/ ---------------------------------------------------------
 // True while a window procedure runs for a call of another process: a modal box then is not

@@ -177,7 +177,7 @@ void SendHeld() {
         if (!link->dead && !link->batch.empty()) Flush(*link);
 }
 
-bool CallOwner(Link& link, const Writer& call, std::vector<uint8_t>* reply, int fd) {
+bool CallOwner(Link& link, const Writer& call, std::vector<uint8_t>* reply, int fd, int timeoutMs) {
     if (link.dead) return false;
     TakeNotices(link, true);
     if (link.dead) return false;
@@ -201,12 +201,12 @@ bool CallOwner(Link& link, const Writer& call, std::vector<uint8_t>* reply, int 
     record.putBytes(call.bytes().data(), call.size());
     link.batch.clear();
     link.heldSince = -1;
-    if (SendRecord(link.fd, record.bytes().data(), record.size(), fd, kCallTimeoutMs, ServeWhileBlocked) !=
+    if (SendRecord(link.fd, record.bytes().data(), record.size(), fd, timeoutMs, ServeWhileBlocked) !=
         IoResult::OK) {
         MarkDead(link);
         return false;
     }
-    const int64_t deadline = NowMs() + kCallTimeoutMs;
+    const int64_t deadline = NowMs() + timeoutMs;
     for (;;) {
         // What the owner sent: this reply or one that an outer wait looks for, and notices.
         TakeNotices(link, true);

@@ -60,8 +60,10 @@ Link* LinkFor(HWND wnd);
 void TakeNotices(Link& link, bool now = false);
 // Sends the pending drawing.
 void Flush(Link& link);
-// Sends the pending drawing and `call`, and waits for the answer; false when the owner is
-// gone or did not answer in time. Requests to this process are served meanwhile.
-bool CallOwner(Link& link, const Writer& call, std::vector<uint8_t>* reply, int fd = -1);
+// Sends the pending drawing and `call`, and waits for the answer up to `timeoutMs`; false when
+// the owner is gone or did not answer in time (the link is given up then). Requests to this
+// process are served meanwhile.
+bool CallOwner(Link& link, const Writer& call, std::vector<uint8_t>* reply, int fd = -1,
+               int timeoutMs = kCallTimeoutMs);
 
 }  // namespace plat::remote

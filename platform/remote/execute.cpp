@@ -352,6 +352,22 @@ bool ExecuteCall(Reader& r, Caller& caller, int* fd, Writer& out) {
                 return true;
             });
         }
+        case CALL_SHOWNWINDOWS: {
+            std::vector<ShownWindow> shown;  // outlives the reply that points at it
+            return Answered<ShownWindowsCall>(r, out, [&](const ShownWindowsCall& c, ShownWindowsReply& reply) {
+                // A class name as RegisterClass takes one: short, and ending at its first NUL.
+                if (c.className.length > 255) return false;
+                const std::string name(reinterpret_cast<const char*>(c.className.data), c.className.length);
+                plat::PeerWindow found[kMaxShownWindows];
+                const int n = plat::OwnShownWindows(name.c_str(), found, kMaxShownWindows);
+                for (int i = 0; i < n; ++i)
+                    shown.push_back(ShownWindow{found[i].rect, static_cast<int16_t>(found[i].titleBar)});
+                reply.found = 1;
+                reply.windows.data = reinterpret_cast<const uint8_t*>(shown.data());
+                reply.windows.length = static_cast<uint32_t>(shown.size() * sizeof(ShownWindow));
+                return true;
+            });
+        }
         default:
             return false;
     }

@@ -41,6 +41,7 @@ enum Call : uint8_t {
     CALL_SENDMESSAGE = 5,
     CALL_FONTINFO = 6,
     CALL_SENDTEXT = 7,
+    CALL_SHOWNWINDOWS = 8,
 };
 
 // Messages whose lParam points at data. WM_SETTEXT and WM_GETTEXT cross processes with their

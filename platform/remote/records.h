@@ -221,8 +221,28 @@ struct SendTextCall {
     }
 };
 
+// One window in a ShownWindowsReply.
+struct ShownWindow {
+    RECT rect{};
+    int16_t titleBar = 0;
+};
+struct ShownWindowsReply {
+    int32_t found = 0;  // always 1: the call names no window
+    Bytes32 windows;    // ShownWindow records, one after another
+    static constexpr auto Fields() { return std::tuple{&ShownWindowsReply::found, &ShownWindowsReply::windows}; }
+};
+// The owner's shown, restored top-level windows of a class (plat::PeerWindows).
+struct ShownWindowsCall {
+    static constexpr uint8_t kCode = CALL_SHOWNWINDOWS;
+    using Reply = ShownWindowsReply;
+    Bytes16 className;
+    static constexpr auto Fields() { return std::tuple{&ShownWindowsCall::className}; }
+};
+// The most windows an owner tells of in one reply.
+constexpr int kMaxShownWindows = 16;
+
 using CallKinds = std::tuple<IsWindowCall, ClientRectCall, ScrollRangeCall, SetScrollPosCall, SendMessageCall,
-                             FontInfoCall, SendTextCall>;
+                             FontInfoCall, SendTextCall, ShownWindowsCall>;
 
 // ---- Notices ------------------------------------------------------------------------------------
 

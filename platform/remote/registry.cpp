@@ -2,6 +2,7 @@
 #include "platform/internal/descriptor2.h"
 #include "platform/remote/registry.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
@@ -257,6 +258,30 @@ bool FindOwner(HWND wnd, Owner* out) {
     out->pid = pid;
     out->socketPath = Folder() + "/" + socketName;
     return true;
+}
+
+std::vector<Peer> LivePeers() {
+    std::vector<Peer> peers;
+    if (Folder().empty()) return peers;
+    DIR* dir = opendir(Folder().c_str());
+    if (!dir) return peers;
+    while (const dirent* entry = readdir(dir)) {
+        int block = -1;
+        char rest = 0;
+        if (std::sscanf(entry->d_name, "block-%d%c", &block, &rest) != 1 || block < kFirstBlock ||
+            block >= kBlockCount || entry->d_name != "block-" + std::to_string(block))
+            continue;
+        const HWND handle = static_cast<HWND>(block << kBlockBits);
+        Peer peer;
+        if (!FindOwner(handle, &peer.owner)) continue;
+        bool known = false;
+        for (const Peer& p : peers) known = known || p.owner.pid == peer.owner.pid;
+        if (known) continue;
+        peer.handle = handle;
+        peers.push_back(peer);
+    }
+    closedir(dir);
+    return peers;
 }
 
 }  // namespace plat::remote

@@ -12,6 +12,7 @@
 
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 #include "platform/win16/types.h"
 
@@ -47,5 +48,13 @@ struct Owner {
 };
 // The live process that holds the block of `wnd` (not this one); false when there is none.
 bool FindOwner(HWND wnd, Owner* out);
+
+// The other live processes that hold claims: each once, with a handle of one of its blocks
+// (the block's first), in no particular order.
+struct Peer {
+    Owner owner;
+    HWND handle = 0;
+};
+std::vector<Peer> LivePeers();
 
 }  // namespace plat::remote

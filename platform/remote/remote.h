@@ -30,6 +30,10 @@
 
 #include "platform/win16/types.h"
 
+namespace plat {
+struct PeerWindow;  // win16/user.h
+}
+
 namespace plat::remote {
 
 // ---- Window handles (handles.cpp) ---------------------------------------------------------
@@ -70,6 +74,11 @@ int SetScrollPos(HWND wnd, int bar, int position, BOOL redraw);
 void SetScrollRange(HWND wnd, int bar, int minimum, int maximum, BOOL redraw);
 bool GetScrollRange(HWND wnd, int bar, int* minimum, int* maximum);
 LRESULT SendMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
+// ---- Windows of the other processes (peer_places.cpp) --------------------------------------
+// plat::PeerWindows, once the display's places are known to be shared: asks every other live
+// process of the session's registry, within a bounded time.
+int PeerWindows(const char* className, plat::PeerWindow* out, int max);
 
 // ---- Drawing on windows of other processes (client.cpp) -----------------------------------
 // The device contexts on such windows are gdi's (gdi/remote_dc.cpp); their drawing waits in

@@ -162,6 +162,19 @@ void SetWaitingWindowKeys(bool (*filter)(unsigned virtualKey, int modifiers));
 // coordinates, the primary screen first: fills at most `max` and returns how many it filled;
 // 0 when the display does not tell.
 int ScreenAreas(RECT* areas, int max);
+// A top-level window of another of the program's processes: its window rectangle in screen
+// coordinates, and the height of the title bar the window manager framed it with (0 when it
+// has none or does not tell).
+struct PeerWindow {
+    RECT rect{};
+    int titleBar = 0;
+};
+// The shown, restored top-level windows of class `className` (case-insensitive) in the
+// program's other live processes of this session: fills at most `max` and returns how many.
+// Each process is asked with a short time-out, and all of them together within about half a
+// second: one that is busy or gone counts as having none. 0 where the places of windows are
+// not known or not shared between processes (Wayland, the headless display).
+int PeerWindows(LPCSTR className, PeerWindow* out, int max);
 // Offers text as the host's primary selection (X11's PRIMARY: what a middle click pastes in
 // any program), converted as the clipboard converts a block of `format` (CF_TEXT, CF_OEMTEXT
 // or CF_UTF8TEXT). The block stays the caller's. The clipboard is not touched.
