@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # vork under Xvfb keeps its window's size and position across starts: moved and resized, then
 # closed, it writes win.ini [vork] Width, Height, X and Y, and the next start opens the window
-# there; a kept place beyond the screen is fitted onto it; a win.ini that cannot be written
-# loses only this, silently.
+# there; a kept place beyond the screen is fitted onto it; a second and a third window opened
+# while the first stands there cascade, and keep their places only when moved; a win.ini that
+# cannot be written loses only this, silently.
 #   usage: vork_geometry.sh <build-dir> <source-dir>
 # Screenshots stay in <build-dir>/e2e-shots/vork_geometry/.
 set -u
@@ -38,6 +39,22 @@ start_vork() {
     (cd "$work" && exec "$vork" a.bin b.bin >"$work/out.txt" 2>"$work/err.txt") &
     pid=$!
     wid=$(wait_for_window "VORK 3.0B") || { bad "no window came up: $(cat "$work/err.txt")"; kill "$pid"; exit 1; }
+    sleep 0.3
+}
+
+# Starts one more vork while others run, whose windows are $@; sets $pid and $wid to the new one.
+start_another() {
+    (cd "$work" && exec "$vork" a.bin b.bin >"$work/out.txt" 2>"$work/err.txt") &
+    pid=$!
+    wid=
+    for _ in $(seq 100); do
+        for id in $(xdotool search --onlyvisible --name "VORK 3.0B" 2>/dev/null); do
+            case " $* " in *" $id "*) ;; *) wid=$id ;; esac
+        done
+        [ -n "$wid" ] && break
+        sleep 0.1
+    done
+    [ -n "$wid" ] || { bad "no further window came up: $(cat "$work/err.txt")"; kill "$pid"; exit 1; }
     sleep 0.3
 }
 
@@ -82,6 +99,45 @@ fi
 import -window root "$shots/fitted.png"
 close_vork "closed after the fitted start"
 head -1 "$ini" | grep -qx "; mine" && ok "the other lines of win.ini stay" || bad "win.ini lost its comment: $(cat "$ini")"
+
+# Cascading: the first window at the kept place, a second one step down and right of it (no
+# window manager frames them here: the step is 24), a third a step further.
+kept='[vork]
+Width=640
+Height=480
+X=100
+Y=80'
+printf '%s\n' "$kept" >"$ini"
+start_vork
+wid1=$wid pid1=$pid
+wait_geometry "$wid1" "100 80 640 480" || bad "the first window opened at $(geometry "$wid1")"
+start_another "$wid1"
+wid2=$wid pid2=$pid
+if wait_geometry "$wid2" "124 104 640 480"; then ok "a second window cascades to 124,104"; else
+    bad "the second window opened at $(geometry "$wid2"), the first at $(geometry "$wid1")"; fi
+start_another "$wid1" "$wid2"
+wid3=$wid pid3=$pid
+if wait_geometry "$wid3" "148 128 640 480"; then ok "a third window cascades to 148,128"; else
+    bad "the third window opened at $(geometry "$wid3")"; fi
+import -window root "$shots/cascade.png"
+close_vork "the third window closed where it was placed"
+wid=$wid2 pid=$pid2
+close_vork "the second window closed where it was placed"
+[ "$(cat "$ini")" = "$kept" ] && ok "closing the cascaded windows unmoved leaves win.ini as it was" ||
+    bad "win.ini holds: $(cat "$ini")"
+# Moved, a cascaded window keeps its place.
+start_another "$wid1"
+wait_geometry "$wid" "124 104 640 480" || bad "the second window opened again at $(geometry "$wid")"
+xdo windowmove "$wid" 300 200
+wait_geometry "$wid" "300 200 640 480" || bad "the second window did not move: $(geometry "$wid")"
+sleep 0.3
+close_vork "the moved second window closed"
+grep -qx "X=300" "$ini" && grep -qx "Y=200" "$ini" && ok "the moved cascaded window keeps X=300 Y=200" ||
+    bad "win.ini holds: $(cat "$ini")"
+wid=$wid1 pid=$pid1
+close_vork "the first window closed"
+grep -qx "X=100" "$ini" && grep -qx "Y=80" "$ini" && ok "the first window keeps its own place" ||
+    bad "win.ini holds: $(cat "$ini")"
 
 # A win.ini that cannot be written (its folder's place is taken by a file): the window opens
 # and closes as ever, with nothing said.

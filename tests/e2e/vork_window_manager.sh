@@ -5,7 +5,7 @@
 # a first start where the window manager placed the window, after a move, maximised, restored
 # and at scale 2. A window larger than the screen (scale 3, or a kept size as large as the
 # screen at scale 2) is fitted onto it with its frame. Alt+Tab between two windows leaves
-# neither with its menu bar active.
+# neither with its menu bar active. A second window cascades from the first by the frame's top.
 # Screenshots stay in <build-dir>/e2e-shots/vork_window_manager/.
 #   usage: vork_window_manager.sh <build-dir> <source-dir>
 set -u
@@ -281,6 +281,44 @@ sleep 1
 client_geometry
 [ "$cw $ch" = "$restored" ] && ok "the next start opens at the restored size ${restored/ /x}" ||
     bad "the next start opened at ${cw}x$ch, not at the restored ${restored/ /x}"
+close_vork
+
+# ---- Cascading -------------------------------------------------------------------------------
+# A second window started while the first stands at the kept place opens a title bar's height
+# (the top of openbox's frame) down and right of it; closed there, it leaves win.ini as it was.
+printf '[vork]\nWidth=700\nHeight=500\nX=200\nY=150\n' >"$XDG_CONFIG_HOME/vork/win.ini"
+kept=$(cat "$XDG_CONFIG_HOME/vork/win.ini")
+"$vork" >>"$work/log" 2>&1 &
+pidA=$!
+find_window
+winA=$wid
+sleep 1
+client_geometry
+ax=$cx ay=$cy
+"$vork" >>"$work/log" 2>&1 &
+pidB=$!
+winB=
+for _ in $(seq 100); do
+    winB=$(xdotool search --all --onlyvisible --pid "$pidB" --name '^VORK 3.0B$' 2>/dev/null | head -1)
+    [ -n "$winB" ] && break
+    sleep 0.1
+done
+[ -n "$winB" ] || fail "the second window did not come up"
+sleep 1
+wid=$winB
+client_geometry
+read -r _ _ top _ < <(xprop -id "$winB" _NET_FRAME_EXTENTS | sed 's/.*= //; s/,//g')
+shot cascade
+if [ "$((cx - ax))" = "$top" ] && [ "$((cy - ay))" = "$top" ] && [ "$top" -gt 0 ]; then
+    ok "the second window opens $top pixels (the frame's top) down and right of the first"
+else
+    bad "the second window opened at $cx,$cy, the first at $ax,$ay (the frame's top: $top)"
+fi
+pid=$pidB
+close_vork
+[ "$(cat "$XDG_CONFIG_HOME/vork/win.ini")" = "$kept" ] && ok "closed unmoved, it leaves win.ini as it was" ||
+    bad "win.ini after the cascaded window's close: $(tr '\n' ' ' <"$XDG_CONFIG_HOME/vork/win.ini")"
+wid=$winA pid=$pidA
 close_vork
 
 kill "$wm" 2>/dev/null

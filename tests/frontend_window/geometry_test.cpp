@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "frontend/window/window_geometry.h"
 #include "frontend/window/console_window.h"
@@ -57,6 +58,50 @@ TEST(FitOnScreens, MovesAndShrinksOntoTheScreenItOverlapsMost) {
     // A screen smaller than the window's minimum: the minimum, at the screen's corner.
     const RECT tiny[] = {Rect(0, 0, 160, 120)};
     EXPECT_EQ(Text(FitOnScreens(Rect(50, 50, 700, 500), tiny, 1, 202, 222)), Text(Rect(0, 0, 202, 222)));
+}
+
+TEST(CascadePlace, StepsDownAndRightPastTheWindowsStandingThereAndStaysOnTheScreen) {
+    const RECT screen[] = {Rect(0, 0, 1024, 768)};
+    const RECT two[] = {Rect(0, 0, 1280, 1024), Rect(1280, 0, 2560, 1024)};
+    const RECT first = Rect(100, 80, 740, 560);
+    struct Case {
+        const char* name;
+        RECT wanted;
+        std::vector<RECT> others;
+        const RECT* screens;
+        int screenCount;
+        RECT placed;
+    } cases[] = {
+        {"nobody there: kept", first, {}, screen, 1, first},
+        {"others elsewhere: kept", first, {Rect(300, 300, 940, 780), Rect(100, 300, 740, 780)}, screen, 1, first},
+        {"one there: a step", first, {first}, screen, 1, Rect(124, 104, 764, 584)},
+        {"one within half a step of it: a step", first, {Rect(111, 69, 751, 549)}, screen, 1, Rect(124, 104, 764, 584)},
+        {"one 13 away: not there", first, {Rect(113, 80, 753, 560)}, screen, 1, first},
+        {"two cascaded already: past both", first, {Rect(124, 104, 764, 584), first}, screen, 1, Rect(148, 128, 788, 608)},
+        {"a gap in the cascade: the gap", first, {first, Rect(148, 128, 788, 608)}, screen, 1, Rect(124, 104, 764, 584)},
+        {"at the right edge: back to its left", Rect(384, 100, 1024, 580), {Rect(384, 100, 1024, 580)}, screen, 1,
+         Rect(0, 124, 640, 604)},
+        {"at the bottom: back to its top", Rect(100, 288, 740, 768), {Rect(100, 288, 740, 768)}, screen, 1,
+         Rect(124, 0, 764, 480)},
+        {"as large as the screen: back to its corner", Rect(0, 0, 1024, 768), {Rect(0, 0, 1024, 768)}, screen, 1,
+         Rect(0, 0, 1024, 768)},
+        {"on the second screen: its left edge, not the first's",
+         Rect(1920, 100, 2560, 580), {Rect(1920, 100, 2560, 580)}, two, 2, Rect(1280, 124, 1920, 604)},
+        {"no screens told: only the step", Rect(5000, 5000, 5640, 5480), {Rect(5000, 5000, 5640, 5480)}, screen, 0,
+         Rect(5024, 5024, 5664, 5504)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Text(CascadePlace(c.wanted, c.others.data(), static_cast<int>(c.others.size()), 24, c.screens,
+                                    c.screenCount, 202, 222)),
+                  Text(c.placed));
+    }
+    // Every place taken (a window the size of the screen, over and over): the last one tried.
+    const RECT full = Rect(0, 0, 1024, 768);
+    const RECT stack[] = {full, full, full};
+    EXPECT_EQ(Text(CascadePlace(full, stack, 3, 24, screen, 1, 202, 222)), Text(full));
+    // A step the window manager told: that step.
+    EXPECT_EQ(Text(CascadePlace(first, &first, 1, 30, screen, 1, 202, 222)), Text(Rect(130, 110, 770, 590)));
 }
 
 class GeometryTest : public WindowTest {
