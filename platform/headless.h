@@ -73,6 +73,9 @@ void MoveNative(HWND topLevel, int x, int y);
 // The screens' usable areas that the display reports, the primary first (left, top, right,
 // bottom); an empty list: the display does not tell. One screen of 1024 x 768 at the start.
 void SetScreens(const std::vector<RECT>& screens);
+// Whether the display says that window places are shared with the program's other processes,
+// as on an X11 desktop (plat::PeerWindows); false at the start: each process's desktop is its own.
+void SharePlaces(bool shared);
 
 // What the display shows: how often a window was presented and its last image (scaled when
 // the window is).

@@ -232,6 +232,8 @@ int CreatePopup(int ownerId, int x, int y, int width, int height) {
     return id;
 }
 
+bool PlacesShared() { return S().placesShared; }
+
 // A window never placed stands at the desktop's origin.
 bool ImageOrigin(int id, int* x, int* y) {
     auto it = S().windows.find(id);
@@ -246,7 +248,7 @@ const Backend kBackend = {
     SetSize,    Show,       Present,      WaitEvent,    Wake,          SetClipboard,
     GetClipboard, MessageBoxHeadless, Beep, SetIcon, SetMinimumSize, GetPrimarySelection, SetPosition,
     GetPosition, ScreenAreas, nullptr, MakeDialog, CreatePopup, ImageOrigin, OfferPrimarySelection,
-    nullptr,  // each process has a desktop of its own
+    PlacesShared,
 };
 
 }  // namespace

@@ -282,6 +282,8 @@ void SetScreens(const std::vector<RECT>& screens) {
     for (const RECT& r : screens) areas.push_back({r.left, r.top, r.right - r.left, r.bottom - r.top});
 }
 
+void SharePlaces(bool shared) { hd::S().placesShared = shared; }
+
 bool IsNativeDialogOf(HWND dialog, HWND owner) {
     auto& windows = hd::S().windows;
     auto it = windows.find(NativeOf(dialog));

@@ -43,6 +43,9 @@ struct State {
     int beeps = 0;
     // The screens of the desktop; one of 1024 x 768 unless a test sets others.
     std::vector<ScreenArea> screens{ScreenArea{0, 0, 1024, 768}};
+    // Whether the display says its windows' places are shared with other processes (a test's
+    // stand-in for an X11 desktop); each process's desktop is its own unless a test says so.
+    bool placesShared = false;
 };
 
 State& S();

@@ -181,6 +181,21 @@ int NoClaim(const std::vector<long>&) {
     return 0;
 }
 
+// Asks the other processes for their shown windows of the test's class, as a new main window
+// does, and prints what came back and how long it took.
+int PeerWindows(const std::vector<long>&) {
+    headless::SharePlaces(true);
+    plat::PeerWindow found[8];
+    const auto start = std::chrono::steady_clock::now();
+    const int n = plat::PeerWindows("remotetestclass", found, 8);
+    Print("ms", MsSince(start));
+    for (int i = 0; i < n; ++i)
+        std::printf("window%d %d,%d,%d,%d bar %d\n", i, found[i].rect.left, found[i].rect.top, found[i].rect.right,
+                    found[i].rect.bottom, found[i].titleBar);
+    Print("count", n);
+    return 0;
+}
+
 int RunPeer() {
     const char* role = std::getenv("VORK_REMOTE_PEER");
     const std::vector<long> args = Args();
@@ -192,6 +207,7 @@ int RunPeer() {
     if (!std::strcmp(role, "thumb")) return Thumb(args);
     if (!std::strcmp(role, "text")) return Text(args);
     if (!std::strcmp(role, "noclaim")) return NoClaim(args);
+    if (!std::strcmp(role, "peerwindows")) return PeerWindows(args);
     return 126;
 }
 
