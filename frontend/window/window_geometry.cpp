@@ -131,10 +131,16 @@ RECT CascadePlace(const RECT& wanted, const RECT* others, int otherCount, int st
     for (int tries = 0; tries < otherCount && Taken(r, others, otherCount, step); ++tries) {
         RECT next = Moved(r, r.left + step, r.top + step);
         if (screens && screenCount > 0) {
-            const RECT& s = screens[ScreenOf(next, screens, screenCount)];
-            if (next.right > s.right) next = Moved(next, s.left, next.top);
-            if (next.bottom > s.bottom) next = Moved(next, next.left, s.top);
-            next = FitOnScreens(next, screens, screenCount, minWidth, minHeight);
+            // The window's frame: its title bar (a step high) above its own rectangle, which
+            // counts from the frame's corner. The frame stays on the screen, as the display
+            // would keep it there (and a window it moved would count as moved by the user).
+            RECT framed = next;
+            framed.bottom = static_cast<int16_t>(std::min(next.bottom + step, 32767));
+            const RECT& s = screens[ScreenOf(framed, screens, screenCount)];
+            if (framed.right > s.right) framed = Moved(framed, s.left, framed.top);
+            if (framed.bottom > s.bottom) framed = Moved(framed, framed.left, s.top);
+            framed = FitOnScreens(framed, screens, screenCount, minWidth, minHeight + step);
+            next = FitOnScreens(Moved(next, framed.left, framed.top), screens, screenCount, minWidth, minHeight);
         }
         r = next;
     }

@@ -22,9 +22,10 @@ RECT FitOnScreens(const RECT& wanted, const RECT* screens, int count, int minWid
 
 // Where a window placed at `wanted` goes so as not to hide the windows `others`: while one of
 // them stands at its place (its corner within half a step of the window's), it is moved down
-// and right by `step`; a window that would then stick out past the right or the bottom of its
-// screen starts again at that screen's left or top edge, and is fitted onto the screens as
-// FitOnScreens does. `wanted` itself when none stands there; the place last tried when every
+// and right by `step`; a window whose frame would then stick out past the right or the bottom
+// of its screen starts again at that screen's left or top edge, and is fitted onto the screens
+// as FitOnScreens does. The frame ends a step below the rectangle: the rectangle counts from
+// the frame's corner, and the frame's title bar is a step high. `wanted` itself when none stands there; the place last tried when every
 // place tried is taken.
 RECT CascadePlace(const RECT& wanted, const RECT* others, int otherCount, int step, const RECT* screens,
                   int screenCount, int minWidth, int minHeight);
