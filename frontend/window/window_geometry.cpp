@@ -131,9 +131,9 @@ RECT CascadePlace(const RECT& wanted, const RECT* others, int otherCount, int st
     for (int tries = 0; tries < otherCount && Taken(r, others, otherCount, step); ++tries) {
         RECT next = Moved(r, r.left + step, r.top + step);
         if (screens && screenCount > 0) {
-            // The window's frame: its title bar (a step high) above its own rectangle, which
-            // counts from the frame's corner. The frame stays on the screen, as the display
-            // would keep it there (and a window it moved would count as moved by the user).
+            // The frame ends a step (its title bar) below the rectangle, which counts from the
+            // frame's corner. The frame is kept on the screen here, as the display would keep
+            // it there: a window the display moved in would count as moved by the user.
             RECT framed = next;
             framed.bottom = static_cast<int16_t>(std::min(next.bottom + step, 32767));
             const RECT& s = screens[ScreenOf(framed, screens, screenCount)];
