@@ -132,15 +132,19 @@ TEST_F(RunTest, DirMeasuresALargeFileFoundAsWritten) {
 
 TEST_F(RunTest, DirDateFollowsTheShortDateSetting) {
     Fixture f;
+    // Every field at its largest: the last day of December, just before midnight.
+    WriteFile(f.work / "late.txt", "l");
+    SetTime(f.work / "late.txt", 2009, 12, 31, 23, 59, 58);
     const struct {
         const char* setting;
         const char* old;
         const char* recent;
+        const char* late;
     } cases[] = {
-        {"MM/dd/yy", "03-05-93", "03-05-23"},
-        {"dd.MM.yy", "05-03-93", "05-03-23"},
-        {"yyyy-MM-dd", "93-03-05", "23-03-05"},
-        {"M/d/yyyy", "03-05-93", "03-05-23"},
+        {"MM/dd/yy", "03-05-93", "03-05-23", "12-31-09"},
+        {"dd.MM.yy", "05-03-93", "05-03-23", "31-12-09"},
+        {"yyyy-MM-dd", "93-03-05", "23-03-05", "09-12-31"},
+        {"M/d/yyyy", "03-05-93", "03-05-23", "12-31-09"},
     };
     for (const auto& c : cases) {
         f.SetShortDate(c.setting);
@@ -149,6 +153,9 @@ TEST_F(RunTest, DirDateFollowsTheShortDateSetting) {
             << c.setting;
         RunLine("dir beta.c");
         EXPECT_EQ(StoredLines().at(1), std::string("beta.c                          2  ") + c.recent + "  10:20:30\n")
+            << c.setting;
+        RunLine("dir late.txt");
+        EXPECT_EQ(StoredLines().at(1), std::string("late.txt                        1  ") + c.late + "  23:59:58\n")
             << c.setting;
     }
     // The order is read once and kept.
