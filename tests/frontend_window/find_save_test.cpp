@@ -343,6 +343,30 @@ TEST_F(FindSaveTest, KeysTypedAheadFollowTheFocusThatCtrlSMoves) {
     EXPECT_STREQ(after, before) << "the command line got none of the keys";
 }
 
+// A save asked for while a command runs (its output still coming) beeps and writes nothing.
+std::string sSaveTarget;
+BOOL sSavedDuringRun = TRUE;
+int SavesWhileRunning(int, char**) {
+    std::printf("half of the output\n");
+    std::fflush(stdout);
+    sSavedDuringRun = SaveOutputAs(sSaveTarget.c_str());
+    return 0;
+}
+
+TEST_F(FindSaveTest, SaveDuringARunBeepsAndWritesNothing) {
+    Open();
+    sSaveTarget = folder_ + "/early.txt";
+    exitCapture().sCommandMain = SavesWhileRunning;
+    const int beeps = headless::BeepCount();
+    RunLine("x");
+    EXPECT_FALSE(sSavedDuringRun);
+    EXPECT_NE(headless::BeepCount(), beeps);
+    EXPECT_TRUE(FolderNames().empty());
+    // Once the run has ended the same name saves.
+    EXPECT_TRUE(SaveOutputAs(sSaveTarget.c_str()));
+    EXPECT_NE(FileBytes(sSaveTarget).find("half of the output\n"), std::string::npos);
+}
+
 TEST_F(FindSaveTest, AFileThatCannotBeWrittenIsSaidInThePaneAndChangesNothing) {
     Open("lines 40");
     std::filesystem::create_directory(folder_ + "/a folder");
