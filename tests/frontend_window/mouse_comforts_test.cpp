@@ -200,6 +200,12 @@ TEST_F(MouseComfortsTest, ADroppedFilePutsItsNameAtTheCaret) {
     headless::DropFile(hostRun().sMainWnd, "/x");
     Pump();
     EXPECT_EQ(EditText(), "type /x more");
+    SetWindowText(consoleWindow().sEditWnd, "type old.txt more");
+    SendMessage(consoleWindow().sEditWnd, EM_SETSEL, 0, MAKELONG(5, 12));
+    headless::DropFile(hostRun().sMainWnd, "/x");
+    Pump();
+    EXPECT_EQ(EditText(), "type /x more");
+    EXPECT_EQ(LOWORD(static_cast<DWORD>(SendMessage(consoleWindow().sEditWnd, EM_GETSEL, 0, 0))), 7u);
     // A name the line cannot show is not put there, and the user is told in the pane (a box
     // would take the window's keys until answered).
     SetWindowText(consoleWindow().sEditWnd, "type ");
