@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "platform/internal/surface.h"
@@ -73,7 +74,8 @@ struct Backend {
     bool (*waitEvent)(int timeoutMs, NativeEvent* out);
     // Makes a waitEvent in progress, or the next one, return at once.
     void (*wake)();
-    void (*setClipboard)(const std::string& utf8);
+    // The text is shared, not copied: the offer serves it as it is.
+    void (*setClipboard)(const std::shared_ptr<const std::string>& utf8);
     std::string (*getClipboard)();
     // A modal message box; returns IDOK, IDCANCEL, ... as the user answered.
     int (*messageBox)(int ownerId, const char* textUtf8, const char* captionUtf8, unsigned type);

@@ -157,7 +157,7 @@ void Wake() {
     s.cv.notify_all();
 }
 
-void SetClipboard(const std::string& utf8) { S().clipboard = utf8; }
+void SetClipboard(const std::shared_ptr<const std::string>& utf8) { S().clipboard = *utf8; }
 std::string GetClipboard() { return S().clipboard; }
 std::string GetPrimarySelection() { return S().primarySelection; }
 void OfferPrimarySelection(const std::string& utf8) { S().primarySelection = utf8; }

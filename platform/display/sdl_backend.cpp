@@ -339,8 +339,9 @@ size_t sdlX11ClipboardLimit() {
     return display ? x11::maxPropertyBytes(display) : 0;
 }
 
-void setClipboard(const std::string& utf8) {
+void setClipboard(const std::shared_ptr<const std::string>& shared) {
     if (!state().started) return;
+    const std::string& utf8 = *shared;
     size_t limit = 0;
     {
         rtl::LibraryCall scope;
@@ -348,7 +349,7 @@ void setClipboard(const std::string& utf8) {
             SDL_SetClipboardText(utf8.c_str());
             return;
         }
-        if (x11::offerClipboard(utf8)) return;
+        if (x11::offerClipboard(shared)) return;
         limit = sdlX11ClipboardLimit();
         if (limit == 0 || utf8.size() <= limit) {
             SDL_SetClipboardText(utf8.c_str());

@@ -67,7 +67,8 @@ const Backend& ActiveBackend() {
     return chosen;
 }
 
-void SetHostClipboardText(const std::string& utf8) { ActiveBackend().setClipboard(utf8); }
+void SetHostClipboardText(const std::string& utf8) { ActiveBackend().setClipboard(std::make_shared<const std::string>(utf8)); }
+void SetHostClipboardText(std::shared_ptr<const std::string> utf8) { ActiveBackend().setClipboard(utf8); }
 
 std::string GetHostClipboardText() { return ActiveBackend().getClipboard(); }
 

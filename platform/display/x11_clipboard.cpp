@@ -313,15 +313,10 @@ void ClipboardConnectionBroken() {
     s.answered.notify_all();
 }
 
-bool offerClipboard(const std::string& utf8) {
-    if (!Start()) return false;
+bool offerClipboard(const std::shared_ptr<const std::string>& utf8) {
+    if (!Start() || !utf8) return false;
     Server& s = S();
-    Text text;
-    try {
-        text = std::make_shared<const std::string>(utf8);
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
+    const Text text = utf8;  // served as it is: no copy of a text of any size
     std::unique_lock<std::mutex> lock(s.mutex);
     if (!s.usable) return false;
     s.wanted = text;

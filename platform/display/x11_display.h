@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 namespace plat::x11 {
@@ -17,7 +18,7 @@ void watchDisplay();
 // selection and hands text of any size to every requestor, in pieces (INCR) when it is larger
 // than one request may carry, also while the window's thread is busy.
 // Offers the text; false when the clipboard server cannot run (no X11 display, no thread).
-bool offerClipboard(const std::string& utf8);
+bool offerClipboard(const std::shared_ptr<const std::string>& utf8);
 // True, with the text, while the text we offered is still the selection's.
 bool ownClipboardText(std::string* utf8);
 

@@ -1,6 +1,7 @@
 // How the parts of the platform reach each other. Nothing above the platform includes this.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "platform/internal/surface.h"
@@ -73,6 +74,8 @@ void Drawn(HWND wnd);
 // ---- Provided by display/ for user/ and the clipboard --------------------------------------
 // The host clipboard as UTF-8 text with LF line ends; empty when there is none.
 void SetHostClipboardText(const std::string& utf8);
+// The same for a text shared with the caller: the host's offer serves this one copy.
+void SetHostClipboardText(std::shared_ptr<const std::string> utf8);
 std::string GetHostClipboardText();
 // The host's primary selection as UTF-8 text with LF line ends; empty when there is none.
 std::string GetHostPrimarySelectionText();

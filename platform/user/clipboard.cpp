@@ -5,6 +5,7 @@
 // another was set gives a converted copy (CF_TEXT, CF_OEMTEXT and CF_UTF8TEXT).
 #include <cstring>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "platform/internal/bridge.h"
@@ -27,7 +28,7 @@ struct Clipboard {
     bool changed = false;  // emptied or set since it was opened
     std::map<UINT, Entry> formats;
     bool offeredValid = false;
-    std::string offered;   // the UTF-8 text we last put on the host clipboard
+    std::shared_ptr<const std::string> offered;  // the UTF-8 text we last put on the host clipboard
     std::string adopted;   // host text that the current derived blocks were made from
 };
 
@@ -67,6 +68,11 @@ uint32_t ByteToCodePoint(uint8_t byte, bool oem) {
     return cp ? cp : '?';
 }
 
+// The bytes of a code point in UTF-8.
+std::size_t Utf8Length(uint32_t cp) { return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4; }
+
+// The text of a block as UTF-8 with LF line ends; the room is counted first, so a large text
+// is held once, never in a string that grows past it.
 std::string BlockToUtf8(HANDLE data, Set set) {
     std::string utf8;
     const char* text = static_cast<const char*>(GlobalLock(data));
@@ -74,6 +80,24 @@ std::string BlockToUtf8(HANDLE data, Set set) {
     const DWORD size = GlobalSize(data);
     DWORD length = 0;
     while (length < size && text[length]) ++length;
+    std::size_t room = 0;
+    for (DWORD i = 0; i < length;) {
+        const uint8_t byte = static_cast<uint8_t>(text[i]);
+        if (byte == '\r' && i + 1 < length && text[i + 1] == '\n') {
+            ++i;
+            continue;
+        }
+        if (set == Set::UTF8) {
+            DWORD cp = 0;
+            const LONG n = NextCodePoint(text + i, static_cast<LONG>(length - i), &cp, nullptr);
+            room += Utf8Length(cp ? cp : '?');
+            i += static_cast<DWORD>(n);
+            continue;
+        }
+        room += Utf8Length(ByteToCodePoint(byte, set == Set::OEM));
+        ++i;
+    }
+    utf8.reserve(room);
     for (DWORD i = 0; i < length;) {
         const uint8_t byte = static_cast<uint8_t>(text[i]);
         if (byte == '\r' && i + 1 < length && text[i + 1] == '\n') {  // CR LF -> LF
@@ -143,7 +167,7 @@ HANDLE ConvertBlock(HANDLE data, bool toOem) {
 std::string ForeignHostText() {
     if (sClip.changed) return std::string();
     std::string host = plat::GetHostClipboardText();
-    if (host.empty() || (sClip.offeredValid && host == sClip.offered)) return std::string();
+    if (host.empty() || (sClip.offeredValid && sClip.offered && host == *sClip.offered)) return std::string();
     return host;
 }
 
@@ -238,9 +262,10 @@ BOOL CloseClipboard() {
             utf8 = BlockToUtf8(ansi->second.data, Set::ANSI);
         else if (haveOem)
             utf8 = BlockToUtf8(oem->second.data, Set::OEM);
-        sClip.offered = utf8;
+        // One copy, shared by this record and the host's offer.
+        sClip.offered = std::make_shared<const std::string>(std::move(utf8));
         sClip.offeredValid = true;
-        plat::SetHostClipboardText(utf8);
+        plat::SetHostClipboardText(sClip.offered);
     }
     sClip.open = false;
     sClip.owner = 0;
