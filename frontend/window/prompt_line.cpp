@@ -2,8 +2,6 @@
 // first time it opens and live as long as the main window.
 #include "frontend/window/prompt_line.h"
 
-#include "frontend/window/selection.h"
-#include "frontend/window/text_size.h"
 #include "frontend/window/utf8_text.h"
 #include "frontend/host/state.h"
 #include "frontend/host/assert.h"
@@ -128,7 +126,7 @@ void SetPromptText(LPCSTR text, WORD selStart, WORD selEnd) {
 
 LRESULT PROMPTPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     assert(hostRun().VORKFrontEndVersion == 0);
-    if (TextSizeKey(message, wParam)) return 0;
+    if ((message == WM_KEYDOWN || message == WM_CHAR) && sKeys && sKeys(message, wParam)) return 0;
     const bool escapeOrEnter = (message == WM_KEYDOWN && wParam == VK_ESCAPE) ||
                                (message == WM_CHAR && (wParam == '\r' || wParam == 27));
     if ((message == WM_KEYDOWN || message == WM_CHAR) && !escapeOrEnter && sOnMessage && sOnMessage(message, wParam))
@@ -138,7 +136,6 @@ LRESULT PROMPTPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
             ClosePromptLine();
             return 0;
         }
-        if (sKeys && sKeys(wParam)) return 0;
     }
     if (message == WM_CHAR) {
         if (wParam == '\r') {
@@ -146,12 +143,6 @@ LRESULT PROMPTPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         }
         if (wParam == 27 || wParam == '\t') return 0;
-        // Ctrl+C copies the marked match, as Edit > Copy does; with nothing marked, the
-        // line's own selected text.
-        if (wParam == 3 && selection().markLastX != -1 && (selection().markFirstX != selection().markLastX || selection().markFirstY != selection().markLastY)) {
-            CopyCommand();
-            return 0;
-        }
     }
     return CallWindowProc(sOrigPromptProc, wnd, message, wParam, lParam);
 }

@@ -14,8 +14,9 @@ enum PromptKind : WORD { PROMPT_NONE = 0, PROMPT_FIND = 1, PROMPT_SAVE = 2, PROM
 
 // What the opener does when Enter is pressed in the line.
 using PromptAnswer = void (*)();
-// Keys the window takes in the line before the line's own (Ctrl+F, F3, ...): TRUE when taken.
-using PromptKeys = BOOL (*)(WPARAM virtualKey);
+// The window's keys in the line (the text size, Ctrl+F, F3, Ctrl+C on the pane's mark, ...),
+// offered every WM_KEYDOWN and WM_CHAR first: TRUE when taken.
+using PromptKeys = BOOL (*)(UINT message, WPARAM wParam);
 // The opener's own handling of the line's WM_KEYDOWN and WM_CHAR, tried before everything
 // but Escape and Enter: TRUE when it took the message.
 using PromptMessage = BOOL (*)(UINT message, WPARAM wParam);

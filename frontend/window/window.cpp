@@ -28,10 +28,45 @@
 #include "frontend/host/state.h"
 #include "frontend/host/fatal.h"
 #include "frontend/host/assert.h"
+#include "frontend/host/output_view.h"
+#include "frontend/window/charset.h"
+#include "frontend/window/mouse_select.h"
 
-ConsoleWindow& consoleWindow() {
-    static ConsoleWindow state;
-    return state;
+namespace {
+
+// The host's calls on the pane (see InstallConsoleWindow).
+
+void ShowEnd(BOOL whenMoved) {
+    UpdateMaxTopLine();
+    if (!whenMoved || pane().topLine != pane().maxTopLine) SetTopLine(pane().maxTopLine);
+}
+
+void StoreCleared() { pane().topLine = 0; }
+
+void FrontLineDropped() {
+    if (pane().topLine > 0) --pane().topLine;
+}
+
+}  // namespace
+
+// Connects the console window to the host: the calls by which start-up and the runner reach
+// the main window and the pane.
+void InstallConsoleWindow() {
+    OutputView& view = outputView();
+    view.registerClasses = RegisterWindowClasses;
+    view.createMainWindow = CreateMainWindow;
+    view.setUpPane = SetUpPane;
+    view.clearPane = ClearPane;
+    view.repaintPane = RepaintPane;
+    view.redrawSelection = RedrawSelection;
+    view.linesChanged = UpdateMaxTopLine;
+    view.showEnd = ShowEnd;
+    view.storeCleared = StoreCleared;
+    view.frontLineDropped = FrontLineDropped;
+    view.clipboardFormat = PaneClipboardFormat;
+    view.mouseHandler = SelectionMouseHandler;
+    view.mouseEvents = SELECTION_EVENT_MASK;
+    view.freeFonts = FreeCharacterSetFonts;
 }
 
 
@@ -226,7 +261,7 @@ BOOL CreateMainWindow(HINSTANCE instance, int showCommand) {
     InstallConsoleWindow();  // the host's output goes to this window from now on
     consoleWindow().sInstance = instance;
     if (hostRun().VORKFrontEndVersion != 0) return TRUE;
-    SetPromptKeys(FindSaveKey);
+    SetPromptKeys(PromptWindowKey);
     // While a command waits for a key ("-- more --") the pane's keys and the mouse do their job.
     plat::SetWaitingWindowKeys(IsPaneKey);
     // The text size kept in win.ini is read anew for each main window.
@@ -366,6 +401,20 @@ LRESULT MAINWNDPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
         default:
             return DefWindowProc(wnd, message, wParam, lParam);
     }
+}
+
+// The window's keys in the prompt line: the text size, find and save, and Ctrl+C, which copies
+// the pane's mark (a match) as Edit > Copy does; with nothing marked, the line copies its own
+// selected text.
+BOOL PromptWindowKey(UINT message, WPARAM wParam) {
+    if (TextSizeKey(message, wParam)) return TRUE;
+    if (message == WM_KEYDOWN) return FindSaveKey(wParam);
+    if (message == WM_CHAR && wParam == 3 && selection().markLastX != -1 &&
+        (selection().markFirstX != selection().markLastX || selection().markFirstY != selection().markLastY)) {
+        CopyCommand();
+        return TRUE;
+    }
+    return FALSE;
 }
 
 BOOL FindSaveKey(WPARAM virtualKey) {

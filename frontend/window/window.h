@@ -17,6 +17,7 @@ void InstallConsoleWindow();
 // The window's key-downs of find and save, in the command line and the prompt line (Ctrl+F,
 // F3, Shift+F3, Ctrl+S): TRUE when the key was one of them and has been acted on.
 BOOL FindSaveKey(WPARAM virtualKey);
+BOOL PromptWindowKey(UINT message, WPARAM wParam);
 
 // The main window's procedure and the subclass procedure of the edit line.
 LRESULT MAINWNDPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam);
