@@ -22,6 +22,7 @@
 #include "frontend/window/prompt_line.h"
 #include "frontend/window/selection.h"
 #include "frontend/window/utf8_text.h"
+#include "frontend/window/charset.h"
 
 namespace {
 
@@ -479,4 +480,13 @@ void CopyByteView() {
     std::memcpy(GlobalLock(block), text.c_str(), text.size() + 1);
     GlobalUnlock(block);
     LineStore::SetClipboardText(block, PaneClipboardFormat());
+}
+
+void InstallByteView() {
+    PaneStandIn standIn;
+    standIn.shown = ByteViewShown;
+    standIn.paint = PaintByteView;
+    standIn.scroll = ByteViewScroll;
+    standIn.runStarts = ByteViewRunStarts;
+    SetPaneStandIn(standIn);
 }

@@ -29,6 +29,8 @@ void UpdateViewBytesItem();
 // A command line starts: the view closes, and the run is looked at afterwards to see whether
 // it was a comparison (its report lines are then the view's to start from).
 void ByteViewRunStarts();
+// Puts the view in the pane's hands (SetPaneStandIn): its paint, scroll bar and run starts.
+void InstallByteView();
 
 // The text of the view, as it is drawn and copied.
 namespace byteview {

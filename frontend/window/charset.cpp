@@ -3,7 +3,7 @@
 
 #include "frontend/host/state.h"
 #include "frontend/window/console_window.h"
-#include "frontend/window/text_size.h"
+#include "frontend/window/pane_text_height.h"
 #include "frontend/window/utf8_text.h"
 
 #include <cstring>
@@ -58,4 +58,9 @@ void FreeCharacterSetFonts() {
         if (font) DeleteObject(font);
         font = 0;
     }
+}
+
+UINT PaneClipboardFormat() {
+    if (toggles().sCharSetMode == IDM_UTF8) return CF_UTF8TEXT;
+    return toggles().sCharSetMode == IDM_ANSI || toggles().sCharSetMode == IDM_COURIER ? CF_TEXT : CF_OEMTEXT;
 }

@@ -23,3 +23,7 @@ void SetCharacterSetMode(WORD mode);
 // Deletes the fonts SetCharacterSetMode created (at the end of the program, after the text
 // windows are released or given other fonts).
 void FreeCharacterSetFonts();
+
+// The clipboard format of text as the pane shows it: CF_TEXT in the ANSI and Courier modes,
+// CF_OEMTEXT in the OEM set, CF_UTF8TEXT in the UTF-8 mode.
+UINT PaneClipboardFormat();

@@ -11,6 +11,7 @@
 #include "frontend/window/selection.h"
 #include "frontend/host/state.h"
 #include "frontend/window/console_window.h"
+#include "frontend/window/charset.h"
 
 namespace {
 

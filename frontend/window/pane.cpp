@@ -8,7 +8,6 @@
 #include <cstdio>
 
 #include "console/console.h"
-#include "frontend/window/byte_view.h"
 #include "frontend/window/charset.h"
 #include "frontend/host/linestore.h"
 #include "frontend/window/selection.h"
@@ -16,10 +15,6 @@
 #include "frontend/host/assert.h"
 #include "frontend/window/console_window.h"
 
-Pane& pane() {
-    static Pane state;
-    return state;
-}
 
 void SetTopLine(uint32_t position) {
     uint32_t thumb = 0;
@@ -204,18 +199,28 @@ void UpdatePaneUsableSize() {
     consoleWindow().sPaneUsableWidth = charWidth ? static_cast<WORD>(width - width % charWidth) : width;
 }
 
+namespace {
+
+PaneStandIn sStandIn;
+
+bool StandInShown() { return sStandIn.shown && sStandIn.shown(); }
+
+}  // namespace
+
+void SetPaneStandIn(const PaneStandIn& standIn) { sStandIn = standIn; }
+
 void PaintWindow(HWND wnd) {
     PAINTSTRUCT paint;
     BeginPaint(wnd, &paint);
     RepaintPane();
-    if (!ByteViewShown()) RedrawSelection();
+    if (!StandInShown()) RedrawSelection();
     EndPaint(wnd, &paint);
 }
 
 void RepaintPane() {
     // The byte view, while it is shown, in place of the output.
-    if (ByteViewShown()) {
-        PaintByteView();
+    if (StandInShown()) {
+        sStandIn.paint();
         return;
     }
     if (sOutput.count == 0) return;
@@ -229,7 +234,7 @@ void RepaintPane() {
 }
 
 void ClearPane() {
-    ByteViewRunStarts();
+    if (sStandIn.runStarts) sStandIn.runStarts();
     BlankPane();
     ForgetSelection();
 }
@@ -247,10 +252,6 @@ void BlankPane() {
     ForgetShownRects();
 }
 
-UINT PaneClipboardFormat() {
-    if (toggles().sCharSetMode == IDM_UTF8) return CF_UTF8TEXT;
-    return toggles().sCharSetMode == IDM_ANSI || toggles().sCharSetMode == IDM_COURIER ? CF_TEXT : CF_OEMTEXT;
-}
 
 void UpdateMaxTopLine() {
     const uint32_t v = VisibleLines();
@@ -319,10 +320,10 @@ void ScrollPaneToLastPage() {
 
 LRESULT INSETWNDPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     assertAtLine(hostRun().VORKFrontEndVersion == 0, 2429);
-    if (ByteViewShown()) {
+    if (StandInShown()) {
         // No selection is marked on the byte view; its rows scroll.
         if (message == WM_VSCROLL) {
-            ByteViewScroll(wParam, lParam);
+            sStandIn.scroll(wParam, lParam);
             return 0;
         }
         if (message == WM_PAINT) {

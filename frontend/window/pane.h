@@ -20,6 +20,17 @@ Pane& pane();
 // Sets topLine (unless maxTopLine is 0) and moves the pane's scroll thumb to match.
 void SetTopLine(uint32_t position);
 
+// A view shown in the pane in place of the output (the byte view): while `shown` says so, the
+// pane's paints and its scroll bar are the view's; `runStarts` hears of every command line
+// that starts (the pane is cleared for it).
+struct PaneStandIn {
+    bool (*shown)() = nullptr;
+    void (*paint)() = nullptr;
+    void (*scroll)(WPARAM code, LPARAM lParam) = nullptr;
+    void (*runStarts)() = nullptr;
+};
+void SetPaneStandIn(const PaneStandIn& standIn);
+
 LRESULT INSETWNDPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam);
 
 // Attaches both text windows to sPaneWnd with the output hook, reads the scroll range, gives
@@ -39,9 +50,6 @@ void ClearPane();
 // Blanks the pane for a redraw of the same output (the highlight's pixels go with it; the
 // selection stays set and is drawn again after the text).
 void BlankPane();
-// The clipboard format of text as the pane shows it: CF_TEXT in the ANSI and Courier modes,
-// CF_OEMTEXT in the OEM set, CF_UTF8TEXT in the UTF-8 mode.
-UINT PaneClipboardFormat();
 // pane().maxTopLine := count - V when more lines are stored than fit, else 0.
 void UpdateMaxTopLine();
 // One line down or up: the picture moves and one line is drawn. TRUE if the view moved.

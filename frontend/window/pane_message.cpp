@@ -7,6 +7,7 @@
 #include "frontend/host/state.h"
 #include "frontend/window/pane.h"
 #include "frontend/window/selection.h"
+#include "frontend/window/charset.h"
 
 void SayInPane(const std::string& message) {
     UpdateMaxTopLine();

@@ -14,6 +14,7 @@
 #include "frontend/host/state.h"
 #include "frontend/host/assert.h"
 #include "frontend/window/console_window.h"
+#include "frontend/window/charset.h"
 
 Selection& selection() {
     static Selection state;

@@ -10,38 +10,20 @@
 #include "console/console.h"
 #include "frontend/host/state.h"
 #include "frontend/window/pane.h"
+#include "frontend/window/pane_text_height.h"
 #include "frontend/window/selection.h"
 
 namespace {
 
-constexpr const char* SECTION = "vork";
-constexpr const char* KEY = "TextSize";
 // The bounds: the Terminus faces' strikes, and Courier's range.
 constexpr int TERMINUS_SMALLEST = 12, TERMINUS_LARGEST = 32;
 constexpr int COURIER_SMALLEST = 8, COURIER_LARGEST = 64;
 
 constexpr WPARAM VK_OEM_PLUS = 0xBB, VK_OEM_MINUS = 0xBD, VK_ADD = 0x6B, VK_SUBTRACT = 0x6D, VK_NUMPAD0 = 0x60;
 
-struct TextSize {
-    bool read = false;
-    int height = 0;  // the cell height asked for; 0: the normal size
-    bool swallowChar = false;  // the size key's character is still to come
-};
-TextSize sSize;
+// The size key's character is still to come.
+bool sSwallowChar = false;
 
-int Height() {
-    if (!sSize.read) {
-        sSize.read = true;
-        char text[16];
-        GetProfileString(SECTION, KEY, "", text, sizeof text);
-        char* end = nullptr;
-        const long value = std::strtol(text, &end, 10);
-        sSize.height = end != text && *end == '\0' && value >= COURIER_SMALLEST && value <= COURIER_LARGEST
-                           ? static_cast<int>(value)
-                           : 0;
-    }
-    return sSize.height;
-}
 
 bool Courier() { return toggles().sCharSetMode == IDM_COURIER; }
 
@@ -92,14 +74,7 @@ int32_t Rescale(int32_t value, int from, int to) {
 }
 
 void Apply(int height) {
-    sSize.height = height;
-    if (height) {
-        char text[16];
-        std::snprintf(text, sizeof text, "%d", height);
-        WriteProfileString(SECTION, KEY, text);
-    } else {
-        WriteProfileString(SECTION, KEY, nullptr);
-    }
+    ChooseTextHeight(height);
     const int oldWidth = sStdoutWindow.charWidth, oldHeight = sStdoutWindow.lineHeight;
     const uint32_t top = pane().topLine;
     // The fonts anew at the new size, the rows and columns recomputed, the pane redrawn from
@@ -123,19 +98,11 @@ void Apply(int height) {
 
 }  // namespace
 
-void ApplyTextSize(LOGFONT* font) {
-    const int height = Height();
-    if (!height) return;
-    LOGFONT stock{};
-    GetObject(GetStockObject(SYSTEM_FIXED_FONT), sizeof stock, &stock);
-    font->lfHeight = static_cast<int16_t>(height);
-    font->lfWidth = static_cast<int16_t>(stock.lfHeight ? stock.lfWidth * height / stock.lfHeight : 0);
-}
 
 LRESULT TextSizeCommand(WORD id) {
     if (!hostRun().sPaneWnd || toggles().sCharSetMode == 0) return 0;
     if (id == IDM_TEXTNORMAL) {
-        if (Height() != 0) Apply(0);
+        if (ChosenTextHeight() != 0) Apply(0);
         return 0;
     }
     const int next = NextHeight(id == IDM_TEXTLARGER);
@@ -146,21 +113,20 @@ LRESULT TextSizeCommand(WORD id) {
 
 BOOL TextSizeKey(UINT message, WPARAM wParam) {
     if (message == WM_CHAR) {
-        if (!sSize.swallowChar) return FALSE;
-        sSize.swallowChar = false;
+        if (!sSwallowChar) return FALSE;
+        sSwallowChar = false;
         return wParam == '+' || wParam == '=' || wParam == '-' || wParam == '0' ? TRUE : FALSE;
     }
     if (message != WM_KEYDOWN) return FALSE;
-    sSize.swallowChar = false;
+    sSwallowChar = false;
     if (GetKeyState(VK_CONTROL) >= 0 || GetKeyState(VK_MENU) < 0) return FALSE;
     WORD id = 0;
     if (wParam == VK_OEM_PLUS || wParam == VK_ADD) id = IDM_TEXTLARGER;
     else if (wParam == VK_OEM_MINUS || wParam == VK_SUBTRACT) id = IDM_TEXTSMALLER;
     else if (wParam == '0' || wParam == VK_NUMPAD0) id = IDM_TEXTNORMAL;
     if (!id) return FALSE;
-    sSize.swallowChar = true;
+    sSwallowChar = true;
     TextSizeCommand(id);
     return TRUE;
 }
 
-void ForgetTextSize() { sSize = TextSize{}; }

@@ -13,17 +13,9 @@ constexpr WORD IDM_TEXTLARGER = 141;
 constexpr WORD IDM_TEXTSMALLER = 142;
 constexpr WORD IDM_TEXTNORMAL = 143;
 
-// Puts the chosen size into a pane font's description (built from SYSTEM_FIXED_FONT's): the
-// cell height and a width in the same proportion. The description stays as it is at the
-// normal size.
-void ApplyTextSize(LOGFONT* font);
-
 // WM_COMMAND IDM_TEXTLARGER, IDM_TEXTSMALLER and IDM_TEXTNORMAL.
 LRESULT TextSizeCommand(WORD id);
 
 // The keys in the command line and the prompt line: a key-down of Ctrl+plus, Ctrl+equal,
 // Ctrl+minus or Ctrl+0 (the keypad's too) acts and is used, and so is the character it types.
 BOOL TextSizeKey(UINT message, WPARAM wParam);
-
-// Forgets the size read from win.ini, which the next pane font reads again (a new main window).
-void ForgetTextSize();

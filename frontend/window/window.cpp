@@ -25,6 +25,7 @@
 #include "frontend/window/save.h"
 #include "frontend/window/selection.h"
 #include "frontend/window/text_size.h"
+#include "frontend/window/pane_text_height.h"
 #include "frontend/host/state.h"
 #include "frontend/host/fatal.h"
 #include "frontend/host/assert.h"
@@ -52,6 +53,7 @@ void FrontLineDropped() {
 // Connects the console window to the host: the calls by which start-up and the runner reach
 // the main window and the pane.
 void InstallConsoleWindow() {
+    InstallByteView();
     OutputView& view = outputView();
     view.registerClasses = RegisterWindowClasses;
     view.createMainWindow = CreateMainWindow;
