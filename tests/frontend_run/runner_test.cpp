@@ -1,7 +1,9 @@
 // The command runner: statuses through return and exit, exit functions and frames, nesting to
 // 16, the unfinished last text, redirection and its failures, the clipboard copy and running
 // out of memory.
+#include <chrono>
 #include <new>
+#include <thread>
 
 #include "run_fixture.h"
 #include "frontend/host/state.h"
@@ -205,6 +207,36 @@ TEST_F(RunTest, RedirectionKeepsTheFinishedLines) {
     EXPECT_EQ(text.substr(0, 8), "err\nout\n");
     EXPECT_EQ(text.substr(text.size() - 6), "98\n99\n");
     EXPECT_EQ(StoredLines().size(), 100u);  // the redirected output is in the pane too
+}
+
+// A command that writes a line, is quiet for longer than the file waits for more, then writes
+// a few dozen lines and looks at its redirect file while it still runs.
+fs::path sSlowFile;
+std::string sSlowFileWhileRunning;
+int SlowThenMany(int, char**) {
+    std::printf("first\n");
+    std::fflush(stdout);
+    std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    for (int i = 0; i < 64; ++i) std::printf("%d\n", i);
+    std::fflush(stdout);
+    sSlowFileWhileRunning = ReadFile(sSlowFile);
+    return 0;
+}
+
+// Lines wait for more before they go to the file, but not for long: one watching the file sees
+// them while the command still runs, though it never waits for a key.
+TEST_F(RunTest, RedirectedLinesReachTheFileSoonWhileTheCommandRuns) {
+    ScratchDrive drive;
+    sSlowFile = drive.work / "slow.txt";
+    exitCapture().sCommandMain = SlowThenMany;
+    EXPECT_EQ(RunLine("x > slow.txt"), 0);
+    const std::string whole = ReadFile(sSlowFile);
+    EXPECT_EQ(whole.substr(0, 6), "first\n");
+    EXPECT_EQ(whole.substr(whole.size() - 3), "63\n");
+    // A part of it, in whole lines, was there already.
+    ASSERT_FALSE(sSlowFileWhileRunning.empty());
+    EXPECT_EQ(whole.compare(0, sSlowFileWhileRunning.size(), sSlowFileWhileRunning), 0);
+    EXPECT_EQ(sSlowFileWhileRunning.back(), '\n');
 }
 
 TEST_F(RunTest, RedirectFailuresAreReported) {
