@@ -294,6 +294,9 @@ void OfferSelectionAsPrimary() {
     if (selection().markLastX == -1 ||
         (selection().markFirstX == selection().markLastX && selection().markFirstY == selection().markLastY))
         return;
+    // A mark too large to be offered is not copied out for nothing.
+    Pieces measure;
+    if (!WalkCopy(measure) || measure.size > plat::PrimarySelectionLimit()) return;
     if (const HGLOBAL block = MakeCopyBlock()) {
         plat::SetPrimarySelection(PaneClipboardFormat(), block);
         GlobalFree(block);

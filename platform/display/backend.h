@@ -116,6 +116,8 @@ struct Backend {
     // processes share: not on a display that tells no program where its windows are, nor on
     // one whose desktop is each process's own. May be null (not known).
     bool (*placesShared)();
+    // The largest text (UTF-8 bytes) setPrimarySelection takes. May be null: no limit.
+    size_t (*primarySelectionLimit)();
 };
 
 const Backend& HeadlessBackend();

@@ -249,6 +249,7 @@ const Backend kBackend = {
     GetClipboard, MessageBoxHeadless, Beep, SetIcon, SetMinimumSize, GetPrimarySelection, SetPosition,
     GetPosition, ScreenAreas, nullptr, MakeDialog, CreatePopup, ImageOrigin, OfferPrimarySelection,
     PlacesShared,
+    nullptr,
 };
 
 }  // namespace

@@ -373,14 +373,15 @@ std::string getClipboard() {
     return result;
 }
 
+// SDL sets the whole text as one property of one request: a mark larger than the X server
+// takes would end the program with its error. Such a mark leaves the selection as it was.
+size_t primarySelectionLimit() {
+    if (!state().started) return 0;
+    return onX11() ? sdlX11ClipboardLimit() : SIZE_MAX;
+}
+
 void setPrimarySelection(const std::string& utf8) {
-    if (!state().started) return;
-    // SDL sets the whole text as one property of one request: a mark larger than the X server
-    // takes would end the program with its error. Such a mark leaves the selection as it was.
-    if (onX11()) {
-        const size_t limit = sdlX11ClipboardLimit();
-        if (limit == 0 || utf8.size() > limit) return;
-    }
+    if (!state().started || utf8.size() > primarySelectionLimit()) return;
     SDL_SetPrimarySelectionText(utf8.c_str());
 }
 
@@ -436,6 +437,7 @@ const Backend kBackend = {
     InLibrary<setPrimarySelection>::call,
     // Wayland tells no program where its windows stand.
     InLibrary<onX11>::call,
+    InLibrary<primarySelectionLimit>::call,
 };
 
 }  // namespace

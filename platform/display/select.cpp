@@ -74,6 +74,10 @@ std::string GetHostClipboardText() { return ActiveBackend().getClipboard(); }
 
 std::string GetHostPrimarySelectionText() { return ActiveBackend().getPrimarySelection(); }
 
+size_t HostPrimarySelectionLimit() {
+    return ActiveBackend().primarySelectionLimit ? ActiveBackend().primarySelectionLimit() : SIZE_MAX;
+}
+
 void SetHostPrimarySelectionText(const std::string& utf8) {
     if (ActiveBackend().setPrimarySelection) ActiveBackend().setPrimarySelection(utf8);
 }

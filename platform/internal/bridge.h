@@ -80,6 +80,7 @@ std::string GetHostClipboardText();
 // The host's primary selection as UTF-8 text with LF line ends; empty when there is none.
 std::string GetHostPrimarySelectionText();
 void SetHostPrimarySelectionText(const std::string& utf8);
+size_t HostPrimarySelectionLimit();
 
 // ---- Provided by kernel/ -------------------------------------------------------------------
 // Code page 437 and Windows-1252 to Unicode code points, and back (0 when not representable).

@@ -274,6 +274,11 @@ BOOL CloseClipboard() {
 }
 
 void plat::SetPrimarySelection(UINT format, HANDLE data) {
-    if (!IsText(format) || !data) return;
+    if (!IsText(format) || !data || GlobalSize(data) > plat::PrimarySelectionLimit() + 1) return;
     plat::SetHostPrimarySelectionText(BlockToUtf8(data, SetOf(format)));
+}
+
+DWORD plat::PrimarySelectionLimit() {
+    const size_t limit = plat::HostPrimarySelectionLimit();
+    return limit > UINT32_MAX - 1 ? UINT32_MAX - 1 : static_cast<DWORD>(limit);
 }

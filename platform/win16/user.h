@@ -179,6 +179,9 @@ int PeerWindows(LPCSTR className, PeerWindow* out, int max);
 // any program), converted as the clipboard converts a block of `format` (CF_TEXT, CF_OEMTEXT
 // or CF_UTF8TEXT). The block stays the caller's. The clipboard is not touched.
 void SetPrimarySelection(UINT format, HANDLE data);
+// The most bytes of text SetPrimarySelection can offer (a larger text leaves the primary
+// selection as it was), so that a caller need not make a text that cannot go.
+DWORD PrimarySelectionLimit();
 // Serves the windows while the program's thread is busy with a command: answers exposures,
 // sizes, scroll-bar gestures and wheel turns, paints invalid windows and presents; with
 // `waiting` (a key wait) also answers the window server's calls. Other input stays queued for
