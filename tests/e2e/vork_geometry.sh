@@ -101,7 +101,8 @@ close_vork "closed after the fitted start"
 head -1 "$ini" | grep -qx "; mine" && ok "the other lines of win.ini stay" || bad "win.ini lost its comment: $(cat "$ini")"
 
 # Cascading: the first window at the kept place, a second one step down and right of it (no
-# window manager frames them here: the step is 24), a third a step further.
+# window manager frames them here: the step is the default title bar's, or what the display
+# tells of the first window's), a third a step further.
 kept='[vork]
 Width=640
 Height=480
@@ -111,14 +112,28 @@ printf '%s\n' "$kept" >"$ini"
 start_vork
 wid1=$wid pid1=$pid
 wait_geometry "$wid1" "100 80 640 480" || bad "the first window opened at $(geometry "$wid1")"
+# Waits up to 5 s until window $1 stands a step (12 to 48 pixels, the same down as right) down
+# and right of $2,$3 at 640 x 480; sets $step.
+wait_cascaded() {
+    local x y w h
+    for _ in $(seq 50); do
+        read -r x y w h <<<"$(geometry "$1")"
+        step=$((x - $2))
+        [ "$w $h" = "640 480" ] && [ $((y - $3)) -eq $step ] && [ $step -ge 12 ] && [ $step -le 48 ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
 start_another "$wid1"
 wid2=$wid pid2=$pid
-if wait_geometry "$wid2" "124 104 640 480"; then ok "a second window cascades to 124,104"; else
+if wait_cascaded "$wid2" 100 80; then ok "a second window cascades a step of $step down and right"; else
     bad "the second window opened at $(geometry "$wid2"), the first at $(geometry "$wid1")"; fi
+second="$(geometry "$wid2")"
 start_another "$wid1" "$wid2"
 wid3=$wid pid3=$pid
-if wait_geometry "$wid3" "148 128 640 480"; then ok "a third window cascades to 148,128"; else
-    bad "the third window opened at $(geometry "$wid3")"; fi
+read -r x2 y2 _ <<<"$second"
+if wait_cascaded "$wid3" "$x2" "$y2"; then ok "a third window cascades a step further"; else
+    bad "the third window opened at $(geometry "$wid3"), the second at $second"; fi
 import -window root "$shots/cascade.png"
 close_vork "the third window closed where it was placed"
 wid=$wid2 pid=$pid2
@@ -127,7 +142,7 @@ close_vork "the second window closed where it was placed"
     bad "win.ini holds: $(cat "$ini")"
 # Moved, a cascaded window keeps its place.
 start_another "$wid1"
-wait_geometry "$wid" "124 104 640 480" || bad "the second window opened again at $(geometry "$wid")"
+wait_cascaded "$wid" 100 80 || bad "the second window opened again at $(geometry "$wid")"
 xdo windowmove "$wid" 300 200
 wait_geometry "$wid" "300 200 640 480" || bad "the second window did not move: $(geometry "$wid")"
 sleep 0.3
