@@ -193,15 +193,23 @@ TEST_F(TessarinOptions, FilesClosedOnEveryPath) {
 }
 
 TEST_F(TessarinOptions, ReadErrorsAreReported) {
-    // Reading /proc/self/mem at offset 0 fails: an error that is not the end of the file.
-    harness::Run run = RunCommand({"/proc/self/mem", check});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_FALSE(run.exited);
-    EXPECT_EQ(run.out, "Read error in master file /proc/self/mem at 0.\n");
-
-    run = RunCommand({master, "/proc/self/mem"});
-    EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out, "Read error in check file /proc/self/mem at 0.\n");
+    // Reading /proc/self/mem in its first pages fails (nothing is mapped there): an error that
+    // is not the end of the file, said at the place it came.
+    const struct {
+        std::vector<std::string> args;
+        std::string out;
+    } cases[] = {
+        {{"/proc/self/mem", "B"}, "Read error in master file /proc/self/mem at 0.\n"},
+        {{"A", "/proc/self/mem"}, "Read error in check file /proc/self/mem at 0.\n"},
+        {{"/proc/self/mem", "B", "-b200"}, "\nStarting compare at: 200.\nRead error in master file /proc/self/mem at 200.\n"},
+        {{"A", "/proc/self/mem", "-b2FF"}, "\nStarting compare at: 2FF.\nRead error in check file /proc/self/mem at 2FF.\n"},
+    };
+    for (const auto& c : cases) {
+        const harness::Run run = RunCommand(Args(c.args));
+        EXPECT_EQ(run.status, 1) << c.out;
+        EXPECT_FALSE(run.exited) << c.out;
+        EXPECT_EQ(run.out, c.out);
+    }
 }
 
 // In a host, standard output fails when what receives it does (a redirect file on a full
