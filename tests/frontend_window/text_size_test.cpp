@@ -124,4 +124,20 @@ TEST_F(TextSizeTest, TheSizeKeptInWinIniIsTheNextStarts) {
     EXPECT_NE(Profile().find("TextSize=18"), std::string::npos);
 }
 
+// A kept size at either end of the range is used (the Terminus faces take their nearest
+// strike); one outside it, or not a number, gives the normal size.
+TEST_F(TextSizeTest, AKeptSizeIsUsedWithinItsRangeOnly) {
+    const struct {
+        const char* kept;
+        int height;
+    } cases[] = {{"8", 12}, {"64", 32}, {"7", 16}, {"65", 16}, {"20x", 16}};
+    for (const auto& c : cases) {
+        std::ofstream(ProfileFile()) << "[vork]\nTextSize=" << c.kept << "\n";
+        Open("lines 3");
+        EXPECT_EQ(LineHeight(), c.height) << c.kept;
+        TearDown();
+        SetUp();
+    }
+}
+
 }  // namespace
