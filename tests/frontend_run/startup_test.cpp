@@ -96,11 +96,13 @@ TEST_F(RunTest, HandOffOptionForAChild) {
 // Standard error of the process while it lives, read back as text.
 struct ProcessStderr {
     int saved;
-    std::string path = (std::filesystem::temp_directory_path() / "vork-run-stderr").string();
+    std::string path;
     ProcessStderr() {
         std::fflush(stderr);
         saved = dup(2);
-        const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        char name[] = "/tmp/vork-run-stderr-XXXXXX";
+        const int fd = mkstemp(name);
+        path = name;
         dup2(fd, 2);
         close(fd);
     }

@@ -57,11 +57,13 @@ TEST_F(KeepOutputTest, EarlierRunsStayAboveTheNewOneWhichAloneIsCopiedAndRedirec
     const Texts stored = StoredLines();
     for (int row = 0; row < 4; ++row) EXPECT_TRUE(RowShows(row, stored[row].substr(0, stored[row].size() - 1))) << row;
 
-    const std::filesystem::path file = std::filesystem::temp_directory_path() / "vork-keep-output.txt";
+    char folder[] = "/tmp/vork-keep-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::filesystem::path file = std::filesystem::path(folder) / "out.txt";
     RunLine("lines 2 >" + file.string());
     EXPECT_EQ(ReadFile(file), Numbered(0) + Numbered(1));
     EXPECT_EQ(ClipboardText(), LineText(0) + "\r\n" + LineText(1) + "\r\n");
-    std::filesystem::remove(file);
+    std::filesystem::remove_all(folder);
     ASSERT_EQ(sOutput.count, 7u);
     EXPECT_EQ(std::string(sOutput.lines[4]), "Enter Command: lines 2 >" + file.string() + "\n");
     EXPECT_EQ(pane().topLine, pane().maxTopLine);
