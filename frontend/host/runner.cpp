@@ -244,7 +244,8 @@ int16_t RunCommandLine(LPSTR line) {
     }
     ViewClearPane();
     ForgetRedirect();
-    if (toggles().sKeepEarlierOutput)
+    // cls clears the kept output of earlier runs too, as Ctrl+L does.
+    if (toggles().sKeepEarlierOutput && FindBuiltin(line) != BUILTIN_CLS)
         BeginKeptRun(line);
     else
         sOutput.Clear();

@@ -108,4 +108,17 @@ TEST_F(KeepOutputTest, TheScrollBackReachesEarlierRuns) {
     EXPECT_TRUE(RowShows(1, LineText(0)));
 }
 
+// cls clears the pane with the kept output of earlier runs, as Ctrl+L does; the next run's
+// heading starts the store again.
+TEST_F(KeepOutputTest, ClsClearsTheKeptOutputToo) {
+    Open();
+    Choose(kDisplayMenu, kKeepItem);
+    Lines(2);
+    RunLine("cls");
+    EXPECT_EQ(StoredLines(), Texts{});
+    EXPECT_TRUE(RowShows(0, ""));
+    Lines(1);
+    EXPECT_EQ(StoredLines(), (Texts{"Enter Command: lines 1\n", Numbered(0)}));
+}
+
 }  // namespace
