@@ -315,6 +315,12 @@ TEST_F(SelectionTest, AZeroByteKeepsItsCellIsRedrawnAndIsCopiedAsABlank) {
         Drag(6, 0, 3, 1);
         Copy();
         EXPECT_EQ(ClipboardText(), "before after\r\nlin\r\n") << line;
+        // The same in the UTF-8 mode, whose copy takes the stored text as it is.
+        SendMessage(hostRun().sMainWnd, WM_COMMAND, IDM_UTF8, 0);
+        Drag(6, 0, 3, 1);
+        Copy();
+        EXPECT_EQ(ClipboardText(CF_UTF8TEXT), "before after\r\nlin\r\n") << line << ", UTF-8";
+        SendMessage(hostRun().sMainWnd, WM_COMMAND, IDM_OEM, 0);
         if (line == "zero") {
             // Redirect to Clipboard copies the whole run with the same blank (the output of a
             // built-in such as type is never copied).
