@@ -3,6 +3,7 @@
 // out; and a file dropped on the window puts its name at the caret of the command line.
 #include "window_fixture.h"
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -114,6 +115,31 @@ TEST_F(MouseComfortsTest, DoubleAndTripleClicksSelectAWordAndALine) {
     headless::MouseUp(hostRun().sPaneWnd, 5 * CharWidth() + 1, 2 * LineHeight() + 1);
     Pump();
     EXPECT_FALSE(CopyEnabled());
+}
+
+// A double click takes a name out of the punctuation round it: commas, semicolons, bars, quotes
+// and brackets end a word, a dot does not.
+TEST_F(MouseComfortsTest, ADoubleClickedWordEndsAtPunctuation) {
+    Open("lines 1");
+    sOutput.Clear();
+    const char* line = "m.bin,c.bin;x|\"q\"(r)[s]{t}<u>'v'";
+    --sOutput.busy;  // captured as a command's output is
+    CaptureOutput(line, static_cast<WORD>(std::strlen(line)), PIECE_TEXT);
+    CaptureOutput("", 0, PIECE_NEWLINE);
+    ++sOutput.busy;
+    RepaintPane();
+    const struct {
+        int col;
+        const char* word;
+    } cases[] = {{2, "m.bin"}, {8, "c.bin"}, {12, "x"}, {15, "q"}, {18, "r"}, {21, "s"}, {24, "t"}, {27, "u"}, {30, "v"}};
+    for (const auto& c : cases) {
+        Click(c.col, 0);
+        Click(c.col, 0);
+        ASSERT_TRUE(CopyEnabled()) << c.word;
+        Copy();
+        EXPECT_EQ(ClipboardText(), std::string(c.word) + "\r\n");
+        ForgetClicks();
+    }
 }
 
 TEST_F(MouseComfortsTest, ARightClickOnASelectionCopiesIt) {
