@@ -34,11 +34,11 @@ bool IsNormalFile(const char* name) {
     return stat(plat::dos::ToHostPath(name).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// A word (or a redirect name) that begins at the host's root: a blank, a tab, '<' or '>'
-// before a '/', or one at the start of the line.
+// A word (or a redirect name) that begins at the host's root: a blank, a tab, '<', '>' or a double
+// quote before a '/', or one at the start of the line.
 bool NamesHostRoot(const std::string& line) {
     for (std::size_t at = line.find('/'); at != std::string::npos; at = line.find('/', at + 1))
-        if (at == 0 || std::strchr(" \t<>", line[at - 1])) return true;
+        if (at == 0 || std::strchr(" \t<>\"", line[at - 1])) return true;
     return false;
 }
 
@@ -107,6 +107,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Check(cl.argc >= 1 && cl.argv && std::strcmp(cl.argv[0], COMMAND_NAME) == 0, "argument 0 is not VORK", line);
         Check(cl.argv[cl.argc] == nullptr, "the arguments do not end with a null entry", line);
         const std::unordered_set<const char*> expanded = ExpandedNames(cl);
+        const bool quoted = line.find('"') != std::string::npos;
         for (int i = 1; i < cl.argc; ++i) {
             const char* arg = cl.argv[i];
             Check(arg != nullptr, "an argument is null", line);
@@ -114,12 +115,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                 Check(IsNormalFile(arg), "the expansion made a name that is not a normal file", line);
                 Check(InFixture(arg), "the expansion found a name outside the fixture folder", line);
             } else {
-                Check(std::strchr(arg, ' ') == nullptr && *arg != '\0', "a word holds a blank or is empty", line);
+                // Only a text in double quotes makes a word with blanks, or an empty one.
+                Check(quoted || (std::strchr(arg, ' ') == nullptr && *arg != '\0'), "a word holds a blank or is empty",
+                      line);
             }
         }
         if (redirect().redirectMode != REDIRECT_NONE) {
             Check(redirect().redirectName != nullptr, "a redirection without a name", line);
-            Check(std::strchr(redirect().redirectName, ' ') == nullptr, "a redirect name holds a blank", line);
+            Check(quoted || std::strchr(redirect().redirectName, ' ') == nullptr, "a redirect name holds a blank", line);
         }
     }
     FreeParsedCommandLine(&cl);
