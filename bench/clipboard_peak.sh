@@ -14,12 +14,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 . "$root/bench/lib/real_window.sh"
 
 if [ "${1:-}" != --inner ]; then
-    target=${1:-$root/build}
+    bench_target_vork "${1:-}"
     bytes=${2:-7000000}
-    if [ -d "$target" ]; then
-        cmake --build "$target" --target vork >/dev/null || exit 1
-        target="$(cd "$target" && pwd)/vork"
-    fi
     bench_need_tools Xvfb xvfb-run xdotool xclip
     bench_work_folder clipboard-peak-bench
     head -c "$bytes" /dev/zero | tr '\0' 'a' >"$work/m.bin"

@@ -17,12 +17,8 @@ root="$(cd "$(dirname "$0")/.." && pwd)"
 . "$root/bench/lib/real_window.sh"
 
 if [ "${1:-}" != --inner ]; then
-    target=${1:-$root/build}
+    bench_target_vork "${1:-}"
     runs=${2:-3}
-    if [ -d "$target" ]; then
-        cmake --build "$target" --target vork >/dev/null || exit 1
-        target="$(cd "$target" && pwd)/vork"
-    fi
     bench_need_tools Xvfb xvfb-run xdotool cc
     bench_work_folder paged-bench
     cc -O2 -o "$work/send_close" "$root/tests/e2e/lib/send_close.c" -lX11 || exit 1

@@ -79,21 +79,6 @@ start_run() {
     xdotool key Return
     sleep 1
 }
-# Ctrl+C, then the keys that copy the edit line once the prompt is back; prints the time.
-stop_run() {
-    local line=$1 t0 t1 got
-    timeout 2 xclip -selection clipboard -i </dev/null
-    t0=$(now_ms)
-    xdotool key ctrl+c shift+Home ctrl+Insert
-    for _ in $(seq 1000); do
-        got=$(timeout 1 xclip -selection clipboard -o 2>/dev/null)
-        [ "$got" = "$line" ] && break
-        sleep 0.01
-    done
-    t1=$(now_ms)
-    [ "$got" = "$line" ] || { echo "timeout"; return; }
-    echo $((t1 - t0))
-}
 
 # The same keys with no run in progress: what the measuring itself costs.
 xdotool key ctrl+a BackSpace
