@@ -109,6 +109,15 @@ TEST_F(LineKeysTest, CtrlZUndoesAndCtrlShiftZRedoesTheLinesChanges) {
     Type("0");
     Ctrl('Z', MOD_CTRL | MOD_SHIFT);
     EXPECT_EQ(Text(), "lines 40");
+    // A move of the caret ends a run of typing: what is typed after it is a change of its own.
+    for (const unsigned move : {VK_HOME, VK_END, VK_LEFT, VK_RIGHT}) {
+        Key(VK_ESCAPE);
+        Type("ab");
+        Key(move);
+        Type("x");
+        Ctrl('Z');
+        EXPECT_EQ(Text(), "ab") << move;
+    }
 }
 
 TEST_F(LineKeysTest, CtrlLClearsThePaneAndKeepsTheLine) {
