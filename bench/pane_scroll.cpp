@@ -5,7 +5,9 @@
 // composed and presented afterwards. Before timing, a page step, a line step and a thumb
 // release are each seen to move the view and draw what a whole repaint draws. Goals, on the
 // 99th percentile with the frame presented: a page step at most 5 ms, a line step at most
-// 0.2 ms (exit 1 when one is missed). Usage: VORK_DISPLAY=headless bench_pane_scroll [lines]
+// 0.2 ms (exit 1 when one is missed). With "wrap" the window wraps long lines and every 50th
+// line is long enough to take several rows; the steps then go by rows.
+// Usage: VORK_DISPLAY=headless bench_pane_scroll [lines] [wrap]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -62,8 +64,10 @@ void VScroll(WPARAM code, int position = 0) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const long lines = argc > 1 ? std::atol(argv[1]) : 1000000;
-    if (const int status = stored_pane::Open(lines)) return status;
+    const bool wrap = stored_pane::WrapAsked(argc, argv);
+    const long given = argc > 1 ? std::atol(argv[1]) : 0;
+    const long lines = given > 0 ? given : 1000000;
+    if (const int status = stored_pane::Open(lines, wrap)) return status;
     const uint32_t v = sStdoutWindow.bottomLimit / sStdoutWindow.lineHeight;
 
     // Each kind of step once, untimed: the view moves and the picture is a repaint's.
@@ -78,12 +82,14 @@ int main(int argc, char** argv) {
                   {"page up", SB_PAGEUP, 0, false},
                   {"thumb release", SB_THUMBPOSITION, 50, true}};
     for (const auto& c : checks) {
-        const uint32_t top = pane().topLine;
+        const uint64_t top = stored_pane::ViewPlace();
         VScroll(c.code, c.position);
-        if ((c.down ? pane().topLine <= top : pane().topLine >= top) || !stored_pane::PictureIsRepaint()) {
-            const uint32_t now = pane().topLine;
+        const uint64_t now = stored_pane::ViewPlace();
+        if ((c.down ? now <= top : now >= top) || !stored_pane::PictureIsRepaint()) {
             stored_pane::Close();  // standard error is the pane's until then
-            std::fprintf(stderr, "%s: top line %u to %u\n", c.name, top, now);
+            std::fprintf(stderr, "%s: top line %u row %u to line %u row %u\n", c.name, static_cast<unsigned>(top >> 32),
+                         static_cast<unsigned>(top & 0xFFFFFFFF), static_cast<unsigned>(now >> 32),
+                         static_cast<unsigned>(now & 0xFFFFFFFF));
             return bench::WrongOutput("a step of the pane did not move the view or draw it as a repaint does");
         }
     }
@@ -118,7 +124,9 @@ int main(int argc, char** argv) {
     const uint32_t stored = sOutput.count;
     stored_pane::Close();
 
-    std::printf("%u stored lines, %u visible lines, pane %d x %d\n", stored, v, consoleWindow().sPaneWidth, consoleWindow().sPaneHeight);
+    std::printf("%u stored lines%s, %u visible rows, pane %d x %d\n", stored,
+                wrap ? " (every 50th of 600 bytes, long lines wrapped)" : "", v, consoleWindow().sPaneWidth,
+                consoleWindow().sPaneHeight);
     std::printf("%-28s %10s %10s %10s %14s %14s\n", "", "median ms", "p99 ms", "worst ms", "+present med",
                 "+present p99");
     for (const Figure& f : figures)

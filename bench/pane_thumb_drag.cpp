@@ -4,7 +4,8 @@
 // presented, and the lines the view moved per row. Before timing, a drag to the middle of the
 // track is seen to move the view and draw what a whole repaint draws. The goal: a row at most
 // 5 ms, mouse move to frame presented, on the 99th percentile (exit 1 when missed).
-// Usage: VORK_DISPLAY=headless bench_pane_thumb_drag [lines]
+// With "wrap" the window wraps long lines and every 50th line is long enough to take several
+// rows. Usage: VORK_DISPLAY=headless bench_pane_thumb_drag [lines] [wrap]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -31,8 +32,10 @@ double At(std::vector<double> v, double fraction) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const long lines = argc > 1 ? std::atol(argv[1]) : 2000000;
-    if (const int status = stored_pane::Open(lines)) return status;
+    const bool wrap = stored_pane::WrapAsked(argc, argv);
+    const long given = argc > 1 ? std::atol(argv[1]) : 0;
+    const long lines = given > 0 ? given : 2000000;
+    if (const int status = stored_pane::Open(lines, wrap)) return status;
 
     RECT r;
     GetClientRect(hostRun().sPaneWnd, &r);
@@ -80,7 +83,8 @@ int main(int argc, char** argv) {
     const uint32_t stored = sOutput.count, largest = pane().maxTopLine;
     stored_pane::Close();
 
-    std::printf("%u stored lines (largest top line %u), %d rows of thumb travel\n", stored, largest, room);
+    std::printf("%u stored lines%s (largest top line %u), %d rows of thumb travel\n", stored,
+                wrap ? " (every 50th of 600 bytes, long lines wrapped)" : "", largest, room);
     std::printf("%d drag rows, %d of them moved the text\n", static_cast<int>(ms.size()), distinct);
     std::printf("lines moved per row: median %.0f, worst %.0f (a hundredth of the store: %u)\n", At(step, 0.5),
                 At(step, 1.0), largest / 100);

@@ -5,28 +5,46 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "platform/headless.h"
 #include "frontend/vork.h"
 #include "frontend/host/state.h"
 #include "frontend/window/pane.h"
+#include "frontend/window/wrap_rows.h"
 
 namespace stored_pane {
 
-// Stores `lines` numbered lines the way the capture does, without drawing them.
-inline void StoreLines(long lines) {
-    char text[64];
+// Stores `lines` numbered lines the way the capture does, without drawing them. With `longLines`
+// every 50th line is 600 bytes long (several rows when long lines are wrapped).
+inline void StoreLines(long lines, bool longLines = false) {
+    char text[700];
     for (long i = 0; i < lines; ++i) {
-        const int n = std::snprintf(text, sizeof text, "%08lx: 41 42  03 65  line %ld of the output\n",
-                                    static_cast<unsigned long>(i * 16), i);
+        int n = std::snprintf(text, 64, "%08lx: 41 42  03 65  line %ld of the output\n",
+                              static_cast<unsigned long>(i * 16), i);
+        if (longLines && i % 50 == 0) {
+            for (--n; n < 600; ++n) text[n] = static_cast<char>('a' + n % 26);
+            text[n++] = '\n';
+        }
         if (!sOutput.AddLine(text, static_cast<uint64_t>(n))) break;
     }
 }
 
+// Whether the command line asks for the run with long lines wrapped ("wrap" among the arguments).
+inline bool WrapAsked(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "wrap") == 0) return true;
+    return false;
+}
+
+// The view's place as one number that grows downwards: the top line, then its row.
+inline uint64_t ViewPlace() { return (static_cast<uint64_t>(pane().topLine) << 32) | pane().topRow; }
+
 // Opens the main window, stores `lines` lines and shows the first of them. Returns the exit
 // status for main when it cannot (2: not on the headless display, 1: no window), 0 otherwise.
-inline int Open(long lines) {
+// With `wrap` the window wraps long lines and every 50th stored line is long.
+inline int Open(long lines, bool wrap = false) {
     if (!headless::Active()) {
         std::fprintf(stderr, "run with VORK_DISPLAY=headless\n");
         return 2;
@@ -41,8 +59,9 @@ inline int Open(long lines) {
     headless::Pump();
 
     --sOutput.busy;  // the store takes lines only while capture is on
-    StoreLines(lines);
+    StoreLines(lines, wrap);
     ++sOutput.busy;
+    SetWrapLongLines(wrap ? TRUE : FALSE);
     UpdateMaxTopLine();
     SetTopLine(0);
     RepaintPane();

@@ -4,6 +4,7 @@
 // comparison's range; it never runs the command's report again. While it is shown the edit
 // line hands it every key.
 #include "frontend/window/byte_view.h"
+#include "frontend/window/wrap_rows.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -276,7 +277,10 @@ void ChooseStart() {
     if (paneIsTheComparison) {
         if (selection().markLastX != -1) {
             const std::int32_t y = selection().markFirstY < selection().markLastY ? selection().markFirstY : selection().markLastY;
-            if (y >= 0 && ReportLocation(static_cast<std::uint32_t>(y / LineHeight()), &v.at)) return;
+            std::uint32_t line = y >= 0 ? static_cast<std::uint32_t>(y / LineHeight()) : 0, row = 0;
+            // With long lines wrapped the y counts rows.
+            const bool onText = y >= 0 && (!WrapLongLines() || DocumentRow(y, &line, &row));
+            if (onText && ReportLocation(line, &v.at)) return;
         }
         for (int row = 0; row < PaneLines(); ++row)
             if (ReportLocation(pane().topLine + static_cast<std::uint32_t>(row), &v.at)) return;
@@ -341,7 +345,10 @@ void CloseByteView() {
     BlankPane();
     RepaintPane();
     RedrawSelection();
-    SetTopLine(pane().topLine);
+    if (WrapLongLines())
+        SetTopRow(pane().topLine, pane().topRow);
+    else
+        SetTopLine(pane().topLine);
 }
 
 void ByteViewRunStarts() {

@@ -12,6 +12,7 @@
 #include "frontend/host/state.h"
 #include "frontend/window/console_window.h"
 #include "frontend/window/charset.h"
+#include "frontend/window/wrap_rows.h"
 
 namespace {
 
@@ -30,15 +31,29 @@ uint32_t VisibleLines() {
     return lineHeight ? sStdoutWindow.bottomLimit / lineHeight : 0;
 }
 
+// With long lines wrapped: whether row `row` of `line` is among the pane's rows.
+bool RowInView(uint32_t line, uint32_t row) {
+    const uint32_t v = VisibleLines();
+    if (line < pane().topLine || static_cast<uint64_t>(line) > static_cast<uint64_t>(pane().topLine) + v) return false;
+    const int64_t rows = RowsBetween(RowPos{pane().topLine, pane().topRow}, RowPos{line, row});
+    return rows >= 0 && rows < v;
+}
+
 bool InView(uint32_t line) {
+    if (WrapLongLines()) return RowInView(line, 0);
     return line >= pane().topLine && static_cast<uint64_t>(line) < static_cast<uint64_t>(pane().topLine) + VisibleLines();
 }
 
 // The last match counts while it lies in view and the store still has it; otherwise the search
 // starts from the view.
 bool MatchStillShown() {
-    return sHaveMatch && sMatch.line < sOutput.count &&
-           sMatch.start + sMatch.length <= sOutput.LineLength(sMatch.line) && InView(sMatch.line);
+    if (!sHaveMatch || sMatch.line >= sOutput.count || sMatch.start + sMatch.length > sOutput.LineLength(sMatch.line))
+        return false;
+    if (WrapLongLines()) {
+        std::size_t rowStart = 0;
+        return RowInView(sMatch.line, RowOfByte(sMatch.line, sMatch.start, &rowStart));
+    }
+    return InView(sMatch.line);
 }
 
 // The column just behind byte `index` of a line, as the text window draws it (a TAB runs to
@@ -50,11 +65,53 @@ int16_t PixelX(uint64_t column) {
     return static_cast<int16_t>(x > 0x7FFF ? 0x7FFF : x);
 }
 
+// Where the selection's points go for a match: with long lines wrapped, the rows and columns
+// the match is shown in (its rows counted from the pane's top line).
+struct MatchMarks {
+    int16_t firstX, lastX;
+    int32_t firstY, lastY;
+};
+
+MatchMarks MarksFor(const FindMatch& m) {
+    const char* text = sOutput.lines[m.line];
+    const int32_t lineHeight = sStdoutWindow.lineHeight;
+    if (!WrapLongLines()) {
+        const int32_t y = static_cast<int32_t>(static_cast<int64_t>(m.line) * lineHeight);
+        return {PixelX(ColumnAfter(text, m.start)), PixelX(ColumnAfter(text, m.start + m.length)), y, y};
+    }
+    const RowPos base{pane().baseLine, pane().baseRow};
+    std::size_t firstStart = 0, lastStart = 0;
+    const uint32_t firstRow = RowOfByte(m.line, m.start, &firstStart);
+    // The end of the match belongs to the row of its last byte.
+    const std::size_t end = m.start + m.length;
+    const uint32_t lastRow = m.length ? RowOfByte(m.line, end - 1, &lastStart) : firstRow;
+    if (!m.length) lastStart = firstStart;
+    const int64_t firstRows = RowsBetween(base, RowPos{m.line, firstRow});
+    const int64_t lastRows = firstRows + (lastRow - firstRow);
+    return {PixelX(ColumnAfter(text + firstStart, m.start - firstStart)), PixelX(ColumnAfter(text + lastStart, end - lastStart)),
+            static_cast<int32_t>(firstRows * lineHeight), static_cast<int32_t>(lastRows * lineHeight)};
+}
+
+// With long lines wrapped: the row holding the match in view, a third down the pane when the
+// view has to move.
+void ShowMatchRow(const FindMatch& m) {
+    UpdateMaxTopLine();
+    std::size_t rowStart = 0;
+    const uint32_t row = RowOfByte(m.line, m.start, &rowStart);
+    if (!RowInView(m.line, row)) {
+        RowPos top{m.line, row};
+        MoveRows(&top, -static_cast<int64_t>(VisibleLines() / 3));
+        SetTopRow(top.line, top.row);
+    }
+}
+
 // Scrolls the match into view (a third down the pane when it has to move) and marks it as a
 // one-line selection; Copy is enabled.
 void ShowMatch(const FindMatch& m) {
     UpdateMaxTopLine();
-    if (!InView(m.line)) {
+    if (WrapLongLines()) {
+        ShowMatchRow(m);
+    } else if (!InView(m.line)) {
         const uint32_t v = VisibleLines();
         uint32_t top = m.line > v / 3 ? m.line - v / 3 : 0;
         if (top > pane().maxTopLine) top = pane().maxTopLine;
@@ -64,14 +121,16 @@ void ShowMatch(const FindMatch& m) {
         EraseSelection();
         ForgetShownRects();
     }
-    const char* text = sOutput.lines[m.line];
-    const int32_t y = static_cast<int32_t>(static_cast<int64_t>(m.line) * sStdoutWindow.lineHeight);
+    // The match's rows are counted from the view's line.
+    pane().baseLine = pane().topLine;
+    pane().baseRow = 0;
+    const MatchMarks marks = MarksFor(m);
     EmptySelectionRects();
     selection().markBlockMode = toggles().blockMode;
-    selection().markFirstX = PixelX(ColumnAfter(text, m.start));
-    selection().markFirstY = y;
-    selection().markLastX = PixelX(ColumnAfter(text, m.start + m.length));
-    selection().markLastY = y;
+    selection().markFirstX = marks.firstX;
+    selection().markFirstY = marks.firstY;
+    selection().markLastX = marks.lastX;
+    selection().markLastY = marks.lastY;
     RepaintPane();
     RedrawSelection();
     const bool extent = selection().markFirstX != selection().markLastX;
@@ -84,11 +143,9 @@ bool MatchMarked() {
     if (!sHaveMatch || selection().markLastX == -1 || sMatch.line >= sOutput.count ||
         sMatch.start + sMatch.length > sOutput.LineLength(sMatch.line))
         return false;
-    const char* text = sOutput.lines[sMatch.line];
-    const int32_t y = static_cast<int32_t>(static_cast<int64_t>(sMatch.line) * sStdoutWindow.lineHeight);
-    return selection().markFirstY == y && selection().markLastY == y &&
-           selection().markFirstX == PixelX(ColumnAfter(text, sMatch.start)) &&
-           selection().markLastX == PixelX(ColumnAfter(text, sMatch.start + sMatch.length));
+    const MatchMarks marks = MarksFor(sMatch);
+    return selection().markFirstY == marks.firstY && selection().markLastY == marks.lastY &&
+           selection().markFirstX == marks.firstX && selection().markLastX == marks.lastX;
 }
 
 }  // namespace
@@ -124,7 +181,12 @@ BOOL FindNext(BOOL down) {
         from = 0;
     } else {
         const uint32_t v = VisibleLines();
-        const uint64_t last = static_cast<uint64_t>(pane().topLine) + (v ? v - 1 : 0);
+        uint64_t last = static_cast<uint64_t>(pane().topLine) + (v ? v - 1 : 0);
+        if (WrapLongLines()) {
+            RowPos bottom{pane().topLine, pane().topRow};
+            MoveRows(&bottom, v ? v - 1 : 0);
+            last = bottom.line;
+        }
         line = sOutput.count == 0 ? 0 : static_cast<uint32_t>(last < sOutput.count ? last : sOutput.count - 1);
         from = SIZE_MAX;
     }

@@ -13,6 +13,7 @@
 #include "frontend/window/selection.h"
 #include "frontend/window/text_size.h"
 #include "frontend/window/utf8_text.h"
+#include "frontend/window/wrap_rows.h"
 #include "frontend/host/state.h"
 #include "frontend/host/assert.h"
 #include "frontend/window/console_window.h"
@@ -41,6 +42,8 @@ const MenuItemRow sDisplayMenuRows[] = {
     {0, IDM_TEXTLARGER, "Text &Larger\tCtrl++", nullptr},
     {0, IDM_TEXTSMALLER, "Text &Smaller\tCtrl+-", nullptr},
     {0, IDM_TEXTNORMAL, "&Normal Size\tCtrl+0", nullptr},
+    {MF_SEPARATOR, 0, nullptr, nullptr},
+    {0, IDM_WRAPLINES, "&Wrap Long Lines", nullptr},
     {0, 0, nullptr, nullptr},
 };
 

@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "frontend/host/linestore.h"
 #include "frontend/window/pane.h"
+#include "frontend/window/wrap_rows.h"
 #include "frontend/window/selection.h"
 #include "frontend/window/utf8_text.h"
 #include "frontend/host/state.h"
@@ -60,18 +61,58 @@ int16_t ClampX(uint64_t cells, int32_t charWidth) {
 }
 
 // Marks cells [fromCell, toCell) of document line `line` as a one-line selection.
-void MarkCells(uint32_t line, uint64_t fromCell, uint64_t toCell, int32_t charWidth, int32_t lineHeight) {
+void MarkRows(int32_t firstY, uint64_t fromCell, int32_t lastY, uint64_t toCell, int32_t charWidth) {
     if (SelectionExists()) EraseSelection();
     EmptySelectionRects();
     selection().markBlockMode = toggles().blockMode;
-    const int32_t y = static_cast<int32_t>(static_cast<int64_t>(line) * lineHeight);
     selection().markFirstX = ClampX(fromCell, charWidth);
-    selection().markFirstY = y;
+    selection().markFirstY = firstY;
     selection().markLastX = -1;
     selection().markLastY = -1;
     selection().mouseX = ClampX(toCell, charWidth);
-    selection().mouseY = y;
+    selection().mouseY = lastY;
     UpdateSelection(FALSE);
+}
+
+void MarkCells(uint32_t line, uint64_t fromCell, uint64_t toCell, int32_t charWidth, int32_t lineHeight) {
+    const int32_t y = static_cast<int32_t>(static_cast<int64_t>(line) * lineHeight);
+    MarkRows(y, fromCell, y, toCell, charWidth);
+}
+
+// With long lines wrapped: a double click takes the word in the row under the pointer, a triple
+// click every row of its stored line.
+bool SelectWrappedByClicks(int clicks, int32_t charWidth, int32_t lineHeight) {
+    uint32_t line = 0, row = 0;
+    if (!DocumentRow(selection().mouseY, &line, &row)) return false;
+    const int32_t rowY = selection().mouseY - selection().mouseY % lineHeight;
+    if (clicks == 3) {
+        const uint32_t rows = LineRows(line);
+        std::size_t length = 0;
+        const char* last = RowText(line, rows - 1, &length);
+        const uint64_t cells = PaneColumns(last, length);
+        if (rows == 1 && cells == 0) return false;
+        MarkRows(rowY - static_cast<int32_t>(row) * lineHeight, 0,
+                 rowY + static_cast<int32_t>(rows - 1 - row) * lineHeight, cells, charWidth);
+        return true;
+    }
+    std::size_t length = 0;
+    const char* text = RowText(line, row, &length);
+    const uint64_t column = static_cast<uint64_t>(selection().mouseX) / static_cast<uint64_t>(charWidth);
+    uint64_t cell = 0;
+    std::size_t hit = 0;
+    while (hit < length) {
+        uint64_t cells = 0;
+        const std::size_t bytes = PaneCharacter(text, length, hit, cell, &cells);
+        if (cell + cells > column) break;
+        cell += cells;
+        hit += bytes;
+    }
+    if (hit >= length || !WordByte(text[hit])) return false;
+    std::size_t first = hit, end = hit + 1;
+    while (first > 0 && WordByte(text[first - 1])) --first;
+    while (end < length && WordByte(text[end])) ++end;
+    MarkRows(rowY, PaneColumns(text, first), rowY, PaneColumns(text, end), charWidth);
+    return true;
 }
 
 // A double click (the word under the pointer) or a triple click (its whole line). False when
@@ -79,6 +120,7 @@ void MarkCells(uint32_t line, uint64_t fromCell, uint64_t toCell, int32_t charWi
 // the press then counts as a plain one.
 bool SelectByClicks(int clicks, int32_t charWidth, int32_t lineHeight) {
     if (charWidth <= 0 || lineHeight <= 0 || selection().mouseY < 0) return false;
+    if (WrapLongLines()) return SelectWrappedByClicks(clicks, charWidth, lineHeight);
     const uint32_t line = static_cast<uint32_t>(selection().mouseY / lineHeight);
     if (line >= sOutput.count) return false;
     const char* text = sOutput.lines[line];
@@ -293,15 +335,17 @@ int16_t SelectionMouseHandler(WORD events, WORD buttons, int16_t x, int16_t y) {
     if (charWidth) selection().mouseX = static_cast<int16_t>(selection().mouseX - selection().mouseX % charWidth);
     if (lineHeight)
         selection().mouseY = selection().mouseY - selection().mouseY % lineHeight +
-                 static_cast<int32_t>(static_cast<int64_t>(lineHeight) * pane().topLine);
+                 DocumentTop();
     // In UTF-8 text a wide character is marked whole or not at all: the point goes to the
     // nearer edge of the character under it.
     if (charWidth && lineHeight && PaneShowsUtf8() && selection().mouseY >= 0) {
-        const uint32_t line = static_cast<uint32_t>(selection().mouseY / lineHeight);
+        uint32_t line = static_cast<uint32_t>(selection().mouseY / lineHeight), row = 0;
+        if (WrapLongLines() && !DocumentRow(selection().mouseY, &line, &row)) line = sOutput.count;
         if (line < sOutput.count) {
             std::size_t length = sOutput.LineLength(line);
             const char* text = sOutput.lines[line];
             if (length > 0 && text[length - 1] == '\n') --length;
+            if (WrapLongLines()) text = RowText(line, row, &length);
             const uint64_t column = static_cast<uint64_t>(selection().mouseX) / static_cast<uint64_t>(charWidth);
             const uint64_t snapped = SnapToCharacter(text, length, column);
             selection().mouseX = ClampX(snapped, charWidth);

@@ -5,6 +5,7 @@
 #include "frontend/window/pane.h"
 #include "frontend/window/utf8_text.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "console/console.h"
@@ -14,17 +15,94 @@
 #include "frontend/host/state.h"
 #include "frontend/host/assert.h"
 #include "frontend/window/console_window.h"
+#include "frontend/window/wrap_rows.h"
 
+
+namespace {
+
+bool Wrapped() { return WrapLongLines() != FALSE; }
+
+// Whether the view can move at all: more lines, or with wrapping more rows, than fit.
+bool Scrollable() { return pane().maxTopLine != 0 || (Wrapped() && pane().maxTopRow != 0); }
+
+void PlaceThumb() {
+    uint32_t thumb = 0;
+    const uint32_t span = static_cast<uint32_t>(pane().scrollSpan);
+    // 64-bit product: with line counts past 65535 the 32-bit product could wrap.
+    if (pane().maxTopLine != 0)
+        thumb = static_cast<uint32_t>(static_cast<uint64_t>(pane().topLine) * span / pane().maxTopLine);
+    else if (Wrapped() && pane().maxTopRow != 0)
+        thumb = static_cast<uint32_t>(static_cast<uint64_t>(pane().topRow) * span / pane().maxTopRow);
+    SetScrollPos(pane().paneWnd, SB_VERT, static_cast<int>(thumb), TRUE);
+}
+
+}  // namespace
 
 void SetTopLine(uint32_t position) {
-    uint32_t thumb = 0;
-    if (pane().maxTopLine != 0) {
-        pane().topLine = position;
-        // 64-bit product: with line counts past 65535 the 32-bit product could wrap.
-        thumb = static_cast<uint32_t>(static_cast<uint64_t>(position) * static_cast<uint32_t>(pane().scrollSpan) /
-                                      pane().maxTopLine);
+    if (!Wrapped()) {
+        if (pane().maxTopLine != 0) pane().topLine = position;
+        PlaceThumb();
+        return;
     }
-    SetScrollPos(pane().paneWnd, SB_VERT, static_cast<int>(thumb), TRUE);
+    if (Scrollable()) {
+        pane().topLine = std::min(position, pane().maxTopLine);
+        pane().topRow = pane().topLine == pane().maxTopLine ? pane().maxTopRow : 0;
+    } else {
+        pane().topLine = 0;
+        pane().topRow = 0;
+    }
+    PlaceThumb();
+}
+
+void SetTopRow(uint32_t line, uint32_t row) {
+    if (!Scrollable()) {
+        line = 0;
+        row = 0;
+    } else if (line > pane().maxTopLine || (line == pane().maxTopLine && row > pane().maxTopRow)) {
+        line = pane().maxTopLine;
+        row = pane().maxTopRow;
+    }
+    pane().topLine = line;
+    pane().topRow = row;
+    PlaceThumb();
+}
+
+int32_t DocumentTop() {
+    const int32_t lineHeight = sStdoutWindow.lineHeight;
+    if (!Wrapped()) return static_cast<int32_t>(static_cast<int64_t>(lineHeight) * pane().topLine);
+    Pane& p = pane();
+    const bool marked = selection().markLastX != -1;
+    if (!marked || p.baseLine >= sOutput.count) {
+        p.baseLine = p.topLine;
+        p.baseRow = 0;
+    } else if (p.topLine < p.baseLine || (p.topLine == p.baseLine && p.topRow < p.baseRow)) {
+        // The view went above the counting place: it moves up to the view's line, and the
+        // selection's points move down by the rows that adds.
+        const int64_t added = RowsBetween(RowPos{p.topLine, 0}, RowPos{p.baseLine, p.baseRow});
+        const int32_t shift = static_cast<int32_t>(added * lineHeight);
+        selection().markFirstY += shift;
+        selection().markLastY += shift;
+        selection().mouseY += shift;
+        selection().prevY += shift;
+        p.baseLine = p.topLine;
+        p.baseRow = 0;
+    }
+    return static_cast<int32_t>(RowsBetween(RowPos{p.baseLine, p.baseRow}, RowPos{p.topLine, p.topRow}) * lineHeight);
+}
+
+bool DocumentRow(int32_t documentY, uint32_t* line, uint32_t* row) {
+    const int32_t lineHeight = sStdoutWindow.lineHeight;
+    RowPos at{pane().baseLine, pane().baseRow};
+    if (lineHeight > 0 && sOutput.count > 0) {
+        const int64_t rows = documentY >= 0 ? documentY / lineHeight : -((-static_cast<int64_t>(documentY) + lineHeight - 1) / lineHeight);
+        const int64_t moved = MoveRows(&at, rows);
+        *line = at.line;
+        *row = at.row;
+        return moved == (rows < 0 ? -rows : rows);
+    }
+    *line = at.line;
+    *row = at.row;
+    return false;
 }
 
 namespace {
@@ -39,7 +117,48 @@ bool SelectionMarked() { return selection().markLastX != -1; }
 // The pane's last row shows the last stored line (or the lines all fit), with the metrics the
 // text window has now.
 bool LastLineInView() {
+    if (Wrapped()) {
+        RowPos p{pane().topLine, pane().topRow};
+        return MoveRows(&p, VisibleLines()) < VisibleLines();
+    }
     return static_cast<uint64_t>(pane().topLine) + VisibleLines() >= sOutput.count;
+}
+
+// The view's first row.
+RowPos ViewTop() { return RowPos{pane().topLine, pane().topRow}; }
+
+// With long lines wrapped: prints row `at` of its line, and the line feed that ends the pane's
+// row (none after the last row of a last line that has no line feed).
+void PrintRow(RowPos at) {
+    std::size_t length = 0;
+    const char* text = WrappedLineText(at.line, &length);
+    const uint32_t width = WrapWidth();
+    const std::size_t begin = WrapRowStart(text, length, at.row, width);
+    const std::size_t end = begin < length ? WrapRowEnd(text, length, begin, width) : length;
+    std::fflush(stdout);
+    ++sOutput.busy;
+    std::fwrite(text + begin, 1, end - begin, stdout);
+    const bool lastRow = end >= length;
+    const std::size_t stored = sOutput.LineLength(at.line);
+    if (!lastRow || (stored > 0 && sOutput.lines[at.line][stored - 1] == '\n')) std::fputc('\n', stdout);
+    std::fflush(stdout);
+    --sOutput.busy;
+}
+
+// With long lines wrapped: the V rows from the view's top (from the last page's top when fewer
+// rows than that follow it).
+void PrintVisibleRows() {
+    const uint32_t v = VisibleLines();
+    if (v == 0 || sOutput.count == 0) return;
+    RowPos at = ViewTop();
+    {
+        RowPos probe = at;
+        if (MoveRows(&probe, v - 1) < v - 1) at = LastPageTop(v);
+    }
+    for (uint32_t n = 0; n < v; ++n) {
+        PrintRow(at);
+        if (n + 1 < v && MoveRows(&at, 1) == 0) break;
+    }
 }
 
 // Of a stored line the pane draws what fits across it, never more than the first 64 KiB (a cell
@@ -63,6 +182,10 @@ void PrintStored(uint32_t from, uint32_t too, bool oneLine) {
 
 // Prints the V lines from the top line down (moved back when they run past the last line).
 void PrintVisibleLines() {
+    if (Wrapped()) {
+        PrintVisibleRows();
+        return;
+    }
     const uint32_t v = VisibleLines();
     if (v == 0) return;
     PrintStored(pane().topLine, pane().topLine + v - 1, false);
@@ -110,15 +233,29 @@ uint32_t TopLineForTrack(int thumb) {
 
 // Moves the view to `top` and draws the page, when that changes the view.
 void ShowPageAt(uint32_t top) {
-    const uint32_t before = pane().topLine;
+    const uint32_t before = pane().topLine, beforeRow = pane().topRow;
     SetTopLine(top);
-    if (pane().topLine != before) PageRedraw();
+    if (pane().topLine != before || pane().topRow != beforeRow) PageRedraw();
+}
+
+// With long lines wrapped: the view a page (V rows) up or down, no farther than the ends.
+void WrappedPage(bool down) {
+    const uint32_t v = VisibleLines();
+    RowPos at = ViewTop();
+    if (MoveRows(&at, down ? static_cast<int64_t>(v) : -static_cast<int64_t>(v)) == 0) return;
+    const uint32_t line = pane().topLine, row = pane().topRow;
+    SetTopRow(at.line, at.row);
+    if (pane().topLine != line || pane().topRow != row) PageRedraw();
 }
 
 void OnVScroll(WPARAM code, LPARAM lParam) {
     const uint32_t v = VisibleLines();
     const uint32_t count = sOutput.count;
     const uint32_t top = pane().topLine;
+    if (Wrapped() && (code == SB_PAGEUP || code == SB_PAGEDOWN)) {
+        WrappedPage(code == SB_PAGEDOWN);
+        return;
+    }
     switch (code) {
         case SB_LINEUP:
             ScrollPaneLineUp(FALSE);
@@ -139,8 +276,9 @@ void OnVScroll(WPARAM code, LPARAM lParam) {
         case SB_THUMBPOSITION: {
             const int thumb = LOWORD(static_cast<DWORD>(lParam));
             SetScrollPos(hostRun().sPaneWnd, SB_VERT, thumb, TRUE);
+            const uint32_t row = pane().topRow;
             SetTopLine(TopLineForThumb(thumb));
-            if (pane().topLine != top) PageRedraw();
+            if (pane().topLine != top || pane().topRow != row) PageRedraw();
             break;
         }
         case SB_THUMBTRACK:
@@ -182,9 +320,15 @@ void SetUpPane(BOOL repaint) {
         SetCharacterSetMode(toggles().sCharSetMode);
     }
 
+    if (Wrapped() && pane().wrapWidth != WrapWidth()) {
+        // The rows are laid out anew at the new width: the line at the top stays at the top.
+        pane().wrapWidth = WrapWidth();
+        pane().topRow = 0;
+    }
     if (followEnd) {
         UpdateMaxTopLine();
-        if (pane().topLine < pane().maxTopLine) SetTopLine(pane().maxTopLine);
+        if (pane().topLine < pane().maxTopLine || (Wrapped() && pane().topLine == pane().maxTopLine))
+            SetTopLine(pane().maxTopLine);
     }
     if (repaint) RepaintPane();
     UpdatePaneUsableSize();
@@ -225,12 +369,24 @@ void RepaintPane() {
     }
     if (sOutput.count == 0) return;
     BlankPane();
+    if (Wrapped()) {
+        // Laid out anew at a new width: the line at the top stays at the top.
+        if (pane().wrapWidth != WrapWidth()) {
+            pane().wrapWidth = WrapWidth();
+            pane().topRow = 0;
+        }
+        if (pane().topLine >= sOutput.count) pane().topLine = sOutput.count - 1;
+        pane().topRow = std::min(pane().topRow, LineRows(pane().topLine) - 1);
+    }
     UpdateMaxTopLine();
     // A paint while a command is still writing (it waits for a key) shows the end of its
     // output, so that the cursor ends where the command's next text goes.
     if (sOutput.busy == 0) SetTopLine(pane().maxTopLine);
     PrintVisibleLines();
-    SetTopLine(pane().topLine);
+    if (Wrapped())
+        SetTopRow(pane().topLine, pane().topRow);
+    else
+        SetTopLine(pane().topLine);
 }
 
 void ClearPane() {
@@ -255,13 +411,20 @@ void BlankPane() {
 
 void UpdateMaxTopLine() {
     const uint32_t v = VisibleLines();
+    if (Wrapped()) {
+        const RowPos last = v ? LastPageTop(v) : RowPos{};
+        pane().maxTopLine = last.line;
+        pane().maxTopRow = last.row;
+        return;
+    }
     pane().maxTopLine = v < sOutput.count ? sOutput.count - v : 0;
 }
 
 BOOL ScrollPaneLineDown(BOOL keepHidden) {
     const uint32_t v = VisibleLines();
     const uint32_t top = pane().topLine;
-    if (static_cast<uint64_t>(top) + v >= sOutput.count) return FALSE;
+    RowPos below = ViewTop();
+    if (Wrapped() ? MoveRows(&below, v) < v : static_cast<uint64_t>(top) + v >= sOutput.count) return FALSE;
     HideSelection();
 
     const int16_t lineHeight = static_cast<int16_t>(LineHeight());
@@ -273,10 +436,19 @@ BOOL ScrollPaneLineDown(BOOL keepHidden) {
     strip.top = static_cast<int16_t>(usable - lineHeight);
     FillAndValidate(strip);
 
-    SetTopLine(top + 1);
     sStdoutWindow.x = 0;
     sStdoutWindow.y = static_cast<WORD>(usable - lineHeight);
-    PrintStored(top + v, top + v, true);
+    if (Wrapped()) {
+        RowPos next = ViewTop();
+        MoveRows(&next, 1);
+        pane().topLine = next.line;
+        pane().topRow = next.row;
+        PlaceThumb();
+        PrintRow(below);
+    } else {
+        SetTopLine(top + 1);
+        PrintStored(top + v, top + v, true);
+    }
 
     if (SelectionMarked() && !keepHidden) RedrawSelection();
     return TRUE;
@@ -284,7 +456,7 @@ BOOL ScrollPaneLineDown(BOOL keepHidden) {
 
 BOOL ScrollPaneLineUp(BOOL keepHidden) {
     const uint32_t top = pane().topLine;
-    if (top == 0) return FALSE;
+    if (top == 0 && (!Wrapped() || pane().topRow == 0)) return FALSE;
     HideSelection();
 
     const int16_t lineHeight = static_cast<int16_t>(LineHeight());
@@ -298,22 +470,39 @@ BOOL ScrollPaneLineUp(BOOL keepHidden) {
     band.bottom = lineHeight;
     FillAndValidate(band);
 
-    SetTopLine(top - 1);
     sStdoutWindow.x = 0;
     sStdoutWindow.y = 0;
-    PrintStored(top - 1, top - 1, true);
+    if (Wrapped()) {
+        RowPos above = ViewTop();
+        MoveRows(&above, -1);
+        pane().topLine = above.line;
+        pane().topRow = above.row;
+        PlaceThumb();
+        PrintRow(above);
+    } else {
+        SetTopLine(top - 1);
+        PrintStored(top - 1, top - 1, true);
+    }
 
     if (SelectionMarked() && !keepHidden) RedrawSelection();
     return TRUE;
 }
 
 void ScrollPaneToFirstPage() {
+    if (Wrapped()) {
+        UpdateMaxTopLine();
+        if (!Scrollable()) return;
+        const uint32_t line = pane().topLine, row = pane().topRow;
+        SetTopRow(0, 0);
+        if (line != 0 || row != 0) PageRedraw();
+        return;
+    }
     if (VisibleLines() >= sOutput.count) return;
     ShowPageAt(0);
 }
 
 void ScrollPaneToLastPage() {
-    if (VisibleLines() >= sOutput.count) return;
+    if (!Wrapped() && VisibleLines() >= sOutput.count) return;
     UpdateMaxTopLine();
     ShowPageAt(pane().maxTopLine);
 }
@@ -339,7 +528,7 @@ LRESULT INSETWNDPROC(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (ConsolePreFilter(wnd, message, wParam, lParam, 0, 0)) return 0;
     switch (message) {
         case WM_VSCROLL:
-            if (VisibleLines() >= sOutput.count) return DefWindowProc(wnd, message, wParam, lParam);
+            if (Wrapped() ? !Scrollable() : VisibleLines() >= sOutput.count) return DefWindowProc(wnd, message, wParam, lParam);
             if (wParam >= SB_TOP && wParam <= SB_ENDSCROLL) return DefWindowProc(wnd, message, wParam, lParam);
             OnVScroll(wParam, lParam);
             return 0;

@@ -14,11 +14,30 @@ struct Pane {
     LONG scrollMin = 0;       // minimum of the pane's vertical scroll range
     LONG scrollSpan = 0;      // maximum minus minimum of that range
     uint32_t maxTopLine = 0;  // largest useful topLine: stored lines minus the lines that fit, or 0
+    // With long lines wrapped: the row of topLine shown first, the row that goes with
+    // maxTopLine (the last page's top), the width the rows were laid out at, and the place
+    // document rows are counted from (the selection's y is rows below it).
+    uint32_t topRow = 0;
+    uint32_t maxTopRow = 0;
+    uint32_t wrapWidth = 0;
+    uint32_t baseLine = 0;
+    uint32_t baseRow = 0;
 };
 Pane& pane();
 
-// Sets topLine (unless maxTopLine is 0) and moves the pane's scroll thumb to match.
+// Sets topLine (unless maxTopLine is 0) and moves the pane's scroll thumb to match. With long
+// lines wrapped the view starts at the line's first row (its last page's row at maxTopLine).
 void SetTopLine(uint32_t position);
+// With long lines wrapped: the view from row `row` of line `line`, no farther down than the last
+// page, the thumb placed by the line.
+void SetTopRow(uint32_t line, uint32_t row);
+// The document y of the pane's first row: topLine x lineHeight, or with long lines wrapped the
+// rows from the counting place (moved up, with the selection's points, when the view goes above
+// it; set to the view's top while nothing is marked).
+int32_t DocumentTop();
+// With long lines wrapped: the line and the row of a document y (rows from the counting place);
+// false when the y lies past the last row or above the first (the nearest row is given).
+bool DocumentRow(int32_t documentY, uint32_t* line, uint32_t* row);
 
 // A view shown in the pane in place of the output (the byte view): while `shown` says so, the
 // pane's paints and its scroll bar are the view's; `runStarts` hears of every command line

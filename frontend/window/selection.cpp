@@ -11,6 +11,7 @@
 #include "frontend/host/linestore.h"
 #include "frontend/window/pane.h"
 #include "frontend/window/utf8_text.h"
+#include "frontend/window/wrap_rows.h"
 #include "frontend/host/state.h"
 #include "frontend/host/assert.h"
 #include "frontend/window/console_window.h"
@@ -30,7 +31,7 @@ int32_t LineHeight() { return sStdoutWindow.lineHeight; }
 int32_t CharWidth() { return sStdoutWindow.charWidth; }
 
 // The document y of the pane's first row.
-int32_t ViewTop() { return static_cast<int32_t>(static_cast<int64_t>(LineHeight()) * pane().topLine); }
+int32_t ViewTop() { return DocumentTop(); }
 
 // A document y in pane coordinates. Rows far outside the pane are pinned just beyond its edges,
 // where they still compare as they should and draw nothing.
@@ -138,6 +139,9 @@ struct Pieces {
     void AddColumns(uint32_t line, uint32_t from, uint64_t to) {
         std::size_t length = 0;
         const char* text = LineText(line, &length);
+        AddTextColumns(text, length, from, to);
+    }
+    void AddTextColumns(const char* text, std::size_t length, uint32_t from, uint64_t to) {
         if (from >= to) {
             Add(text, 0);
             return;
@@ -162,8 +166,79 @@ struct Pieces {
     }
 };
 
+// The byte of a row's text where the columns from `from` start: the first character with a cell
+// at or past it (as AddTextColumns takes them); with `to` set, the first that starts at or
+// past it.
+std::size_t ByteAtColumn(const char* text, std::size_t length, uint64_t column, bool to) {
+    uint64_t cell = 0;
+    std::size_t at = 0;
+    while (at < length) {
+        uint64_t cells = 0;
+        const std::size_t bytes = PaneCharacter(text, length, at, cell, &cells);
+        if (to ? cell >= column : cell + cells > column) break;
+        cell += cells;
+        at += bytes;
+    }
+    return at;
+}
+
+// With long lines wrapped: a stream selection takes the stored text from the first point to the
+// last (a line ends only where it is stored); a block takes the columns of each row shown.
+bool WalkWrappedCopy(Pieces& pieces) {
+    const int32_t lineHeight = LineHeight();
+    const uint32_t charWidth = static_cast<uint32_t>(CharWidth());
+    if (sOutput.count == 0) return false;
+    const int32_t anchorY = selection().markFirstY, endY = selection().markLastY;
+    const uint32_t anchorCol = static_cast<WORD>(selection().markFirstX) / charWidth;
+    const uint32_t endCol = static_cast<WORD>(selection().markLastX) / charWidth;
+    const bool anchorFirst = anchorY < endY;
+    const int32_t topY = anchorFirst ? anchorY : endY, bottomY = anchorFirst ? endY : anchorY;
+    RowPos top, bottom;
+    const bool topIn = DocumentRow(topY, &top.line, &top.row);
+    const bool bottomIn = DocumentRow(bottomY, &bottom.line, &bottom.row);
+    if (!topIn && topY >= 0) return false;  // both points lie past the last row
+
+    if (anchorY != endY && !selection().markBlockMode) {
+        const uint32_t firstCol = anchorFirst ? anchorCol : endCol;
+        const uint32_t lastCol = anchorFirst ? endCol : anchorCol;
+        std::size_t firstRowLength = 0, lastRowLength = 0;
+        const char* firstRow = RowText(top.line, top.row, &firstRowLength);
+        const char* lastRow = RowText(bottom.line, bottom.row, &lastRowLength);
+        std::size_t length = 0;
+        const char* text = LineText(top.line, &length);
+        std::size_t from = static_cast<std::size_t>(firstRow - text) + ByteAtColumn(firstRow, firstRowLength, firstCol, false);
+        for (uint32_t line = top.line; line <= bottom.line; ++line) {
+            text = LineText(line, &length);
+            std::size_t to = length;
+            // The last point's row ends the copy at its column, unless it lies past the end.
+            if (line == bottom.line && bottomIn) {
+                std::size_t shown = 0;
+                WrappedLineText(line, &shown);
+                to = static_cast<std::size_t>(lastRow - text) + ByteAtColumn(lastRow, lastRowLength, lastCol, true);
+                // Past the laid-out bytes of a very long line, the rest of the line goes with it.
+                if (to >= shown && static_cast<std::size_t>(lastRow - text) + lastRowLength >= shown) to = length;
+            }
+            pieces.Add(text + std::min(from, to), to - std::min(from, to));
+            from = 0;
+        }
+        return true;
+    }
+
+    const uint32_t leftCol = std::min(anchorCol, endCol), rightCol = std::max(anchorCol, endCol);
+    const int64_t rows = bottomIn ? (bottomY - topY) / lineHeight : RowsBetween(top, bottom);
+    RowPos at = top;
+    for (int64_t n = 0; n <= rows; ++n) {
+        std::size_t length = 0;
+        const char* text = RowText(at.line, at.row, &length);
+        pieces.AddTextColumns(text, length, leftCol, rightCol);
+        if (n < rows && MoveRows(&at, 1) == 0) break;
+    }
+    return true;
+}
+
 // Walks the marked text; false when there is nothing to copy.
 bool WalkCopy(Pieces& pieces) {
+    if (WrapLongLines()) return LineHeight() > 0 && CharWidth() > 0 && WalkWrappedCopy(pieces);
     const uint32_t lineHeight = static_cast<uint32_t>(LineHeight());
     const uint32_t charWidth = static_cast<uint32_t>(CharWidth());
     if (lineHeight == 0 || charWidth == 0) return false;

@@ -18,10 +18,12 @@
 #include "frontend/window/byte_view.h"
 #include "frontend/window/menus.h"
 #include "frontend/window/pause_reports.h"
+#include "frontend/window/wrap_rows.h"
 #include "frontend/window/vork_icon.h"
 #include "frontend/window/pane.h"
 #include "frontend/window/prompt_line.h"
 #include "frontend/host/runner.h"
+#include "frontend/host/linestore.h"
 #include "frontend/window/save.h"
 #include "frontend/window/selection.h"
 #include "frontend/window/text_size.h"
@@ -39,13 +41,26 @@ namespace {
 
 void ShowEnd(BOOL whenMoved) {
     UpdateMaxTopLine();
-    if (!whenMoved || pane().topLine != pane().maxTopLine) SetTopLine(pane().maxTopLine);
+    if (!whenMoved || pane().topLine != pane().maxTopLine || pane().topRow != pane().maxTopRow)
+        SetTopLine(pane().maxTopLine);
+    // A command's output is drawn as it comes, each line cut at the pane's edge; with long
+    // lines wrapped the end of a run shows the last page again in rows.
+    if (!whenMoved && WrapLongLines() && sOutput.count != 0) {
+        RepaintPane();
+        RedrawSelection();
+    }
 }
 
-void StoreCleared() { pane().topLine = 0; }
+void StoreCleared() {
+    pane().topLine = 0;
+    pane().topRow = 0;
+    pane().baseLine = 0;
+    pane().baseRow = 0;
+}
 
 void FrontLineDropped() {
     if (pane().topLine > 0) --pane().topLine;
+    if (pane().baseLine > 0) --pane().baseLine;
 }
 
 }  // namespace
@@ -223,6 +238,7 @@ LRESULT OnCommand(HWND wnd, WPARAM wParam, LPARAM lParam) {
     if (wParam == IDM_SAVE) return SaveCommand();
     if (wParam == IDM_KEEPOUTPUT) return KeepOutputCommand();
     if (wParam == IDM_PAUSEREPORTS) return PauseReportsCommand();
+    if (wParam == IDM_WRAPLINES) return WrapLinesCommand();
     if (wParam == IDM_UTF8) return CharacterSetCommand(IDM_UTF8);
     if (wParam == IDM_TEXTLARGER || wParam == IDM_TEXTSMALLER || wParam == IDM_TEXTNORMAL)
         return TextSizeCommand(static_cast<WORD>(wParam));
@@ -274,6 +290,7 @@ BOOL CreateMainWindow(HINSTANCE instance, int showCommand) {
     if (!hostRun().sMainWnd) return FALSE;
     RestoreMainWindowGeometry(hostRun().sMainWnd, MAIN_CLASS);
     RestorePauseLongReports();
+    RestoreWrapLongLines();
     DragAcceptFiles(hostRun().sMainWnd, TRUE);
     ShowWindow(hostRun().sMainWnd, showCommand);
     UpdateWindow(hostRun().sMainWnd);

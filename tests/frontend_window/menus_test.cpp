@@ -40,7 +40,8 @@ TEST_F(MenusTest, TheTablesAndTheInitialStates) {
     EXPECT_EQ(Labels(consoleWindow().sDisplayMenu),
               (std::vector<std::string>{"&ANSI Character Set", "&OEM Character Set", "&Courier (ANSI Set)",
                                         "&UTF-8 Text", "", "&Keep Earlier Output", "&Pause Long Reports", "",
-                                        "Text &Larger\tCtrl++", "Text &Smaller\tCtrl+-", "&Normal Size\tCtrl+0"}));
+                                        "Text &Larger\tCtrl++", "Text &Smaller\tCtrl+-", "&Normal Size\tCtrl+0", "",
+                                        "&Wrap Long Lines"}));
     EXPECT_EQ(GetMenuState(consoleWindow().sEditMenu, 1, MF_BYPOSITION), MF_SEPARATOR);
     // About! is a command on the bar, not a popup.
     EXPECT_EQ(GetMenuState(consoleWindow().sMenuBar, 3, MF_BYPOSITION) & MF_POPUP, 0u);

@@ -1,0 +1,191 @@
+// Wrapped rows: the switch and its setting, the layout of one line in rows, and moving through
+// the rows of the store a line at a time (only the lines passed are laid out).
+#include "frontend/window/wrap_rows.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "console/console.h"
+#include "frontend/host/linestore.h"
+#include "frontend/host/state.h"
+#include "frontend/window/console_window.h"
+#include "frontend/window/pane.h"
+#include "frontend/window/selection.h"
+#include "frontend/window/utf8_text.h"
+
+namespace {
+
+constexpr const char* SECTION = "vork";
+constexpr const char* KEY = "WrapLongLines";
+
+BOOL sWrap = FALSE;
+
+void CheckItem() {
+    if (consoleWindow().sDisplayMenu)
+        CheckMenuItem(consoleWindow().sDisplayMenu, IDM_WRAPLINES, (sWrap ? MF_CHECKED : MF_UNCHECKED) | MF_BYCOMMAND);
+}
+
+}  // namespace
+
+BOOL WrapLongLines() { return sWrap; }
+
+void SetWrapLongLines(BOOL on) {
+    sWrap = on ? TRUE : FALSE;
+    pane().topRow = 0;
+}
+
+void RestoreWrapLongLines() {
+    char value[8];
+    GetProfileString(SECTION, KEY, "", value, sizeof value);
+    SetWrapLongLines(std::strcmp(value, "1") == 0);
+    CheckItem();
+}
+
+LRESULT WrapLinesCommand() {
+    // The marked text's rows change with the layout: the selection goes, as with new output.
+    if (selection().markLastX != -1) {
+        EraseSelection();
+        ForgetSelection();
+    }
+    SetWrapLongLines(!sWrap);
+    WriteProfileString(SECTION, KEY, sWrap ? "1" : nullptr);
+    CheckItem();
+    const uint32_t top = pane().topLine;
+    UpdateMaxTopLine();
+    SetTopLine(std::min(top, pane().maxTopLine));
+    InvalidateRect(hostRun().sPaneWnd, nullptr, TRUE);
+    UpdateWindow(hostRun().sPaneWnd);
+    return 0;
+}
+
+uint32_t WrapWidth() {
+    const WORD charWidth = sStdoutWindow.charWidth;
+    // The pane's client area: the scroll bar's columns are not the text's.
+    const int16_t client = sStdoutWindow.clientRect.right;
+    const uint32_t width = charWidth && client > 0 ? static_cast<uint32_t>(client) / charWidth : 1;
+    return width ? width : 1;
+}
+
+std::size_t WrapRowEnd(const char* text, std::size_t length, std::size_t at, uint32_t width) {
+    uint64_t column = 0;
+    std::size_t end = at;
+    while (end < length) {
+        uint64_t cells = 0;
+        const std::size_t bytes = PaneCharacter(text, length, end, column, &cells);
+        if (text[end] == '\t') {
+            if (column >= width) break;
+            cells = std::min<uint64_t>(cells, width - column);
+        } else if (cells > 0 && column + cells > width && end > at) {
+            break;
+        }
+        column += cells;
+        end += bytes;
+    }
+    return end > at ? end : at + 1;
+}
+
+uint32_t WrapRowCount(const char* text, std::size_t length, uint32_t width) {
+    uint32_t rows = 1;
+    for (std::size_t at = 0; (at = WrapRowEnd(text, length, at, width)) < length;) ++rows;
+    return rows;
+}
+
+std::size_t WrapRowStart(const char* text, std::size_t length, uint32_t row, uint32_t width) {
+    std::size_t at = 0;
+    for (uint32_t r = 0; r < row && at < length; ++r) at = WrapRowEnd(text, length, at, width);
+    return std::min(at, length);
+}
+
+const char* WrappedLineText(uint32_t line, std::size_t* length) {
+    const char* text = sOutput.lines[line];
+    std::size_t n = sOutput.LineLength(line);
+    if (n > 0 && text[n - 1] == '\n') --n;
+    *length = std::min(n, kWrappedLineBytes);
+    return text;
+}
+
+uint32_t LineRows(uint32_t line) {
+    if (!sWrap) return 1;
+    std::size_t length = 0;
+    const char* text = WrappedLineText(line, &length);
+    return WrapRowCount(text, length, WrapWidth());
+}
+
+int64_t MoveRows(RowPos* pos, int64_t rows) {
+    int64_t moved = 0;
+    if (sOutput.count == 0) return 0;
+    while (rows > 0) {
+        const uint32_t here = LineRows(pos->line);
+        const uint32_t left = here - 1 - std::min(pos->row, here - 1);
+        if (static_cast<uint64_t>(rows) <= left) {
+            pos->row += static_cast<uint32_t>(rows);
+            return moved + rows;
+        }
+        if (pos->line + 1 >= sOutput.count) {
+            pos->row = here - 1;
+            return moved + left;
+        }
+        moved += left + 1;
+        rows -= left + 1;
+        ++pos->line;
+        pos->row = 0;
+    }
+    while (rows < 0) {
+        if (static_cast<uint64_t>(-rows) <= pos->row) {
+            pos->row -= static_cast<uint32_t>(-rows);
+            return moved - rows;
+        }
+        if (pos->line == 0) {
+            moved += pos->row;
+            pos->row = 0;
+            return moved;
+        }
+        rows += pos->row + 1;
+        moved += pos->row + 1;
+        --pos->line;
+        pos->row = LineRows(pos->line) - 1;
+    }
+    return moved;
+}
+
+int64_t RowsBetween(RowPos from, RowPos to, uint32_t most) {
+    if (to.line < from.line || (to.line == from.line && to.row < from.row)) return -RowsBetween(to, from, most);
+    int64_t rows = -static_cast<int64_t>(from.row);
+    uint32_t walked = 0;
+    for (uint32_t line = from.line; line < to.line; ++line, ++walked) rows += walked < most ? LineRows(line) : 1;
+    return rows + to.row;
+}
+
+RowPos LastPageTop(uint32_t visible) {
+    RowPos top;
+    if (sOutput.count == 0) return top;
+    top.line = sOutput.count - 1;
+    top.row = LineRows(top.line) - 1;
+    if (visible > 1) MoveRows(&top, -static_cast<int64_t>(visible - 1));
+    return top;
+}
+
+const char* RowText(uint32_t line, uint32_t row, std::size_t* length) {
+    std::size_t n = 0;
+    const char* text = WrappedLineText(line, &n);
+    const uint32_t width = WrapWidth();
+    const std::size_t begin = WrapRowStart(text, n, row, width);
+    *length = begin < n ? WrapRowEnd(text, n, begin, width) - begin : 0;
+    return text + begin;
+}
+
+uint32_t RowOfByte(uint32_t line, std::size_t at, std::size_t* rowStart) {
+    std::size_t length = 0;
+    const char* text = WrappedLineText(line, &length);
+    const uint32_t width = WrapWidth();
+    uint32_t row = 0;
+    std::size_t begin = 0;
+    for (;;) {
+        const std::size_t end = WrapRowEnd(text, length, begin, width);
+        if (end >= length || end > at) break;
+        begin = end;
+        ++row;
+    }
+    *rowStart = begin;
+    return row;
+}

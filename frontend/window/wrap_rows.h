@@ -1,0 +1,66 @@
+// Display > Wrap Long Lines: a stored line longer than the pane shows on as many rows as it
+// needs, broken at the pane's width by cells (a character of two cells is never split). The
+// stored lines do not change; the pane's position is a stored line and a row within it, and
+// only the lines drawn are ever wrapped (no pass over the store). Off at start; the choice is
+// kept in win.ini ([vork] WrapLongLines=1).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/win16.h"
+
+constexpr WORD IDM_WRAPLINES = 144;
+
+// Of a stored line the wrapped pane lays out at most this many bytes (the rest is Copy's and
+// Save's): a line of gigabytes costs no more to draw than one of a megabyte.
+constexpr std::size_t kWrappedLineBytes = 1024 * 1024;
+
+// Whether long lines are wrapped now.
+BOOL WrapLongLines();
+// Sets the switch without touching the menu or the pane (tests, the start).
+void SetWrapLongLines(BOOL on);
+// Before the main window is first shown: the kept choice, with its check mark.
+void RestoreWrapLongLines();
+// WM_COMMAND IDM_WRAPLINES: switches wrapping, its check mark and its setting, and redraws.
+LRESULT WrapLinesCommand();
+
+// The whole cells across the pane's client area, at least 1.
+uint32_t WrapWidth();
+
+// The layout of one line's text (its line feed left out) at `width` cells: each row starts at
+// cell 0, and a TAB goes to the row's next tab stop (cut at the row's end). A character that
+// does not fit in what is left of a row starts the next one, unless the row is empty.
+// The end of the row that starts at byte `at` (< length): always past `at`.
+std::size_t WrapRowEnd(const char* text, std::size_t length, std::size_t at, uint32_t width);
+// The rows the line takes (1 for an empty line).
+uint32_t WrapRowCount(const char* text, std::size_t length, uint32_t width);
+// The byte where row `row` starts (length when the line has fewer rows).
+std::size_t WrapRowStart(const char* text, std::size_t length, uint32_t row, uint32_t width);
+
+// A stored line's text as the wrapped pane lays it out: without its line feed, at most
+// kWrappedLineBytes.
+const char* WrappedLineText(uint32_t line, std::size_t* length);
+// The rows stored line `line` takes in the pane now.
+uint32_t LineRows(uint32_t line);
+
+// A place in the wrapped pane: a stored line and a row within it.
+struct RowPos {
+    uint32_t line = 0;
+    uint32_t row = 0;
+};
+// Moves `pos` by `rows` rows (down when positive), stopping at the first row and at the last
+// stored row; returns how many rows it moved (never negative).
+int64_t MoveRows(RowPos* pos, int64_t rows);
+// The rows from `from` down to `to` (negative when `to` lies above), walking at most `most`
+// stored lines; past that each further line counts one row.
+int64_t RowsBetween(RowPos from, RowPos to, uint32_t most = 65536);
+// The top position whose page of `visible` rows ends at the last stored row (or the first row
+// when every row fits).
+RowPos LastPageTop(uint32_t visible);
+// The text of row `row` of stored line `line` as the wrapped pane shows it (empty past the
+// line's rows).
+const char* RowText(uint32_t line, uint32_t row, std::size_t* length);
+// The row of stored line `line` that holds byte `at`, and through `rowStart` the byte that row
+// starts at (bytes past the laid-out part count in its last row).
+uint32_t RowOfByte(uint32_t line, std::size_t at, std::size_t* rowStart);

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Display > Wrap Long Lines in the real vork window under Xvfb with the sdl back end: a line of
+# 200 characters is cut at the pane's edge, then (Alt+D, W) shows on as many rows as it needs;
+# a drag across the wrap copies the stored text without a line end where it wrapped, and the
+# next line follows the long line's last row; off again, the line is cut once more.
+# Screenshots stay in <build-dir>/e2e-shots/vork_wrap/.
+#   usage: vork_wrap.sh <build-dir> <source-dir>
+set -u
+
+. "$(dirname "$0")/lib/xvfb.sh"
+. "$(dirname "$0")/lib/vork.sh"
+
+if [ "${1:-}" != --inner ]; then
+    run_vork_script "$0" "${1:?usage: vork_wrap.sh <build-dir> <source-dir>}" 180 xdotool xclip import
+fi
+
+# ---- Inside Xvfb ---------------------------------------------------------------------------
+start_inner "$@"
+cd "$work"
+long=$(for _ in $(seq 8); do printf 'abcdefghijklmnopqrstuvwxy'; done)  # 200 characters
+printf '%s\nend of the text\n' "$long" >long.txt
+
+start_vork type long.txt
+wrap_item() {
+    xdo key alt+d
+    sleep 0.4
+    xdo key w
+    sleep 0.8
+}
+copy_drag() {
+    drag "$@"
+    edit_copy
+    sleep 0.3
+    clip
+}
+
+# Off at start: the second row shows the next stored line.
+shot wrap-off
+got=$(copy_drag 0 1 3 1)
+[ "$got" = "end" ] && ok "off: the long line is cut, the next line on the second row" || bad "off: the second row copies \"$got\""
+
+wrap_item
+shot wrap-on
+# From the first row's first cell to the second row's first: the first row's text, which is
+# the first W characters of the line and no line end.
+first=$(copy_drag 0 0 0 1)
+w=${#first}
+if [ "$w" -gt 20 ] && [ "$w" -lt 200 ] && [ "$first" = "${long:0:$w}" ]; then
+    ok "on: the first row holds the line's first $w characters"
+else
+    bad "on: the first row copies \"$first\""
+    w=72
+fi
+
+# Across the wrap: three cells before the first row's end to the second row's third cell.
+printf '%s\n' "${long:$((w - 3)):5}" >want.txt
+drag $((w - 3)) 0 2 1
+shot wrap-copy-highlight
+edit_copy
+expect_clip "a copy across the wrap takes the stored text, no line end where it wrapped" want.txt
+
+# The next stored line follows the long line's last row.
+rows=$(((200 + w - 1) / w))
+got=$(copy_drag 0 "$rows" 3 "$rows")
+[ "$got" = "end" ] && ok "on: the long line takes $rows rows, the next line follows" || bad "on: row $rows copies \"$got\""
+
+wrap_item
+shot wrap-off-again
+got=$(copy_drag 0 1 3 1)
+[ "$got" = "end" ] && ok "off again: the line is cut at the edge" || bad "off again: the second row copies \"$got\""
+
+close_vork "vork ends with status 0"
+[ $failures -eq 0 ] || { cat "$work/log"; exit 1; }
+echo "all checks passed"

@@ -1,0 +1,258 @@
+// Display > Wrap Long Lines: the rows a line breaks into (by cells, a wide character whole), the
+// menu item and its setting, and the pane by rows: drawing, scrolling, a stream copy that takes
+// the stored text, a block by the rows shown, Find showing the match's row, and a resize that
+// keeps the top line at the top.
+#include "window_fixture.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "frontend/host/linestore.h"
+#include "frontend/host/state.h"
+#include "frontend/window/console_window.h"
+#include "frontend/window/find.h"
+#include "frontend/window/prompt_line.h"
+#include "frontend/window/selection.h"
+#include "frontend/window/utf8_text.h"
+#include "frontend/window/wrap_rows.h"
+
+using namespace wintest;
+
+namespace {
+
+constexpr int kDisplayMenu = 2;
+constexpr int kUtf8Item = 3;
+constexpr int kWrapItem = 12;
+
+class WrapLinesTest : public WindowTest {
+public:
+    void SetUp() override {
+        WindowTest::SetUp();
+        char pattern[] = "/tmp/vork-wrap-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+    }
+    void TearDown() override {
+        ClosePromptLine();
+        SetWrapLongLines(FALSE);
+        WindowTest::TearDown();
+        std::filesystem::remove_all(folder_);
+    }
+    std::string File(const std::string& bytes) {
+        const std::string path = folder_ + "/text.txt";
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    static std::string Profile() {
+        std::ifstream in(ProfileFile());
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    // The rows `text` breaks into at `width` cells.
+    static std::vector<std::string> Rows(const std::string& text, uint32_t width) {
+        std::vector<std::string> rows;
+        std::size_t at = 0;
+        do {
+            const std::size_t end = WrapRowEnd(text.data(), text.size(), at, width);
+            rows.push_back(text.substr(at, end - at));
+            at = end;
+        } while (at < text.size());
+        EXPECT_EQ(WrapRowCount(text.data(), text.size(), width), rows.size()) << text;
+        return rows;
+    }
+    // A line of `n` letters a..z over and over.
+    static std::string Letters(std::size_t n) {
+        std::string s;
+        for (std::size_t i = 0; i < n; ++i) s += static_cast<char>('a' + i % 26);
+        return s;
+    }
+    void WrapOn() {
+        Choose(kDisplayMenu, kWrapItem);
+        ASSERT_TRUE(WrapLongLines());
+    }
+    void CtrlKey(char letter) { Key(static_cast<unsigned>(letter), headless::MOD_CTRL); }
+    static int Width() { return static_cast<int>(WrapWidth()); }
+    void Resize(int width, int height) {
+        RECT r;
+        GetWindowRect(hostRun().sMainWnd, &r);
+        MoveWindow(hostRun().sMainWnd, r.left, r.top, width, height, TRUE);
+        Pump();
+    }
+
+private:
+    std::string folder_;
+};
+
+TEST_F(WrapLinesTest, ALineBreaksAtTheWidthByCellsAndAWideCharacterStaysWhole) {
+    Open();
+    Choose(kDisplayMenu, kUtf8Item);
+    using Strings = std::vector<std::string>;
+    const struct Case {
+        std::string text;
+        uint32_t width;
+        Strings rows;
+    } cases[] = {
+        {"", 10, {""}},
+        {"abcdefghij", 10, {"abcdefghij"}},
+        {"abcdefghijklmnopqrstuvwxy", 10, {"abcdefghij", "klmnopqrst", "uvwxy"}},
+        {"abcdefghijklmnopqrstuvwxy", 7, {"abcdefg", "hijklmn", "opqrstu", "vwxy"}},
+        // A wide character that would cross the edge starts the next row.
+        {"abcdefghi\xE6\x97\xA5x", 10, {"abcdefghi", "\xE6\x97\xA5x"}},
+        {"abcdefgh\xE6\x97\xA5x", 10, {"abcdefgh\xE6\x97\xA5", "x"}},
+        // A combining mark stays with its letter at the edge.
+        {"abcdefghie\xCC\x81z", 10, {"abcdefghie\xCC\x81", "z"}},
+        // A TAB is cut at the row's end; the next row has its own tab stops.
+        {"ab\tcdefgh\tx", 5, {"ab\t", "cdefg", "h\t", "x"}},
+        // Narrower than a wide character: it takes a row of its own.
+        {"\xE6\x97\xA5\xE6\x9C\xAC", 1, {"\xE6\x97\xA5", "\xE6\x9C\xAC"}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Rows(c.text, c.width), c.rows) << c.text << " at " << c.width;
+    // Row starts agree with the rows.
+    const std::string text = Letters(25);
+    EXPECT_EQ(WrapRowStart(text.data(), text.size(), 2, 10), 20u);
+    EXPECT_EQ(WrapRowStart(text.data(), text.size(), 5, 10), 25u);
+}
+
+TEST_F(WrapLinesTest, TheItemIsKeptInWinIniAndThePaneShowsTheRowsOrCutsTheLine) {
+    const std::string path = File(Letters(300) + "\nend\n");
+    Open();
+    EXPECT_EQ(MenuLabel(consoleWindow().sDisplayMenu, kWrapItem), "&Wrap Long Lines");
+    EXPECT_EQ(MenuState(consoleWindow().sDisplayMenu, IDM_WRAPLINES) & MF_CHECKED, 0u);
+    RunLine("type " + path);
+    const int w = Width();
+    ASSERT_GT(w, 20);
+    const std::string line = Letters(300);
+    EXPECT_TRUE(RowShows(1, "end"));
+
+    WrapOn();
+    EXPECT_NE(MenuState(consoleWindow().sDisplayMenu, IDM_WRAPLINES) & MF_CHECKED, 0u);
+    EXPECT_NE(Profile().find("WrapLongLines=1"), std::string::npos);
+    const int rows = (300 + w - 1) / w;
+    for (int r = 0; r < rows; ++r) EXPECT_TRUE(RowShows(r, line.substr(r * w, w))) << r;
+    EXPECT_TRUE(RowShows(rows, "end"));
+    EXPECT_EQ(sOutput.count, 2u);  // the store keeps its two lines
+
+    // The next window opens wrapped; the item again turns it off and removes the setting.
+    DestroyWindow(hostRun().sMainWnd);
+    Pump();
+    SetWrapLongLines(FALSE);
+    Open();
+    EXPECT_TRUE(WrapLongLines());
+    EXPECT_NE(MenuState(consoleWindow().sDisplayMenu, IDM_WRAPLINES) & MF_CHECKED, 0u);
+    SendMessage(hostRun().sMainWnd, WM_COMMAND, IDM_WRAPLINES, 0);
+    EXPECT_FALSE(WrapLongLines());
+    EXPECT_EQ(Profile().find("WrapLongLines"), std::string::npos);
+}
+
+// Output written while wrapping is on shows in rows once the command ends.
+TEST_F(WrapLinesTest, ARunsOutputShowsInRowsAtItsEnd) {
+    const std::string line = Letters(200);
+    const std::string path = File(line + "\nend\n");
+    Open();
+    WrapOn();
+    RunLine("type " + path);
+    const int w = Width();
+    for (int r = 0; r * w < 200; ++r) EXPECT_TRUE(RowShows(r, line.substr(static_cast<std::size_t>(r * w), w))) << r;
+    EXPECT_TRUE(RowShows((200 + w - 1) / w, "end"));
+}
+
+TEST_F(WrapLinesTest, AStreamCopyTakesTheStoredTextAndABlockTheRowsShown) {
+    const std::string line = Letters(200);
+    const std::string path = File(line + "\nend\n");
+    Open();
+    RunLine("type " + path);
+    WrapOn();
+    const int w = Width();
+    // From three cells before the first row's end to the second cell of the second row: one
+    // piece of the stored line, no line end where it wrapped.
+    Drag(w - 3, 0, 2, 1);
+    SendMessage(hostRun().sMainWnd, WM_COMMAND, IDM_COPY, 0);
+    EXPECT_EQ(ClipboardText(CF_OEMTEXT), line.substr(w - 3, 5) + "\r\n");
+    // Across the end of the stored line: the line ends there only.
+    ASSERT_EQ(200 / w, 2);  // three rows, then "end"
+    Drag(10, 2, 2, 3);
+    SendMessage(hostRun().sMainWnd, WM_COMMAND, IDM_COPY, 0);
+    EXPECT_EQ(ClipboardText(CF_OEMTEXT), line.substr(2 * w + 10) + "\r\nen\r\n");
+
+    // A block: the columns of each row shown, a line end after each row.
+    SendMessage(hostRun().sMainWnd, WM_COMMAND, IDM_BLOCKMODE, 0);
+    Drag(1, 0, 4, 2);
+    SendMessage(hostRun().sMainWnd, WM_COMMAND, IDM_COPY, 0);
+    EXPECT_EQ(ClipboardText(CF_OEMTEXT),
+              line.substr(1, 3) + "\r\n" + line.substr(w + 1, 3) + "\r\n" + line.substr(2 * w + 1, 3) + "\r\n");
+    SendMessage(hostRun().sMainWnd, WM_COMMAND, IDM_BLOCKMODE, 0);
+}
+
+TEST_F(WrapLinesTest, KeysScrollByRowsFindShowsTheRowAndAResizeKeepsTheTopLine) {
+    std::string text;
+    for (int i = 0; i < 100; ++i) text += LineText(i) + "\n";
+    const std::string longLine = Letters(400) + "NEEDLE" + Letters(400);
+    text += longLine + "\n";
+    for (int i = 0; i < 100; ++i) text += LineText(i) + "\n";
+    const std::string path = File(text);
+    Open();
+    RunLine("type " + path);
+    WrapOn();
+    const int w = Width();
+
+    // Find: the row that holds the match is in view and the match is marked in it.
+    CtrlKey('F');
+    headless::TypeText("NEEDLE");
+    Key(VK_RETURN, headless::MOD_NONE, '\r');
+    const int matchRow = 400 / w, matchCol = 400 % w;
+    // The row above the match's shows the line's text before it (the match's own is marked).
+    int shownAt = -1;
+    for (int r = 1; r < VisibleLines() && shownAt < 0; ++r)
+        if (RowShows(r - 1, longLine.substr(static_cast<std::size_t>((matchRow - 1) * w), w))) shownAt = r;
+    ASSERT_GE(shownAt, 0);
+    EXPECT_TRUE(CellInverted(matchCol, shownAt));
+    EXPECT_TRUE(CellInverted(matchCol + 5, shownAt));
+    EXPECT_FALSE(CellInverted(matchCol + 6, shownAt));
+    EXPECT_FALSE(CellInverted(matchCol - 1, shownAt));
+    ClosePromptLine();
+
+    // Line by line down the long line's rows: the first row shows each next row.
+    SetTopLine(100);
+    RepaintPane();
+    ASSERT_EQ(TopLine(), 100u);
+    for (int r = 1; r < 3; ++r) {
+        SendMessage(hostRun().sPaneWnd, WM_VSCROLL, SB_LINEDOWN, 0);
+        Pump();
+        EXPECT_EQ(TopLine(), 100u);
+        EXPECT_EQ(pane().topRow, static_cast<uint32_t>(r));
+        EXPECT_TRUE(RowShows(0, longLine.substr(static_cast<std::size_t>(r * w), w))) << r;
+    }
+    SendMessage(hostRun().sPaneWnd, WM_VSCROLL, SB_LINEUP, 0);
+    EXPECT_EQ(pane().topRow, 1u);
+    // The wheel: three rows a notch.
+    SetTopLine(99);
+    RepaintPane();
+    headless::Wheel(hostRun().sPaneWnd, 10, 10, -1);
+    Pump();
+    EXPECT_EQ(TopLine(), 100u);
+    EXPECT_EQ(pane().topRow, 2u);
+
+    // The thumb goes by stored lines.
+    SetTopLine(100);
+    RepaintPane();
+    const int position = GetScrollPos(hostRun().sPaneWnd, SB_VERT);
+    EXPECT_EQ(static_cast<uint32_t>(position), 100u * static_cast<uint32_t>(pane().scrollSpan) / pane().maxTopLine);
+
+    // A resize lays the rows out anew and keeps the line at the top at the top.
+    SendMessage(hostRun().sPaneWnd, WM_VSCROLL, SB_LINEDOWN, 0);
+    RECT r;
+    GetWindowRect(hostRun().sMainWnd, &r);
+    Resize((r.right - r.left) * 2 / 3, r.bottom - r.top);
+    const int narrower = Width();
+    ASSERT_LT(narrower, w);
+    EXPECT_EQ(TopLine(), 100u);
+    EXPECT_EQ(pane().topRow, 0u);
+    EXPECT_TRUE(RowShows(0, longLine.substr(0, narrower)));
+    EXPECT_TRUE(RowShows(1, longLine.substr(narrower, narrower)));
+}
+
+}  // namespace
