@@ -17,6 +17,9 @@ constexpr int MAX_SCREENS = 16;
 constexpr int MAX_OTHERS = 64;
 // The cascade's step where no window manager tells the height of its title bars (no frames).
 constexpr int DEFAULT_TITLE_BAR = 24;
+// A title bar told lower than this is none (a display without a window manager may tell a
+// frame it never draws while a window is still being placed): the default step is taken.
+constexpr int LOWEST_TITLE_BAR = 16;
 
 WPARAM sSizeType = SIZE_RESTORED;
 // Whether the window was cascaded away from the kept place, and the corner it was given then.
@@ -177,7 +180,7 @@ void RestoreMainWindowGeometry(HWND mainWnd, const char* className) {
             step = std::max(step, peers[i].titleBar);
         }
         const RECT placed =
-            CascadePlace(r, others, peerCount, step > 0 ? step : DEFAULT_TITLE_BAR, screens, count, minWidth, minHeight);
+            CascadePlace(r, others, peerCount, step >= LOWEST_TITLE_BAR ? step : DEFAULT_TITLE_BAR, screens, count, minWidth, minHeight);
         if (placed.left != r.left || placed.top != r.top) {
             sCascaded = true;
             sCascadedAt = POINT{placed.left, placed.top};
