@@ -199,3 +199,18 @@ BOOL ABOUTDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     }
     return FALSE;
 }
+
+LRESULT WrapLinesCommand() {
+    // The marked text's rows change with the layout: the selection goes, as with new output.
+    if (selection().markLastX != -1) {
+        EraseSelection();
+        ForgetSelection();
+    }
+    ChooseWrapLongLines(!WrapLongLines());
+    const uint32_t top = pane().topLine;
+    UpdateMaxTopLine();
+    SetTopLine(std::min(top, pane().maxTopLine));
+    InvalidateRect(hostRun().sPaneWnd, nullptr, TRUE);
+    UpdateWindow(hostRun().sPaneWnd);
+    return 0;
+}

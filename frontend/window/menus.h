@@ -41,3 +41,6 @@ BOOL ABOUTDLGPROC(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 // The About box's dialog template "AboutBox", made in code; registered before the window
 // classes.
 void RegisterAboutBox();
+
+// Display > Wrap Long Lines: the selection goes (its rows change), the view keeps its first line.
+LRESULT WrapLinesCommand();

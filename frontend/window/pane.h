@@ -31,13 +31,6 @@ void SetTopLine(uint32_t position);
 // With long lines wrapped: the view from row `row` of line `line`, no farther down than the last
 // page, the thumb placed by the line.
 void SetTopRow(uint32_t line, uint32_t row);
-// The document y of the pane's first row: topLine x lineHeight, or with long lines wrapped the
-// rows from the counting place (moved up, with the selection's points, when the view goes above
-// it; set to the view's top while nothing is marked).
-int32_t DocumentTop();
-// With long lines wrapped: the line and the row of a document y (rows from the counting place);
-// false when the y lies past the last row or above the first (the nearest row is given).
-bool DocumentRow(int32_t documentY, uint32_t* line, uint32_t* row);
 
 // A view shown in the pane in place of the output (the byte view): while `shown` says so, the
 // pane's paints and its scroll bar are the view's; `runStarts` hears of every command line

@@ -17,10 +17,6 @@
 #include "frontend/window/console_window.h"
 #include "frontend/window/charset.h"
 
-Selection& selection() {
-    static Selection state;
-    return state;
-}
 
 
 namespace {

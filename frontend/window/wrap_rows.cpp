@@ -34,6 +34,12 @@ void SetWrapLongLines(BOOL on) {
     pane().topRow = 0;
 }
 
+void ChooseWrapLongLines(BOOL on) {
+    SetWrapLongLines(on);
+    WriteProfileString(SECTION, KEY, sWrap ? "1" : nullptr);
+    CheckItem();
+}
+
 void RestoreWrapLongLines() {
     char value[8];
     GetProfileString(SECTION, KEY, "", value, sizeof value);
@@ -41,22 +47,6 @@ void RestoreWrapLongLines() {
     CheckItem();
 }
 
-LRESULT WrapLinesCommand() {
-    // The marked text's rows change with the layout: the selection goes, as with new output.
-    if (selection().markLastX != -1) {
-        EraseSelection();
-        ForgetSelection();
-    }
-    SetWrapLongLines(!sWrap);
-    WriteProfileString(SECTION, KEY, sWrap ? "1" : nullptr);
-    CheckItem();
-    const uint32_t top = pane().topLine;
-    UpdateMaxTopLine();
-    SetTopLine(std::min(top, pane().maxTopLine));
-    InvalidateRect(hostRun().sPaneWnd, nullptr, TRUE);
-    UpdateWindow(hostRun().sPaneWnd);
-    return 0;
-}
 
 uint32_t WrapWidth() {
     const WORD charWidth = sStdoutWindow.charWidth;
@@ -188,4 +178,42 @@ uint32_t RowOfByte(uint32_t line, std::size_t at, std::size_t* rowStart) {
     }
     *rowStart = begin;
     return row;
+}
+
+int32_t DocumentTop() {
+    const int32_t lineHeight = sStdoutWindow.lineHeight;
+    if (!WrapLongLines()) return static_cast<int32_t>(static_cast<int64_t>(lineHeight) * pane().topLine);
+    Pane& p = pane();
+    const bool marked = selection().markLastX != -1;
+    if (!marked || p.baseLine >= sOutput.count) {
+        p.baseLine = p.topLine;
+        p.baseRow = 0;
+    } else if (p.topLine < p.baseLine || (p.topLine == p.baseLine && p.topRow < p.baseRow)) {
+        // The view went above the counting place: it moves up to the view's line, and the
+        // selection's points move down by the rows that adds.
+        const int64_t added = RowsBetween(RowPos{p.topLine, 0}, RowPos{p.baseLine, p.baseRow});
+        const int32_t shift = static_cast<int32_t>(added * lineHeight);
+        selection().markFirstY += shift;
+        selection().markLastY += shift;
+        selection().mouseY += shift;
+        selection().prevY += shift;
+        p.baseLine = p.topLine;
+        p.baseRow = 0;
+    }
+    return static_cast<int32_t>(RowsBetween(RowPos{p.baseLine, p.baseRow}, RowPos{p.topLine, p.topRow}) * lineHeight);
+}
+
+bool DocumentRow(int32_t documentY, uint32_t* line, uint32_t* row) {
+    const int32_t lineHeight = sStdoutWindow.lineHeight;
+    RowPos at{pane().baseLine, pane().baseRow};
+    if (lineHeight > 0 && sOutput.count > 0) {
+        const int64_t rows = documentY >= 0 ? documentY / lineHeight : -((-static_cast<int64_t>(documentY) + lineHeight - 1) / lineHeight);
+        const int64_t moved = MoveRows(&at, rows);
+        *line = at.line;
+        *row = at.row;
+        return moved == (rows < 0 ? -rows : rows);
+    }
+    *line = at.line;
+    *row = at.row;
+    return false;
 }

@@ -1,0 +1,7 @@
+// The selection's state record.
+#include "frontend/window/selection.h"
+
+Selection& selection() {
+    static Selection state;
+    return state;
+}
