@@ -104,8 +104,12 @@ run_vork_script() {
     make_work_folder
     cc -o "$work/send_close" "$(dirname "${BASH_SOURCE[0]}")/send_close.c" -lX11 || fail "send_close does not build"
     name=$(basename "$script" .sh)
-    # The window's command history goes to the work folder, never the user's own.
+    # The window's command history goes to the work folder, never the user's own; so do the
+    # window server's sockets and claims, so that the scripts running side by side on other
+    # displays are not this one's peers (their windows would count as other vork windows).
     export XDG_STATE_HOME=$work/state
+    export XDG_RUNTIME_DIR=$work/runtime
+    mkdir -p -m 700 "$XDG_RUNTIME_DIR"
     local shots=$build/e2e-shots/$name
     rm -rf "$shots"
     mkdir -p "$shots"
