@@ -79,6 +79,27 @@ void MarkCells(uint32_t line, uint64_t fromCell, uint64_t toCell, int32_t charWi
     MarkRows(y, fromCell, y, toCell, charWidth);
 }
 
+// The word under the pointer's column in `length` bytes of `text`: its bytes [*first, *end);
+// false when the column holds no word character (a blank, or past the text's end).
+bool WordAtPointer(const char* text, std::size_t length, int32_t charWidth, std::size_t* first, std::size_t* end) {
+    const uint64_t column = static_cast<uint64_t>(selection().mouseX) / static_cast<uint64_t>(charWidth);
+    uint64_t cell = 0;
+    std::size_t hit = 0;
+    while (hit < length) {
+        uint64_t cells = 0;
+        const std::size_t bytes = PaneCharacter(text, length, hit, cell, &cells);
+        if (cell + cells > column) break;
+        cell += cells;
+        hit += bytes;
+    }
+    if (hit >= length || !WordByte(text[hit])) return false;
+    *first = hit;
+    *end = hit + 1;
+    while (*first > 0 && WordByte(text[*first - 1])) --*first;
+    while (*end < length && WordByte(text[*end])) ++*end;
+    return true;
+}
+
 // With long lines wrapped: a double click takes the word in the row under the pointer, a triple
 // click every row of its stored line.
 bool SelectWrappedByClicks(int clicks, int32_t charWidth, int32_t lineHeight) {
@@ -97,20 +118,8 @@ bool SelectWrappedByClicks(int clicks, int32_t charWidth, int32_t lineHeight) {
     }
     std::size_t length = 0;
     const char* text = RowText(line, row, &length);
-    const uint64_t column = static_cast<uint64_t>(selection().mouseX) / static_cast<uint64_t>(charWidth);
-    uint64_t cell = 0;
-    std::size_t hit = 0;
-    while (hit < length) {
-        uint64_t cells = 0;
-        const std::size_t bytes = PaneCharacter(text, length, hit, cell, &cells);
-        if (cell + cells > column) break;
-        cell += cells;
-        hit += bytes;
-    }
-    if (hit >= length || !WordByte(text[hit])) return false;
-    std::size_t first = hit, end = hit + 1;
-    while (first > 0 && WordByte(text[first - 1])) --first;
-    while (end < length && WordByte(text[end])) ++end;
+    std::size_t first = 0, end = 0;
+    if (!WordAtPointer(text, length, charWidth, &first, &end)) return false;
     MarkRows(rowY, PaneColumns(text, first), rowY, PaneColumns(text, end), charWidth);
     return true;
 }
@@ -132,21 +141,8 @@ bool SelectByClicks(int clicks, int32_t charWidth, int32_t lineHeight) {
         MarkCells(line, 0, cells, charWidth, lineHeight);
         return true;
     }
-    // The character whose cells hold the pointer's column.
-    const uint64_t column = static_cast<uint64_t>(selection().mouseX) / static_cast<uint64_t>(charWidth);
-    uint64_t cell = 0;
-    std::size_t hit = 0;
-    while (hit < length) {
-        uint64_t cells = 0;
-        const std::size_t bytes = PaneCharacter(text, length, hit, cell, &cells);
-        if (cell + cells > column) break;
-        cell += cells;
-        hit += bytes;
-    }
-    if (hit >= length || !WordByte(text[hit])) return false;
-    std::size_t first = hit, last = hit + 1;
-    while (first > 0 && WordByte(text[first - 1])) --first;
-    while (last < length && WordByte(text[last])) ++last;
+    std::size_t first = 0, last = 0;
+    if (!WordAtPointer(text, length, charWidth, &first, &last)) return false;
     // A word holds no TAB, so its cells are those of the line's text before and through it.
     const uint64_t startCell = PaneColumns(text, first);
     MarkCells(line, startCell, PaneColumns(text, last), charWidth, lineHeight);
