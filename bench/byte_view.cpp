@@ -21,6 +21,7 @@
 #include "frontend/host/runner.h"
 #include "frontend/window/byte_view.h"
 #include "frontend/window/find.h"
+#include "bench/difference_files.h"
 #include "platform/rtl.h"
 
 namespace {
@@ -32,36 +33,6 @@ constexpr std::uint64_t kFirst = 0x64;
 constexpr std::uint64_t kFar = (2ull << 30) + 12345;
 constexpr double kNextGoal = 0.1;   // s
 constexpr double kPageGoal = 2.0;   // ms
-
-bool Exists(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    const bool ok = rtl::currentSize(f) == static_cast<std::int64_t>(kSize);
-    std::fclose(f);
-    return ok;
-}
-
-bool WriteFiles(const std::string& master, const std::string& check) {
-    std::FILE* m = std::fopen(master.c_str(), "wb");
-    std::FILE* c = std::fopen(check.c_str(), "wb");
-    if (!m || !c) return false;
-    std::vector<std::uint64_t> block(1 << 17);  // 1 MiB
-    std::uint64_t state = 0x2545F4914F6CDD1Dull;
-    bool ok = true;
-    for (std::uint64_t at = 0; at < kSize && ok; at += 8 * block.size()) {
-        for (auto& v : block) {
-            state ^= state << 13, state ^= state >> 7, state ^= state << 17;
-            v = state;
-        }
-        ok = std::fwrite(block.data(), 8, block.size(), m) == block.size();
-        auto* bytes = reinterpret_cast<unsigned char*>(block.data());
-        for (const std::uint64_t d : {kFirst, kFar})
-            if (d >= at && d < at + 8 * block.size()) bytes[d - at] ^= 0x5A;
-        ok = ok && std::fwrite(block.data(), 8, block.size(), c) == block.size();
-    }
-    ok = std::fclose(m) == 0 && ok;
-    return std::fclose(c) == 0 && ok;
-}
 
 double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
 
@@ -114,7 +85,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string master = std::string(argv[1]) + "/view_m.bin", check = std::string(argv[1]) + "/view_c.bin";
-    if ((!Exists(master) || !Exists(check)) && !WriteFiles(master, check)) {
+    if (!benchfiles::MakeDifferenceFiles(master, check, kSize, {kFirst, kFar}, 0x2545F4914F6CDD1Dull)) {
         std::perror("writing the benchmark files");
         return 2;
     }

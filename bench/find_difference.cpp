@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "compare/tessarin.h"
+#include "bench/difference_files.h"
 #include "platform/rtl.h"
 
 namespace {
@@ -22,36 +23,6 @@ namespace {
 constexpr std::uint64_t kSize = (2ull << 30) + (1 << 20);
 constexpr std::uint64_t kDifference = (2ull << 30) + 12345;
 constexpr double kGoalSeconds = 0.1;
-
-bool Exists(const std::string& path, std::uint64_t size) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    const bool ok = rtl::currentSize(f) == static_cast<std::int64_t>(size);
-    std::fclose(f);
-    return ok;
-}
-
-// Pseudo-random bytes, the same in both files but at kDifference.
-bool WriteFiles(const std::string& master, const std::string& check) {
-    std::FILE* m = std::fopen(master.c_str(), "wb");
-    std::FILE* c = std::fopen(check.c_str(), "wb");
-    if (!m || !c) return false;
-    std::vector<std::uint64_t> block(1 << 17);  // 1 MiB
-    std::uint64_t state = 0x9E3779B97F4A7C15ull;
-    bool ok = true;
-    for (std::uint64_t at = 0; at < kSize && ok; at += 8 * block.size()) {
-        for (auto& v : block) {
-            state ^= state << 13, state ^= state >> 7, state ^= state << 17;
-            v = state;
-        }
-        ok = std::fwrite(block.data(), 8, block.size(), m) == block.size();
-        if (kDifference >= at && kDifference < at + 8 * block.size())
-            reinterpret_cast<unsigned char*>(block.data())[kDifference - at] ^= 0x5A;
-        ok = ok && std::fwrite(block.data(), 8, block.size(), c) == block.size();
-    }
-    ok = std::fclose(m) == 0 && ok;
-    return std::fclose(c) == 0 && ok;
-}
 
 // The fastest and the median of the rounds.
 struct Figures {
@@ -71,7 +42,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     const std::string master = std::string(argv[1]) + "/find_m.bin", check = std::string(argv[1]) + "/find_c.bin";
-    if ((!Exists(master, kSize) || !Exists(check, kSize)) && !WriteFiles(master, check)) {
+    if (!benchfiles::MakeDifferenceFiles(master, check, kSize, {kDifference}, 0x9E3779B97F4A7C15ull)) {
         std::perror("writing the benchmark files");
         return 2;
     }
