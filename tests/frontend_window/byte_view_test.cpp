@@ -28,9 +28,8 @@ public:
     void SetUp() override {
         WindowTest::SetUp();
         exitCapture().sCommandMain = tessarin::main;
-        char pattern[] = "/tmp/vork-bytes-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
+        folder_ = MakeOwnFolder("bytes");
+        ASSERT_FALSE(folder_.empty());
         // 0x300 bytes; the check file differs at 0x12, 0x13 and 0x1F3, and is 4 bytes longer.
         std::string m(0x300, '\0'), c;
         for (std::size_t i = 0; i < m.size(); ++i) m[i] = static_cast<char>('A' + i % 26);

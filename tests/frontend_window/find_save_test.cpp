@@ -29,9 +29,8 @@ class FindSaveTest : public WindowTest {
 public:
     void SetUp() override {
         WindowTest::SetUp();
-        char pattern[] = "/tmp/vork-find-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
+        folder_ = MakeOwnFolder("find");
+        ASSERT_FALSE(folder_.empty());
     }
     void TearDown() override {
         ClosePromptLine();

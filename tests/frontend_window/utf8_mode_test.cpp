@@ -29,9 +29,8 @@ class Utf8ModeTest : public WindowTest {
 public:
     void SetUp() override {
         WindowTest::SetUp();
-        char pattern[] = "/tmp/vork-utf8-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
+        folder_ = MakeOwnFolder("utf8");
+        ASSERT_FALSE(folder_.empty());
     }
     void TearDown() override {
         WindowTest::TearDown();

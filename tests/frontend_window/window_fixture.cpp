@@ -336,3 +336,12 @@ void WindowTest::Choose(int bar, int item) {
 }
 
 }  // namespace wintest
+
+namespace wintest {
+
+std::string MakeOwnFolder(const char* name) {
+    std::string pattern = std::string("/tmp/vork-") + name + "-XXXXXX";
+    return mkdtemp(pattern.data()) ? pattern : std::string();
+}
+
+}  // namespace wintest

@@ -36,6 +36,8 @@ std::string LineText(long i);
 
 // The folder XDG_STATE_HOME names for this test process (the history file lies below it).
 std::string StateFolder();
+// A new folder of the test's own, "/tmp/vork-<name>-XXXXXX"; empty when none could be made.
+std::string MakeOwnFolder(const char* name);
 
 // A step clock for the drag's auto-scroll that reads sFakeNow, which a test sets by hand;
 // UseFakeClock puts it in place reading `now` (each test's TearDown puts the real one back).

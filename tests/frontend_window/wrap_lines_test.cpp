@@ -31,9 +31,8 @@ class WrapLinesTest : public WindowTest {
 public:
     void SetUp() override {
         WindowTest::SetUp();
-        char pattern[] = "/tmp/vork-wrap-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder_ = pattern;
+        folder_ = MakeOwnFolder("wrap");
+        ASSERT_FALSE(folder_.empty());
     }
     void TearDown() override {
         ClosePromptLine();
