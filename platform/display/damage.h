@@ -23,4 +23,18 @@ const uint32_t* ImageRow(const Surface& image, int y);
 // large updates cost less than very many small ones.
 std::vector<Box> UpdateShown(Surface& shown, const Surface& image);
 
+// What a window's own pixels show of the image last presented into them, each image pixel as
+// the top-left pixel of a `scale` x `scale` square, `pitch` pixels a row; bits of `ignore`
+// (an alpha channel) are not compared.
+struct ShownPixels {
+    const uint32_t* pixels = nullptr;
+    size_t pitch = 0;
+    int scale = 1;
+    uint32_t ignore = 0;
+};
+
+// The boxes of `image` that differ from what `shown` shows, grouped as UpdateShown groups
+// them; `shown` is left as it is (the caller draws the boxes into it).
+std::vector<Box> ChangedBoxes(const Surface& image, const ShownPixels& shown);
+
 }  // namespace plat::display

@@ -22,8 +22,12 @@ struct Window {
     SDL_Renderer* renderer = nullptr;  // null on the window-surface path
     SDL_Texture* texture = nullptr;    // the last presented image, streamed
     int textureWidth = 0, textureHeight = 0;
-    Surface shown;              // window-surface path: the last presented image, unscaled
+    // Window-surface path: a copy of the last presented image, unscaled, kept only for a
+    // surface of another pixel format than ours (ours: the surface itself is that copy).
+    Surface shown;
+    int shownWidth = 0, shownHeight = 0;  // the size of the last presented image
     SDL_Surface* surface = nullptr;  // the window surface last drawn into
+    int surfaceWidth = 0, surfaceHeight = 0;  // its size then
     bool surfaceStale = true;   // the window surface must be drawn whole at the next present
     int scale = 1;              // native pixels per image pixel, each way
     // Size in image pixels as last reported or set, so that the echo of our own setSize

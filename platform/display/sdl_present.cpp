@@ -63,18 +63,15 @@ bool directFormat(const SDL_PixelFormat& f) {
     return f.BytesPerPixel == 4 && f.Rmask == 0xFF0000 && f.Gmask == 0x00FF00 && f.Bmask == 0x0000FF;
 }
 
-// Draws boxes of `w.shown` into the window surface and shows them; `whole` draws all of it,
+// Draws boxes of `source` into the window surface and shows them; `whole` draws all of it,
 // white where the image does not reach.
-void drawShown(Window& w, std::vector<Box> boxes, bool whole) {
-    SDL_Surface* surface = SDL_GetWindowSurface(w.window);
+void drawBoxes(Window& w, SDL_Surface* surface, const Surface& source, std::vector<Box> boxes, bool whole) {
     // Until it can be drawn, the next present draws everything.
     w.surfaceStale = true;
-    if (!surface) return;
-    if (surface != w.surface) whole = true;
     w.surface = surface;
     const int f = w.scale;
     // Only whole image pixels that fit the surface are drawn.
-    const int fitW = std::min(w.shown.width, surface->w / f), fitH = std::min(w.shown.height, surface->h / f);
+    const int fitW = std::min(source.width, surface->w / f), fitH = std::min(source.height, surface->h / f);
     if (whole) boxes.assign(1, Box{0, 0, fitW, fitH});
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
     if (whole) SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0xFF, 0xFF, 0xFF));
@@ -88,12 +85,12 @@ void drawShown(Window& w, std::vector<Box> boxes, bool whole) {
         auto* dst = static_cast<uint8_t*>(surface->pixels) + static_cast<size_t>(r.y) * surface->pitch +
                     static_cast<size_t>(r.x) * surface->format->BytesPerPixel;
         if (directFormat(*surface->format)) {
-            display::Replicate(w.shown, b, f, reinterpret_cast<uint32_t*>(dst),
+            display::Replicate(source, b, f, reinterpret_cast<uint32_t*>(dst),
                                static_cast<size_t>(surface->pitch) / sizeof(uint32_t), surface->format->Amask);
         } else {
             // Another pixel format: replicate into a scratch image of the box, then convert.
             scratch.assign(static_cast<size_t>(r.w) * static_cast<size_t>(r.h), WHITE);
-            display::Replicate(w.shown, b, f, scratch.data(), static_cast<size_t>(r.w));
+            display::Replicate(source, b, f, scratch.data(), static_cast<size_t>(r.w));
             SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_RGB888, scratch.data(), r.w * 4, surface->format->format, dst,
                               surface->pitch);
         }
@@ -101,15 +98,74 @@ void drawShown(Window& w, std::vector<Box> boxes, bool whole) {
     }
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
     w.surfaceStale = false;
+    w.surfaceWidth = surface->w;
+    w.surfaceHeight = surface->h;
+    w.shownWidth = source.width;
+    w.shownHeight = source.height;
     if (whole) SDL_UpdateWindowSurface(w.window);
     else if (!rects.empty()) SDL_UpdateWindowSurfaceRects(w.window, rects.data(), static_cast<int>(rects.size()));
+}
+
+// Whether the window surface still holds, whole, what was last drawn into it.
+bool surfaceCurrent(const Window& w, const SDL_Surface* surface) {
+    return !w.surfaceStale && surface == w.surface && surface->w == w.surfaceWidth && surface->h == w.surfaceHeight;
+}
+
+// The window-surface path. A surface that takes our pixels as they are is itself the copy of
+// the image last shown: the next image is compared with it, and only what changed is drawn.
+// Any other format keeps a copy of the image (w.shown) to compare with.
+void presentToSurface(Window& w, const Surface& image) {
+    SDL_Surface* surface = SDL_GetWindowSurface(w.window);
+    if (!surface) {
+        w.surfaceStale = true;
+        return;
+    }
+    if (!directFormat(*surface->format)) {
+        std::vector<Box> changed = display::UpdateShown(w.shown, image);
+        const bool whole = !surfaceCurrent(w, surface);
+        if (changed.empty() && !whole) return;
+        drawBoxes(w, surface, w.shown, std::move(changed), whole);
+        return;
+    }
+    if (w.shown.width) w.shown = Surface{};
+    const int f = w.scale;
+    bool whole = !surfaceCurrent(w, surface) || image.width != w.shownWidth || image.height != w.shownHeight ||
+                 image.width * f > surface->w || image.height * f > surface->h;
+    std::vector<Box> changed;
+    if (!whole) {
+        if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) return;
+        const display::ShownPixels shown{static_cast<const uint32_t*>(surface->pixels),
+                                         static_cast<size_t>(surface->pitch) / sizeof(uint32_t), f,
+                                         surface->format->Amask};
+        changed = display::ChangedBoxes(image, shown);
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        if (changed.empty()) return;
+    }
+    drawBoxes(w, surface, image, std::move(changed), whole);
 }
 
 }  // namespace
 
 void redraw(Window& w) {
-    if (w.renderer) redrawTexture(w);
-    else drawShown(w, {}, true);
+    if (w.renderer) {
+        redrawTexture(w);
+        return;
+    }
+    SDL_Surface* surface = SDL_GetWindowSurface(w.window);
+    if (!surface) {
+        w.surfaceStale = true;
+        return;
+    }
+    if (surfaceCurrent(w, surface)) {
+        SDL_UpdateWindowSurface(w.window);
+    } else if (w.shown.width > 0) {
+        drawBoxes(w, surface, w.shown, {}, true);
+    } else {
+        // Nothing to show it from: white until the image is presented again (an expose is
+        // followed by a present).
+        drawBoxes(w, surface, Surface{}, {}, true);
+        w.surfaceStale = true;
+    }
 }
 
 void present(Window& w, const Surface& image) {
@@ -122,6 +178,8 @@ void present(Window& w, const Surface& image) {
         w.texture = nullptr;
         w.textureWidth = w.textureHeight = 0;
         w.shown = Surface{};
+        w.shownWidth = w.shownHeight = 0;
+        w.surfaceStale = true;
         redraw(w);
         return;
     }
@@ -129,9 +187,7 @@ void present(Window& w, const Surface& image) {
         presentTexture(w, image);
         return;
     }
-    std::vector<Box> changed = display::UpdateShown(w.shown, image);
-    if (changed.empty() && !w.surfaceStale) return;
-    drawShown(w, std::move(changed), w.surfaceStale);
+    presentToSurface(w, image);
 }
 
 }  // namespace plat::sdl

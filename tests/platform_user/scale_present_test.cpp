@@ -162,6 +162,36 @@ TEST(PresentDamage, OnlyTheChangedBandsAreHandedOn) {
     }
 }
 
+TEST(PresentDamage, AWindowsOwnPixelsAreComparedAsTheyShowTheImage) {
+    // The window surface holds the last image scaled, with alpha bits set: the next image is
+    // compared with the top-left pixel of each square, the alpha bits not counted.
+    const struct {
+        const char* name;
+        int scale;
+        uint32_t alpha;
+        plat::Surface next;
+        std::vector<Box> want;
+    } cases[] = {
+        {"the same image", 1, 0, Picture(50, 40), {}},
+        {"the same image, alpha set", 2, 0xFF000000u, Picture(50, 40), {}},
+        {"a caret bar at scale 2", 2, 0xFF000000u, Picture(50, 40, {{9, 4}, {9, 5}, {9, 6}}), {{9, 4, 1, 3}}},
+        {"two bands at scale 3", 3, 0, Picture(50, 40, {{2, 1}, {40, 2}, {5, 30}}), {{2, 1, 39, 2}, {5, 30, 1, 1}}},
+        {"the edges", 1, 0xFF000000u, Picture(50, 40, {{0, 0}, {49, 39}}), {{0, 0, 1, 1}, {49, 39, 1, 1}}},
+    };
+    for (const auto& c : cases) {
+        const plat::Surface before = Picture(50, 40);
+        const size_t pitch = static_cast<size_t>(50 * c.scale + 7);  // rows may be padded
+        std::vector<uint32_t> window(pitch * static_cast<size_t>(40 * c.scale), 0x123456u);
+        plat::display::Replicate(before, Box{0, 0, 50, 40}, c.scale, window.data(), pitch, c.alpha);
+        const plat::display::ShownPixels shown{window.data(), pitch, c.scale, c.alpha};
+        const std::vector<Box> got = plat::display::ChangedBoxes(c.next, shown);
+        ASSERT_EQ(got.size(), c.want.size()) << c.name;
+        for (size_t i = 0; i < got.size(); ++i)
+            EXPECT_TRUE(Same(got[i], c.want[i]))
+                << c.name << " #" << i << ": " << got[i].x << "," << got[i].y << " " << got[i].w << "x" << got[i].h;
+    }
+}
+
 TEST(PresentDamage, RowsAreReadThroughTheRowTable) {
     // After a scroll the rows of an image are out of order: the comparison follows the table.
     plat::Surface shown = Picture(8, 4, {{1, 0}});
