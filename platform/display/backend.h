@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/internal/host_text.h"
 #include "platform/internal/surface.h"
 
 namespace plat {
@@ -74,8 +75,10 @@ struct Backend {
     bool (*waitEvent)(int timeoutMs, NativeEvent* out);
     // Makes a waitEvent in progress, or the next one, return at once.
     void (*wake)();
-    // The text is shared, not copied: the offer serves it as it is.
-    void (*setClipboard)(const std::shared_ptr<const std::string>& utf8);
+    // Offers text on the host clipboard (null: none). The text is shared, not copied: its
+    // UTF-8 form is made piece by piece as it is served where the display allows.
+    void (*setClipboard)(const HostTextRef& text);
+    // What the host clipboard holds, as UTF-8 with LF line ends.
     std::string (*getClipboard)();
     // A modal message box; returns IDOK, IDCANCEL, ... as the user answered.
     int (*messageBox)(int ownerId, const char* textUtf8, const char* captionUtf8, unsigned type);
@@ -118,6 +121,9 @@ struct Backend {
     bool (*placesShared)();
     // The largest text (UTF-8 bytes) setPrimarySelection takes. May be null: no limit.
     size_t (*primarySelectionLimit)();
+    // True, with the text (UTF-8, LF line ends), when the host clipboard holds another
+    // program's text rather than what setClipboard offered last.
+    bool (*foreignClipboard)(std::string* utf8);
 };
 
 const Backend& HeadlessBackend();

@@ -157,8 +157,17 @@ void Wake() {
     s.cv.notify_all();
 }
 
-void SetClipboard(const std::shared_ptr<const std::string>& utf8) { S().clipboard = *utf8; }
+// What the program offers is kept whole, for tests to read.
+void SetClipboard(const HostTextRef& text) {
+    S().clipboard = text ? HostTextString(*text) : std::string();
+    S().clipboardOurs = true;
+}
 std::string GetClipboard() { return S().clipboard; }
+bool ForeignClipboard(std::string* utf8) {
+    if (S().clipboardOurs || S().clipboard.empty()) return false;
+    *utf8 = S().clipboard;
+    return true;
+}
 std::string GetPrimarySelection() { return S().primarySelection; }
 void OfferPrimarySelection(const std::string& utf8) { S().primarySelection = utf8; }
 
@@ -250,6 +259,7 @@ const Backend kBackend = {
     GetPosition, ScreenAreas, nullptr, MakeDialog, CreatePopup, ImageOrigin, OfferPrimarySelection,
     PlacesShared,
     nullptr,
+    ForeignClipboard,
 };
 
 }  // namespace

@@ -321,7 +321,10 @@ std::vector<uint32_t> WindowIcon(HWND topLevel, int* width, int* height) {
     return it->second.icon;
 }
 
-void SetHostClipboard(const std::string& utf8) { hd::S().clipboard = utf8; }
+void SetHostClipboard(const std::string& utf8) {
+    hd::S().clipboard = utf8;
+    hd::S().clipboardOurs = false;
+}
 std::string HostClipboard() { return hd::S().clipboard; }
 void SetPrimarySelection(const std::string& utf8) { hd::S().primarySelection = utf8; }
 std::string PrimarySelection() { return hd::S().primarySelection; }

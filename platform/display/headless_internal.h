@@ -38,6 +38,7 @@ struct State {
     int nextId = 1;
     int scale = 0;  // the factor of windows made from now on; 0: VORK_SCALE decides
     std::string clipboard;
+    bool clipboardOurs = false;  // the program's offer, not another program's text
     std::string primarySelection;
     std::vector<headless::RecordedMessageBox> boxes;
     int beeps = 0;

@@ -343,26 +343,35 @@ size_t sdlX11ClipboardLimit() {
     return display ? x11::maxPropertyBytes(display) : 0;
 }
 
-void setClipboard(const std::shared_ptr<const std::string>& shared) {
+void setClipboard(const HostTextRef& text) {
     if (!state().started) return;
-    const std::string& utf8 = *shared;
-    size_t limit = 0;
+    const HostTextRef offer = text ? text : std::make_shared<const HostText>();
+    state().offered = offer;
+    size_t limit = 0, size = 0;
     {
         rtl::LibraryCall scope;
-        if (!onX11()) {
-            SDL_SetClipboardText(utf8.c_str());
-            return;
-        }
-        if (x11::offerClipboard(shared)) return;
-        limit = sdlX11ClipboardLimit();
-        if (limit == 0 || utf8.size() <= limit) {
-            SDL_SetClipboardText(utf8.c_str());
+        // Our own server converts the text piece by piece as it is read.
+        if (onX11() && x11::offerClipboard(offer)) return;
+        // SDL takes the text whole.
+        size = HostTextSize(*offer, HostForm::UTF8);
+        if (onX11()) limit = sdlX11ClipboardLimit();
+        if (limit == 0 || size <= limit) {
+            SDL_SetClipboardText(HostTextString(*offer).c_str());
             return;
         }
     }
     // Written to the pane, outside the library scope: the user's copy did not happen.
     std::fprintf(stderr, "The copy is too large for the clipboard (%zu MB).\n",
-                 std::max<size_t>(1, (utf8.size() + (1u << 19)) >> 20));
+                 std::max<size_t>(1, (size + (1u << 19)) >> 20));
+}
+
+// The host clipboard's text as SDL reads it, normalised; the library scope is the caller's.
+std::string sdlClipboardText() {
+    char* text = SDL_GetClipboardText();  // never null; empty when there is none
+    if (!text) return {};
+    std::string result = normalizeText(text);
+    SDL_free(text);
+    return result;
 }
 
 std::string getClipboard() {
@@ -370,11 +379,18 @@ std::string getClipboard() {
     rtl::LibraryCall scope;
     std::string own;
     if (onX11() && x11::ownClipboardText(&own)) return own;
-    char* text = SDL_GetClipboardText();  // never null; empty when there is none
-    if (!text) return {};
-    std::string result = normalizeText(text);
-    SDL_free(text);
-    return result;
+    return sdlClipboardText();
+}
+
+bool foreignClipboard(std::string* utf8) {
+    if (!state().started) return false;
+    rtl::LibraryCall scope;
+    if (onX11() && x11::ownsClipboard()) return false;
+    std::string host = sdlClipboardText();
+    // SDL's own offer (where our server could not take the selection) reads back as it was.
+    if (host.empty() || (state().offered && HostTextEquals(*state().offered, host))) return false;
+    *utf8 = std::move(host);
+    return true;
 }
 
 // SDL sets the whole text as one property of one request: a mark larger than the X server
@@ -442,6 +458,7 @@ const Backend kBackend = {
     // Wayland tells no program where its windows stand.
     InLibrary<onX11>::call,
     InLibrary<primarySelectionLimit>::call,
+    foreignClipboard,
 };
 
 }  // namespace

@@ -9,6 +9,8 @@
 #include <map>
 #include <string>
 
+#include "platform/internal/host_text.h"
+
 #include "platform/display/backend.h"
 #include "platform/internal/surface.h"
 
@@ -54,6 +56,7 @@ struct State {
     bool rawKeys = false;      // X11: the X event under each SDL key event is seen first
     int scale = 0;             // the windows' scale factor; 0 until the first window decides it
     int lastFocused = 0;       // the window that had the keyboard focus last
+    HostTextRef offered;       // the clipboard text offered last
 };
 
 State& state();

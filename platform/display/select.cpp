@@ -67,8 +67,9 @@ const Backend& ActiveBackend() {
     return chosen;
 }
 
-void SetHostClipboardText(const std::string& utf8) { ActiveBackend().setClipboard(std::make_shared<const std::string>(utf8)); }
-void SetHostClipboardText(std::shared_ptr<const std::string> utf8) { ActiveBackend().setClipboard(utf8); }
+void SetHostClipboardText(HostTextRef text) { ActiveBackend().setClipboard(text); }
+
+bool ForeignHostClipboardText(std::string* utf8) { return ActiveBackend().foreignClipboard(utf8); }
 
 std::string GetHostClipboardText() { return ActiveBackend().getClipboard(); }
 

@@ -2,7 +2,9 @@
 // own: it owns the CLIPBOARD selection with a small unmapped window and answers every request
 // for the text, handing text larger than one request may carry over in pieces (the INCR
 // transfer), so that a copy of any size arrives whole. The window's thread only hands it the
-// text; requests are answered also while a command runs.
+// text, which stays in the bytes of the clipboard's block: each piece is converted as it is
+// sent, and a transfer holds the bytes it serves until its end, whatever the clipboard does
+// meanwhile. Requests are answered also while a command runs.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
@@ -28,11 +30,13 @@ namespace plat::x11 {
 
 namespace {
 
-using Text = std::shared_ptr<const std::string>;
+using Text = HostTextRef;
 using Clock = std::chrono::steady_clock;
 
 // A requestor that stops taking pieces is given up after this long.
 constexpr auto kTransferTimeout = std::chrono::seconds(30);
+// The largest piece of an INCR transfer, in bytes.
+constexpr size_t kLargestPiece = (1 << 20) - 1024;
 // How long the window's thread waits for the server thread to take the selection.
 constexpr auto kOfferTimeout = std::chrono::seconds(2);
 
@@ -40,8 +44,9 @@ struct Transfer {
     Window requestor = 0;
     Atom property = 0;
     Atom type = 0;
-    Text data;
-    size_t offset = 0;
+    Text text;
+    HostForm form = HostForm::UTF8;
+    size_t from = 0;  // where the next piece starts in the text's bytes
     Clock::time_point last;
 };
 
@@ -64,8 +69,10 @@ struct Server {
     Atom clipboard = 0, targets = 0, utf8 = 0, text = 0, plainUtf8 = 0, incr = 0, timestamp = 0, stamp = 0;
     Time ownedSince = CurrentTime;
     Text current;  // what requestors get
-    Text latin1;   // `current` as STRING, made when first asked for
+    // The length of each host form of `current`, counted when first asked for (0: not yet).
+    size_t sizes[2] = {0, 0};
     size_t piece = 0;
+    std::vector<char> buffer;  // one piece (kLargestPiece bytes)
     std::vector<Transfer> transfers;
 };
 
@@ -73,22 +80,6 @@ struct Server {
 Server& S() {
     static Server* s = new Server;
     return *s;
-}
-
-// UTF-8 to ISO 8859-1 for requestors that ask for STRING; what it lacks becomes "?".
-std::string ToLatin1(const std::string& utf8) {
-    std::string out;
-    out.reserve(utf8.size());
-    for (size_t i = 0; i < utf8.size();) {
-        const unsigned char c = static_cast<unsigned char>(utf8[i]);
-        const int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 0;
-        uint32_t cp = extra == 0 ? c : c & (0x3F >> extra);
-        size_t k = 1;
-        for (; k <= static_cast<size_t>(extra) && i + k < utf8.size(); ++k) cp = (cp << 6) | (utf8[i + k] & 0x3F);
-        out.push_back(c >= 0x80 && extra == 0 ? '?' : cp < 0x100 ? static_cast<char>(cp) : '?');
-        i += k;
-    }
-    return out;
 }
 
 void SetProperty(Window w, Atom property, Atom type, int format, const void* data, size_t count) {
@@ -105,21 +96,38 @@ Time ServerTime() {
     return ev.xproperty.time;
 }
 
-// Puts `data` on the requestor's property at once, or starts an INCR transfer when it is
-// larger than one piece.
-void SendText(Window requestor, Atom property, Atom type, const Text& data) {
+// A new text for requestors; the counted sizes were the old one's.
+void SetCurrent(const Text& text) {
     Server& s = S();
-    if (data->size() <= s.piece) {
-        SetProperty(requestor, property, type, 8, data->data(), data->size());
+    s.current = text;
+    s.sizes[0] = s.sizes[1] = 0;
+}
+
+// The length of `current` in `form`, counted once: a lower bound the INCR transfer announces.
+size_t CurrentSize(HostForm form) {
+    Server& s = S();
+    size_t& size = s.sizes[form == HostForm::Latin1 ? 1 : 0];
+    if (size == 0) size = HostTextSize(*s.current, form) + 1;
+    return size - 1;
+}
+
+// Puts `current` in `form` on the requestor's property at once, or starts an INCR transfer
+// when it is larger than one piece.
+void SendText(Window requestor, Atom property, Atom type, HostForm form) {
+    Server& s = S();
+    size_t from = 0;
+    const size_t n = HostTextPiece(*s.current, form, &from, s.buffer.data(), s.piece);
+    if (from >= s.current->length) {
+        SetProperty(requestor, property, type, 8, s.buffer.data(), n);
         return;
     }
     // The requestor takes the pieces by deleting the property each time.
     XSelectInput(s.display, requestor, PropertyChangeMask);
-    const long lowerBound = static_cast<long>(std::min<size_t>(data->size(), INT_MAX));
+    const long lowerBound = static_cast<long>(std::min<size_t>(CurrentSize(form), INT_MAX));
     SetProperty(requestor, property, s.incr, 32, &lowerBound, 1);
     // A new request for the same property replaces one that was given up on.
     std::erase_if(s.transfers, [&](const Transfer& t) { return t.requestor == requestor && t.property == property; });
-    s.transfers.push_back({requestor, property, type, data, 0, Clock::now()});
+    s.transfers.push_back({requestor, property, type, s.current, form, 0, Clock::now()});
 }
 
 void Answer(const XSelectionRequestEvent& r) {
@@ -146,11 +154,10 @@ void Answer(const XSelectionRequestEvent& r) {
             SetProperty(r.requestor, property, XA_INTEGER, 32, &time, 1);
             reply.xselection.property = property;
         } else if (r.target == s.utf8 || r.target == s.plainUtf8 || r.target == s.text) {
-            SendText(r.requestor, property, r.target == s.text ? s.utf8 : r.target, s.current);
+            SendText(r.requestor, property, r.target == s.text ? s.utf8 : r.target, HostForm::UTF8);
             reply.xselection.property = property;
         } else if (r.target == XA_STRING) {
-            if (!s.latin1) s.latin1 = std::make_shared<const std::string>(ToLatin1(*s.current));
-            SendText(r.requestor, property, XA_STRING, s.latin1);
+            SendText(r.requestor, property, XA_STRING, HostForm::Latin1);
             reply.xselection.property = property;
         }
     }
@@ -166,9 +173,8 @@ void NextPiece(const XPropertyEvent& e) {
                            [&](const Transfer& t) { return t.requestor == e.window && t.property == e.atom; });
     if (it == s.transfers.end()) return;
     Transfer& t = *it;
-    const size_t n = std::min(s.piece, t.data->size() - t.offset);
-    SetProperty(t.requestor, t.property, t.type, 8, t.data->data() + t.offset, n);
-    t.offset += n;
+    const size_t n = HostTextPiece(*t.text, t.form, &t.from, s.buffer.data(), s.piece);
+    SetProperty(t.requestor, t.property, t.type, 8, s.buffer.data(), n);
     t.last = Clock::now();
     if (n == 0) {
         const Window requestor = t.requestor;
@@ -188,8 +194,7 @@ void Handle(const XEvent& ev) {
         case SelectionClear:
             if (ev.xselectionclear.selection == s.clipboard && ev.xselectionclear.window == s.window) {
                 // Another program's text is the clipboard's now; transfers under way finish.
-                s.current.reset();
-                s.latin1.reset();
+                SetCurrent(nullptr);
                 std::lock_guard<std::mutex> lock(s.mutex);
                 s.owned.reset();
             }
@@ -218,8 +223,7 @@ void TakeOffer() {
     XSetSelectionOwner(s.display, s.clipboard, s.window, time);
     const bool got = XGetSelectionOwner(s.display, s.clipboard) == s.window;
     if (got) {
-        s.current = text;
-        s.latin1.reset();
+        SetCurrent(text);
         s.ownedSince = time;
     }
     std::lock_guard<std::mutex> lock(s.mutex);
@@ -265,6 +269,11 @@ bool Start() {
         if (s.started) return s.usable;
         s.started = true;
     }
+    try {
+        s.buffer.resize(kLargestPiece);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
     s.display = XOpenDisplay(nullptr);
     if (!s.display) return false;
     int pipeFds[2];
@@ -287,7 +296,8 @@ bool Start() {
     s.stamp = Intern("VORK_CLIPBOARD_TIME");
     // Pieces well inside the smallest request every server takes.
     const long maxRequest = XMaxRequestSize(s.display);
-    s.piece = std::clamp<size_t>(static_cast<size_t>(maxRequest) * 4, 4096, 1 << 20) - 1024;
+    s.piece = std::clamp<size_t>(static_cast<size_t>(maxRequest) * 4, 4096, kLargestPiece + 1024) - 1024;
+
     XFlush(s.display);
     NoteClipboardDisplay(s.display);
     try {
@@ -313,10 +323,9 @@ void ClipboardConnectionBroken() {
     s.answered.notify_all();
 }
 
-bool offerClipboard(const std::shared_ptr<const std::string>& utf8) {
-    if (!Start() || !utf8) return false;
+bool offerClipboard(const HostTextRef& text) {
+    if (!Start() || !text) return false;
     Server& s = S();
-    const Text text = utf8;  // served as it is: no copy of a text of any size
     std::unique_lock<std::mutex> lock(s.mutex);
     if (!s.usable) return false;
     s.wanted = text;
@@ -334,11 +343,21 @@ bool offerClipboard(const std::shared_ptr<const std::string>& utf8) {
     return s.usable && s.taken >= serial && s.lastTaken;
 }
 
-bool ownClipboardText(std::string* utf8) {
+bool ownsClipboard() {
     Server& s = S();
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (!s.usable || !s.owned) return false;
-    *utf8 = *s.owned;
+    return s.usable && s.owned;
+}
+
+bool ownClipboardText(std::string* utf8) {
+    Text owned;
+    {
+        Server& s = S();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (!s.usable || !s.owned) return false;
+        owned = s.owned;
+    }
+    *utf8 = HostTextString(*owned);
     return true;
 }
 

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "platform/internal/host_text.h"
+
 namespace plat::x11 {
 
 // Once the X11 display is open: when the connection to the X server breaks, the process says
@@ -16,10 +18,13 @@ void watchDisplay();
 
 // The host clipboard served by a thread with a connection of its own. It owns the CLIPBOARD
 // selection and hands text of any size to every requestor, in pieces (INCR) when it is larger
-// than one request may carry, also while the window's thread is busy.
+// than one request may carry, also while the window's thread is busy. Each piece is converted
+// from the text's own bytes as it is sent, which the transfer holds until its end.
 // Offers the text; false when the clipboard server cannot run (no X11 display, no thread).
-bool offerClipboard(const std::shared_ptr<const std::string>& utf8);
-// True, with the text, while the text we offered is still the selection's.
+bool offerClipboard(const HostTextRef& text);
+// True while the text we offered is still the selection's.
+bool ownsClipboard();
+// The same, with that text as UTF-8.
 bool ownClipboardText(std::string* utf8);
 
 // The largest text that one property change on the X server of `display` (an Xlib Display)

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/internal/host_text.h"
 #include "platform/internal/surface.h"
 #include "platform/win16/types.h"
 
@@ -77,10 +78,14 @@ void Drawn(HWND wnd);
 }  // namespace remote
 
 // ---- Provided by display/ for user/ and the clipboard --------------------------------------
-// The host clipboard as UTF-8 text with LF line ends; empty when there is none.
-void SetHostClipboardText(const std::string& utf8);
-// The same for a text shared with the caller: the host's offer serves this one copy.
-void SetHostClipboardText(std::shared_ptr<const std::string> utf8);
+// Offers text on the host clipboard (null: no text); the host is served it as UTF-8 with LF
+// line ends, made from the text's own bytes as it is read (host_text.h).
+void SetHostClipboardText(HostTextRef text);
+// True, with the text as UTF-8 with LF line ends, when the host clipboard holds text that
+// another program put there (not the text offered last).
+bool ForeignHostClipboardText(std::string* utf8);
+// What the host clipboard holds as UTF-8 with LF line ends, whoever put it there; empty when
+// there is none.
 std::string GetHostClipboardText();
 // The host's primary selection as UTF-8 text with LF line ends; empty when there is none.
 std::string GetHostPrimarySelectionText();

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +17,12 @@ bool AllocationAllowed();
 bool GlobalValid(unsigned short mem);
 // Frees a global block whatever its lock count (the clipboard releasing what it owns).
 void GlobalDiscard(unsigned short mem);
+// The bytes of a live global block, shared with the caller (null for no block or no memory):
+// they stay readable and unchanged while the caller holds them, whatever becomes of the block
+// (freed, resized: a resize gives the block a copy of its own first). Other threads may read
+// them. Writing into the block through GlobalLock meanwhile changes them too; a program does
+// not write into a block it has handed over.
+std::shared_ptr<const char> GlobalShareBytes(unsigned short mem);
 
 // Shared memory for GMEM_DDESHARE blocks (shared_memory.cpp): a memory file mapped shared.
 struct SharedStorage {

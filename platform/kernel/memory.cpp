@@ -10,9 +10,11 @@
 // Those still live when the program ends are freed with that table, where no leak checker
 // sees them; test programs switch on a report of them instead (FailOnLocalLeaks).
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -32,14 +34,32 @@ bool sFailing = false;  // sticky failure in force
 unsigned long sCount = 0;
 bool sFailOnLocalLeaks = false;
 
-struct GlobalBlock {
+// A block's storage: its own heap block, mapping or memory file.
+struct Storage {
     void* data = nullptr;
+    SharedStorage shared;  // GMEM_DDESHARE blocks: their memory file (fd -1 for heap blocks)
+    std::size_t mapped = 0;  // the length of a large block's own mapping; 0 for a heap block
+};
+
+void FreeRaw(Storage& storage);
+
+// The storage of a block whose bytes are shared (GlobalShareBytes), freed with its last holder.
+struct LentStorage {
+    Storage storage;
+    bool owned = true;  // false once the block took it back
+    ~LentStorage() {
+        if (owned) FreeRaw(storage);
+    }
+};
+
+struct GlobalBlock : Storage {
     DWORD size = 0;
     UINT flags = 0;
     unsigned locks = 0;
     bool used = false;
-    SharedStorage shared;  // GMEM_DDESHARE blocks: their memory file (fd -1 for heap blocks)
-    std::size_t mapped = 0;  // the length of a large block's own mapping; 0 for a heap block
+    // Set once the bytes are shared: the storage is then the holder's, and the block takes
+    // it back, or a copy of it, before it is resized.
+    std::shared_ptr<LentStorage> lent;
 };
 
 constexpr DWORD kMappedFrom = 64u << 20;
@@ -65,10 +85,15 @@ void* NewStorage(DWORD bytes, bool zero, std::size_t* mapped) {
     return zero ? std::calloc(bytes ? bytes : 1, 1) : std::malloc(bytes ? bytes : 1);
 }
 
+void FreeRaw(Storage& storage) {
+    if (storage.shared.fd >= 0) SharedDestroy(&storage.shared);
+    else if (storage.mapped) munmap(storage.data, storage.mapped);
+    else std::free(storage.data);
+}
+
 void FreeStorage(GlobalBlock& block) {
-    if (block.shared.fd >= 0) SharedDestroy(&block.shared);
-    else if (block.mapped) munmap(block.data, block.mapped);
-    else std::free(block.data);
+    if (block.lent) block.lent.reset();
+    else FreeRaw(block);
 }
 
 // New storage of `bytes` for a block that is not shared, its contents kept up to the smaller
@@ -89,6 +114,32 @@ void* ResizeStorage(GlobalBlock& block, DWORD bytes) {
     std::free(block.data);
     block.mapped = mapped;
     return data;
+}
+
+// Gives a block whose bytes are shared its storage back when no one else holds them, else
+// storage of its own holding the same bytes, so that a resize leaves the shared bytes as they
+// were; false when there is no memory for the copy.
+bool TakeBackLent(GlobalBlock& block) {
+    if (!block.lent) return true;
+    // Only holders can make more holders: with the block's the only one left, none can appear.
+    if (block.lent.use_count() == 1) {
+        std::atomic_thread_fence(std::memory_order_acquire);  // after the last reader's release
+        block.lent->owned = false;
+        block.lent.reset();
+        return true;
+    }
+    Storage own;
+    if (block.shared.fd >= 0) {
+        if (!SharedCreate(block.size, &own.shared)) return false;
+        own.data = own.shared.data;
+    } else {
+        own.data = NewStorage(block.size, false, &own.mapped);
+        if (!own.data) return false;
+    }
+    std::memcpy(own.data, block.data, block.size);
+    block.lent.reset();
+    static_cast<Storage&>(block) = own;
+    return true;
 }
 
 struct GlobalTable {
@@ -212,6 +263,21 @@ void GlobalDiscard(unsigned short mem) {
     }
 }
 
+std::shared_ptr<const char> GlobalShareBytes(unsigned short mem) {
+    GlobalBlock* block = FindGlobal(mem);
+    if (!block) return nullptr;
+    if (!block->lent) {
+        // The holder is made before it owns anything: a failure frees nothing.
+        try {
+            block->lent = std::make_shared<LentStorage>();
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+        block->lent->storage = *block;
+    }
+    return std::shared_ptr<const char>(block->lent, static_cast<const char*>(block->data));
+}
+
 }  // namespace plat::kernel
 
 using plat::kernel::GlobalBlock;
@@ -245,6 +311,8 @@ HGLOBAL GlobalReAlloc(HGLOBAL mem, DWORD bytes, UINT flags) {
         block->size = bytes;
         return mem;
     }
+    // Shared bytes stay as they are: the block is resized in a copy of its own.
+    if (!plat::kernel::TakeBackLent(*block)) return 0;
     void* data;
     // What a mapping held past the block's size (it was made smaller in place) is not zero.
     const std::size_t heldBefore = block->mapped;

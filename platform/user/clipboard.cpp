@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/internal/bridge.h"
+#include "platform/internal/host_text.h"
 #include "platform/kernel/kernel_internal.h"
 #include "platform/win16/constants.h"
 #include "platform/win16/kernel.h"
@@ -27,8 +28,6 @@ struct Clipboard {
     HWND owner = 0;
     bool changed = false;  // emptied or set since it was opened
     std::map<UINT, Entry> formats;
-    bool offeredValid = false;
-    std::shared_ptr<const std::string> offered;  // the UTF-8 text we last put on the host clipboard
     std::string adopted;   // host text that the current derived blocks were made from
 };
 
@@ -37,7 +36,7 @@ Clipboard sClip;
 bool IsText(UINT format) { return format == CF_TEXT || format == CF_OEMTEXT || format == CF_UTF8TEXT; }
 
 // The character sets of the text formats.
-enum class Set { ANSI, OEM, UTF8 };
+using Set = plat::HostText::Set;
 Set SetOf(UINT format) { return format == CF_OEMTEXT ? Set::OEM : format == CF_UTF8TEXT ? Set::UTF8 : Set::ANSI; }
 
 void Release(HANDLE data) { plat::kernel::GlobalDiscard(data); }
@@ -59,64 +58,24 @@ void DropDerived() {
     }
 }
 
-// Text a control byte shows as: tab and line ends stay themselves; in code page 437 the other
-// control bytes are the graphic characters the OEM fonts draw for them.
-uint32_t ByteToCodePoint(uint8_t byte, bool oem) {
-    if (byte == '\t' || byte == '\n' || byte == '\r' || byte == '\f') return byte;
-    if (oem) return plat::Cp437ToUnicode(byte);
-    uint32_t cp = plat::Cp1252ToUnicode(byte);
-    return cp ? cp : '?';
+// The text of a block up to its terminating NUL (or its end), in the set given. With `share`,
+// the text holds the block's bytes so that they outlast the block (the host's offer); without,
+// it only points at them, for a conversion done at once.
+plat::HostText TextOfBlock(HANDLE data, Set set, bool share) {
+    plat::HostText text;
+    text.set = set;
+    const char* bytes = static_cast<const char*>(GlobalLock(data));
+    if (!bytes) return text;
+    text.length = strnlen(bytes, GlobalSize(data));
+    GlobalUnlock(data);
+    text.bytes = share ? plat::kernel::GlobalShareBytes(data) : std::shared_ptr<const char>(std::shared_ptr<void>(), bytes);
+    if (!text.bytes) text.length = 0;
+    return text;
 }
 
-// The bytes of a code point in UTF-8.
-std::size_t Utf8Length(uint32_t cp) { return cp < 0x80 ? 1 : cp < 0x800 ? 2 : cp < 0x10000 ? 3 : 4; }
-
-// The text of a block as UTF-8 with LF line ends; the room is counted first, so a large text
-// is held once, never in a string that grows past it.
+// The text of a block as UTF-8 with LF line ends.
 std::string BlockToUtf8(HANDLE data, Set set) {
-    std::string utf8;
-    const char* text = static_cast<const char*>(GlobalLock(data));
-    if (!text) return utf8;
-    const DWORD size = GlobalSize(data);
-    DWORD length = 0;
-    while (length < size && text[length]) ++length;
-    std::size_t room = 0;
-    for (DWORD i = 0; i < length;) {
-        const uint8_t byte = static_cast<uint8_t>(text[i]);
-        if (byte == '\r' && i + 1 < length && text[i + 1] == '\n') {
-            ++i;
-            continue;
-        }
-        if (set == Set::UTF8) {
-            DWORD cp = 0;
-            const LONG n = NextCodePoint(text + i, static_cast<LONG>(length - i), &cp, nullptr);
-            room += Utf8Length(cp ? cp : '?');
-            i += static_cast<DWORD>(n);
-            continue;
-        }
-        room += Utf8Length(ByteToCodePoint(byte, set == Set::OEM));
-        ++i;
-    }
-    utf8.reserve(room);
-    for (DWORD i = 0; i < length;) {
-        const uint8_t byte = static_cast<uint8_t>(text[i]);
-        if (byte == '\r' && i + 1 < length && text[i + 1] == '\n') {  // CR LF -> LF
-            ++i;
-            continue;
-        }
-        if (set == Set::UTF8) {
-            // Valid UTF-8 as it is; any other byte as its ANSI character.
-            DWORD cp = 0;
-            const LONG n = NextCodePoint(text + i, static_cast<LONG>(length - i), &cp, nullptr);
-            utf8 += plat::ToUtf8(cp ? cp : '?');
-            i += static_cast<DWORD>(n);
-            continue;
-        }
-        utf8 += plat::ToUtf8(ByteToCodePoint(byte, set == Set::OEM));
-        ++i;
-    }
-    GlobalUnlock(data);
-    return utf8;
+    return plat::HostTextString(TextOfBlock(data, set, false));
 }
 
 HANDLE BytesToBlock(const std::string& bytes) {
@@ -165,9 +124,8 @@ HANDLE ConvertBlock(HANDLE data, bool toOem) {
 // Host text that we did not put there, or empty. While the clipboard has been changed in
 // this opening, what it holds is the program's and the host is not consulted.
 std::string ForeignHostText() {
-    if (sClip.changed) return std::string();
-    std::string host = plat::GetHostClipboardText();
-    if (host.empty() || (sClip.offeredValid && sClip.offered && host == *sClip.offered)) return std::string();
+    std::string host;
+    if (sClip.changed || !plat::ForeignHostClipboardText(&host)) return std::string();
     return host;
 }
 
@@ -249,23 +207,30 @@ BOOL IsClipboardFormatAvailable(UINT format) {
 BOOL CloseClipboard() {
     if (!sClip.open) return FALSE;
     if (sClip.changed) {
-        // The text as the program set it, in preference to a copy converted from it.
-        std::string utf8;
+        // The text as the program set it, in preference to a copy converted from it. The
+        // host is offered the block's own bytes, converted as they are served.
+        HANDLE data = 0;
+        Set set = Set::UTF8;
         auto ansi = sClip.formats.find(CF_TEXT);
         auto oem = sClip.formats.find(CF_OEMTEXT);
         auto own = sClip.formats.find(CF_UTF8TEXT);
         const bool haveAnsi = ansi != sClip.formats.end();
         const bool haveOem = oem != sClip.formats.end();
         if (own != sClip.formats.end() && !own->second.derived)
-            utf8 = BlockToUtf8(own->second.data, Set::UTF8);
+            data = own->second.data;
         else if (haveAnsi && (!ansi->second.derived || !haveOem))
-            utf8 = BlockToUtf8(ansi->second.data, Set::ANSI);
+            data = ansi->second.data, set = Set::ANSI;
         else if (haveOem)
-            utf8 = BlockToUtf8(oem->second.data, Set::OEM);
-        // One copy, shared by this record and the host's offer.
-        sClip.offered = std::make_shared<const std::string>(std::move(utf8));
-        sClip.offeredValid = true;
-        plat::SetHostClipboardText(sClip.offered);
+            data = oem->second.data, set = Set::OEM;
+        plat::HostText text;
+        if (data) text = TextOfBlock(data, set, true);
+        // With no memory even for that, the host is offered no text rather than an older one.
+        plat::HostTextRef offer;
+        try {
+            offer = std::make_shared<const plat::HostText>(std::move(text));
+        } catch (const std::bad_alloc&) {
+        }
+        plat::SetHostClipboardText(offer);
     }
     sClip.open = false;
     sClip.owner = 0;

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/headless.h"
 #include "platform/internal/bridge.h"
 #include "platform/win16.h"
 
@@ -93,7 +94,7 @@ TEST_F(Clipboard, Utf8TextConvertsToAndFromTheByteSets) {
     ASSERT_TRUE(OpenClipboard(0));
     EXPECT_EQ(Text(GetClipboardData(CF_UTF8TEXT)), "\xC3\xA4\xE2\x94\x80");
     CloseClipboard();
-    plat::SetHostClipboardText("\xE6\x97\xA5\n\xF0\x9F\x98\x80");
+    headless::SetHostClipboard("\xE6\x97\xA5\n\xF0\x9F\x98\x80");
     ASSERT_TRUE(OpenClipboard(0));
     EXPECT_EQ(Text(GetClipboardData(CF_UTF8TEXT)), "\xE6\x97\xA5\r\n\xF0\x9F\x98\x80");
     CloseClipboard();
@@ -117,7 +118,7 @@ TEST_F(Clipboard, EmptyFreesTheOldBlocks) {
 TEST_F(Clipboard, AnotherProgramsTextIsReadBack) {
     HGLOBAL ours = Block("ours");
     Put(CF_OEMTEXT, ours);
-    plat::SetHostClipboardText("x\ny \xC3\xA9 \xE2\x98\xBA \xE4\xB8\xAD\r\nz");  // é ☺ 中
+    headless::SetHostClipboard("x\ny \xC3\xA9 \xE2\x98\xBA \xE4\xB8\xAD\r\nz");  // é ☺ 中
     EXPECT_TRUE(IsClipboardFormatAvailable(CF_TEXT));
     ASSERT_TRUE(OpenClipboard(0));
     HANDLE ansi = GetClipboardData(CF_TEXT);

@@ -252,7 +252,7 @@ int main(int argc, char** argv) {
                     return 0;
                 }
                 if (e.virtualKey == 'C' && e.modifiers == 2) {
-                    b.setClipboard(std::make_shared<const std::string>("smoke clipboard \xC3\xA9\nline two"));
+                    b.setClipboard(plat::HostTextOfUtf8("smoke clipboard \xC3\xA9\nline two"));
                     std::printf("clipboard set\n");
                 } else if (e.virtualKey == 'V' && e.modifiers == 2) {
                     std::printf("clipboard get [%s]\n", oneLine(b.getClipboard()).c_str());
