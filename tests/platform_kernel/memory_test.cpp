@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/kernel/kernel_internal.h"
 #include "platform/win16.h"
 
 namespace {
@@ -157,6 +158,64 @@ TEST(MemoryDeathTest, ALargeBlockGrowsWithoutACopyOfItself) {
             std::_Exit(0);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+// Shared bytes of a block (what the clipboard's host offer reads on another thread) stay as
+// they were when the block is resized, written after the resize or freed; the block keeps its
+// own bytes through the resize. For heap, shared-memory and mapped (64 MiB or more) blocks.
+TEST_F(Memory, SharedBytesOutliveTheBlock) {
+    constexpr DWORD kMapped = 64u << 20;
+    struct Case {
+        const char* name;
+        UINT flags;
+        DWORD size, grown;
+    } cases[] = {
+        {"heap", GMEM_MOVEABLE, 64, 100000},
+        {"shared memory", GMEM_MOVEABLE | GMEM_DDESHARE, 64, 100000},
+        {"mapped", GMEM_MOVEABLE, kMapped, kMapped + 8192},
+        {"shrunk", GMEM_MOVEABLE, 100000, 64},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HGLOBAL h = GlobalAlloc(c.flags, c.size);
+        ASSERT_NE(h, 0);
+        char* g = static_cast<char*>(GlobalLock(h));
+        std::memcpy(g, "first", 6);
+        std::memcpy(g + 58, "end", 4);
+        GlobalUnlock(h);
+        std::shared_ptr<const char> shared = plat::kernel::GlobalShareBytes(h);
+        ASSERT_NE(shared, nullptr);
+        EXPECT_EQ(plat::kernel::GlobalShareBytes(h).get(), shared.get());  // one storage, shared again
+        ASSERT_EQ(GlobalReAlloc(h, c.grown, GMEM_MOVEABLE | GMEM_ZEROINIT), h);
+        g = static_cast<char*>(GlobalLock(h));
+        EXPECT_STREQ(g, "first");
+        if (c.grown > c.size) {
+            EXPECT_EQ(g[c.grown - 1], 0);
+        }
+        std::memcpy(g, "later", 6);
+        GlobalUnlock(h);
+        EXPECT_STREQ(shared.get(), "first");
+        EXPECT_STREQ(shared.get() + 58, "end");
+        EXPECT_EQ(GlobalFree(h), 0);
+        EXPECT_STREQ(shared.get(), "first");  // still readable (the sanitizer build checks)
+    }
+    // Shared and let go before the resize: the block resizes as any other, its bytes kept.
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, 6);
+    std::memcpy(GlobalLock(h), "alone", 6);
+    GlobalUnlock(h);
+    plat::kernel::GlobalShareBytes(h).reset();
+    ASSERT_EQ(GlobalReAlloc(h, 60000, GMEM_MOVEABLE), h);
+    EXPECT_STREQ(static_cast<char*>(GlobalLock(h)), "alone");
+    GlobalUnlock(h);
+    // No memory for a copy of shared bytes: the resize fails and the block is as it was.
+    std::shared_ptr<const char> held = plat::kernel::GlobalShareBytes(h);
+    plat::kernel::FailAllocationAfter(1);
+    EXPECT_EQ(GlobalReAlloc(h, 120000, GMEM_MOVEABLE), 0);
+    plat::kernel::FailAllocationAfter(0);
+    EXPECT_EQ(GlobalSize(h), 60000u);
+    EXPECT_EQ(GlobalFree(h), 0);
+    EXPECT_EQ(plat::kernel::GlobalShareBytes(h), nullptr);  // no block
+    EXPECT_STREQ(held.get(), "alone");
 }
 
 TEST_F(Memory, FailedReallocKeepsTheBlock) {

@@ -6,6 +6,7 @@
 
 #include "platform/headless.h"
 #include "platform/internal/bridge.h"
+#include "platform/internal/host_text.h"
 #include "platform/win16.h"
 
 namespace {
@@ -65,6 +66,52 @@ TEST_F(Clipboard, TextIsKeptAsSetAndOfferedToTheHost) {
         EXPECT_EQ(GetClipboardData(c.format), h);  // the very block, unchanged
         EXPECT_EQ(Text(h), c.bytes);
         CloseClipboard();
+    }
+}
+
+// The host's forms of a text, made piece by piece (as a transfer serves them) in pieces of
+// every small size, so that a piece ends at every place: inside a character of several bytes,
+// between the CR and the LF of a line end.
+TEST_F(Clipboard, HostFormsAreTheSameInPiecesOfAnySize) {
+    using Set = plat::HostText::Set;
+    struct Case {
+        Set set;
+        std::string bytes, utf8, latin1;
+    } cases[] = {
+        {Set::OEM, "a\r\nb\x01\xC4\xDB\r\n\xE9\rz", "a\nb\xE2\x98\xBA\xE2\x94\x80\xE2\x96\x88\n\xCE\x98\rz", "a\nb???\n?\rz"},
+        {Set::ANSI, "caf\xE9\t\x80\r\nx\x81", "caf\xC3\xA9\t\xE2\x82\xAC\nx?", "caf\xE9\t?\nx?"},
+        // Valid UTF-8 as it is; a byte that is not as its ANSI character ("?" for an unassigned one).
+        {Set::UTF8, "\xE6\x97\xA5\xF0\x9F\x98\x80\r\nM\xFCnchen\x80\x81\xC3\xA9\xE2\x82",
+         "\xE6\x97\xA5\xF0\x9F\x98\x80\nM\xC3\xBCnchen\xE2\x82\xAC?\xC3\xA9\xC3\xA2\xE2\x80\x9A", "??\nM\xFCnchen??\xE9\xE2?"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bytes);
+        std::string bytes, utf8, latin1;
+        for (int i = 0; i < 5; ++i) bytes += c.bytes, utf8 += c.utf8, latin1 += c.latin1;
+        plat::HostText text;
+        text.bytes = std::shared_ptr<const char>(std::shared_ptr<void>(), bytes.data());
+        text.length = bytes.size();
+        text.set = c.set;
+        EXPECT_EQ(plat::HostTextString(text), utf8);
+        EXPECT_EQ(plat::HostTextString(text, plat::HostForm::Latin1), latin1);
+        EXPECT_EQ(plat::HostTextSize(text, plat::HostForm::UTF8), utf8.size());
+        EXPECT_EQ(plat::HostTextSize(text, plat::HostForm::Latin1), latin1.size());
+        EXPECT_TRUE(plat::HostTextEquals(text, utf8));
+        EXPECT_FALSE(plat::HostTextEquals(text, utf8 + "x"));
+        EXPECT_FALSE(plat::HostTextEquals(text, utf8.substr(0, utf8.size() - 1)));
+        for (plat::HostForm form : {plat::HostForm::UTF8, plat::HostForm::Latin1}) {
+            const std::string& whole = form == plat::HostForm::UTF8 ? utf8 : latin1;
+            for (size_t room = plat::kHostPieceMinimum; room <= 12; ++room) {
+                std::string joined, piece(room, '\0');
+                size_t from = 0, n;
+                while ((n = plat::HostTextPiece(text, form, &from, piece.data(), room)) > 0) {
+                    ASSERT_LE(n, room);
+                    joined.append(piece, 0, n);
+                }
+                EXPECT_EQ(from, bytes.size());
+                EXPECT_EQ(joined, whole) << "pieces of " << room;
+            }
+        }
     }
 }
 
