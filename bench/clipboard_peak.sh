@@ -4,9 +4,10 @@
 # reports not paused), chosen from the File menu by keyboard. Checked first: xclip reads the
 # whole report back from the host clipboard (every line, LF line ends, the closing line).
 # Then the peak resident memory of vork (VmHWM) against the size of the text: the goal is at
-# most 3 times the text (the store, the clipboard's block, the one copy the host's offer
-# serves). Status 1 when missed or when the clipboard does not hold the report
-# (VORK_BENCH_GOAL_SCALE scales the goal).
+# most 3 times the text (the store, the clipboard's block, at most one copy served; the host's
+# offer is converted from the block piece by piece, so it adds none). The idle window's
+# resident memory is shown beside it. Status 1 when missed or when the clipboard does not hold
+# the report (VORK_BENCH_GOAL_SCALE scales the goal).
 #   usage: bench/clipboard_peak.sh [build-folder or vork binary] [bytes]
 set -u
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -38,6 +39,7 @@ chmod 700 "$XDG_RUNTIME_DIR"
 unset VORK_DISPLAY
 
 bench_start_vork
+idle=$(awk '/^VmRSS:/ { print $2 }' /proc/"$pid"/status)
 xdotool key alt+f
 sleep 0.3
 xdotool key r
@@ -66,6 +68,7 @@ else
 fi
 size=$(stat -c %s clip.txt)
 echo "text on the clipboard: $((size / 1048576)) MiB; vork's peak resident memory: $((peak / 1024)) MiB ($(awk -v p="$peak" -v s="$size" 'BEGIN { printf "%.2f", p * 1024 / s }') times the text)"
+echo "the idle window before the run: $((idle / 1024)) MiB; the peak above it: $(((peak - idle) / 1024)) MiB ($(awk -v p="$((peak - idle))" -v s="$size" 'BEGIN { printf "%.2f", p * 1024 / s }') times the text)"
 scale=${VORK_BENCH_GOAL_SCALE:-1}
 if awk -v p="$peak" -v s="$size" -v g="$scale" 'BEGIN { exit !(p * 1024 <= 3 * g * s) }'; then
     echo "goal met: peak at most 3 times the text"
