@@ -2,9 +2,9 @@
 // back unchanged. Closing the clipboard after a change offers the text on the host clipboard
 // as UTF-8 with LF line ends, made from the block's own bytes as the host reads it (the offer
 // holds those bytes, so they outlast the block); text that another program put there is read
-// back as a block in
-// the asked-for character set with CR LF line ends. Asking for one text format when only
-// another was set gives a converted copy (CF_TEXT, CF_OEMTEXT and CF_UTF8TEXT).
+// back as a block in the asked-for character set with CR LF line ends. Asking for one text
+// format when only another was set gives a converted copy (CF_TEXT, CF_OEMTEXT and
+// CF_UTF8TEXT).
 #include <cstring>
 #include <map>
 #include <memory>
