@@ -71,6 +71,9 @@ void SetTopRow(uint32_t line, uint32_t row) {
 
 namespace {
 
+// A row drawn again prints at most this much of its text.
+constexpr std::size_t kShownRowBytes = 64 * 1024;
+
 // The line height, the usable height U and the visible line count V of the pane's text window.
 WORD LineHeight() { return sStdoutWindow.lineHeight; }
 WORD UsableHeight() { return sStdoutWindow.bottomLimit; }
@@ -91,18 +94,26 @@ bool LastLineInView() {
 // The view's first row.
 RowPos ViewTop() { return RowPos{pane().topLine, pane().topRow}; }
 
+// With long lines wrapped, the rows are laid out at the pane's width now: when that differs
+// from the width the view's row was counted at, the line at the top stays at the top, from its
+// first row. (The first width a view is counted at changes nothing.)
+void NoteWrapWidth() {
+    if (!Wrapped() || pane().wrapWidth == WrapWidth()) return;
+    if (pane().wrapWidth != 0) pane().topRow = 0;
+    pane().wrapWidth = WrapWidth();
+}
+
 // With long lines wrapped: prints row `at` of its line, and the line feed that ends the pane's
-// row (none after the last row of a last line that has no line feed).
+// row (none after the last row of a last line that has no line feed). Of a row (one of many
+// zero-width characters) no more than the pane can draw is printed.
 void PrintRow(RowPos at) {
-    std::size_t length = 0;
-    const char* text = WrappedLineText(at.line, &length);
-    const uint32_t width = WrapWidth();
-    const std::size_t begin = WrapRowStart(text, length, at.row, width);
-    const std::size_t end = begin < length ? WrapRowEnd(text, length, begin, width) : length;
+    std::size_t length = 0, begin = 0, lineLength = 0;
+    const char* row = RowText(at.line, at.row, &length, &begin);
+    WrappedLineText(at.line, &lineLength);
+    const bool lastRow = begin + length >= lineLength;
     std::fflush(stdout);
     ++sOutput.busy;
-    std::fwrite(text + begin, 1, end - begin, stdout);
-    const bool lastRow = end >= length;
+    std::fwrite(row, 1, std::min<std::size_t>(length, kShownRowBytes), stdout);
     const std::size_t stored = sOutput.LineLength(at.line);
     if (!lastRow || (stored > 0 && sOutput.lines[at.line][stored - 1] == '\n')) std::fputc('\n', stdout);
     std::fflush(stdout);
@@ -284,11 +295,7 @@ void SetUpPane(BOOL repaint) {
         SetCharacterSetMode(toggles().sCharSetMode);
     }
 
-    if (Wrapped() && pane().wrapWidth != WrapWidth()) {
-        // The rows are laid out anew at the new width: the line at the top stays at the top.
-        pane().wrapWidth = WrapWidth();
-        pane().topRow = 0;
-    }
+    NoteWrapWidth();
     if (followEnd) {
         UpdateMaxTopLine();
         if (pane().topLine < pane().maxTopLine || (Wrapped() && pane().topLine == pane().maxTopLine))
@@ -331,14 +338,10 @@ void RepaintPane() {
         sStandIn.paint();
         return;
     }
+    NoteWrapWidth();
     if (sOutput.count == 0) return;
     BlankPane();
     if (Wrapped()) {
-        // Laid out anew at a new width: the line at the top stays at the top.
-        if (pane().wrapWidth != WrapWidth()) {
-            pane().wrapWidth = WrapWidth();
-            pane().topRow = 0;
-        }
         if (pane().topLine >= sOutput.count) pane().topLine = sOutput.count - 1;
         pane().topRow = std::min(pane().topRow, LineRows(pane().topLine) - 1);
     }
@@ -376,6 +379,7 @@ void BlankPane() {
 void UpdateMaxTopLine() {
     const uint32_t v = VisibleLines();
     if (Wrapped()) {
+        NoteWrapWidth();
         const RowPos last = v ? LastPageTop(v) : RowPos{};
         pane().maxTopLine = last.line;
         pane().maxTopRow = last.row;

@@ -207,13 +207,8 @@ bool WalkWrappedCopy(Pieces& pieces) {
             text = LineText(line, &length);
             std::size_t to = length;
             // The last point's row ends the copy at its column, unless it lies past the end.
-            if (line == bottom.line && bottomIn) {
-                std::size_t shown = 0;
-                WrappedLineText(line, &shown);
+            if (line == bottom.line && bottomIn)
                 to = static_cast<std::size_t>(lastRow - text) + ByteAtColumn(lastRow, lastRowLength, lastCol, true);
-                // Past the laid-out bytes of a very long line, the rest of the line goes with it.
-                if (to >= shown && static_cast<std::size_t>(lastRow - text) + lastRowLength >= shown) to = length;
-            }
             pieces.Add(text + std::min(from, to), to - std::min(from, to));
             from = 0;
         }

@@ -52,6 +52,7 @@ void ShowEnd(BOOL whenMoved) {
 }
 
 void StoreCleared() {
+    ForgetKeptRows();
     pane().topLine = 0;
     pane().topRow = 0;
     pane().baseLine = 0;
@@ -59,6 +60,7 @@ void StoreCleared() {
 }
 
 void FrontLineDropped() {
+    ForgetKeptRows();
     if (pane().topLine > 0) --pane().topLine;
     if (pane().baseLine > 0) --pane().baseLine;
 }

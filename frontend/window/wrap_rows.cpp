@@ -48,58 +48,7 @@ void RestoreWrapLongLines() {
 }
 
 
-uint32_t WrapWidth() {
-    const WORD charWidth = sStdoutWindow.charWidth;
-    // The pane's client area: the scroll bar's columns are not the text's.
-    const int16_t client = sStdoutWindow.clientRect.right;
-    const uint32_t width = charWidth && client > 0 ? static_cast<uint32_t>(client) / charWidth : 1;
-    return width ? width : 1;
-}
-
-std::size_t WrapRowEnd(const char* text, std::size_t length, std::size_t at, uint32_t width) {
-    uint64_t column = 0;
-    std::size_t end = at;
-    while (end < length) {
-        uint64_t cells = 0;
-        const std::size_t bytes = PaneCharacter(text, length, end, column, &cells);
-        if (text[end] == '\t') {
-            if (column >= width) break;
-            cells = std::min<uint64_t>(cells, width - column);
-        } else if (cells > 0 && column + cells > width && end > at) {
-            break;
-        }
-        column += cells;
-        end += bytes;
-    }
-    return end > at ? end : at + 1;
-}
-
-uint32_t WrapRowCount(const char* text, std::size_t length, uint32_t width) {
-    uint32_t rows = 1;
-    for (std::size_t at = 0; (at = WrapRowEnd(text, length, at, width)) < length;) ++rows;
-    return rows;
-}
-
-std::size_t WrapRowStart(const char* text, std::size_t length, uint32_t row, uint32_t width) {
-    std::size_t at = 0;
-    for (uint32_t r = 0; r < row && at < length; ++r) at = WrapRowEnd(text, length, at, width);
-    return std::min(at, length);
-}
-
-const char* WrappedLineText(uint32_t line, std::size_t* length) {
-    const char* text = sOutput.lines[line];
-    std::size_t n = sOutput.LineLength(line);
-    if (n > 0 && text[n - 1] == '\n') --n;
-    *length = std::min(n, kWrappedLineBytes);
-    return text;
-}
-
-uint32_t LineRows(uint32_t line) {
-    if (!sWrap) return 1;
-    std::size_t length = 0;
-    const char* text = WrappedLineText(line, &length);
-    return WrapRowCount(text, length, WrapWidth());
-}
+uint32_t LineRows(uint32_t line) { return sWrap ? StoredLineRows(line) : 1; }
 
 int64_t MoveRows(RowPos* pos, int64_t rows) {
     int64_t moved = 0;
@@ -155,30 +104,15 @@ RowPos LastPageTop(uint32_t visible) {
     return top;
 }
 
-const char* RowText(uint32_t line, uint32_t row, std::size_t* length) {
-    std::size_t n = 0;
-    const char* text = WrappedLineText(line, &n);
-    const uint32_t width = WrapWidth();
-    const std::size_t begin = WrapRowStart(text, n, row, width);
-    *length = begin < n ? WrapRowEnd(text, n, begin, width) - begin : 0;
-    return text + begin;
+const char* RowText(uint32_t line, uint32_t row, std::size_t* length, std::size_t* rowStart) {
+    std::size_t begin = 0, end = 0;
+    StoredRowBytes(line, row, &begin, &end);
+    *length = end - begin;
+    if (rowStart) *rowStart = begin;
+    return sOutput.lines[line] + begin;
 }
 
-uint32_t RowOfByte(uint32_t line, std::size_t at, std::size_t* rowStart) {
-    std::size_t length = 0;
-    const char* text = WrappedLineText(line, &length);
-    const uint32_t width = WrapWidth();
-    uint32_t row = 0;
-    std::size_t begin = 0;
-    for (;;) {
-        const std::size_t end = WrapRowEnd(text, length, begin, width);
-        if (end >= length || end > at) break;
-        begin = end;
-        ++row;
-    }
-    *rowStart = begin;
-    return row;
-}
+uint32_t RowOfByte(uint32_t line, std::size_t at, std::size_t* rowStart) { return StoredRowOfByte(line, at, rowStart); }
 
 int32_t DocumentTop() {
     const int32_t lineHeight = sStdoutWindow.lineHeight;

@@ -9,12 +9,9 @@
 #include <cstdint>
 
 #include "platform/win16.h"
+#include "frontend/window/line_rows.h"
 
 constexpr WORD IDM_WRAPLINES = 144;
-
-// Of a stored line the wrapped pane lays out at most this many bytes (the rest is Copy's and
-// Save's): a line of gigabytes costs no more to draw than one of a megabyte.
-constexpr std::size_t kWrappedLineBytes = 1024 * 1024;
 
 // Whether long lines are wrapped now.
 BOOL WrapLongLines();
@@ -26,22 +23,6 @@ void RestoreWrapLongLines();
 // Chooses wrapping on or off, kept in win.ini ([vork] WrapLongLines) with the menu's check.
 void ChooseWrapLongLines(BOOL on);
 
-// The whole cells across the pane's client area, at least 1.
-uint32_t WrapWidth();
-
-// The layout of one line's text (its line feed left out) at `width` cells: each row starts at
-// cell 0, and a TAB goes to the row's next tab stop (cut at the row's end). A character that
-// does not fit in what is left of a row starts the next one, unless the row is empty.
-// The end of the row that starts at byte `at` (< length): always past `at`.
-std::size_t WrapRowEnd(const char* text, std::size_t length, std::size_t at, uint32_t width);
-// The rows the line takes (1 for an empty line).
-uint32_t WrapRowCount(const char* text, std::size_t length, uint32_t width);
-// The byte where row `row` starts (length when the line has fewer rows).
-std::size_t WrapRowStart(const char* text, std::size_t length, uint32_t row, uint32_t width);
-
-// A stored line's text as the wrapped pane lays it out: without its line feed, at most
-// kWrappedLineBytes.
-const char* WrappedLineText(uint32_t line, std::size_t* length);
 // The rows stored line `line` takes in the pane now.
 uint32_t LineRows(uint32_t line);
 
@@ -60,10 +41,10 @@ int64_t RowsBetween(RowPos from, RowPos to, uint32_t most = 65536);
 // when every row fits).
 RowPos LastPageTop(uint32_t visible);
 // The text of row `row` of stored line `line` as the wrapped pane shows it (empty past the
-// line's rows).
-const char* RowText(uint32_t line, uint32_t row, std::size_t* length);
+// line's rows), and through `rowStart` (when given) the byte that row starts at.
+const char* RowText(uint32_t line, uint32_t row, std::size_t* length, std::size_t* rowStart = nullptr);
 // The row of stored line `line` that holds byte `at`, and through `rowStart` the byte that row
-// starts at (bytes past the laid-out part count in its last row).
+// starts at (a byte past the text counts in the last row).
 uint32_t RowOfByte(uint32_t line, std::size_t at, std::size_t* rowStart);
 
 // The document y of the pane's first row: topLine x lineHeight, or with long lines wrapped the

@@ -254,4 +254,35 @@ TEST_F(WrapLinesTest, KeysScrollByRowsFindShowsTheRowAndAResizeKeepsTheTopLine) 
     EXPECT_TRUE(RowShows(1, longLine.substr(narrower, narrower)));
 }
 
+// A line of megabytes is wrapped to its end: its last rows show before the next line, and a
+// copy there takes its last bytes.
+TEST_F(WrapLinesTest, ALineOfMegabytesIsWrappedWhole) {
+    const std::string line = Letters(3 * 1024 * 1024 + 17) + "TAIL";
+    const std::string path = File(line + "\nend\n");
+    Open();
+    WrapOn();
+    RunLine("type " + path);
+    const int w = Width();
+    const std::size_t rows = (line.size() + w - 1) / w;
+    const int v = VisibleLines();
+    ASSERT_GT(v, 3);
+    // The last page: the line's last rows, then "end" on the last row.
+    ASSERT_EQ(sOutput.count, 2u);
+    ASSERT_EQ(sOutput.LineLength(0), line.size() + 1);
+    EXPECT_EQ(pane().topLine, 0u);
+    EXPECT_EQ(pane().topRow, rows + 1 - v);
+    EXPECT_TRUE(RowShows(v - 1, "end"));
+    EXPECT_TRUE(RowShows(v - 2, line.substr((rows - 1) * w)));
+    EXPECT_TRUE(RowShows(v - 3, line.substr((rows - 2) * w, w)));
+    const int tailCol = static_cast<int>((line.size() - 4) % w);
+    Drag(tailCol, v - 2, 2, v - 1);
+    SendMessage(hostRun().sMainWnd, WM_COMMAND, IDM_COPY, 0);
+    EXPECT_EQ(ClipboardText(CF_OEMTEXT), "TAIL\r\nen\r\n");
+    // A page up from there shows the rows above, as laid out from the line's start.
+    SendMessage(hostRun().sPaneWnd, WM_VSCROLL, SB_PAGEUP, 0);
+    Pump();
+    EXPECT_EQ(pane().topRow, rows + 1 - 2 * v);
+    EXPECT_TRUE(RowShows(0, line.substr((rows + 1 - 2 * v) * w, w)));
+}
+
 }  // namespace
