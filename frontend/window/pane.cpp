@@ -25,15 +25,39 @@ bool Wrapped() { return WrapLongLines() != FALSE; }
 // Whether the view can move at all: more lines, or with wrapping more rows, than fit.
 bool Scrollable() { return pane().maxTopLine != 0 || (Wrapped() && pane().maxTopRow != 0); }
 
+// With long lines wrapped the thumb goes by stored lines, the rows of a line counting as parts
+// of it: row r of a line of n rows stands r/n of the way to the next line. So the thumb moves
+// through the rows of a long line as well (a store of one line is all rows).
+long double LinePlace(uint32_t line, uint32_t row) {
+    return static_cast<long double>(line) + static_cast<long double>(row) / LineRows(line);
+}
+
 void PlaceThumb() {
     uint32_t thumb = 0;
     const uint32_t span = static_cast<uint32_t>(pane().scrollSpan);
+    if (Wrapped()) {
+        const long double last = sOutput.count == 0 ? 0 : LinePlace(pane().maxTopLine, pane().maxTopRow);
+        const bool atEnd = pane().topLine == pane().maxTopLine && pane().topRow == pane().maxTopRow;
+        if (last > 0)
+            thumb = atEnd ? span : static_cast<uint32_t>(LinePlace(pane().topLine, pane().topRow) * span / last);
+        SetScrollPos(pane().paneWnd, SB_VERT, static_cast<int>(std::min(thumb, span)), TRUE);
+        return;
+    }
     // 64-bit product: with line counts past 65535 the 32-bit product could wrap.
     if (pane().maxTopLine != 0)
         thumb = static_cast<uint32_t>(static_cast<uint64_t>(pane().topLine) * span / pane().maxTopLine);
-    else if (Wrapped() && pane().maxTopRow != 0)
-        thumb = static_cast<uint32_t>(static_cast<uint64_t>(pane().topRow) * span / pane().maxTopRow);
     SetScrollPos(pane().paneWnd, SB_VERT, static_cast<int>(thumb), TRUE);
+}
+
+// With long lines wrapped: the view's top for a thumb `part` (0 to 1) of the way down.
+RowPos WrappedPlaceAt(long double part) {
+    if (sOutput.count == 0) return RowPos{};
+    const long double place = std::clamp<long double>(part, 0, 1) * LinePlace(pane().maxTopLine, pane().maxTopRow);
+    RowPos at;
+    at.line = std::min(static_cast<uint32_t>(place), pane().maxTopLine);
+    const uint32_t rows = LineRows(at.line);
+    at.row = std::min(static_cast<uint32_t>((place - at.line) * rows), rows - 1);
+    return at;
 }
 
 }  // namespace
@@ -206,6 +230,16 @@ uint32_t TopLineForTrack(int thumb) {
                                  static_cast<uint64_t>(room));
 }
 
+// With long lines wrapped: the view for a thumb released at `thumb`, or dragged to where the
+// bar tells (at the pointer's resolution).
+RowPos WrappedThumbPlace(int thumb, bool track) {
+    int offset = 0, room = 0;
+    if (track && GetScrollThumbTrack(hostRun().sPaneWnd, SB_VERT, &offset, &room) && room > 0)
+        return WrappedPlaceAt(static_cast<long double>(offset) / room);
+    if (pane().scrollSpan <= 0) return RowPos{};
+    return WrappedPlaceAt(static_cast<long double>(static_cast<int64_t>(thumb) - pane().scrollMin) / pane().scrollSpan);
+}
+
 // Moves the view to `top` and draws the page, when that changes the view.
 void ShowPageAt(uint32_t top) {
     const uint32_t before = pane().topLine, beforeRow = pane().topRow;
@@ -252,13 +286,25 @@ void OnVScroll(WPARAM code, LPARAM lParam) {
             const int thumb = LOWORD(static_cast<DWORD>(lParam));
             SetScrollPos(hostRun().sPaneWnd, SB_VERT, thumb, TRUE);
             const uint32_t row = pane().topRow;
-            SetTopLine(TopLineForThumb(thumb));
+            if (Wrapped()) {
+                const RowPos at = WrappedThumbPlace(thumb, false);
+                SetTopRow(at.line, at.row);
+            } else {
+                SetTopLine(TopLineForThumb(thumb));
+            }
             if (pane().topLine != top || pane().topRow != row) PageRedraw();
             break;
         }
         case SB_THUMBTRACK:
             // The text follows the dragged thumb; the release still decides where it ends.
-            ShowPageAt(TopLineForTrack(LOWORD(static_cast<DWORD>(lParam))));
+            if (Wrapped()) {
+                const uint32_t row = pane().topRow;
+                const RowPos at = WrappedThumbPlace(LOWORD(static_cast<DWORD>(lParam)), true);
+                SetTopRow(at.line, at.row);
+                if (pane().topLine != top || pane().topRow != row) PageRedraw();
+            } else {
+                ShowPageAt(TopLineForTrack(LOWORD(static_cast<DWORD>(lParam))));
+            }
             break;
         default:
             break;

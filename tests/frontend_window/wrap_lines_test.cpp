@@ -285,4 +285,34 @@ TEST_F(WrapLinesTest, ALineOfMegabytesIsWrappedWhole) {
     EXPECT_TRUE(RowShows(0, line.substr((rows + 1 - 2 * v) * w, w)));
 }
 
+// In a store of one long line the thumb goes by its rows: it stands at the view's row, and a
+// drag or a release of the thumb shows the row it stands for.
+TEST_F(WrapLinesTest, TheThumbGoesThroughTheRowsOfAStoreOfOneLine) {
+    Open();
+    WrapOn();
+    const int w = Width();
+    const std::string line = Letters(static_cast<std::size_t>(400 * w));
+    RunLine("type " + File(line + "\n"));
+    const int v = VisibleLines();
+    const uint32_t lastTop = static_cast<uint32_t>(400 - v);
+    ASSERT_EQ(pane().maxTopRow, lastTop);
+    const int span = pane().scrollSpan;
+    EXPECT_EQ(GetScrollPos(hostRun().sPaneWnd, SB_VERT), span);
+
+    // Released at the middle: the middle row, shown and the thumb standing there.
+    SendMessage(hostRun().sPaneWnd, WM_VSCROLL, SB_THUMBPOSITION, MAKELONG(span / 2, 0));
+    Pump();
+    EXPECT_NEAR(pane().topRow, lastTop / 2, 1);
+    EXPECT_TRUE(RowShows(0, line.substr(pane().topRow * w, w)));
+    EXPECT_NEAR(GetScrollPos(hostRun().sPaneWnd, SB_VERT), span / 2, 1);
+    // A few rows up: the thumb follows.
+    for (int i = 0; i < 3; ++i) SendMessage(hostRun().sPaneWnd, WM_VSCROLL, SB_PAGEUP, 0);
+    const uint32_t row = pane().topRow;
+    EXPECT_NEAR(GetScrollPos(hostRun().sPaneWnd, SB_VERT), static_cast<int>(row * span / lastTop), 1);
+    // Dragged to a quarter: the text follows to a quarter of the rows.
+    DragThumbTo(25);
+    EXPECT_NEAR(pane().topRow, lastTop / 4, lastTop / 50);
+    EXPECT_TRUE(RowShows(0, line.substr(pane().topRow * w, w)));
+}
+
 }  // namespace
