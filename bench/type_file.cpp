@@ -5,7 +5,10 @@
 // Checked first: the store holds every line and its last line is the file's.
 // Goals: 0.10 s for 1,388,888 lines and 0.8 s for 10,000,000 (the median of 5 runs); exit 1 when
 // one is missed or the output is wrong.
-// Usage: VORK_DISPLAY=headless bench_type_file [runs]
+// With "wrap" the window wraps long lines (the lines are shorter than the pane, so the picture
+// is the same and the figures compare with the plain run's); "long" types a file of 300-byte
+// lines instead (200,000 of them, several rows each when wrapped), with no goal of its own.
+// Usage: VORK_DISPLAY=headless bench_type_file [runs] [wrap] [long]
 #include <unistd.h>
 
 #include <algorithm>
@@ -22,6 +25,7 @@
 #include "frontend/host/runner.h"
 #include "frontend/host/state.h"
 #include "frontend/window/window.h"
+#include "frontend/window/wrap_rows.h"
 #include "platform/headless.h"
 #include "platform/win16.h"
 
@@ -39,16 +43,25 @@ void Say(const char* format, double a, double b = 0, double c = 0) {
     sReport += line;
 }
 
-// A line of 35 bytes with its line feed; line i.
-void MakeLine(long i, char* out) { std::snprintf(out, 40, "%08ld line %06ld of the file..\n", i % 100000000, i % 1000000); }
+// The length of a line with its line feed: 35 bytes, or 300 with "long".
+std::size_t sLineBytes = 35;
+
+// A line of sLineBytes bytes with its line feed; line i.
+void MakeLine(long i, char* out) {
+    std::snprintf(out, 40, "%08ld line %06ld of the file..\n", i % 100000000, i % 1000000);
+    if (sLineBytes <= 35) return;
+    // A long line: the same start, then letters up to its line feed.
+    for (std::size_t k = 34; k + 1 < sLineBytes; ++k) out[k] = static_cast<char>('a' + (i + k) % 26);
+    out[sLineBytes - 1] = '\n';
+}
 
 bool WriteFile(const std::string& path, long lines) {
     std::FILE* f = std::fopen(path.c_str(), "wb");
     if (!f) return false;
-    char line[40];
+    std::vector<char> line(sLineBytes + 8);
     for (long i = 0; i < lines; ++i) {
-        MakeLine(i, line);
-        std::fwrite(line, 1, 35, f);
+        MakeLine(i, line.data());
+        std::fwrite(line.data(), 1, sLineBytes, f);
     }
     return std::fclose(f) == 0;
 }
@@ -85,10 +98,11 @@ double TimeType(const std::string& path, long lines) {
     RunCommandLine(line.data());
     headless::Pump();  // the last page drawn and presented
     const double took = Seconds(start);
-    char last[40];
-    MakeLine(lines - 1, last);
+    std::vector<char> last(sLineBytes + 8);
+    MakeLine(lines - 1, last.data());
     if (sOutput.count != static_cast<uint32_t>(lines)) return -1;
-    if (sOutput.LineLength(sOutput.count - 1) != 35 || std::memcmp(sOutput.lines[sOutput.count - 1], last, 35) != 0)
+    if (sOutput.LineLength(sOutput.count - 1) != sLineBytes ||
+        std::memcmp(sOutput.lines[sOutput.count - 1], last.data(), sLineBytes) != 0)
         return -1;
     return took;
 }
@@ -96,7 +110,14 @@ double TimeType(const std::string& path, long lines) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int runs = argc > 1 ? std::atoi(argv[1]) : 5;
+    bool wrap = false, longLines = false;
+    for (int i = 1; i < argc; ++i) {
+        wrap |= std::strcmp(argv[i], "wrap") == 0;
+        longLines |= std::strcmp(argv[i], "long") == 0;
+    }
+    const int given = argc > 1 ? std::atoi(argv[1]) : 0;
+    const int runs = given > 0 ? given : 5;
+    if (longLines) sLineBytes = 300;
     if (!headless::Active()) {
         std::fprintf(stderr, "run with VORK_DISPLAY=headless\n");
         return 2;
@@ -109,6 +130,7 @@ int main(int argc, char** argv) {
     rtl::setIoHook(ConsoleIoHook);
     if (!RegisterWindowClasses(1) || !CreateMainWindow(1, SW_SHOWNORMAL)) return 1;
     headless::Pump();
+    SetWrapLongLines(wrap ? TRUE : FALSE);
 
     bool met = true, right = true;
     struct Verdict {
@@ -120,7 +142,10 @@ int main(int argc, char** argv) {
         long lines;
         double goal;
     };
-    for (const Case c : {Case{1388888, 0.10}, Case{10000000, 0.8}}) {
+    if (wrap) sReport += "long lines wrapped\n";
+    std::vector<Case> cases{Case{1388888, 0.10}, Case{10000000, 0.8}};
+    if (longLines) cases = {Case{200000, 0}};
+    for (const Case c : cases) {
         const std::string path = std::string(folder) + "/lines" + std::to_string(c.lines) + ".txt";
         if (!WriteFile(path, c.lines)) return 1;
         std::vector<double> times;
@@ -139,7 +164,7 @@ int main(int argc, char** argv) {
         const double t = Median(times);
         Say("type of %.0f lines: median %.3f s; wc -l of the file %.4f s", static_cast<double>(c.lines), t, wc);
         Say(" (%.1f times)\n", t / wc);
-        verdicts.push_back({"type of " + std::to_string(c.lines) + " lines", t, c.goal});
+        if (c.goal > 0) verdicts.push_back({"type of " + std::to_string(c.lines) + " lines", t, c.goal});
     }
     rmdir(folder);
     DestroyWindow(hostRun().sMainWnd);

@@ -57,6 +57,8 @@ struct TextWindow {
     char carried[8];     // the character completed at the start of a write, as drawn
     WORD drawSkip;       // bytes at the start of the current write drawn with the carried ones
     WORD holdTail;       // 1 while the last run of a write is drawn: a cut character waits
+    WORD wrapRows;       // 1: text that reaches the right edge goes on at the next row
+    WORD utf8Font;       // 1: the font is of the UTF-8 set
 };
 
 extern TextWindow sStdoutWindow;  // handle 1
@@ -77,11 +79,16 @@ void TextWindowShareCursor(const TextWindow* from, TextWindow* to);
 // Detaches the record and deletes its background brush; the font is left alone.
 void TextWindowRelease(TextWindow* tw);
 void TextWindowSetHook(TextWindow* tw, OutputHook hook);
+// Whether the record's text goes on at the next row when it reaches the right edge (kept across
+// attaches; off at first).
+void TextWindowSetWrap(TextWindow* tw, BOOL on);
 OutputHook TextWindowGetHook(const TextWindow* tw);
 HWND TextWindowGetWindow(const TextWindow* tw);
 // Draws `count` bytes at the cursor: CR, LF and TAB move it, every other byte is a glyph.
 // Nothing is drawn past the right edge of the client area; x then stays at TEXTWINDOW_MAX_X
-// until the next CR.
+// until the next CR. With rows wrapped, a character that does not fit in what is left of the
+// row (of the whole cells across the client area) starts the next one, unless the row is empty;
+// a TAB goes to the row's next tab stop, cut at the row's end.
 void TextWindowWrite(TextWindow* tw, LPCSTR buffer, WORD count);
 // While on, the drawing a write holds back (the lines that scroll out within it are never
 // drawn) may stay held into the next writes to the same window, for at most 16 ms, so a

@@ -257,6 +257,109 @@ void DrawCarry(TextWindow* tw, LPCSTR buffer, WORD count) {
     tw->drawSkip = taken;
 }
 
+// ---- Rows ----
+
+// The whole cells across the client area, at least 1.
+int RowCells(const TextWindow* tw) {
+    const int cell = tw->charWidth ? tw->charWidth : 1;
+    const int cells = tw->clientRect.right / cell;
+    return cells > 0 ? cells : 1;
+}
+
+// Scrolls the window up one line when the cursor has passed the last whole line (held with the
+// write's drawing when that is held).
+void ScrollIfBelow(TextWindow* tw) {
+    if (tw->y < tw->bottomLimit) return;
+    ++sWriteScrolls;
+    if (sHeld.tw == tw) {
+        ++sHeld.scrolls;
+    } else {
+        ScrollWindow(tw->hwnd, 0, tw->scrollPoint.y, nullptr, nullptr);
+        FillRect(tw->hdc, &tw->bottomBand, tw->bkBrush);
+        ValidateRgn(tw->hwnd, 0);
+    }
+    tw->y = static_cast<WORD>(tw->y - tw->lineHeight);
+}
+
+// The left edge of the next row, scrolling when it lies below the last whole line.
+void NextRow(TextWindow* tw) {
+    tw->y = static_cast<WORD>(tw->y + tw->lineHeight);
+    tw->x = 0;
+    ScrollIfBelow(tw);
+}
+
+// The leading bytes of `text` (at most `n`) below 0x80, looked at eight at a time.
+std::size_t AsciiPrefix(const char* text, std::size_t n) {
+    std::size_t i = 0;
+    for (uint64_t word = 0; i + 8 <= n; i += 8) {
+        std::memcpy(&word, text + i, 8);
+        if (word & 0x8080808080808080ull) break;
+    }
+    while (i < n && static_cast<unsigned char>(text[i]) < 0x80) ++i;
+    return i;
+}
+
+// Of `text`, the bytes of the whole characters that take at most `cells` cells (a character of
+// no cell always fits), and through `used` the cells they take.
+WORD FitCells(const TextWindow* tw, LPCSTR text, WORD length, int cells, bool utf8, int* used) {
+    if (!utf8) {
+        const WORD n = static_cast<WORD>(std::clamp<int>(cells, 0, length));
+        *used = n;
+        return n;
+    }
+    WORD at = 0;
+    int u = 0;
+    while (at < length) {
+        // ASCII followed by ASCII is a character of one cell: such bytes are taken a stretch at
+        // a time (the last ASCII byte before another one may start a cluster with it).
+        const int room = std::max(cells - u, 0);
+        const std::size_t scan = std::min<std::size_t>(length - at, static_cast<std::size_t>(room) + 1);
+        const std::size_t ascii = AsciiPrefix(text + at, scan);
+        const std::size_t single = at + ascii == length ? ascii : ascii > 0 ? ascii - 1 : 0;
+        const WORD take = static_cast<WORD>(std::min<std::size_t>(single, static_cast<std::size_t>(room)));
+        u += take;
+        at = static_cast<WORD>(at + take);
+        if (take < single || at >= length) break;
+        int width = 0;
+        const LONG n = GetCharCells(tw->font, text + at, length - at, u, &width);
+        if (n <= 0 || (width > 0 && u + width > cells)) break;
+        u += width;
+        at = static_cast<WORD>(at + n);
+    }
+    *used = u;
+    return at;
+}
+
+// With rows wrapped: draws the run from the cursor, going on at the next row where it does not
+// fit, and leaves x behind its last character.
+void DrawWrappedText(TextWindow* tw, LPCSTR text, WORD length) {
+    const int cell = tw->charWidth ? tw->charWidth : 1;
+    const int rowCells = RowCells(tw);
+    const bool utf8 = tw->utf8Font != 0;
+    int column = tw->x / cell;
+    while (length) {
+        int used = 0;
+        WORD n = FitCells(tw, text, length, std::max(rowCells - column, 0), utf8, &used);
+        if (n == 0) {
+            if (column > 0) {
+                NextRow(tw);
+                column = 0;
+                continue;
+            }
+            // Wider than the whole row: the character takes a row of its own.
+            int width = 1;
+            n = utf8 ? static_cast<WORD>(std::max<LONG>(1, GetCharCells(tw->font, text, length, 0, &width))) : 1;
+            used = width;
+        }
+        PutText(tw, column * cell, text, n);
+        column += used;
+        text += n;
+        length = static_cast<WORD>(length - n);
+    }
+    const int x = column * cell;
+    tw->x = static_cast<int16_t>(x > TEXTWINDOW_MAX_X ? TEXTWINDOW_MAX_X : x);
+}
+
 // Draws the text of a run from the cursor towards the right edge and moves x by its width.
 // A long run is drawn in parts that reach just past the edge, so that no measured width
 // outgrows 16 bits; what lies beyond the edge is not drawn, and x stays at TEXTWINDOW_MAX_X.
@@ -274,6 +377,10 @@ void DrawRunText(TextWindow* tw, LPCSTR text, WORD length, bool endsLine) {
             std::memcpy(tw->carry, text + length, tail);
             tw->carryLength = tail;
         }
+    }
+    if (tw->wrapRows) {
+        DrawWrappedText(tw, text, length);
+        return;
     }
     const int right = tw->clientRect.right;
     const int cell = tw->charWidth ? tw->charWidth : 1;
@@ -307,17 +414,7 @@ void DrawRun(TextWindow* tw, LPCSTR text, WORD length, WORD kind) {
         sHeld.tw = tw;
         sHeld.since = GetTickCount();
     }
-    if (tw->y >= tw->bottomLimit) {
-        ++sWriteScrolls;
-        if (sHeld.tw == tw) {
-            ++sHeld.scrolls;
-        } else {
-            ScrollWindow(tw->hwnd, 0, tw->scrollPoint.y, nullptr, nullptr);
-            FillRect(tw->hdc, &tw->bottomBand, tw->bkBrush);
-            ValidateRgn(tw->hwnd, 0);
-        }
-        tw->y = static_cast<WORD>(tw->y - tw->lineHeight);
-    }
+    ScrollIfBelow(tw);
     if (length) DrawRunText(tw, text, length, endsLine);
     if (tw->hook) CallHook(tw, text, length, kind);
     sUnmeasured.tw = nullptr;  // the cursor goes to the left edge now
@@ -325,6 +422,18 @@ void DrawRun(TextWindow* tw, LPCSTR text, WORD length, WORD kind) {
 
 void NextTabStop(TextWindow* tw) {
     if (!tw->charWidth) return;
+    if (tw->wrapRows) {
+        // The row's next tab stop, no farther than its end; at the end, the next row's first.
+        const int rowCells = RowCells(tw);
+        int column = tw->x / tw->charWidth;
+        if (column >= rowCells) {
+            NextRow(tw);
+            column = 0;
+        }
+        column = std::min(column + TEXTWINDOW_TAB_COLUMNS - column % TEXTWINDOW_TAB_COLUMNS, rowCells);
+        tw->x = static_cast<int16_t>(std::min(column * tw->charWidth, static_cast<int>(TEXTWINDOW_MAX_X)));
+        return;
+    }
     const WORD column = static_cast<WORD>(static_cast<WORD>(tw->x) / tw->charWidth);
     const int x = tw->x + (TEXTWINDOW_TAB_COLUMNS - column % TEXTWINDOW_TAB_COLUMNS) * tw->charWidth;
     tw->x = static_cast<int16_t>(x > TEXTWINDOW_MAX_X ? TEXTWINDOW_MAX_X : x);
@@ -339,6 +448,7 @@ void TextWindowAttach(TextWindow* tw, HWND wnd) {
     tw->bkBrush = 0;
 
     tw->font = static_cast<HFONT>(GetStockObject(SYSTEM_FIXED_FONT));
+    tw->utf8Font = Utf8Font(tw->font) ? 1 : 0;
     tw->hwnd = wnd;
     tw->hdc = GetDC(wnd);
     SelectObject(tw->hdc, tw->font);
@@ -366,6 +476,7 @@ void TextWindowAttach(TextWindow* tw, HWND wnd) {
 void TextWindowSetFont(TextWindow* tw, HFONT font) {
     FlushHeld();
     tw->font = font;
+    tw->utf8Font = Utf8Font(font) ? 1 : 0;
     tw->hdc = GetDC(tw->hwnd);
     SelectObject(tw->hdc, font);
     ReadMetrics(tw);
@@ -407,6 +518,11 @@ void TextWindowRelease(TextWindow* tw) {
 }
 
 void TextWindowSetHook(TextWindow* tw, OutputHook hook) { tw->hook = hook; }
+
+void TextWindowSetWrap(TextWindow* tw, BOOL on) {
+    FlushHeld();
+    tw->wrapRows = on ? 1 : 0;
+}
 
 void TextWindowHoldWrites(BOOL on) {
     sHoldAcrossWrites = on != FALSE;

@@ -20,15 +20,18 @@ std::size_t OneCellRun(const char* text, std::size_t length, std::size_t at, std
         const void* tab = std::memchr(text + at, '\t', room);
         return tab ? static_cast<std::size_t>(static_cast<const char*>(tab) - (text + at)) : room;
     }
-    std::size_t i = at;
-    const std::size_t stop = at + room;
-    while (i < stop) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x80 || c == '\t') break;
-        if (i + 1 < length && static_cast<unsigned char>(text[i + 1]) >= 0x80) break;
-        ++i;
+    // ASCII bytes eight at a time; the last one before a non-ASCII byte may start a cluster.
+    const std::size_t scan = std::min(length - at, room + 1);
+    std::size_t ascii = 0;
+    for (uint64_t word = 0; ascii + 8 <= scan; ascii += 8) {
+        std::memcpy(&word, text + at + ascii, 8);
+        if (word & 0x8080808080808080ull) break;
     }
-    return i - at;
+    while (ascii < scan && static_cast<unsigned char>(text[at + ascii]) < 0x80) ++ascii;
+    const std::size_t single = at + ascii == length ? ascii : ascii > 0 ? ascii - 1 : 0;
+    const std::size_t n = std::min(single, room);
+    const void* tab = std::memchr(text + at, '\t', n);
+    return tab ? static_cast<std::size_t>(static_cast<const char*>(tab) - (text + at)) : n;
 }
 
 }  // namespace

@@ -322,6 +322,11 @@ void SetUpPane(BOOL repaint) {
     TextWindowAttach(&sStderrWindow, hostRun().sPaneWnd);
     TextWindowSetHook(&sStdoutWindow, CaptureOutput);
     TextWindowSetHook(&sStderrWindow, CaptureOutput);
+    // A command's output is drawn in rows as it comes when long lines are wrapped (a hand-off
+    // child draws into the parent's pane as the system has it).
+    const BOOL rows = hostRun().VORKFrontEndVersion == 0 && Wrapped();
+    TextWindowSetWrap(&sStdoutWindow, rows);
+    TextWindowSetWrap(&sStderrWindow, rows);
 
     int minimum = 0, maximum = 0;
     GetScrollRange(hostRun().sPaneWnd, SB_VERT, &minimum, &maximum);

@@ -43,12 +43,6 @@ void ShowEnd(BOOL whenMoved) {
     UpdateMaxTopLine();
     if (!whenMoved || pane().topLine != pane().maxTopLine || pane().topRow != pane().maxTopRow)
         SetTopLine(pane().maxTopLine);
-    // A command's output is drawn as it comes, each line cut at the pane's edge; with long
-    // lines wrapped the end of a run shows the last page again in rows.
-    if (!whenMoved && WrapLongLines() && sOutput.count != 0) {
-        RepaintPane();
-        RedrawSelection();
-    }
 }
 
 void StoreCleared() {

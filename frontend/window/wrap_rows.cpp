@@ -32,6 +32,9 @@ BOOL WrapLongLines() { return sWrap; }
 void SetWrapLongLines(BOOL on) {
     sWrap = on ? TRUE : FALSE;
     pane().topRow = 0;
+    // The text windows draw a command's output in rows as it comes.
+    TextWindowSetWrap(&sStdoutWindow, sWrap);
+    TextWindowSetWrap(&sStderrWindow, sWrap);
 }
 
 void ChooseWrapLongLines(BOOL on) {

@@ -113,6 +113,44 @@ TEST_P(PieceTest, HookGetsPiecesAndCursorMoves) {
 INSTANTIATE_TEST_SUITE_P(Cases, PieceTest, ::testing::ValuesIn(kPieceCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// With rows wrapped the cursor goes on at the next row where a character does not fit: where it
+// ends for writes measured in the window's cells across (w), and the pieces stay as written.
+TEST_F(TextWindowTest, WrappedRowsGoOnAtTheNextRow) {
+    TextWindowSetWrap(&sStdoutWindow, TRUE);
+    const int w = sStdoutWindow.clientRect.right / sStdoutWindow.charWidth;
+    const auto letters = [](int n) { return std::string(static_cast<std::size_t>(n), 'x'); };
+    const struct Case {
+        const char* name;
+        std::vector<std::string> writes;
+        int endColumn, endLine;
+    } cases[] = {
+        {"fills the row, no break yet", {letters(w)}, w, 0},
+        {"one past the row", {letters(w + 1)}, 1, 1},
+        {"across writes", {letters(w - 2), letters(5)}, 3, 1},
+        {"three rows", {letters(2 * w + 4)}, 4, 2},
+        {"a full row, then LF: no empty row", {letters(w) + "\n"}, 0, 1},
+        {"a TAB on a full row starts the next", {letters(w) + "\t"}, 8, 1},
+        {"a TAB on the last cell stops at the end", {letters(w - 1) + "\t"}, w, 0},
+        {"CR goes to the row's start", {letters(w + 2) + "\r"}, 0, 1},
+    };
+    for (const Case& c : cases) {
+        TextWindowClear(&sStdoutWindow);
+        for (const std::string& bytes : c.writes) Write(&sStdoutWindow, bytes);
+        EXPECT_EQ(sStdoutWindow.x, c.endColumn * sStdoutWindow.charWidth) << c.name;
+        EXPECT_EQ(sStdoutWindow.y, c.endLine * sStdoutWindow.lineHeight) << c.name;
+    }
+    // The hook gets the text as it came, with no line end where it wrapped.
+    TextWindowClear(&sStdoutWindow);
+    gPieces.clear();
+    Write(&sStdoutWindow, letters(w + 3));
+    EXPECT_EQ(gPieces, (std::vector<Piece>{{1, letters(w + 3), 0, static_cast<WORD>(w + 3), PIECE_TEXT}}));
+    // The second row's ink is drawn at the left edge.
+    EXPECT_TRUE(HasInk(wnd, 0, sStdoutWindow.lineHeight, sStdoutWindow.charWidth, 2 * sStdoutWindow.lineHeight));
+    EXPECT_FALSE(HasInk(wnd, 3 * sStdoutWindow.charWidth, sStdoutWindow.lineHeight, 4 * sStdoutWindow.charWidth,
+                        2 * sStdoutWindow.lineHeight));
+    TextWindowSetWrap(&sStdoutWindow, FALSE);
+}
+
 TEST_F(TextWindowTest, LfAtStartOfRequestAfterTextActsAsCrLf) {
     Write(&sStdoutWindow, "abc");
     gPieces.clear();

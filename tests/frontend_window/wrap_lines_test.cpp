@@ -10,7 +10,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "console/console.h"
 #include "frontend/host/linestore.h"
+#include "frontend/host/runner.h"
 #include "frontend/host/state.h"
 #include "frontend/window/console_window.h"
 #include "frontend/window/find.h"
@@ -313,6 +315,73 @@ TEST_F(WrapLinesTest, TheThumbGoesThroughTheRowsOfAStoreOfOneLine) {
     DragThumbTo(25);
     EXPECT_NEAR(pane().topRow, lastTop / 4, lastTop / 50);
     EXPECT_TRUE(RowShows(0, line.substr(pane().topRow * w, w)));
+}
+
+// What the command below saw of the pane while it ran, row by row.
+struct SeenDuringRun {
+    bool longLine = false;  // a line written in pieces shows on its rows at once
+    bool tab = false;       // a TAB at a row's end starts the next row
+    bool wide = false;      // a wide character that does not fit starts the next row
+    bool lastRows = false;  // past the pane's height, the last rows follow the end
+};
+SeenDuringRun sSeen;
+const WindowTest* sRunTest = nullptr;
+
+void Written(const std::string& text) {
+    std::fputs(text.c_str(), stdout);
+    std::fflush(stdout);
+}
+
+int WrappedRunCommand(int, char**) {
+    const int w = static_cast<int>(WrapWidth());
+    const auto shows = [](int row, const std::string& text) {
+        TextWindowFlush();
+        return sRunTest->RowShows(row, text);
+    };
+    const std::string line = WrapLinesTest::Letters(static_cast<std::size_t>(2 * w + 5));
+    Written(line.substr(0, static_cast<std::size_t>(w - 3)));
+    Written(line.substr(static_cast<std::size_t>(w - 3)) + "\n");
+    sSeen.longLine = shows(0, line.substr(0, w)) && shows(1, line.substr(w, w)) && shows(2, line.substr(2 * w));
+    // Filled to its last cell, the row takes no TAB: the TAB goes to the next row's first stop.
+    Written(WrapLinesTest::Letters(static_cast<std::size_t>(w)) + "\tx\n");
+    sSeen.tab = shows(3, WrapLinesTest::Letters(static_cast<std::size_t>(w))) && shows(4, "        x");
+    // A wide character one cell short of room.
+    const std::string wide = std::string(static_cast<std::size_t>(w - 1), 'a') + "\xE6\x97\xA5" "b\n";
+    Written(wide);
+    sSeen.wide = shows(5, std::string(static_cast<std::size_t>(w - 1), 'a')) && shows(6, "\xE6\x97\xA5" "b");
+    // Many long lines: the pane scrolls by rows, the last line's two rows at the bottom.
+    const int v = sRunTest->VisibleLines();
+    std::string last;
+    for (int i = 0; i < v; ++i) {
+        last = LineText(i) + WrapLinesTest::Letters(static_cast<std::size_t>(w));
+        Written(last.substr(0, 7));
+        Written(last.substr(7) + "\n");
+    }
+    sSeen.lastRows = shows(v - 2, last.substr(0, w)) && shows(v - 1, last.substr(w));
+    return 0;
+}
+
+// Output written while wrapping is on shows in rows as it comes.
+TEST_F(WrapLinesTest, ARunsOutputShowsInRowsAsItComes) {
+    Open();
+    Choose(kDisplayMenu, kUtf8Item);
+    WrapOn();
+    sRunTest = this;
+    sSeen = {};
+    exitCapture().sCommandMain = WrappedRunCommand;
+    RunLine("rows");
+    EXPECT_TRUE(sSeen.longLine);
+    EXPECT_TRUE(sSeen.tab);
+    EXPECT_TRUE(sSeen.wide);
+    EXPECT_TRUE(sSeen.lastRows);
+    // At the end the view is the last page in rows: what the run drew.
+    const uint32_t line = pane().topLine, row = pane().topRow;
+    RepaintPane();
+    EXPECT_EQ(pane().topLine, line);
+    EXPECT_EQ(pane().topRow, row);
+    const int w = Width();
+    const std::string last = LineText(VisibleLines() - 1) + Letters(static_cast<std::size_t>(w));
+    EXPECT_TRUE(RowShows(VisibleLines() - 2, last.substr(0, w)));
 }
 
 }  // namespace
