@@ -2,7 +2,8 @@
 # Display > Wrap Long Lines in the real vork window under Xvfb with the sdl back end: a line of
 # 200 characters is cut at the pane's edge, then (Alt+D, W) shows on as many rows as it needs;
 # a drag across the wrap copies the stored text without a line end where it wrapped, and the
-# next line follows the long line's last row; off again, the line is cut once more.
+# next line follows the long line's last row; a run then draws its output in rows as it comes;
+# off again, the line is cut once more.
 # Screenshots stay in <build-dir>/e2e-shots/vork_wrap/.
 #   usage: vork_wrap.sh <build-dir> <source-dir>
 set -u
@@ -63,6 +64,24 @@ expect_clip "a copy across the wrap takes the stored text, no line end where it 
 rows=$(((200 + w - 1) / w))
 got=$(copy_drag 0 "$rows" 3 "$rows")
 [ "$got" = "end" ] && ok "on: the long line takes $rows rows, the next line follows" || bad "on: row $rows copies \"$got\""
+
+# A run while wrapping is on draws its output in rows as it comes: the picture it leaves is the
+# one a repaint of the same rows draws (wrapping off and on again repaints).
+xdo key Escape
+xdo type --delay 30 "type long.txt"
+xdo key Return
+sleep 1
+pane_shot "$shots/wrap-run.png"
+wrap_item
+wrap_item
+pane_shot "$shots/wrap-run-repainted.png"
+got=$(copy_drag 0 "$rows" 3 "$rows")
+if [ "$got" = "end" ] &&
+    [ "$(compare -metric AE "$shots/wrap-run.png" "$shots/wrap-run-repainted.png" null: 2>&1 | cut -d' ' -f1)" = 0 ]; then
+    ok "a run draws its long line in rows as it comes, as a repaint does"
+else
+    bad "the run's picture differs from the repainted rows"
+fi
 
 wrap_item
 shot wrap-off-again
