@@ -39,6 +39,14 @@ void TypeText(const char* text);  // one key press per character
 // Text committed without keys, as an input method or a paste of keys delivers it: one text
 // event per code point of the UTF-8 text (TranslateMessage is not involved).
 void TypeUtf8(const char* utf8);
+// An input method's composition as the sdl back end reports SDL_TEXTEDITING: the text being
+// composed (UTF-8; empty when the composition ended), and the part of it the input method
+// works on as SDL gives it, in characters: from `start`, `length` long; a length of -1 makes
+// `start` the caret's place. Its commit is TypeUtf8.
+void Compose(const char* utf8, int start, int length);
+// Where the window last said its caret stands for the input method's candidates, in its
+// top-level window's image (left, top, right, bottom); false when it has not said.
+bool TextInputRect(HWND topLevel, RECT* rect);
 // A button press or release at native pixels of a top-level window, as the display reports
 // it: when the display scales, a native pixel is a part of one image pixel.
 void NativeMouse(HWND topLevel, int x, int y, bool down, int button = 0);

@@ -23,7 +23,9 @@ struct NativeEvent {
         WHEEL,      // `wheel` notches, positive away from the user
         KEY_DOWN,   // `virtualKey` with `modifiers`
         KEY_UP,
-        TEXT,       // `codePoint` typed (after the KEY_DOWN that produced it)
+        TEXT,       // `codePoint` typed (after the KEY_DOWN that produced it, unless `keyless`)
+        COMPOSITION,  // an input method's text being composed, in `text` (UTF-8; empty: none
+                      // any more), with `editStart` and `editLength` (below)
         CLOSE,      // the user asked to close the window
         RESIZED,    // new composed size `width` x `height`
         MINIMIZED,
@@ -51,6 +53,12 @@ struct NativeEvent {
     // a press of a key found held when it gets it back), or a release after another client took
     // the keyboard while Alt was held (a window manager's Alt+Tab or Alt+F7).
     bool unseen = false;
+    // TEXT that no key-down of its own went before: an input method's committed text.
+    bool keyless = false;
+    // COMPOSITION: the part the input method works on, in characters of `text`: from
+    // `editStart`, `editLength` characters long; a length of -1 or 0 marks only the caret's
+    // place, and a start of -1 puts it at the end.
+    int editStart = -1, editLength = -1;
 };
 
 // The part of one screen that windows may use (without panels and docks), in the desktop's
@@ -124,6 +132,10 @@ struct Backend {
     // True, with the text (UTF-8, LF line ends), when the host clipboard holds another
     // program's text rather than what setClipboard offered last.
     bool (*foreignClipboard)(std::string* utf8);
+    // Where the caret of the text being typed stands in native window `id`'s composed image
+    // (a rectangle in its pixels), so that an input method opens its candidate window beside
+    // it. May be null.
+    void (*setTextInputRect)(int id, int x, int y, int width, int height);
 };
 
 const Backend& HeadlessBackend();

@@ -252,6 +252,14 @@ bool ImageOrigin(int id, int* x, int* y) {
     return true;
 }
 
+void SetTextInputRect(int id, int x, int y, int width, int height) {
+    auto it = S().windows.find(id);
+    if (it == S().windows.end()) return;
+    it->second.textInputRect = RECT{static_cast<int16_t>(x), static_cast<int16_t>(y), static_cast<int16_t>(x + width),
+                                    static_cast<int16_t>(y + height)};
+    it->second.textInputRectSet = true;
+}
+
 const Backend kBackend = {
     "headless", Available,  Start,        CreateNative, DestroyNative, SetTitle,
     SetSize,    Show,       Present,      WaitEvent,    Wake,          SetClipboard,
@@ -260,6 +268,7 @@ const Backend kBackend = {
     PlacesShared,
     nullptr,
     ForeignClipboard,
+    SetTextInputRect,
 };
 
 }  // namespace

@@ -172,8 +172,27 @@ void TypeUtf8(const char* utf8) {
         t.type = NativeEvent::TEXT;
         t.codePoint = cp;
         t.modifiers = sHeldModifiers;
+        t.keyless = true;
         hd::Inject(t);
     }
+}
+
+void Compose(const char* utf8, int start, int length) {
+    plat::StartWindowing();
+    NativeEvent e;
+    e.window = NativeOf(GetActiveWindow());
+    e.type = NativeEvent::COMPOSITION;
+    e.text = utf8 ? utf8 : "";
+    e.editStart = start;
+    e.editLength = length;
+    hd::Inject(e);
+}
+
+bool TextInputRect(HWND topLevel, RECT* rect) {
+    const auto it = hd::S().windows.find(NativeOf(topLevel));
+    if (it == hd::S().windows.end() || !it->second.textInputRectSet || !rect) return false;
+    *rect = it->second.textInputRect;
+    return true;
 }
 
 void TypeText(const char* text) {

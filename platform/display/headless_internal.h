@@ -27,6 +27,8 @@ struct NativeWindow {
     int dialogOwner = 0;              // a dialog box's: the native window it is kept above
     bool popup = false;               // a popup menu's window
     std::vector<uint32_t> icon;
+    RECT textInputRect{};  // the caret's place for input methods, in image pixels
+    bool textInputRectSet = false;
 };
 
 struct State {

@@ -63,6 +63,10 @@ void setHints() {
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0");
     // A click that activates a window is also delivered, as the user meant it.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+#ifdef SDL_HINT_IME_SUPPORT_EXTENDED_TEXT
+    // An input method's composition comes whole, however long, with its caret's place.
+    SDL_SetHint(SDL_HINT_IME_SUPPORT_EXTENDED_TEXT, "1");
+#endif
 }
 
 // While SDL starts it looks for the session bus (for input methods). With no bus address and
@@ -459,6 +463,7 @@ const Backend kBackend = {
     InLibrary<onX11>::call,
     InLibrary<primarySelectionLimit>::call,
     foreignClipboard,
+    InLibrary<sdl::setTextInputRect>::call,
 };
 
 }  // namespace

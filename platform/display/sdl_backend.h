@@ -57,6 +57,11 @@ struct State {
     int scale = 0;             // the windows' scale factor; 0 until the first window decides it
     int lastFocused = 0;       // the window that had the keyboard focus last
     HostTextRef offered;       // the clipboard text offered last
+    // Input methods (sdl_text_input.cpp): whether a composition is shown, whether the event
+    // translated last was a key-down that was reported, and the key events held back.
+    bool composing = false;
+    bool afterKeyDown = false;
+    std::deque<NativeEvent> heldKeys;
 };
 
 State& state();
@@ -76,6 +81,16 @@ int chooseScale(SDL_Window* window);
 // Translates one SDL event into zero or more native events appended to state().pending.
 void translate(const SDL_Event& event);
 bool waitEvent(int timeoutMs, NativeEvent* out);
+// The end of what SDL held at one reading: the key events held back go to state().pending.
+void endOfEvents();
+
+// Input methods (sdl_text_input.cpp). A key event, or the text of the key-down just before,
+// for state().pending, or held back while a composition shows; an input method's composition
+// and its committed text; the caret's place for the input method's candidates.
+void pushKeyEvent(const NativeEvent& event, bool keysOwnText);
+void composition(const char* utf8, int start, int length, int window);
+void textInput(const char* utf8, int window);
+void setTextInputRect(int id, int x, int y, int width, int height);
 void wake();
 
 // Keys: the virtual-key code of a key (0 for keys we do not report) and the modifier bits.

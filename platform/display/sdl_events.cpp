@@ -180,6 +180,8 @@ int pollEvent(SDL_Event* ev) {
 
 void translate(const SDL_Event& ev) {
     State& s = state();
+    const bool afterKeyDown = s.afterKeyDown;
+    s.afterKeyDown = false;
     if (ev.type == s.wakeEvent) {
         wakePending().store(false);
         push(make(NativeEvent::WAKE, 0));
@@ -242,20 +244,25 @@ void translate(const SDL_Event& ev) {
 #if defined(SDL_VIDEO_DRIVER_X11)
             if (vk == VK_MENU && s.rawKeys) e.unseen = !altSeenWhole(ev.type == SDL_KEYDOWN);
 #endif
-            push(e);
+            pushKeyEvent(e, false);
+            s.afterKeyDown = ev.type == SDL_KEYDOWN;
             break;
         }
-        case SDL_TEXTINPUT: {
-            int window = keyWindow(ev.text.windowID);
-            for (char32_t cp : decodeUtf8(ev.text.text)) {
-                // Control characters come as keys only.
-                if (cp < 0x20 || cp == 0x7F) continue;
-                NativeEvent e = make(NativeEvent::TEXT, window);
-                e.codePoint = cp;
-                push(e);
-            }
+        case SDL_TEXTINPUT:
+            s.afterKeyDown = afterKeyDown;
+            textInput(ev.text.text, keyWindow(ev.text.windowID));
+            s.afterKeyDown = false;
             break;
-        }
+        case SDL_TEXTEDITING:
+            composition(ev.edit.text, ev.edit.start, ev.edit.length, keyWindow(ev.edit.windowID));
+            break;
+#if SDL_VERSION_ATLEAST(2, 0, 22)
+        case SDL_TEXTEDITING_EXT:
+            // A composition longer than the short event holds; its text is ours to give back.
+            composition(ev.editExt.text, ev.editExt.start, ev.editExt.length, keyWindow(ev.editExt.windowID));
+            SDL_free(ev.editExt.text);
+            break;
+#endif
         case SDL_DROPFILE: {
             // The path is SDL's to give back; the window is the one it was dropped on.
             if (!ev.drop.file) break;
@@ -332,6 +339,7 @@ bool waitEvent(int timeoutMs, NativeEvent* out) {
         // as needed: SDL's queue has a fixed size and drops what a burst of input (keys typed
         // ahead) brings past it, so it is left empty for the next reading of the display.
         while (SDL_PeepEvents(&ev, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) translate(ev);
+        endOfEvents();
     }
 }
 

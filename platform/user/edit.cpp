@@ -7,7 +7,9 @@
 // copy and paste go through the clipboard as CF_TEXT (Ctrl+X/C/V, Shift+Del, Ctrl+Ins,
 // Shift+Ins); a paste takes the first line of a longer text. A middle click inserts the
 // host's primary selection at the pointer. With ES_AUTOHSCROLL the view slides sideways to
-// keep the caret in sight; without it the text is limited to what fits.
+// keep the caret in sight; without it the text is limited to what fits. The text an input
+// method composes (WM_COMPOSITION) shows at the caret, in place of the selection, underlined
+// (the part being converted doubly so); it becomes text only when the input method commits it.
 //
 // The control's messages all arrive through its window procedure, so a procedure installed
 // over it with SetWindowLong(GWL_WNDPROC) sees each one first.
@@ -46,6 +48,19 @@ struct EditState {
     size_t limit = DEFAULT_LIMIT;
     HFONT font = 0;     // from WM_SETFONT; 0: SYSTEM_FONT
     bool utf8 = false;  // the font is of the UTF-8 set: the text is UTF-8
+    // An input method's composition in the control's set, shown at the caret: its caret and
+    // the part being converted, in bytes of it.
+    std::string composition;
+    int compositionCaret = 0;
+    int partStart = 0, partEnd = 0;
+};
+
+// What the control shows: its text with the composition in place of the selection, where the
+// composition starts, and where the caret stands (bytes of the shown text).
+struct Shown {
+    std::string text;
+    int compositionAt = 0;
+    int caret = 0;
 };
 std::unordered_map<HWND, EditState>& States() {
     static std::unordered_map<HWND, EditState> states;
@@ -141,6 +156,16 @@ int ViewWidth(HWND wnd) {
 int SelStart(const EditState& s) { return std::min(s.caret, s.anchor); }
 int SelEnd(const EditState& s) { return std::max(s.caret, s.anchor); }
 
+Shown ShownText(const EditState& s) {
+    if (s.composition.empty()) return Shown{s.text, s.caret, s.caret};
+    const size_t start = static_cast<size_t>(SelStart(s)), end = static_cast<size_t>(SelEnd(s));
+    Shown shown;
+    shown.text = s.text.substr(0, start) + s.composition + s.text.substr(end);
+    shown.compositionAt = static_cast<int>(start);
+    shown.caret = shown.compositionAt + s.compositionCaret;
+    return shown;
+}
+
 void Draw(HWND wnd, HDC dc) {
     Surface* surface = DCSurface(dc);
     if (!surface) return;
@@ -149,14 +174,17 @@ void Draw(HWND wnd, HDC dc) {
     SelectObject(dc, FontOf(s));
     const Measure& m = M(s);
     const int y = std::max(0, (surface->height - m.height) / 2);
-    const std::vector<int> prefix = m.Prefix(s, s.text);
+    const Shown shown = ShownText(s);
+    const std::vector<int> prefix = m.Prefix(s, shown.text);
     const int origin = MARGIN - s.scroll;
     // Only the bytes that can show are drawn.
-    const int n = static_cast<int>(s.text.size());
+    const int n = static_cast<int>(shown.text.size());
     int first = 0;
-    while (first < n && origin + prefix[static_cast<size_t>(first) + 1] <= 0) first = NextPos(s, first);
+    const auto next = [&](int pos) { return pos + CharLength(s, shown.text, static_cast<size_t>(pos)); };
+    while (first < n && origin + prefix[static_cast<size_t>(first) + 1] <= 0) first = next(first);
     int last = first;
-    while (last < n && origin + prefix[static_cast<size_t>(last)] < surface->width) last = NextPos(s, last);
+    while (last < n && origin + prefix[static_cast<size_t>(last)] < surface->width) last = next(last);
+    last = std::min(last, n);
     const bool enabled = IsWindowEnabled(wnd) != 0;
     auto run = [&](int from, int to, uint32_t fg, uint32_t bg) {
         from = std::max(from, first);
@@ -164,17 +192,34 @@ void Draw(HWND wnd, HDC dc) {
         if (to <= from) return;
         SetTextColor(dc, ToColorRef(fg));
         SetBkColor(dc, ToColorRef(bg));
-        TextOut(dc, origin + prefix[static_cast<size_t>(from)], y, s.text.data() + from, to - from);
+        TextOut(dc, origin + prefix[static_cast<size_t>(from)], y, shown.text.data() + from, to - from);
     };
     const uint32_t ink = enabled ? FRAME : GRAYED;
-    if (s.focused && s.caret != s.anchor) {
+    if (!s.composition.empty()) {
+        run(0, n, ink, LIGHT);
+        // The composition underlined along its whole width, the part being converted twice as
+        // thick, on the text's last row.
+        const auto underline = [&](int from, int to, int thickness) {
+            const int x0 = origin + prefix[static_cast<size_t>(from)], x1 = origin + prefix[static_cast<size_t>(to)];
+            if (x1 > x0) FillBox(*surface, x0, y + m.height - thickness, x1 - x0, thickness, ink);
+        };
+        const int at = shown.compositionAt;
+        underline(at, at + static_cast<int>(s.composition.size()), 1);
+        underline(at + s.partStart, at + s.partEnd, 2);
+    } else if (s.focused && s.caret != s.anchor) {
         run(0, SelStart(s), ink, LIGHT);
         run(SelStart(s), SelEnd(s), SELECTED_TEXT, SELECTED_BACK);
         run(SelEnd(s), n, ink, LIGHT);
     } else {
         run(0, n, ink, LIGHT);
     }
-    if (s.focused && s.caretOn) FillBox(*surface, origin + prefix[static_cast<size_t>(s.caret)], y, 1, m.height, FRAME);
+    const int caretX = origin + prefix[static_cast<size_t>(shown.caret)];
+    if (s.focused && s.caretOn) FillBox(*surface, caretX, y, 1, m.height, FRAME);
+    if (s.focused) {
+        const RECT caret{static_cast<int16_t>(caretX), static_cast<int16_t>(y), static_cast<int16_t>(caretX + 1),
+                         static_cast<int16_t>(y + m.height)};
+        SetCompositionPlace(wnd, &caret);
+    }
 }
 
 void Redraw(HWND wnd) {
@@ -190,9 +235,10 @@ void EnsureVisible(HWND wnd, EditState& s) {
         s.scroll = 0;
         return;
     }
-    const std::vector<int> prefix = M(s).Prefix(s, s.text);
+    const Shown shown = ShownText(s);
+    const std::vector<int> prefix = M(s).Prefix(s, shown.text);
     const int width = ViewWidth(wnd);
-    const int x = prefix[static_cast<size_t>(s.caret)];
+    const int x = prefix[static_cast<size_t>(shown.caret)];
     if (x < s.scroll) s.scroll = std::max(0, x - width / 4);
     else if (x > s.scroll + width - 1) s.scroll = x - width + 1 + width / 4;
     s.scroll = std::clamp(s.scroll, 0, std::max(0, prefix.back() + 1 - width));
@@ -444,6 +490,47 @@ void Char(HWND wnd, WPARAM ch) {
     if (n > 0) Replace(wnd, std::string(out, static_cast<size_t>(n)));
 }
 
+// WM_COMPOSITION: the input method's composition as the control shows it, in its set (a
+// character Windows-1252 lacks as "?"), with the caret and the converted part kept on the
+// characters they mark.
+void TakeComposition(HWND wnd) {
+    EditState& s = States()[wnd];
+    int caret = 0, partStart = 0, partEnd = 0;
+    const int n = GetCompositionText(nullptr, 0, nullptr, nullptr, nullptr);
+    std::string utf8(static_cast<size_t>(n) + 1, '\0');
+    GetCompositionText(utf8.data(), n + 1, &caret, &partStart, &partEnd);
+    utf8.resize(static_cast<size_t>(n));
+    if (s.utf8) {
+        s.composition = utf8;
+        s.compositionCaret = caret;
+        s.partStart = partStart;
+        s.partEnd = partEnd;
+    } else {
+        std::string shown;
+        const auto mapped = [&](int at, int pos, int* out) {
+            if (pos == at) *out = static_cast<int>(shown.size());
+        };
+        s.compositionCaret = s.partStart = s.partEnd = 0;
+        LONG at = 0;
+        while (at < n) {
+            mapped(static_cast<int>(at), caret, &s.compositionCaret);
+            mapped(static_cast<int>(at), partStart, &s.partStart);
+            mapped(static_cast<int>(at), partEnd, &s.partEnd);
+            DWORD cp = 0;
+            const LONG len = NextCodePoint(utf8.data() + at, n - at, &cp, nullptr);
+            if (len <= 0) break;
+            const int byte = cp < 0x80 ? static_cast<int>(cp) : UnicodeToCp1252(cp);
+            shown += static_cast<char>(byte > 0 ? byte : '?');
+            at += len;
+        }
+        mapped(n, caret, &s.compositionCaret);
+        mapped(n, partStart, &s.partStart);
+        mapped(n, partEnd, &s.partEnd);
+        s.composition = std::move(shown);
+    }
+    Changed(wnd, s);
+}
+
 // WM_UNICHAR: a character past Windows-1252, taken by a control that holds UTF-8.
 void CodePointChar(HWND wnd, DWORD cp) {
     char out[4];
@@ -514,6 +601,7 @@ LRESULT CALLBACK EditProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             s.focused = false;
             s.caretOn = false;
             s.selecting = false;
+            s.composition.clear();
             KillTimer(wnd, CARET_TIMER);
             Redraw(wnd);
             Notify(wnd, EN_KILLFOCUS);
@@ -535,6 +623,9 @@ LRESULT CALLBACK EditProc(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_CHAR:
             Char(wnd, wParam);
+            return 0;
+        case WM_COMPOSITION:
+            TakeComposition(wnd);
             return 0;
         case WM_UNICHAR:
             if (!States()[wnd].utf8) return DefWindowProc(wnd, msg, wParam, lParam);

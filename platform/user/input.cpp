@@ -220,7 +220,7 @@ void RouteWheel(Window& top, const NativeEvent& e) {
     }
 }
 
-HWND KeyTarget() {
+HWND FocusTarget() {
     HWND target = GetFocus();
     if (!target) target = GetActiveWindow();
     Window* w = Find(target);
@@ -258,7 +258,7 @@ void RouteKey(const NativeEvent& e) {
         else if (charCode < 0 && alt && vk >= '0' && vk <= '9') charCode = static_cast<int>(vk);
         sSuppressText = charCode >= 0;
     }
-    const HWND target = KeyTarget();
+    const HWND target = FocusTarget();
     if (vk == VK_MENU) sAltPressSeen = down && target;
     if (!target) return;
     const UINT message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
@@ -267,7 +267,9 @@ void RouteKey(const NativeEvent& e) {
 }
 
 void RouteText(const NativeEvent& e) {
-    if (sSuppressText) {
+    // The character of a key-down that made one of its own (Alt+letter) comes again as text;
+    // an input method's commit is no key's, and always goes in.
+    if (sSuppressText && !e.keyless) {
         sSuppressText = false;
         return;
     }
@@ -279,7 +281,7 @@ void RouteText(const NativeEvent& e) {
         byte = CHAR_CODE_POINT | static_cast<int>(e.codePoint);
     }
     // The character belongs to the key-down before it when that is still queued.
-    for (auto it = sInput.rbegin(); it != sInput.rend(); ++it) {
+    for (auto it = sInput.rbegin(); !e.keyless && it != sInput.rend(); ++it) {
         if (it->kind != InputRecord::MESSAGE) continue;
         if (it->msg.message == WM_KEYDOWN || it->msg.message == WM_SYSKEYDOWN) {
             if (it->charCode < 0) {
@@ -289,7 +291,7 @@ void RouteText(const NativeEvent& e) {
             break;
         }
     }
-    if (const HWND target = KeyTarget()) {
+    if (const HWND target = FocusTarget()) {
         if (byte & CHAR_CODE_POINT) Enqueue(target, WM_UNICHAR, 0, byte & ~CHAR_CODE_POINT);
         else Enqueue(target, WM_CHAR, static_cast<WPARAM>(byte), 1);
         sInput.back().toFocus = true;
@@ -346,13 +348,21 @@ int ScanCode(unsigned vk) {
 
 std::deque<InputRecord>& InputQueue() { return sInput; }
 
+HWND KeyTarget() { return FocusTarget(); }
+
+void EnqueueInput(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    Enqueue(wnd, message, wParam, lParam);
+    sInput.back().toFocus = true;
+}
+
 void TargetFocus(InputRecord& record) {
     if (!record.toFocus) return;
-    if (const HWND target = KeyTarget()) record.msg.hwnd = target;
+    if (const HWND target = FocusTarget()) record.msg.hwnd = target;
 }
 
 void InputRetrieved(const InputRecord& record) {
     NoteRetrievedState(record.modifiers, record.buttons);
+    CompositionRetrieved(record.msg);
     bool* keys = sRetrievedKeyDown;
     const UINT m = record.msg.message;
     const unsigned vk = static_cast<unsigned>(record.msg.wParam) & 0xFF;
@@ -577,6 +587,9 @@ void HandleNative(const NativeEvent& e) {
             return;
         case NativeEvent::TEXT:
             RouteText(e);
+            return;
+        case NativeEvent::COMPOSITION:
+            RouteComposition(e);
             return;
         default:
             break;

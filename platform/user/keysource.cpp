@@ -63,7 +63,7 @@ bool TakeWindowKey(const NativeEvent& e) {
             sWindowKeyHeld[vk] = false;
             break;
         case NativeEvent::TEXT:
-            if (!sWindowKeyText) return false;
+            if (!sWindowKeyText || e.keyless) return false;
             sWindowKeyText = false;
             break;
         default:
@@ -86,8 +86,9 @@ bool TakeKey(const NativeEvent& e) {
         return true;
     }
     if (e.type == NativeEvent::TEXT) {
-        if (sAwaitedKey == 0) return true;
-        sAwaitedKey = 0;
+        // An input method's committed text is keystrokes of its own, one a character.
+        if (sAwaitedKey == 0 && !e.keyless) return true;
+        if (!e.keyless) sAwaitedKey = 0;
         const int byte = e.codePoint < 0x80 ? static_cast<int>(e.codePoint) : UnicodeToCp1252(e.codePoint);
         sKeys.push_back(byte > 0 ? byte : EXTENDED);
         return true;

@@ -155,6 +155,15 @@ inline bool IsAltGr(int modifiers) { return (modifiers & 6) == 6; }
 // Backspace 8, Escape 27, Ctrl+letter its control character (not with Alt, nor AltGr); -1
 // for any other key. The window's messages and a running command's key reads both use it.
 int KeyDownCharacter(unsigned virtualKey, int modifiers);
+// The window that keyboard input goes to now (the focus, else the active window); 0 when
+// none takes input.
+HWND KeyTarget();
+// Queues a message of keyboard input for the focus as it will be when retrieved.
+void EnqueueInput(HWND wnd, UINT message, WPARAM wParam, LPARAM lParam);
+// An input method's composition (composition.cpp): queued as WM_COMPOSITION for the focus,
+// and current once the program retrieves that message.
+void RouteComposition(const NativeEvent& event);
+void CompositionRetrieved(const MSG& msg);
 // The input state forgets a window (capture, press target).
 void InputForget(HWND wnd);
 // A file dropped on `top`: WM_DROPFILES when the window accepts files (dropfiles.cpp).

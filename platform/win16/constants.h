@@ -37,6 +37,8 @@ constexpr UINT WM_SYSCHAR = 0x0106;
 // Beyond the 16-bit platform: a typed character past Windows-1252, its code point in lParam
 // (platform/win16/utf8.h).
 constexpr UINT WM_UNICHAR = 0x0109;
+// Beyond the 16-bit platform: the text an input method composes changed (platform/win16/utf8.h).
+constexpr UINT WM_COMPOSITION = 0x0390;
 constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_SYSCOMMAND = 0x0112;

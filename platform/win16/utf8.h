@@ -18,6 +18,19 @@
 // UTF-8: it takes both messages, WM_CHAR's byte as the Windows-1252 character it stands for,
 // moves and deletes by character, and uses CF_UTF8TEXT on the clipboard.
 //
+// Input methods (the text typed in several keys and chosen before it is committed): while the
+// user composes, the focus window gets WM_COMPOSITION, in order with the keys and characters
+// around it, each time the composed text changes; GetCompositionText gives that text as of the
+// WM_COMPOSITION retrieved last. The text travels apart from the message, in UTF-8 whatever
+// set the window holds (a message carries no string of any length, and a posted pointer
+// would outlive its text). An empty text ends the composition: it was cancelled, or committed,
+// and then the committed characters follow as typed ones do (WM_CHAR, WM_UNICHAR), with no
+// key messages of their own. Keys the input method takes come as nothing at all. DefWindowProc
+// ignores WM_COMPOSITION. A window that shows a caret says where with SetCompositionPlace, so
+// that the input method's list of candidates opens beside it. The edit control draws the
+// composed text at its caret, underlined, without making it part of its text (in the set the
+// control holds: a character of Windows-1252 lacks shows as "?").
+//
 // Callers that map columns to text ask the font (GetCharCells) and never count bytes as cells.
 // In fonts of the other sets every byte is one character of one cell (a TAB included).
 #pragma once
@@ -40,3 +53,13 @@ int EncodeCodePoint(DWORD codePoint, char* out);
 // (upper or title case), for every script.
 DWORD LowerCodePoint(DWORD codePoint);
 BOOL IsUpperCodePoint(DWORD codePoint);
+
+// The text an input method composes, as of the WM_COMPOSITION retrieved last: its UTF-8 in
+// `out` (at most size - 1 bytes and a zero, cut at a whole character); its length in bytes,
+// 0 when nothing is being composed. Through `caret` (may be null) the byte at which the
+// composition's caret stands, and through `partStart` and `partEnd` (may be null) the bytes of
+// the part the input method works on (the clause being converted; empty when it marks none).
+int GetCompositionText(LPSTR out, int size, int* caret, int* partStart, int* partEnd);
+// The caret of `wnd` stands in `caret` (client coordinates): the input method's candidates
+// open beside it while `wnd` has the focus.
+void SetCompositionPlace(HWND wnd, const RECT* caret);
