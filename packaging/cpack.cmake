@@ -31,7 +31,7 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # libdecor's plugin: the title bar on Wayland compositors that leave decorations to the program.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-    "fonts-terminus-otb, fonts-urw-base35, fonts-droid-fallback, fonts-symbola, libdecor-0-plugin-1-cairo")
+    "fonts-terminus-otb, fonts-urw-base35, fonts-droid-fallback, fonts-alee, fonts-symbola, libdecor-0-plugin-1-cairo")
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS OFF)
 
 include(CPack)

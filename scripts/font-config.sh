@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Writes a fontconfig configuration that sees only the fonts scripts/install-deps.sh installs
-# (Terminus, the URW base 35 faces and the CJK and symbol fallback faces), so that tests run against nothing else a machine has.
+# (Terminus, the URW base 35 faces and the CJK, Hangul and symbol fallback faces), so that tests run against nothing else a machine has.
 #   usage: scripts/font-config.sh <folder> [--no-terminus]
 # Prints the path of the fonts.conf it wrote; point FONTCONFIG_FILE at it. The cache lives in
 # <folder>/cache. The system's rule files are kept, except those that add font folders or pull
@@ -12,7 +12,7 @@ terminus=yes
 mkdir -p "$out/cache"
 out=$(cd "$out" && pwd)
 dirs=()
-for package in fonts-urw-base35 fonts-terminus-otb fonts-droid-fallback fonts-symbola; do
+for package in fonts-urw-base35 fonts-terminus-otb fonts-droid-fallback fonts-alee fonts-symbola; do
     [[ $package == fonts-terminus-otb && $terminus == no ]] && continue
     while read -r file; do
         case $file in /usr/share/fonts/*.otf | /usr/share/fonts/*.otb | /usr/share/fonts/*.t1 | \

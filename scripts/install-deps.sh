@@ -2,12 +2,12 @@
 # Installs the Debian packages the project needs that are not installed yet.
 # Usage: scripts/install-deps.sh [--tests]
 set -euo pipefail
-# fonts-droid-fallback (CJK) and fonts-symbola (symbols, monochrome emoji) supply what Terminus
-# lacks in the UTF-8 display; utf8proc gives the cell widths and case folding of UTF-8 text.
+# fonts-droid-fallback (Chinese, Japanese), fonts-alee (Hangul, 0.2 MB) and fonts-symbola
+# (symbols, monochrome emoji) supply what Terminus lacks in the UTF-8 display; utf8proc gives the cell widths and case folding of UTF-8 text.
 # libdecor's plugin draws the window's title bar on Wayland compositors that draw none.
 packages=(cmake g++ make pkg-config libsdl2-dev libfreetype-dev libfontconfig-dev libx11-dev libwayland-dev zlib1g-dev
           libdecor-0-plugin-1-cairo
-          libutf8proc-dev fonts-terminus-otb fonts-urw-base35 fonts-droid-fallback fonts-symbola)
+          libutf8proc-dev fonts-terminus-otb fonts-urw-base35 fonts-droid-fallback fonts-alee fonts-symbola)
 if [[ "${1:-}" == "--tests" ]]; then
   # clang and its sanitizer runtimes (libFuzzer among them) build the fuzz targets; weston and
   # wl-clipboard run the window under a Wayland compositor; devscripts has hardening-check;

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Display > UTF-8 Text in the real vork window under Xvfb with the sdl back end, seeing only the
 # fonts scripts/install-deps.sh installs: a file of German, Greek, Russian, Chinese, Japanese,
-# emoji and box-drawing lines drawn (screenshots), a wide character copied whole and a byte
+# emoji, box-drawing and Korean lines drawn (screenshots), a wide character copied whole and a byte
 # that is not UTF-8 copied as its ANSI character (read back with xclip), a command line typed
 # with CJK characters that opens the file so named, and the mode kept in win.ini for the next
 # start. Screenshots stay in <build-dir>/e2e-shots/vork_utf8/.
@@ -19,7 +19,7 @@ fi
 start_inner "$@"
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 cd "$work"
-# Only the installed fonts (Terminus, URW, the CJK and symbol fallback faces).
+# Only the installed fonts (Terminus, URW, the CJK, Hangul and symbol fallback faces).
 FONTCONFIG_FILE=$("$source_dir/scripts/font-config.sh" "$work/fonts") || fail "no font configuration"
 export FONTCONFIG_FILE
 fc-cache >/dev/null 2>&1
@@ -34,6 +34,7 @@ fc-cache >/dev/null 2>&1
     printf '\342\224\214\342\224\200\342\224\200\342\224\220 \342\225\224\342\225\220\342\225\227\n'
     printf '\342\224\224\342\224\200\342\224\200\342\224\230 \342\225\232\342\225\220\342\225\235\n'
     printf 'Latin-1: M\374nchen\n'
+    printf '\354\225\210\353\205\225\355\225\230\354\204\270\354\232\224, \354\204\270\352\263\204\n'
 } >scripts.txt
 printf '\343\201\223\343\202\223\343\201\253\343\201\241\343\201\257\n' >"日本語.txt"
 
