@@ -185,6 +185,41 @@ TEST_F(Utf8ModeTest, FindIgnoresCaseInEveryScriptUnlessTheTextHasACapital) {
     EXPECT_EQ(m.line, first);
 }
 
+// Hangul typed with an input method, as SDL reports what ibus sends: each syllable composed at
+// the caret, outside the line, until it is committed; the line then runs.
+TEST_F(Utf8ModeTest, ANameComposedWithAnInputMethodRuns) {
+    File("\xED\x95\x9C\xEA\xB8\x80.txt", "ok\n");  // 한글.txt
+    Open();
+    Choose(kDisplayMenu, kUtf8Item);
+    SetFocus(consoleWindow().sEditWnd);
+    SetWindowText(consoleWindow().sEditWnd, "");
+    const std::string typed = "type " + folder_ + "/";
+    headless::TypeText(typed.c_str());
+    const struct {
+        std::vector<const char*> steps;
+        const char* committed;
+    } syllables[] = {
+        {{"\xE3\x85\x8E", "\xED\x95\x98", "\xED\x95\x9C"}, "\xED\x95\x9C"},  // ㅎ 하 한
+        {{"\xE3\x84\xB1", "\xEA\xB7\xB8", "\xEA\xB8\x80"}, "\xEA\xB8\x80"},  // ㄱ 그 글
+    };
+    std::string line = typed;
+    for (const auto& syllable : syllables) {
+        for (const char* step : syllable.steps) {
+            headless::Compose(step, 0, 1);
+            Pump();
+            EXPECT_EQ(EditText(), line);
+        }
+        headless::Compose("", 0, -1);
+        headless::TypeUtf8(syllable.committed);
+        Pump();
+        line += syllable.committed;
+        EXPECT_EQ(EditText(), line);
+    }
+    headless::TypeText(".txt");
+    Key(VK_RETURN, headless::MOD_NONE, '\r');
+    EXPECT_GE(RowOf("ok"), 0);
+}
+
 TEST_F(Utf8ModeTest, ALineTypedInAnyScriptRunsAndOpensTheFileSoNamed) {
     File("\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.txt", "\xE3\x81\x93\xE3\x82\x93\xE3\x81\xAB\xE3\x81\xA1\xE3\x81\xAF\n");  // こんにちは
     Open();
