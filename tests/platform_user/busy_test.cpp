@@ -62,6 +62,13 @@ TEST_F(BusyTest, EveryKeyIsOneKeystrokeAndModifiersAloneAreNone) {
         headless::KeyPress(c.vk, c.mods, c.text);
         EXPECT_EQ(PagerReads(keys), c.read) << c.vk;
     }
+    // What an input method composes is no keystroke; what it commits is one a character (after
+    // an Enter too), a character past Windows-1252 as one without a character.
+    headless::Compose("\xED\x95\x9C", 0, 1);
+    EXPECT_EQ(PagerReads(keys), std::vector<int>{});
+    headless::KeyPress(VK_RETURN);
+    headless::TypeUtf8("q\xC3\xA9\xED\x95\x9C");  // q é 한
+    EXPECT_EQ(PagerReads(keys), (std::vector<int>{13, 'q', 0xE9, 0}));
     // A reader that asks for the rest of a key without a character gets its scan code.
     headless::KeyPress(VK_DOWN);
     ASSERT_TRUE(keys->kbhit());
