@@ -24,8 +24,6 @@ struct NativeEvent {
         KEY_DOWN,   // `virtualKey` with `modifiers`
         KEY_UP,
         TEXT,       // `codePoint` typed (after the KEY_DOWN that produced it, unless `keyless`)
-        COMPOSITION,  // an input method's text being composed, in `text` (UTF-8; empty: none
-                      // any more), with `editStart` and `editLength` (below)
         CLOSE,      // the user asked to close the window
         RESIZED,    // new composed size `width` x `height`
         MINIMIZED,
@@ -37,6 +35,8 @@ struct NativeEvent {
         WAKE,       // nothing happened; the wait was interrupted on purpose
         DROP_FILE,  // a file was dropped on the window: its host path in `text` (UTF-8)
         DESTROYED,  // the native window went away without being asked (another client)
+        COMPOSITION,  // an input method's text being composed, in `text` (UTF-8; empty: none
+                      // any more), with `editStart` and `editLength` (below)
     };
     Type type = NONE;
     int window = 0;  // native window id

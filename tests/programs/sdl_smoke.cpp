@@ -27,7 +27,7 @@ using Clock = std::chrono::steady_clock;
 const char* const kTypeNames[] = {
     "NONE",   "MOUSE_MOVE", "MOUSE_DOWN", "MOUSE_UP",  "WHEEL",     "KEY_DOWN",     "KEY_UP",
     "TEXT",   "CLOSE",      "RESIZED",    "MINIMIZED", "MAXIMIZED", "RESTORED",     "EXPOSED",
-    "FOCUS_GAINED", "FOCUS_LOST", "WAKE",
+    "FOCUS_GAINED", "FOCUS_LOST", "WAKE", "DROP_FILE", "DESTROYED", "COMPOSITION",
 };
 
 constexpr uint32_t kBackground = 0x2040C0;
@@ -59,7 +59,7 @@ void pattern(plat::Surface* s, int width, int height) {
 }
 
 void printEvent(const plat::NativeEvent& e) {
-    const char* name = e.type >= 0 && e.type <= plat::NativeEvent::WAKE ? kTypeNames[e.type] : "?";
+    const char* name = e.type >= 0 && e.type <= plat::NativeEvent::COMPOSITION ? kTypeNames[e.type] : "?";
     std::printf("event %s win=%d", name, e.window);
     switch (e.type) {
         case plat::NativeEvent::MOUSE_MOVE:
@@ -75,7 +75,10 @@ void printEvent(const plat::NativeEvent& e) {
             std::printf(" vk=0x%02X mods=%d", e.virtualKey, e.modifiers);
             break;
         case plat::NativeEvent::TEXT:
-            std::printf(" cp=U+%04X", static_cast<unsigned>(e.codePoint));
+            std::printf(" cp=U+%04X%s", static_cast<unsigned>(e.codePoint), e.keyless ? " keyless" : "");
+            break;
+        case plat::NativeEvent::COMPOSITION:
+            std::printf(" text='%s' start=%d length=%d", e.text.c_str(), e.editStart, e.editLength);
             break;
         case plat::NativeEvent::RESIZED:
             std::printf(" size=%dx%d", e.width, e.height);
