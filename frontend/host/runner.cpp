@@ -42,6 +42,7 @@ bool sViewMoved = false;
 // Shows the end of the output again, with the text cursor after its last character.
 void ShowOutputEnd() {
     sViewMoved = false;
+    ViewShowEnd(TRUE);
     ViewRepaintPane();
     ViewRedrawSelection();
 }

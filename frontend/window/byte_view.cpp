@@ -357,7 +357,8 @@ void ByteViewRunStarts() {
 }
 
 void UpdateViewBytesItem() {
-    const bool ran = tessarin::lastComparison().serial != 0;
+    // Grayed before a comparison has run, and while a command runs (its output is being drawn).
+    const bool ran = tessarin::lastComparison().serial != 0 && sOutput.busy != 0;
     EnableMenuItem(consoleWindow().sEditMenu, IDM_VIEWBYTES, (ran ? MF_ENABLED : MF_GRAYED | MF_DISABLED) | MF_BYCOMMAND);
 }
 

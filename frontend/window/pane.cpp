@@ -105,6 +105,13 @@ uint32_t VisibleLines() { return LineHeight() ? UsableHeight() / LineHeight() : 
 
 bool SelectionMarked() { return selection().markLastX != -1; }
 
+// The view shows the last page, as it was last placed: its top at (or past) the last page's
+// top as that was worked out before any change of size or lines since.
+bool ViewAtEnd() {
+    if (pane().topLine != pane().maxTopLine) return pane().topLine > pane().maxTopLine;
+    return !Wrapped() || pane().topRow >= pane().maxTopRow;
+}
+
 // The pane's last row shows the last stored line (or the lines all fit), with the metrics the
 // text window has now.
 bool LastLineInView() {
@@ -391,15 +398,17 @@ void RepaintPane() {
     }
     NoteWrapWidth();
     if (sOutput.count == 0) return;
+    // While a command is still writing (it waits for a key) the view follows the end of its
+    // output, so that the cursor ends where the command's next text goes; a view the user
+    // scrolled or found away from the end stays where it is.
+    const bool followEnd = sOutput.busy == 0 && ViewAtEnd();
     BlankPane();
     if (Wrapped()) {
         if (pane().topLine >= sOutput.count) pane().topLine = sOutput.count - 1;
         pane().topRow = std::min(pane().topRow, LineRows(pane().topLine) - 1);
     }
     UpdateMaxTopLine();
-    // A paint while a command is still writing (it waits for a key) shows the end of its
-    // output, so that the cursor ends where the command's next text goes.
-    if (sOutput.busy == 0) SetTopLine(pane().maxTopLine);
+    if (followEnd) SetTopLine(pane().maxTopLine);
     PrintVisibleLines();
     if (Wrapped())
         SetTopRow(pane().topLine, pane().topRow);

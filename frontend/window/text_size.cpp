@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "console/console.h"
+#include "frontend/host/linestore.h"
 #include "frontend/host/state.h"
 #include "frontend/window/pane.h"
 #include "frontend/window/pane_text_height.h"
@@ -78,9 +79,10 @@ void Apply(int height) {
     const int oldWidth = sStdoutWindow.charWidth, oldHeight = sStdoutWindow.lineHeight;
     const uint32_t top = pane().topLine;
     // The fonts anew at the new size, the rows and columns recomputed, the pane redrawn from
-    // the same first line (a relayout would follow the end of the output).
+    // the same first line (a relayout would follow the end of the output). While a command is
+    // still writing (it waits for a key) a view of the end follows it, as a relayout's does.
     SetUpPane(TRUE);
-    if (pane().topLine != top) {
+    if (pane().topLine != top && sOutput.busy != 0) {
         UpdateMaxTopLine();
         SetTopLine(std::min(top, pane().maxTopLine));
         RepaintPane();
@@ -111,6 +113,14 @@ LRESULT TextSizeCommand(WORD id) {
     return 0;
 }
 
+WORD TextSizeKeyItem(unsigned virtualKey, int modifiers) {
+    if ((modifiers & 6) != 2) return 0;  // Ctrl, without Alt
+    if (virtualKey == VK_OEM_PLUS || virtualKey == VK_ADD) return IDM_TEXTLARGER;
+    if (virtualKey == VK_OEM_MINUS || virtualKey == VK_SUBTRACT) return IDM_TEXTSMALLER;
+    if (virtualKey == '0' || virtualKey == VK_NUMPAD0) return IDM_TEXTNORMAL;
+    return 0;
+}
+
 BOOL TextSizeKey(UINT message, WPARAM wParam) {
     if (message == WM_CHAR) {
         if (!sSwallowChar) return FALSE;
@@ -119,11 +129,8 @@ BOOL TextSizeKey(UINT message, WPARAM wParam) {
     }
     if (message != WM_KEYDOWN) return FALSE;
     sSwallowChar = false;
-    if (GetKeyState(VK_CONTROL) >= 0 || GetKeyState(VK_MENU) < 0) return FALSE;
-    WORD id = 0;
-    if (wParam == VK_OEM_PLUS || wParam == VK_ADD) id = IDM_TEXTLARGER;
-    else if (wParam == VK_OEM_MINUS || wParam == VK_SUBTRACT) id = IDM_TEXTSMALLER;
-    else if (wParam == '0' || wParam == VK_NUMPAD0) id = IDM_TEXTNORMAL;
+    const int modifiers = (GetKeyState(VK_CONTROL) < 0 ? 2 : 0) | (GetKeyState(VK_MENU) < 0 ? 4 : 0);
+    const WORD id = TextSizeKeyItem(static_cast<unsigned>(wParam), modifiers);
     if (!id) return FALSE;
     sSwallowChar = true;
     TextSizeCommand(id);

@@ -19,3 +19,5 @@ LRESULT TextSizeCommand(WORD id);
 // The keys in the command line and the prompt line: a key-down of Ctrl+plus, Ctrl+equal,
 // Ctrl+minus or Ctrl+0 (the keypad's too) acts and is used, and so is the character it types.
 BOOL TextSizeKey(UINT message, WPARAM wParam);
+// The item a key-down with `modifiers` (1 Shift, 2 Ctrl, 4 Alt) stands for; 0 for none.
+WORD TextSizeKeyItem(unsigned virtualKey, int modifiers);

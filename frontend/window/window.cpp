@@ -27,6 +27,7 @@
 #include "frontend/window/save.h"
 #include "frontend/window/selection.h"
 #include "frontend/window/text_size.h"
+#include "frontend/window/window_keys.h"
 #include "frontend/window/pane_text_height.h"
 #include "frontend/host/state.h"
 #include "frontend/host/fatal.h"
@@ -276,8 +277,8 @@ BOOL CreateMainWindow(HINSTANCE instance, int showCommand) {
     consoleWindow().sInstance = instance;
     if (hostRun().VORKFrontEndVersion != 0) return TRUE;
     SetPromptKeys(PromptWindowKey);
-    // While a command waits for a key ("-- more --") the pane's keys and the mouse do their job.
-    plat::SetWaitingWindowKeys(IsPaneKey);
+    // While a command waits for a key ("-- more --") the window's keys and the mouse do their job.
+    plat::SetWaitingWindowKeys(IsWindowKeyWhileRunning);
     // The text size kept in win.ini is read anew for each main window.
     ForgetTextSize();
     BuildMenus();
@@ -433,28 +434,18 @@ BOOL PromptWindowKey(UINT message, WPARAM wParam) {
 }
 
 BOOL FindSaveKey(WPARAM virtualKey) {
-    const bool ctrl = GetKeyState(VK_CONTROL) < 0;
-    const bool shift = GetKeyState(VK_SHIFT) < 0;
-    const bool alt = GetKeyState(VK_MENU) < 0;
-    if (alt) return FALSE;
-    if (virtualKey == VK_F4 && !ctrl && !shift) {
+    const int modifiers = (GetKeyState(VK_SHIFT) < 0 ? 1 : 0) | (GetKeyState(VK_CONTROL) < 0 ? 2 : 0) |
+                          (GetKeyState(VK_MENU) < 0 ? 4 : 0);
+    const FindSaveAction action = FindSaveKeyAction(static_cast<unsigned>(virtualKey), modifiers);
+    if (action == VIEW_BYTES_KEY) {
         ViewBytesCommand();
         return TRUE;
     }
-    if (ByteViewShown()) return FALSE;  // its own keys
-    if (virtualKey == VK_F3 && !ctrl) {
-        FindNext(shift ? FALSE : TRUE);
-        return TRUE;
-    }
-    if (ctrl && !shift && virtualKey == 'F') {
-        FindCommand();
-        return TRUE;
-    }
-    if (ctrl && !shift && virtualKey == 'S') {
-        SaveCommand();
-        return TRUE;
-    }
-    return FALSE;
+    if (action == FIND_SAVE_NONE || ByteViewShown()) return FALSE;  // the byte view has its own keys
+    if (action == FIND_NEXT_KEY || action == FIND_PREVIOUS_KEY) FindNext(action == FIND_NEXT_KEY ? TRUE : FALSE);
+    else if (action == FIND_KEY) FindCommand();
+    else SaveCommand();
+    return TRUE;
 }
 
 namespace {

@@ -448,18 +448,40 @@ bool ForClientArea(const NativeEvent& e) {
     return top && HitTest(*top, e.x, e.y).part == nc::PART_CLIENT;
 }
 
+// True for a mouse event that the menu takes while a command waits: any while menu mode is on,
+// else a press on a menu bar, or any event while a press that began on one is held.
+bool ForMenu(const NativeEvent& e) {
+    if (const auto tracking = nc::CurrentHooks().menuTracking; tracking && tracking()) return true;
+    if (sButtons != 0 && Find(sPressWnd)) return sPressPart == nc::PART_MENUBAR;
+    Window* top = FindByNative(e.window);
+    return top && HitTest(*top, e.x, e.y).part == nc::PART_MENUBAR;
+}
+
 // Handles the input records from position `from` on at once, as the message loop would: the
-// windows' own keys and the mouse while a command waits for a key.
+// windows' own keys and the mouse while a command waits for a key. The menu's filter sees the
+// keys and presses first (an open menu takes the keys), the bars take their own clicks, and a
+// key-down that reaches its window brings the character it types.
 void DispatchRecordsFrom(std::size_t from) {
     while (sInput.size() > from) {
         InputRecord rec = sInput[from];
         sInput.erase(sInput.begin() + static_cast<std::ptrdiff_t>(from));
-        if (rec.kind != InputRecord::MESSAGE) continue;
+        const nc::Hooks& hooks = nc::CurrentHooks();
+        if (rec.kind != InputRecord::MESSAGE) {
+            InputRetrieved(rec);
+            if (rec.part == nc::PART_MENUBAR && hooks.menuBarMouse)
+                hooks.menuBarMouse(rec.msg.hwnd, rec.msg.message, rec.x, rec.y, rec.msg.wParam);
+            else if (rec.part == nc::PART_VSCROLL && hooks.scrollBarMouse)
+                hooks.scrollBarMouse(rec.msg.hwnd, rec.msg.message, rec.x, rec.y, rec.msg.wParam);
+            continue;
+        }
         TargetFocus(rec);
         if (!Find(rec.msg.hwnd)) continue;
         InputRetrieved(rec);
-        DispatchMessage(&rec.msg);
         const UINT m = rec.msg.message;
+        const bool key = m >= WM_KEYDOWN && m <= WM_SYSCHAR;
+        const bool press = m == WM_LBUTTONDOWN || m == WM_RBUTTONDOWN || m == WM_MBUTTONDOWN;
+        if ((key || press) && hooks.keyFilter && hooks.keyFilter(rec.msg)) continue;
+        DispatchMessage(&rec.msg);
         if ((m == WM_KEYDOWN || m == WM_SYSKEYDOWN) && rec.charCode >= 0 && !(rec.charCode & CHAR_CODE_POINT) &&
             Find(rec.msg.hwnd)) {
             MSG ch = rec.msg;
@@ -488,6 +510,9 @@ bool PaintInvalid() {
 bool ServeWhileBusy(bool waiting) {
     EnsureStarted();
     PollNative();
+    // What the windows' own input posts meanwhile (a menu's command) is handled before the
+    // command reads on.
+    const std::size_t posted = PostedCount();
     bool scrolled = false;
     // What is not for the windows now waits in the backlog in its order. The bar takes its
     // gestures only while no press that waits (a click in a client area) lacks its release.
@@ -517,8 +542,9 @@ bool ServeWhileBusy(bool waiting) {
             case NativeEvent::MOUSE_MOVE:
             case NativeEvent::MOUSE_DOWN:
             case NativeEvent::MOUSE_UP:
-                // While a command waits for a key the client areas take the mouse too.
-                clientMouse = waitingPresses == 0 && waiting && WindowsTakeInputWhileWaiting() && ForClientArea(e);
+                // While a command waits for a key the client areas and the menus take the mouse too.
+                clientMouse = waitingPresses == 0 && waiting && WindowsTakeInputWhileWaiting() &&
+                              (ForMenu(e) || ForClientArea(e));
                 take = waitingPresses == 0 && (clientMouse || ForScrollBar(e));
                 if (!take && e.type == NativeEvent::MOUSE_DOWN) ++waitingPresses;
                 if (!take && e.type == NativeEvent::MOUSE_UP && waitingPresses > 0) --waitingPresses;
@@ -549,6 +575,7 @@ bool ServeWhileBusy(bool waiting) {
             DispatchRecordsFrom(from);
             scrolled = true;
         }
+        if (DispatchPostedFrom(posted)) scrolled = true;
     }
     // The scroll messages these made (and any queued before): the bar's gestures and the wheel.
     for (auto it = sInput.begin(); it != sInput.end();) {

@@ -11,6 +11,7 @@
 
 #include "platform/internal/bridge.h"
 #include "platform/remote/remote.h"
+#include "platform/user/nonclient.h"
 #include "platform/rtl.h"
 #include "platform/user/user_internal.h"
 #include "platform/win16/user.h"
@@ -46,6 +47,41 @@ bool (*sWindowKeys)(unsigned virtualKey, int modifiers) = nullptr;
 std::deque<NativeEvent> sWindowKeyEvents;
 bool sWindowKeyHeld[256] = {};
 bool sWindowKeyText = false;  // the character of the window's key-down may follow
+bool sCloseKeyHeld = false;    // Alt+F4 was taken as a close; its release is taken too
+
+// The top-level window that the keys go to: the focus window's.
+Window* KeyTopLevel() {
+    Window* focus = Find(GetFocus());
+    if (!focus) focus = Find(GetActiveWindow());
+    return focus ? TopLevel(focus) : nullptr;
+}
+
+// Whether a key-down is the windows' while the command reads: the menu's keys, and the keys
+// the program names as its windows' own.
+bool IsWindowKeyDown(const NativeEvent& e, unsigned vk) {
+    if (!sWindowKeys) return false;
+    const nc::Hooks& hooks = nc::CurrentHooks();
+    if (Window* top = KeyTopLevel(); top && hooks.menuTakesKey && hooks.menuTakesKey(top->handle, vk, e.modifiers))
+        return true;
+    if (IsModifier(vk)) return false;
+    return sWindowKeys(vk, e.modifiers);
+}
+
+// Alt+F4 while the command reads asks to close the window, as its close button does: the
+// close waits in the backlog, stops a run that can be stopped and closes the window after it.
+bool TakeCloseKey(const NativeEvent& e, unsigned vk) {
+    if (!sWindowKeys || vk != VK_F1 + 3 || (e.modifiers & 7) != 4) return false;
+    Window* top = KeyTopLevel();
+    if (!top || !top->nativeId) return false;
+    NativeEvent close;
+    close.type = NativeEvent::CLOSE;
+    close.window = top->nativeId;
+    NoteStop(close);
+    NativeBacklog().push_back(close);
+    sCloseKeyHeld = true;  // its release goes with it
+    if (const auto elsewhere = nc::CurrentHooks().keyElsewhere) elsewhere();
+    return true;
+}
 
 // A key event while the command reads, live from the display: the windows' own keys (and the
 // character and release that go with them) go to them; false for the others.
@@ -54,11 +90,22 @@ bool TakeWindowKey(const NativeEvent& e) {
     switch (e.type) {
         case NativeEvent::KEY_DOWN:
             sWindowKeyText = false;
-            if (!sWindowKeys || IsModifier(vk) || !sWindowKeys(vk, e.modifiers)) return false;
+            if (TakeCloseKey(e, vk)) return true;
+            if (!IsWindowKeyDown(e, vk)) {
+                sWindowKeyHeld[vk] = false;
+                // The command's key: an Alt held for it opens no menu at its release.
+                if (!IsModifier(vk))
+                    if (const auto elsewhere = nc::CurrentHooks().keyElsewhere) elsewhere();
+                return false;
+            }
             sWindowKeyHeld[vk] = true;
             sWindowKeyText = true;
             break;
         case NativeEvent::KEY_UP:
+            if (vk == VK_F1 + 3 && sCloseKeyHeld) {
+                sCloseKeyHeld = false;
+                return true;
+            }
             if (!sWindowKeyHeld[vk]) return false;
             sWindowKeyHeld[vk] = false;
             break;

@@ -26,6 +26,9 @@ void InstallExtensions() {
     h.menuKey = menu::MenuKey;
     h.keyFilter = menu::KeyFilter;
     h.overlayMouse = menu::OverlayMouse;
+    h.menuTakesKey = menu::TakesKeyWhileCommandReads;
+    h.menuTracking = menu::Tracking;
+    h.keyElsewhere = menu::KeyElsewhere;
     h.drawOverlay = menu::DrawOverlay;
     h.nativeInputOwner = menu::PopupWindowOwner;
     h.deactivated = menu::EndMenuMode;

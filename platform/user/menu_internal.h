@@ -53,6 +53,11 @@ void EndMenuMode(HWND wnd);
 void MenuGone(HMENU menu);
 // True while menu mode is on.
 bool Tracking();
+// While a console command reads keys: whether a key-down is the menu's (menu mode is on, or it
+// is Alt, F10 or Alt with the mnemonic of one of the bar items of `topLevel`).
+bool TakesKeyWhileCommandReads(HWND topLevel, unsigned virtualKey, int modifiers);
+// A key-down went to the command, not to the windows: the Alt held for it is no menu key.
+void KeyElsewhere();
 // Where a bar item and an item of the open popup lie, in the window's coordinates (the
 // composed image's, for a top-level window); false when there is no such item.
 bool BarItemBounds(HWND wnd, int index, RECT* rect);

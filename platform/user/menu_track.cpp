@@ -391,6 +391,21 @@ void DrawPopup(Surface& image, const Menu& popup, const RECT& r) {
 
 bool Tracking() { return sMode.owner != 0; }
 
+bool TakesKeyWhileCommandReads(HWND topLevel, unsigned virtualKey, int modifiers) {
+    if (sMode.owner) return true;
+    const Menu* bar = Find(nc::WindowMenu(topLevel));
+    if (!bar || bar->items.empty() || user::IsAltGr(modifiers)) return false;
+    if (virtualKey == VK_MENU || virtualKey == VK_F10) return true;
+    if (!(modifiers & 4)) return false;
+    const bool letter = (virtualKey >= 'A' && virtualKey <= 'Z') || (virtualKey >= '0' && virtualKey <= '9');
+    if (!letter) return false;
+    for (const Item& it : bar->items)
+        if (!it.separator() && MnemonicOf(it.text) == static_cast<int>(virtualKey)) return true;
+    return false;
+}
+
+void KeyElsewhere() { sAltArmed = false; }
+
 bool BarItemBounds(HWND wnd, int index, RECT* rect) {
     *rect = BarItemRect(wnd, index);
     return rect->right > rect->left;

@@ -56,6 +56,14 @@ struct Hooks {
     // input its mouse events are, and where the native window's top-left pixel lies in that
     // window's composed image. False: the event is for nothing.
     bool (*nativeInputOwner)(int nativeId, HWND* topLevel, int* dx, int* dy) = nullptr;
+    // While a console command reads keys the windows keep those that mean something to them.
+    // menuTakesKey: whether the menu takes this key-down of `topLevel` (every key while menu
+    // mode is on; else Alt, F10 and Alt with the mnemonic of a bar item). menuTracking: whether
+    // menu mode is on (the menu then takes the pointer too). keyElsewhere: a key-down went to the
+    // command instead, so a lone Alt's release after it is no menu key.
+    bool (*menuTakesKey)(HWND topLevel, unsigned virtualKey, int modifiers) = nullptr;
+    bool (*menuTracking)() = nullptr;
+    void (*keyElsewhere)() = nullptr;
     // A top-level window lost the focus to another program's window (open menus close).
     void (*deactivated)(HWND topLevel) = nullptr;
     // A window is being destroyed (after WM_DESTROY): drop per-window state kept for it.

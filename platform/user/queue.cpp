@@ -153,6 +153,25 @@ bool Fetch(MSG* out, HWND filter, UINT first, UINT last, bool remove, bool wait)
 
 }  // namespace
 
+std::size_t PostedCount() { return sPosted.size(); }
+
+bool DispatchPostedFrom(std::size_t from) {
+    bool any = false;
+    while (from < sPosted.size()) {
+        const MSG m = sPosted[from];
+        // A close waits for the loop after the run.
+        if (m.message == WM_CLOSE) {
+            ++from;
+            continue;
+        }
+        sPosted.erase(sPosted.begin() + static_cast<std::ptrdiff_t>(from));
+        sMessageTime = m.time;
+        DispatchMessage(&m);
+        any = true;
+    }
+    return any;
+}
+
 void QueueForget(HWND wnd) {
     for (auto it = sPosted.begin(); it != sPosted.end();)
         it = it->hwnd == wnd ? sPosted.erase(it) : it + 1;

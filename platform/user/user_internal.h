@@ -146,6 +146,11 @@ std::deque<NativeEvent>& NativeBacklog();
 // Key events that are the windows' own while a command waits for a key (keysource.cpp), and
 // whether the windows take the mouse meanwhile: handled by ServeWhileBusy when it serves a wait.
 std::deque<NativeEvent>& WaitingWindowKeys();
+// The number of messages posted and not yet retrieved; DispatchPostedFrom handles those from
+// position `from` on (what the windows' own input posted while a command waits: a menu's
+// command), in order, and leaves a WM_CLOSE for the loop after the run. True when it handled any.
+std::size_t PostedCount();
+bool DispatchPostedFrom(std::size_t from);
 bool WindowsTakeInputWhileWaiting();
 // The PC scan code of a virtual key (0 when it has none).
 int ScanCode(unsigned virtualKey);
