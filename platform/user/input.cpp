@@ -570,6 +570,11 @@ bool ServeWhileBusy(bool waiting) {
         while (!keys.empty()) {
             const NativeEvent e = keys.front();
             keys.pop_front();
+            if (e.type == NativeEvent::NONE) {
+                // A key-down that went to the command in this place.
+                if (const auto elsewhere = nc::CurrentHooks().keyElsewhere) elsewhere();
+                continue;
+            }
             const std::size_t from = sInput.size();
             HandleNative(e);
             DispatchRecordsFrom(from);

@@ -79,7 +79,9 @@ bool TakeCloseKey(const NativeEvent& e, unsigned vk) {
     NoteStop(close);
     NativeBacklog().push_back(close);
     sCloseKeyHeld = true;  // its release goes with it
-    if (const auto elsewhere = nc::CurrentHooks().keyElsewhere) elsewhere();
+    NativeEvent elsewhere = e;  // and the Alt held for it opens no menu
+    elsewhere.type = NativeEvent::NONE;
+    sWindowKeyEvents.push_back(elsewhere);
     return true;
 }
 
@@ -93,9 +95,13 @@ bool TakeWindowKey(const NativeEvent& e) {
             if (TakeCloseKey(e, vk)) return true;
             if (!IsWindowKeyDown(e, vk)) {
                 sWindowKeyHeld[vk] = false;
-                // The command's key: an Alt held for it opens no menu at its release.
-                if (!IsModifier(vk))
-                    if (const auto elsewhere = nc::CurrentHooks().keyElsewhere) elsewhere();
+                // The command's key: an Alt held for it opens no menu at its release. Its place
+                // among the windows' keys is kept, after the Alt's own key-down.
+                if (!IsModifier(vk) && (e.modifiers & 4)) {
+                    NativeEvent elsewhere = e;
+                    elsewhere.type = NativeEvent::NONE;
+                    sWindowKeyEvents.push_back(elsewhere);
+                }
                 return false;
             }
             sWindowKeyHeld[vk] = true;

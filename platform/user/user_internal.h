@@ -143,7 +143,8 @@ void InputRetrieved(const InputRecord& record);
 void TargetFocus(InputRecord& record);
 // Native events that arrived during synchronous work, handled when the loop next runs.
 std::deque<NativeEvent>& NativeBacklog();
-// Key events that are the windows' own while a command waits for a key (keysource.cpp), and
+// Key events that are the windows' own while a command waits for a key (keysource.cpp), with
+// an event of type NONE where a key-down with Alt held went to the command instead, and
 // whether the windows take the mouse meanwhile: handled by ServeWhileBusy when it serves a wait.
 std::deque<NativeEvent>& WaitingWindowKeys();
 // The number of messages posted and not yet retrieved; DispatchPostedFrom handles those from
