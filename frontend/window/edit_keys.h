@@ -23,6 +23,6 @@ BOOL EditLineKey(HWND edit, UINT message, WPARAM wParam);
 // True while a command line runs (its output is being captured).
 bool RunInProgress();
 // The pane's keys of the edit line (Shift+PgUp / PgDn / Up / Down, Ctrl+Home / End,
-// Ctrl+Shift+C), with the modifiers counted 1 Shift, 2 Ctrl, 4 Alt: the window's own also
-// while a command waits for a key, which the other keys answer.
+// Ctrl+Shift+C), with the modifiers counted 1 Shift, 2 Ctrl, 4 Alt: the edit line's only keys
+// that stay the window's while a command runs (window_keys.h).
 bool IsPaneKey(unsigned virtualKey, int modifiers);

@@ -2,7 +2,8 @@
 # vork end to end under Xvfb with the sdl back end, while commands run: closing the window during
 # a long paging report ends the run and the program within 0.5 s, with every finished line in
 # the redirect file; at "-- more --" the wheel scrolls the pane back through the report and
-# forward again, and a key goes on with the report; Ctrl+C stops a long `type` and a long
+# forward again, the window's keys and menus do their job while the report waits, and a key
+# goes on with the report; Ctrl+C stops a long `type` and a long
 # comparison, and the window then takes the next line; SIGTERM at "-- more --" ends the program
 # with 143 and whole lines in the redirect file, SIGHUP ends an idle one with 129.
 #   usage: vork_running.sh <build-dir> <source-dir>
@@ -105,6 +106,31 @@ if clip | grep -q '61' && [ "$(wc -l <out.txt)" = "$lines_before" ]; then
 else bad "at -- more -- the drag and Ctrl+Shift+C copied \"$(clip)\" (report lines $lines_before -> $(wc -l <out.txt))"; fi
 xdo click 1
 sleep 0.3
+# Every other key of the window and its menus does its job too, and the report still waits:
+# the find line takes what is typed (Enter finds, Escape closes the line), the save line,
+# the text size, the menus opened by Alt+letter, F10 and a lone Alt, closed again by Escape.
+xdo key ctrl+f
+xdo type --delay 20 "61"
+xdo key Return
+sleep 0.5
+shot 02d-found-at-more
+xdo key Escape ctrl+s
+xdo type --delay 20 "never.txt"
+xdo key Escape
+xdo key ctrl+plus
+sleep 0.3
+shot 02e-larger-at-more
+xdo key ctrl+0
+xdo key alt+d
+sleep 0.3
+shot 02f-display-menu-at-more
+xdo key Escape Escape F10 Escape alt
+sleep 0.2
+xdo key Escape
+sleep 0.5
+if [ "$(wc -l <out.txt)" = "$lines_before" ] && [ ! -e never.txt ]; then
+    ok "at -- more -- Ctrl+F, typing, Enter, Ctrl+S, Ctrl+plus, Ctrl+0, Alt+D, F10, Alt and Escape leave the report waiting"
+else bad "at -- more -- the window's keys made the report go on (report lines $lines_before -> $(wc -l <out.txt))"; fi
 # A key goes on with the report: the next page is drawn.
 xdo key space
 settle
