@@ -64,6 +64,20 @@ void ClickImage(const RECT& r) {
     headless::MouseUp(hostRun().sMainWnd, x, y);
 }
 
+// Runs in the About box's modal loop: notes its title and presses its OK button.
+std::string sAboutTitle;
+void CloseAbout(HWND, UINT, UINT id, DWORD) {
+    KillTimer(0, id);
+    const HWND dialog = GetActiveWindow();
+    char text[64] = {};
+    GetWindowText(dialog, text, sizeof text);
+    sAboutTitle = text;
+    if (const HWND ok = GetDlgItem(dialog, IDOK)) {
+        headless::MouseDown(ok, 10, 10);
+        headless::MouseUp(ok, 10, 10);
+    }
+}
+
 class WaitingKeysTest : public WindowTest {
 protected:
     void SetUp() override {
@@ -154,6 +168,16 @@ TEST_F(WaitingKeysTest, TheWindowsKeysDoTheirJobAndTheReportKeepsWaiting) {
           },
           [] { KeyPress('D', MOD_ALT, 'd'); }, [] { KeyPress('W', MOD_NONE, 'w'); },
           [] { EXPECT_FALSE(WrapLongLines()); }}},
+        {"Alt+A: the About box, in its own loop, closed by OK",
+         {[] {
+              sAboutTitle.clear();
+              SetTimer(0, 0, 20, CloseAbout);
+              KeyPress('A', MOD_ALT, 'a');
+          },
+          [] {
+              EXPECT_EQ(sAboutTitle, "About VORK");
+              EXPECT_TRUE(IsWindowEnabled(hostRun().sMainWnd));
+          }}},
         {"a click on Display, a click on Keep Earlier Output",
          {[] {
               RECT r;
