@@ -152,6 +152,9 @@ protected:
         hostRun().VORKFrontEndVersion = 0;
         sOutput.busy = 1;
         headless::ClearMessageBoxes();
+        // The pager's count outlives a run, as it does in the program; a test starts from
+        // the count of a fresh process, whatever the tests before it reported.
+        tessarin::lineCount = 0;
     }
 };
 
