@@ -84,6 +84,10 @@ void SetScreens(const std::vector<RECT>& screens);
 // Whether the display says that window places are shared with the program's other processes,
 // as on an X11 desktop (plat::PeerWindows); false at the start: each process's desktop is its own.
 void SharePlaces(bool shared);
+// The name of the desktop this process's windows lie on ("" at the start): processes whose
+// places are shared tell each other of their windows only when the names are the same, as
+// processes on different X displays do not.
+void SetDesktopName(const std::string& name);
 
 // What the display shows: how often a window was presented and its last image (scaled when
 // the window is).

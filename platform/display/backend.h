@@ -136,6 +136,11 @@ struct Backend {
     // (a rectangle in its pixels), so that an input method opens its candidate window beside
     // it. May be null.
     void (*setTextInputRect)(int id, int x, int y, int width, int height);
+    // The name of the desktop the windows lie on, the same in every process whose windows
+    // share it (on X11 the display and screen, however the display variable spells them):
+    // other processes' windows are where this process's windows are only when the names are
+    // equal. May be null, or answer "": one desktop for every process of the session.
+    std::string (*desktopName)();
 };
 
 const Backend& HeadlessBackend();

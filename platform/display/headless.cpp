@@ -243,6 +243,8 @@ int CreatePopup(int ownerId, int x, int y, int width, int height) {
 
 bool PlacesShared() { return S().placesShared; }
 
+std::string DesktopName() { return S().desktopName; }
+
 // A window never placed stands at the desktop's origin.
 bool ImageOrigin(int id, int* x, int* y) {
     auto it = S().windows.find(id);
@@ -269,6 +271,7 @@ const Backend kBackend = {
     nullptr,
     ForeignClipboard,
     SetTextInputRect,
+    DesktopName,
 };
 
 }  // namespace

@@ -303,6 +303,8 @@ void SetScreens(const std::vector<RECT>& screens) {
 
 void SharePlaces(bool shared) { hd::S().placesShared = shared; }
 
+void SetDesktopName(const std::string& name) { hd::S().desktopName = name; }
+
 bool IsNativeDialogOf(HWND dialog, HWND owner) {
     auto& windows = hd::S().windows;
     auto it = windows.find(NativeOf(dialog));

@@ -49,6 +49,9 @@ struct State {
     // Whether the display says its windows' places are shared with other processes (a test's
     // stand-in for an X11 desktop); each process's desktop is its own unless a test says so.
     bool placesShared = false;
+    // The name of that desktop: the processes of a test tell each other of their windows
+    // only where their names are the same.
+    std::string desktopName;
 };
 
 State& S();

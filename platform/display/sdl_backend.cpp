@@ -156,6 +156,13 @@ bool available() {
 
 std::string unavailableReason() { return state().failure; }
 
+// On X11 the display and screen that SDL opened from the display variable; Wayland shares
+// no places, so it needs no name.
+std::string desktopName() {
+    const char* x11 = std::getenv("DISPLAY");
+    return onX11() && x11 ? x11::CanonicalDisplayName(x11) : std::string();
+}
+
 bool start(std::string* error) {
     State& s = state();
     if (s.started) return true;
@@ -464,6 +471,7 @@ const Backend kBackend = {
     InLibrary<primarySelectionLimit>::call,
     foreignClipboard,
     InLibrary<sdl::setTextInputRect>::call,
+    desktopName,
 };
 
 }  // namespace

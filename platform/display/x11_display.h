@@ -44,4 +44,8 @@ void QueueUnmapOfDestroyed(void* display, unsigned long window);
 // The display's bell, rung for `window` (0: for none in particular).
 void RingBell(void* display, unsigned long window);
 
+// X display name `name` (a display variable's value) in one spelling for each display and
+// screen: ":1", ":1.0" and "unix:1" are all ":1.0" (x11_display_name.cpp).
+std::string CanonicalDisplayName(const std::string& name);
+
 }  // namespace plat::x11

@@ -42,6 +42,9 @@ struct PeerWindow;
 int OwnShownWindows(const char* className, PeerWindow* out, int max);
 // Whether the display's window places are known and shared with other processes.
 bool PlacesShared();
+// The name of the desktop this process's windows lie on: another process's windows share
+// it only where its name is the same ("" where the display does not tell).
+std::string DesktopName();
 
 // ---- Provided by remote/ for user/ ---------------------------------------------------------
 // True while a window procedure runs for a call of another process: a modal box then is not

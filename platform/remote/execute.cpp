@@ -356,10 +356,13 @@ bool ExecuteCall(Reader& r, Caller& caller, int* fd, Writer& out) {
             std::vector<ShownWindow> shown;  // outlives the reply that points at it
             return Answered<ShownWindowsCall>(r, out, [&](const ShownWindowsCall& c, ShownWindowsReply& reply) {
                 // A class name as RegisterClass takes one: short, and ending at its first NUL.
-                if (c.className.length > 255) return false;
+                if (c.className.length > 255 || c.desktop.length > kMaxDesktopName) return false;
                 const std::string name(reinterpret_cast<const char*>(c.className.data), c.className.length);
+                const std::string desktop(reinterpret_cast<const char*>(c.desktop.data), c.desktop.length);
+                // Windows on another desktop (another X display) are not where the caller's
+                // windows are: none are told of.
                 plat::PeerWindow found[kMaxShownWindows];
-                const int n = plat::OwnShownWindows(name.c_str(), found, kMaxShownWindows);
+                const int n = desktop == plat::DesktopName() ? plat::OwnShownWindows(name.c_str(), found, kMaxShownWindows) : 0;
                 for (int i = 0; i < n; ++i)
                     shown.push_back(ShownWindow{found[i].rect, static_cast<int16_t>(found[i].titleBar)});
                 reply.found = 1;

@@ -22,9 +22,9 @@ constexpr size_t kMaxPeersAsked = 32;
 
 }  // namespace
 
-int PeerWindows(const char* className, plat::PeerWindow* out, int max) {
+int PeerWindows(const char* className, const std::string& desktop, plat::PeerWindow* out, int max) {
     const size_t nameLength = className ? std::strlen(className) : 0;
-    if (!out || max <= 0 || nameLength == 0 || nameLength > 255) return 0;
+    if (!out || max <= 0 || nameLength == 0 || nameLength > 255 || desktop.size() > kMaxDesktopName) return 0;
     const int64_t deadline = NowMs() + kAllPeersMs;
     int n = 0;
     std::vector<Peer> peers = LivePeers();
@@ -35,7 +35,8 @@ int PeerWindows(const char* className, plat::PeerWindow* out, int max) {
         Link* link = LinkFor(peer.handle);
         if (!link) continue;
         Writer call;
-        Put(call, ShownWindowsCall{{reinterpret_cast<const uint8_t*>(className), static_cast<uint16_t>(nameLength)}});
+        Put(call, ShownWindowsCall{{reinterpret_cast<const uint8_t*>(className), static_cast<uint16_t>(nameLength)},
+                                   {reinterpret_cast<const uint8_t*>(desktop.data()), static_cast<uint16_t>(desktop.size())}});
         std::vector<uint8_t> bytes;
         if (!CallOwner(*link, call, &bytes, -1, std::min(left, kPeerTimeoutMs))) continue;
         Reader r(bytes.data(), bytes.size());

@@ -231,13 +231,17 @@ struct ShownWindowsReply {
     Bytes32 windows;    // ShownWindow records, one after another
     static constexpr auto Fields() { return std::tuple{&ShownWindowsReply::found, &ShownWindowsReply::windows}; }
 };
-// The owner's shown, restored top-level windows of a class (plat::PeerWindows).
+// The owner's shown, restored top-level windows of a class on the caller's desktop
+// (plat::PeerWindows): none when the owner's windows lie on another.
 struct ShownWindowsCall {
     static constexpr uint8_t kCode = CALL_SHOWNWINDOWS;
     using Reply = ShownWindowsReply;
     Bytes16 className;
-    static constexpr auto Fields() { return std::tuple{&ShownWindowsCall::className}; }
+    Bytes16 desktop;  // the caller's desktop name, as the display spells it
+    static constexpr auto Fields() { return std::tuple{&ShownWindowsCall::className, &ShownWindowsCall::desktop}; }
 };
+// The longest desktop name a call carries (an X display name is far shorter).
+constexpr size_t kMaxDesktopName = 255;
 // The most windows an owner tells of in one reply.
 constexpr int kMaxShownWindows = 16;
 

@@ -77,8 +77,9 @@ LRESULT SendMessage(HWND wnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // ---- Windows of the other processes (peer_places.cpp) --------------------------------------
 // plat::PeerWindows, once the display's places are known to be shared: asks every other live
-// process of the session's registry, within a bounded time.
-int PeerWindows(const char* className, plat::PeerWindow* out, int max);
+// process of the session's registry, within a bounded time, for its windows on `desktop`
+// (a process whose windows are on another desktop, another X display, tells none).
+int PeerWindows(const char* className, const std::string& desktop, plat::PeerWindow* out, int max);
 
 // ---- Drawing on windows of other processes (client.cpp) -----------------------------------
 // The device contexts on such windows are gdi's (gdi/remote_dc.cpp); their drawing waits in

@@ -15,6 +15,11 @@ bool PlacesShared() {
     return user::Display().placesShared && user::Display().placesShared();
 }
 
+std::string DesktopName() {
+    user::EnsureStarted();
+    return user::Display().desktopName ? user::Display().desktopName() : std::string();
+}
+
 int OwnShownWindows(const char* className, PeerWindow* out, int max) {
     if (!className || !out || max <= 0 || !PlacesShared()) return 0;
     const Backend& display = user::Display();
@@ -39,7 +44,7 @@ int OwnShownWindows(const char* className, PeerWindow* out, int max) {
 
 int PeerWindows(LPCSTR className, PeerWindow* out, int max) {
     if (!className || !out || max <= 0 || !PlacesShared()) return 0;
-    return remote::PeerWindows(className, out, max);
+    return remote::PeerWindows(className, DesktopName(), out, max);
 }
 
 }  // namespace plat

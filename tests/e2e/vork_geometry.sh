@@ -2,7 +2,8 @@
 # vork under Xvfb keeps its window's size and position across starts: moved and resized, then
 # closed, it writes win.ini [vork] Width, Height, X and Y, and the next start opens the window
 # there; a kept place beyond the screen is fitted onto it; a second and a third window opened
-# while the first stands there cascade, and keep their places only when moved; a win.ini that
+# while the first stands there cascade, and keep their places only when moved, where a window
+# on another X display counts for nothing; a win.ini that
 # cannot be written loses only this, silently.
 #   usage: vork_geometry.sh <build-dir> <source-dir>
 # Screenshots stay in <build-dir>/e2e-shots/vork_geometry/.
@@ -109,9 +110,41 @@ Height=480
 X=100
 Y=80'
 printf '%s\n' "$kept" >"$ini"
+# A window at that place on another X display of the same session is not a peer: the first
+# window here opens at the kept place all the same.
+other_display=
+exec 3>"$work/other-display"
+Xvfb -displayfd 3 -noreset -screen 0 800x600x24 >/dev/null 2>&1 &
+other_server=$!
+exec 3>&-
+for _ in $(seq 100); do
+    other_display=$(cat "$work/other-display" 2>/dev/null)
+    [ -n "$other_display" ] && break
+    sleep 0.1
+done
+other_pid=
+if [ -n "$other_display" ]; then
+    (cd "$work" && DISPLAY=:$other_display exec "$vork" a.bin b.bin >/dev/null 2>"$work/other-err.txt") &
+    other_pid=$!
+    if other_wid=$(DISPLAY=:$other_display wait_for_window "VORK 3.0B") &&
+        [ "$(DISPLAY=:$other_display geometry "$other_wid")" = "100 80 640 480" ]; then
+        sleep 0.3
+    else
+        bad "no window at the kept place on display :$other_display: $(cat "$work/other-err.txt")"
+    fi
+else
+    bad "no second X server came up"
+fi
 start_vork
 wid1=$wid pid1=$pid
-wait_geometry "$wid1" "100 80 640 480" || bad "the first window opened at $(geometry "$wid1")"
+if wait_geometry "$wid1" "100 80 640 480"; then
+    ok "a window on another display is no peer: the first window here opens at the kept place"
+else
+    bad "the first window opened at $(geometry "$wid1") (a window stands at 100,80 on another display)"
+fi
+[ -n "$other_pid" ] && { kill "$other_pid"; wait "$other_pid"; } 2>/dev/null
+kill "$other_server" 2>/dev/null
+wait "$other_server" 2>/dev/null
 # Waits up to 5 s until window $1 stands a step (12 to 48 pixels, the same down as right) down
 # and right of $2,$3 at 640 x 480; sets $step.
 wait_cascaded() {

@@ -182,9 +182,11 @@ int NoClaim(const std::vector<long>&) {
 }
 
 // Asks the other processes for their shown windows of the test's class, as a new main window
-// does, and prints what came back and how long it took.
-int PeerWindows(const std::vector<long>&) {
+// does, and prints what came back and how long it took. With a[0], its windows are on X
+// display a[0] (the desktop ":a[0].0"); else on the desktop of no name, the test's own.
+int PeerWindows(const std::vector<long>& a) {
     headless::SharePlaces(true);
+    if (!a.empty()) headless::SetDesktopName(":" + std::to_string(a[0]) + ".0");
     plat::PeerWindow found[8];
     const auto start = std::chrono::steady_clock::now();
     const int n = plat::PeerWindows("remotetestclass", found, 8);

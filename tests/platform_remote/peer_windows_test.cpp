@@ -12,6 +12,7 @@ class PeerWindowsTest : public RemoteTest {
 protected:
     void TearDown() override {
         headless::SharePlaces(false);
+        headless::SetDesktopName("");
         for (HWND w : extra_) DestroyWindow(w);
         RemoteTest::TearDown();
     }
@@ -51,6 +52,16 @@ TEST_F(PeerWindowsTest, AProcessTellsItsShownRestoredWindowsOfTheClassAskedFor) 
     EXPECT_EQ(r.left, 30);
     EXPECT_EQ(r.top, 40);
     EXPECT_EQ(PumpUntilExit(peer), 0);
+
+    // Only to a process on the same desktop: not to one on another X display.
+    headless::SetDesktopName(":7.0");
+    for (const auto& [display, count] : {std::pair{7L, "1"}, std::pair{8L, "0"}}) {
+        SCOPED_TRACE("asked from display " + std::to_string(display));
+        Peer asker = StartPeer("peerwindows", {std::to_string(display)});
+        EXPECT_EQ(PumpUntilValue(asker, "count"), count) << asker.text;
+        EXPECT_EQ(PumpUntilExit(asker), 0);
+    }
+    headless::SetDesktopName("");
 
     // A display whose places are not shared (Wayland) tells nothing.
     headless::SharePlaces(false);

@@ -105,8 +105,8 @@ run_vork_script() {
     cc -o "$work/send_close" "$(dirname "${BASH_SOURCE[0]}")/send_close.c" -lX11 || fail "send_close does not build"
     name=$(basename "$script" .sh)
     # The window's command history goes to the work folder, never the user's own; so do the
-    # window server's sockets and claims, so that the scripts running side by side on other
-    # displays are not this one's peers (their windows would count as other vork windows).
+    # window server's sockets and claims, so that the programs of the scripts running side by
+    # side are not asked anything by this one's (nor the user's own).
     export XDG_STATE_HOME=$work/state
     export XDG_RUNTIME_DIR=$work/runtime
     mkdir -p -m 700 "$XDG_RUNTIME_DIR"
