@@ -17,7 +17,6 @@
 #include "platform/display/wayland_probe.h"
 #include "platform/display/x11_display.h"
 
-#include "platform/internal/bridge.h"
 #include "platform/internal/library_call.h"
 #include "platform/win16/constants.h"
 
@@ -97,9 +96,6 @@ private:
 // settle for an off-screen driver and the program would run with nothing to see.
 bool initVideo(std::string* error) {
     setHints();
-    // The stock fonts are made ready meanwhile: opening the display waits mostly on the X
-    // server and the input method's tables.
-    plat::StartFontWarmUp();
     if (const char* x11 = std::getenv("DISPLAY"); x11 && *x11) plat::display::UseComposeCache();
     NoBusAutolaunch noAutolaunch;
     if (const char* chosen = std::getenv("SDL_VIDEODRIVER"); chosen && *chosen) {

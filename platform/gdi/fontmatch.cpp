@@ -14,7 +14,6 @@
 #include <map>
 
 #include "platform/gdi/face.h"
-#include "platform/gdi/font_warmup.h"
 #include "platform/internal/bridge.h"
 #include "platform/internal/library_call.h"
 #include "platform/gdi/gdi_internal.h"
@@ -22,7 +21,6 @@
 namespace plat::gdi {
 
 FT_Library FreeType() {
-    AwaitFontWarmUp();
     static FT_Library library = [] {
         FT_Library lib = nullptr;
         if (FT_Init_FreeType(&lib) != 0) return static_cast<FT_Library>(nullptr);
@@ -83,7 +81,6 @@ void SelectNearestStrike(FT_Face face, int height) {
 namespace {
 
 bool FontConfigReady() {
-    AwaitFontWarmUp();
     static bool ready = FcInit() != 0;
     return ready;
 }
@@ -368,22 +365,19 @@ std::shared_ptr<RealFont> Build(const LOGFONT& requested) {
 
 namespace {
 
-// Never destroyed: the fonts' thread at start may still use it while the process ends.
 std::map<std::string, std::shared_ptr<RealFont>>& Realized() {
-    static auto* cache = new std::map<std::string, std::shared_ptr<RealFont>>;
-    return *cache;
+    static std::map<std::string, std::shared_ptr<RealFont>> cache;
+    return cache;
 }
 
 }  // namespace
 
 void DropUnusedFonts() {
-    AwaitFontWarmUp();
     auto& cache = Realized();
     for (auto i = cache.begin(); i != cache.end();) i = i->second.use_count() == 1 ? cache.erase(i) : std::next(i);
 }
 
 std::shared_ptr<RealFont> Realize(const LOGFONT& lf) {
-    AwaitFontWarmUp();
     auto& cache = Realized();
     std::string key = KeyOf(lf);
     auto it = cache.find(key);

@@ -9,7 +9,6 @@
 #include <tuple>
 
 #include "platform/gdi/face.h"
-#include "platform/gdi/font_warmup.h"
 #include "platform/gdi/gdi_internal.h"
 #include "platform/gdi/utf8_cells.h"
 #include "platform/internal/bridge.h"
@@ -228,15 +227,9 @@ RealFont::~RealFont() {
 
 void RealFont::Touch() { lastUse = ++AllFonts().clock; }
 
-size_t GlyphCacheBytes() {
-    AwaitFontWarmUp();
-    return AllFonts().bytes;
-}
+size_t GlyphCacheBytes() { return AllFonts().bytes; }
 
-size_t RealizedFontCount() {
-    AwaitFontWarmUp();
-    return AllFonts().live.size();
-}
+size_t RealizedFontCount() { return AllFonts().live.size(); }
 
 // Which code point each byte shows in a font of a given character set: OEM fonts show code
 // page 437 with its graphic glyphs for the control bytes; every other set shows Windows-1252,

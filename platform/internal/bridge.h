@@ -64,11 +64,6 @@ Surface* DCSurface(HDC dc);
 // Forgets the realised fonts that no font object uses any more, with their glyph caches.
 void ForgetUnusedFonts();
 
-// ---- Provided by gdi/ for display/ --------------------------------------------------------
-// Makes the stock fonts ready on a thread of its own, once, while the display is being opened;
-// the first use of a font waits for it.
-void StartFontWarmUp();
-
 // A device context whose drawing goes to the owner of `wnd`, another process's window; 0 when
 // there is no such window (gdi/remote_dc.cpp).
 HDC CreateRemoteDC(HWND wnd);
