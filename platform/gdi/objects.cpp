@@ -21,7 +21,7 @@ struct Table {
     size_t live = 0;
     HANDLE next = kFirstDynamic;
     std::array<std::unique_ptr<Object>, kStockCount> stock;
-    bool stockReady = false;
+    std::array<bool, kStockCount> stockMade{};
 };
 
 Table& T() {
@@ -87,11 +87,16 @@ std::unique_ptr<Object> MakeStock(int id) {
     return o;
 }
 
-void EnsureStock() {
+// A stock object, made when it is first asked for: a stock font is realised only if it is
+// used (each costs a look-up in fontconfig and an opened face).
+Object* Stock(int id) {
     Table& t = T();
-    if (t.stockReady) return;
-    t.stockReady = true;
-    for (int id = 0; id < kStockCount; ++id) t.stock[static_cast<size_t>(id)] = MakeStock(id);
+    const auto i = static_cast<size_t>(id);
+    if (!t.stockMade[i]) {
+        t.stockMade[i] = true;
+        t.stock[i] = MakeStock(id);
+    }
+    return t.stock[i].get();
 }
 
 }  // namespace
@@ -119,8 +124,7 @@ Object* Lookup(HANDLE handle, Kind kind) {
     Table& t = T();
     Object* o = nullptr;
     if (handle >= kStockBase && handle < kStockBase + kStockCount) {
-        EnsureStock();
-        o = t.stock[handle - kStockBase].get();
+        o = Stock(handle - kStockBase);
     } else if (handle >= kFirstDynamic) {
         size_t i = handle - kFirstDynamic;
         if (i < t.slots.size()) o = t.slots[i].get();
@@ -195,8 +199,7 @@ using namespace plat::gdi;
 
 HGDIOBJ GetStockObject(int object) {
     if (object < 0 || object >= kStockCount) return 0;
-    EnsureStock();
-    return T().stock[static_cast<size_t>(object)] ? static_cast<HGDIOBJ>(kStockBase + object) : 0;
+    return Stock(object) ? static_cast<HGDIOBJ>(kStockBase + object) : 0;
 }
 
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
