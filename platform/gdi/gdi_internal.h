@@ -177,6 +177,8 @@ struct RealFont {
     // The composed cells of a colour pair, most recently used kept; at most a few pairs.
     ComposedCells& Cells(uint32_t fg, uint32_t bg);
     void ComposeCell(ComposedCells& cells, uint8_t byte);
+    // The advance of a byte's glyph, without rendering it where the font's own face has it.
+    int Advance(uint8_t byte);
     // The widest advance of the 256 bytes.
     int MaxCharWidth();
 

@@ -377,10 +377,28 @@ uint32_t RealFont::ComposeCode(ComposedCells& cells, uint32_t cp, int cellCount)
     return static_cast<uint32_t>(start);
 }
 
+int RealFont::Advance(uint8_t byte) {
+    // As LoadGlyph finds it, without rendering the glyph.
+    if (loaded[byte]) return glyphs[byte].advance;
+    if (!face || fixed) return aveCharWidth;
+    FT_Face f = face->face;
+    const uint32_t cp = ByteToCodePoint(charSet, byte);
+    if (cp == 0 && byte < 0x20) {
+        const FT_UInt space = FT_Get_Char_Index(f, ' ');
+        if (space && FT_Load_Glyph(f, space, FT_LOAD_DEFAULT) == 0) return static_cast<int>((f->glyph->advance.x + 32) >> 6);
+        return aveCharWidth;
+    }
+    const FT_UInt idx = cp ? FT_Get_Char_Index(f, cp) : 0;
+    // A glyph from another face: found and drawn the whole way.
+    if (!idx && Printable(cp)) return glyph(byte).advance;
+    if (FT_Load_Glyph(f, idx, FT_IS_SCALABLE(f) ? FT_LOAD_TARGET_LIGHT : FT_LOAD_DEFAULT) != 0) return aveCharWidth;
+    return static_cast<int>((f->glyph->advance.x + 32) >> 6);
+}
+
 int RealFont::MaxCharWidth() {
     if (maxCharWidth == 0) {
         int widest = 1;
-        for (int b = 0; b < 256; ++b) widest = std::max<int>(widest, glyph(static_cast<uint8_t>(b)).advance);
+        for (int b = 0; b < 256; ++b) widest = std::max(widest, Advance(static_cast<uint8_t>(b)));
         maxCharWidth = widest;
     }
     return maxCharWidth;

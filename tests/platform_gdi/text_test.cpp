@@ -1,8 +1,10 @@
 // Text output: extents against the cell width, glyph ink inside cells, every code page 437
 // glyph inking, opaque and transparent drawing, clipping at the surface edges.
+#include <algorithm>
 #include <climits>
 
 #include "gdi_fixture.h"
+#include "platform/gdi/gdi_internal.h"
 
 namespace gditest {
 namespace {
@@ -217,6 +219,33 @@ TEST(GdiText, ProportionalExtentIsTheSumOfAdvances) {
     EXPECT_EQ(c.CountNot(0, 0, 400, 5, kRed), 0);
     EXPECT_EQ(c.CountNot(0, 5 + tm.tmHeight, 400, 30, kRed), 0);
     EXPECT_EQ(GetTextExtent(c.dc, text, 0) & 0xFFFF, 0u);
+}
+
+TEST(GdiText, AdvancesMeasuredWithoutDrawingAreTheDrawnOnes) {
+    // The text metrics measure every byte of a proportional font without rendering it; what
+    // each glyph then advances when drawn must be the same. Sizes of their own, so that no
+    // other test has drawn with these fonts yet; the OEM set's control bytes are graphics, the
+    // ANSI set's blanks as wide as a space.
+    const struct {
+        const char* face;
+        int height;
+        BYTE charSet;
+    } cases[] = {{"DejaVu Sans", 17, ANSI_CHARSET}, {"DejaVu Sans", 23, OEM_CHARSET},
+                 {"Nimbus Sans", 19, ANSI_CHARSET}, {"", 29, ANSI_CHARSET}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.face) + " " + std::to_string(k.height));
+        LOGFONT lf{};
+        lf.lfHeight = static_cast<int16_t>(k.height);
+        lf.lfCharSet = k.charSet;
+        lf.lfPitchAndFamily = VARIABLE_PITCH | FF_SWISS;
+        std::strncpy(lf.lfFaceName, k.face, sizeof lf.lfFaceName - 1);
+        const auto font = plat::gdi::Realize(lf);
+        ASSERT_FALSE(font->fixed) << "not a proportional font";
+        int measured[256], widest = 1;
+        for (int b = 0; b < 256; ++b) widest = std::max(widest, measured[b] = font->Advance(static_cast<uint8_t>(b)));
+        EXPECT_EQ(font->MaxCharWidth(), widest);
+        for (int b = 0; b < 256; ++b) EXPECT_EQ(measured[b], font->glyph(static_cast<uint8_t>(b)).advance) << "byte " << b;
+    }
 }
 
 // Text that starts left of or above the surface, or runs past its right or bottom edge, draws
