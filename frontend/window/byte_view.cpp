@@ -4,6 +4,7 @@
 // comparison's range; it never runs the command's report again. While it is shown the edit
 // line hands it every key.
 #include "frontend/window/byte_view.h"
+#include "frontend/window/selection_places.h"
 #include "frontend/window/wrap_rows.h"
 
 #include <cstdio>
@@ -277,9 +278,12 @@ void ChooseStart() {
     if (paneIsTheComparison) {
         if (selection().markLastX != -1) {
             const std::int32_t y = selection().markFirstY < selection().markLastY ? selection().markFirstY : selection().markLastY;
-            std::uint32_t line = y >= 0 ? static_cast<std::uint32_t>(y / LineHeight()) : 0, row = 0;
-            // With long lines wrapped the y counts rows.
-            const bool onText = y >= 0 && (!WrapLongLines() || DocumentRow(y, &line, &row));
+            std::uint32_t line = y >= 0 ? static_cast<std::uint32_t>(y / LineHeight()) : 0;
+            bool onText = y >= 0;
+            // With long lines wrapped the points are places in the store.
+            StoredPlace first, last;
+            if (WrapLongLines() && (onText = SelectionPlaces(&first, &last)))
+                line = PlaceBefore(LayPlace(first), LayPlace(last)) ? first.line : last.line;
             if (onText && ReportLocation(line, &v.at)) return;
         }
         for (int row = 0; row < PaneLines(); ++row)

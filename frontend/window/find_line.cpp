@@ -12,6 +12,7 @@
 #include "frontend/host/state.h"
 #include "frontend/window/console_window.h"
 #include "frontend/window/charset.h"
+#include "frontend/window/selection_places.h"
 #include "frontend/window/wrap_rows.h"
 
 namespace {
@@ -65,8 +66,8 @@ int16_t PixelX(uint64_t column) {
     return static_cast<int16_t>(x > 0x7FFF ? 0x7FFF : x);
 }
 
-// Where the selection's points go for a match: with long lines wrapped, the rows and columns
-// the match is shown in (its rows counted from the pane's top line).
+// Where the selection's points go for a match (the system's modes; with long lines wrapped the
+// match is marked as its stored bytes).
 struct MatchMarks {
     int16_t firstX, lastX;
     int32_t firstY, lastY;
@@ -75,21 +76,8 @@ struct MatchMarks {
 MatchMarks MarksFor(const FindMatch& m) {
     const char* text = sOutput.lines[m.line];
     const int32_t lineHeight = sStdoutWindow.lineHeight;
-    if (!WrapLongLines()) {
-        const int32_t y = static_cast<int32_t>(static_cast<int64_t>(m.line) * lineHeight);
-        return {PixelX(ColumnAfter(text, m.start)), PixelX(ColumnAfter(text, m.start + m.length)), y, y};
-    }
-    const RowPos base{pane().baseLine, pane().baseRow};
-    std::size_t firstStart = 0, lastStart = 0;
-    const uint32_t firstRow = RowOfByte(m.line, m.start, &firstStart);
-    // The end of the match belongs to the row of its last byte.
-    const std::size_t end = m.start + m.length;
-    const uint32_t lastRow = m.length ? RowOfByte(m.line, end - 1, &lastStart) : firstRow;
-    if (!m.length) lastStart = firstStart;
-    const int64_t firstRows = RowsBetween(base, RowPos{m.line, firstRow});
-    const int64_t lastRows = firstRows + (lastRow - firstRow);
-    return {PixelX(ColumnAfter(text + firstStart, m.start - firstStart)), PixelX(ColumnAfter(text + lastStart, end - lastStart)),
-            static_cast<int32_t>(firstRows * lineHeight), static_cast<int32_t>(lastRows * lineHeight)};
+    const int32_t y = static_cast<int32_t>(static_cast<int64_t>(m.line) * lineHeight);
+    return {PixelX(ColumnAfter(text, m.start)), PixelX(ColumnAfter(text, m.start + m.length)), y, y};
 }
 
 // With long lines wrapped: the row holding the match in view, a third down the pane when the
@@ -121,19 +109,21 @@ void ShowMatch(const FindMatch& m) {
         EraseSelection();
         ForgetShownRects();
     }
-    // The match's rows are counted from the view's line.
-    pane().baseLine = pane().topLine;
-    pane().baseRow = 0;
-    const MatchMarks marks = MarksFor(m);
     EmptySelectionRects();
     selection().markBlockMode = toggles().blockMode;
-    selection().markFirstX = marks.firstX;
-    selection().markFirstY = marks.firstY;
-    selection().markLastX = marks.lastX;
-    selection().markLastY = marks.lastY;
+    if (WrapLongLines()) {
+        // Kept as the match's stored bytes, exact however far the view goes from it.
+        MarkStoredBytes(m.line, m.start, m.start + m.length);
+    } else {
+        const MatchMarks marks = MarksFor(m);
+        selection().markFirstX = marks.firstX;
+        selection().markFirstY = marks.firstY;
+        selection().markLastX = marks.lastX;
+        selection().markLastY = marks.lastY;
+    }
     RepaintPane();
     RedrawSelection();
-    const bool extent = selection().markFirstX != selection().markLastX;
+    const bool extent = SelectionHasExtent();
     EnableMenuItem(consoleWindow().sEditMenu, IDM_COPY, extent ? MF_ENABLED : MF_GRAYED | MF_DISABLED);
     OfferSelectionAsPrimary();
 }
@@ -143,6 +133,7 @@ bool MatchMarked() {
     if (!sHaveMatch || selection().markLastX == -1 || sMatch.line >= sOutput.count ||
         sMatch.start + sMatch.length > sOutput.LineLength(sMatch.line))
         return false;
+    if (WrapLongLines()) return StoredBytesMarked(sMatch.line, sMatch.start, sMatch.start + sMatch.length);
     const MatchMarks marks = MarksFor(sMatch);
     return selection().markFirstY == marks.firstY && selection().markLastY == marks.lastY &&
            selection().markFirstX == marks.firstX && selection().markLastX == marks.lastX;

@@ -13,6 +13,7 @@
 #include "frontend/window/selection.h"
 #include "frontend/window/text_size.h"
 #include "frontend/window/utf8_text.h"
+#include "frontend/window/selection_places.h"
 #include "frontend/window/wrap_rows.h"
 #include "frontend/host/state.h"
 #include "frontend/host/assert.h"
@@ -175,7 +176,9 @@ LRESULT CharacterSetCommand(WORD id) {
     // The fourth mode: checked alone when chosen; a system mode chosen clears it and its setting.
     CheckMenuItem(consoleWindow().sDisplayMenu, IDM_UTF8, (id == IDM_UTF8 ? MF_CHECKED : MF_UNCHECKED) | MF_BYCOMMAND);
     RememberUtf8Text(id == IDM_UTF8);
-    // The pane shows the new character set at once, as the menu's check mark does.
+    // The pane shows the new character set at once, as the menu's check mark does (a selection
+    // made with long lines wrapped keeps its stored text).
+    SettleSelectionPlaces();
     SetCharacterSetMode(id);
     UpdatePaneUsableSize();
     InvalidateRect(hostRun().sPaneWnd, nullptr, TRUE);

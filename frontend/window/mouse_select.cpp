@@ -9,6 +9,7 @@
 #include "console/console.h"
 #include "frontend/host/linestore.h"
 #include "frontend/window/pane.h"
+#include "frontend/window/selection_places.h"
 #include "frontend/window/wrap_rows.h"
 #include "frontend/window/selection.h"
 #include "frontend/window/utf8_text.h"
@@ -103,6 +104,7 @@ bool WordAtPointer(const char* text, std::size_t length, int32_t charWidth, std:
 // With long lines wrapped: a double click takes the word in the row under the pointer, a triple
 // click every row of its stored line.
 bool SelectWrappedByClicks(int clicks, int32_t charWidth, int32_t lineHeight) {
+    DocumentTop();  // the press's y placed for the view shown
     uint32_t line = 0, row = 0;
     if (!DocumentRow(selection().mouseY, &line, &row)) return false;
     const int32_t rowY = selection().mouseY - selection().mouseY % lineHeight;
@@ -169,7 +171,7 @@ int CountClick(bool inPane) {
 // A right click in the pane copies the selection when it has an extent.
 void RightClick(int16_t x, int16_t y) {
     const bool inPane = x >= 0 && y >= 0 && x < consoleWindow().sPaneWidth && y < consoleWindow().sPaneHeight;
-    if (!inPane || !SelectionExists() || (selection().markFirstX == selection().markLastX && selection().markFirstY == selection().markLastY)) return;
+    if (!inPane || !SelectionHasExtent()) return;
     CopyCommand();
 }
 
@@ -183,7 +185,7 @@ uint32_t LinesPerStep(int32_t distance, int32_t lineHeight) {
 }
 
 void UpdateCopyItem() {
-    const bool extent = SelectionExists() && (selection().markFirstX != selection().markLastX || selection().markFirstY != selection().markLastY);
+    const bool extent = SelectionHasExtent();
     EnableMenuItem(consoleWindow().sEditMenu, IDM_COPY, extent ? MF_ENABLED : MF_GRAYED | MF_DISABLED);
 }
 
@@ -329,9 +331,11 @@ int16_t SelectionMouseHandler(WORD events, WORD buttons, int16_t x, int16_t y) {
 
     // The cell under the pointer, as a document position.
     if (charWidth) selection().mouseX = static_cast<int16_t>(selection().mouseX - selection().mouseX % charWidth);
-    if (lineHeight)
-        selection().mouseY = selection().mouseY - selection().mouseY % lineHeight +
-                 DocumentTop();
+    // (The pointer's pane y is read before the view's top: with long lines wrapped that places
+    // the selection's values for the view the scroll above may have moved.)
+    const int32_t pointerY = selection().mouseY;
+    const int32_t documentTop = DocumentTop();
+    if (lineHeight) selection().mouseY = pointerY - pointerY % lineHeight + documentTop;
     // In UTF-8 text a wide character is marked whole or not at all: the point goes to the
     // nearer edge of the character under it.
     if (charWidth && lineHeight && PaneShowsUtf8() && selection().mouseY >= 0) {

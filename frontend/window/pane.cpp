@@ -12,6 +12,7 @@
 #include "frontend/window/charset.h"
 #include "frontend/host/linestore.h"
 #include "frontend/window/selection.h"
+#include "frontend/window/selection_places.h"
 #include "frontend/host/state.h"
 #include "frontend/host/assert.h"
 #include "frontend/window/console_window.h"
@@ -325,6 +326,8 @@ void SetUpPane(BOOL repaint) {
     // the top line moves down to the new largest one. (When more fit, the repaint shows the
     // last lines from the top line as it is.)
     const bool followEnd = repaint && VisibleLines() > 0 && LastLineInView();
+    // The selection's points are taken as places in the layout they were marked in.
+    SettleSelectionPlaces();
     TextWindowAttach(&sStdoutWindow, hostRun().sPaneWnd);
     TextWindowAttach(&sStderrWindow, hostRun().sPaneWnd);
     TextWindowSetHook(&sStdoutWindow, CaptureOutput);

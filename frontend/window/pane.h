@@ -15,13 +15,10 @@ struct Pane {
     LONG scrollSpan = 0;      // maximum minus minimum of that range
     uint32_t maxTopLine = 0;  // largest useful topLine: stored lines minus the lines that fit, or 0
     // With long lines wrapped: the row of topLine shown first, the row that goes with
-    // maxTopLine (the last page's top), the width the rows were laid out at, and the place
-    // document rows are counted from (the selection's y is rows below it).
+    // maxTopLine (the last page's top), and the width the rows were laid out at.
     uint32_t topRow = 0;
     uint32_t maxTopRow = 0;
     uint32_t wrapWidth = 0;
-    uint32_t baseLine = 0;
-    uint32_t baseRow = 0;
 };
 Pane& pane();
 

@@ -11,6 +11,7 @@
 #include "frontend/host/linestore.h"
 #include "frontend/window/pane.h"
 #include "frontend/window/utf8_text.h"
+#include "frontend/window/selection_places.h"
 #include "frontend/window/wrap_rows.h"
 #include "frontend/host/state.h"
 #include "frontend/host/assert.h"
@@ -162,66 +163,45 @@ struct Pieces {
     }
 };
 
-// The byte of a row's text where the columns from `from` start: the first character with a cell
-// at or past it (as AddTextColumns takes them); with `to` set, the first that starts at or
-// past it.
-std::size_t ByteAtColumn(const char* text, std::size_t length, uint64_t column, bool to) {
-    uint64_t cell = 0;
-    std::size_t at = 0;
-    while (at < length) {
-        uint64_t cells = 0;
-        const std::size_t bytes = PaneCharacter(text, length, at, cell, &cells);
-        if (to ? cell >= column : cell + cells > column) break;
-        cell += cells;
-        at += bytes;
-    }
-    return at;
-}
-
 // With long lines wrapped: a stream selection takes the stored text from the first point to the
-// last (a line ends only where it is stored); a block takes the columns of each row shown.
+// last (a line ends only where it is stored); a block takes the columns of each row shown. The
+// points are the selection's places, so the text is the one marked whatever the view does.
 bool WalkWrappedCopy(Pieces& pieces) {
-    const int32_t lineHeight = LineHeight();
-    const uint32_t charWidth = static_cast<uint32_t>(CharWidth());
-    if (sOutput.count == 0) return false;
-    const int32_t anchorY = selection().markFirstY, endY = selection().markLastY;
-    const uint32_t anchorCol = static_cast<WORD>(selection().markFirstX) / charWidth;
-    const uint32_t endCol = static_cast<WORD>(selection().markLastX) / charWidth;
-    const bool anchorFirst = anchorY < endY;
-    const int32_t topY = anchorFirst ? anchorY : endY, bottomY = anchorFirst ? endY : anchorY;
-    RowPos top, bottom;
-    const bool topIn = DocumentRow(topY, &top.line, &top.row);
-    const bool bottomIn = DocumentRow(bottomY, &bottom.line, &bottom.row);
-    if (!topIn && topY >= 0) return false;  // both points lie past the last row
+    StoredPlace anchor, end;
+    if (!SelectionPlaces(&anchor, &end)) return false;
+    const LaidPlace a = LayPlace(anchor), b = LayPlace(end);
+    const bool anchorFirst = PlaceBefore(a, b);
+    const LaidPlace& first = anchorFirst ? a : b;
+    const LaidPlace& last = anchorFirst ? b : a;
+    if (first.below > 0) return false;  // both points lie past the last row
+    const bool oneRow = first.at.line == last.at.line && first.at.row == last.at.row && first.below == last.below;
 
-    if (anchorY != endY && !selection().markBlockMode) {
-        const uint32_t firstCol = anchorFirst ? anchorCol : endCol;
-        const uint32_t lastCol = anchorFirst ? endCol : anchorCol;
-        std::size_t firstRowLength = 0, lastRowLength = 0;
-        const char* firstRow = RowText(top.line, top.row, &firstRowLength);
-        const char* lastRow = RowText(bottom.line, bottom.row, &lastRowLength);
+    if (!oneRow && !selection().markBlockMode) {
+        // From the character with a cell at or past the first point; up to the last character
+        // that starts before the last point (the rest of the store's last line past its rows).
+        const uint64_t firstInto = anchorFirst ? anchor.inside : end.inside;
+        const uint64_t lastInto = anchorFirst ? end.inside : anchor.inside;
+        const std::size_t start = first.charBytes && firstInto >= first.charCells ? first.byte + first.charBytes : first.byte;
         std::size_t length = 0;
-        const char* text = LineText(top.line, &length);
-        std::size_t from = static_cast<std::size_t>(firstRow - text) + ByteAtColumn(firstRow, firstRowLength, firstCol, false);
-        for (uint32_t line = top.line; line <= bottom.line; ++line) {
-            text = LineText(line, &length);
-            std::size_t to = length;
-            // The last point's row ends the copy at its column, unless it lies past the end.
-            if (line == bottom.line && bottomIn)
-                to = static_cast<std::size_t>(lastRow - text) + ByteAtColumn(lastRow, lastRowLength, lastCol, true);
-            pieces.Add(text + std::min(from, to), to - std::min(from, to));
-            from = 0;
+        LineText(last.at.line, &length);
+        const std::size_t stop = last.below > 0 ? length : lastInto > 0 ? last.byte + last.charBytes : last.byte;
+        std::size_t at = start;
+        for (uint32_t line = first.at.line; line <= last.at.line; ++line) {
+            const char* text = LineText(line, &length);
+            const std::size_t to = line == last.at.line ? std::min(stop, length) : length;
+            pieces.Add(text + std::min(at, to), to - std::min(at, to));
+            at = 0;
         }
         return true;
     }
 
-    const uint32_t leftCol = std::min(anchorCol, endCol), rightCol = std::max(anchorCol, endCol);
-    const int64_t rows = bottomIn ? (bottomY - topY) / lineHeight : RowsBetween(top, bottom);
-    RowPos at = top;
+    const uint64_t leftCol = std::min(a.column, b.column), rightCol = std::max(a.column, b.column);
+    const int64_t rows = RowsBetween(first.at, last.at, UINT32_MAX);
+    RowPos at = first.at;
     for (int64_t n = 0; n <= rows; ++n) {
         std::size_t length = 0;
         const char* text = RowText(at.line, at.row, &length);
-        pieces.AddTextColumns(text, length, leftCol, rightCol);
+        pieces.AddTextColumns(text, length, static_cast<uint32_t>(std::min<uint64_t>(leftCol, UINT32_MAX)), rightCol);
         if (n < rows && MoveRows(&at, 1) == 0) break;
     }
     return true;
@@ -331,6 +311,8 @@ void ForgetShownRects() {
 
 void RedrawSelection() {
     if (selection().markLastX == -1) return;
+    // With long lines wrapped the points are placed for the view shown first.
+    SyncSelectionPlaces();
     ForgetShownRects();
     selection().mouseX = selection().markLastX;
     selection().mouseY = selection().markLastY;
@@ -357,9 +339,7 @@ void ForgetSelection() {
 }
 
 void OfferSelectionAsPrimary() {
-    if (selection().markLastX == -1 ||
-        (selection().markFirstX == selection().markLastX && selection().markFirstY == selection().markLastY))
-        return;
+    if (!SelectionHasExtent()) return;
     // A mark too large to be offered is not copied out for nothing.
     Pieces measure;
     if (!WalkCopy(measure) || measure.size > plat::PrimarySelectionLimit()) return;

@@ -2,9 +2,22 @@
 // the Edit menu's Copy command.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "platform/win16.h"
+
+// A point of the selection as a place in the store: a stored line, the byte where the character
+// under the point starts (the row's last character when the point lies past the row's text, the
+// row's start in an empty row), the cells from that character's first cell to the point, and
+// the rows it lies below the store's last row.
+struct StoredPlace {
+    uint32_t line = 0;
+    std::size_t byte = 0;
+    uint32_t inside = 0;
+    uint32_t below = 0;
+    bool operator==(const StoredPlace&) const = default;
+};
 
 // The selection's state, reached through selection().
 struct Selection {
@@ -29,6 +42,12 @@ struct Selection {
     RECT shownRects[3] = {};
     RECT newRects[3] = {};
     BOOL rectChanged[3] = {};
+    // With long lines wrapped the points' y values count rows from the pane's first row; the
+    // points themselves are kept as places (see selection_places.h), with the values they were
+    // last worked out as.
+    StoredPlace firstPlace, lastPlace;
+    int16_t placedFirstX = 0, placedLastX = -1;
+    int32_t placedFirstY = 0, placedLastY = -1;
 };
 Selection& selection();
 // Edit > Block Mode, and the mode the current selection is drawn in.

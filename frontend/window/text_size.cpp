@@ -13,6 +13,7 @@
 #include "frontend/window/pane.h"
 #include "frontend/window/pane_text_height.h"
 #include "frontend/window/selection.h"
+#include "frontend/window/wrap_rows.h"
 
 namespace {
 
@@ -89,7 +90,10 @@ void Apply(int height) {
     }
     const int newWidth = sStdoutWindow.charWidth, newHeight = sStdoutWindow.lineHeight;
     Selection& s = selection();
-    if (s.markLastX != -1) {
+    // With long lines wrapped the points are places in the store, laid out anew by themselves.
+    if (s.markLastX != -1 && WrapLongLines()) {
+        RedrawSelection();
+    } else if (s.markLastX != -1) {
         s.markFirstX = static_cast<int16_t>(std::min<int32_t>(Rescale(s.markFirstX, oldWidth, newWidth), 0x7FFF));
         s.markLastX = static_cast<int16_t>(std::min<int32_t>(Rescale(s.markLastX, oldWidth, newWidth), 0x7FFF));
         s.markFirstY = Rescale(s.markFirstY, oldHeight, newHeight);

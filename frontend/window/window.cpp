@@ -26,6 +26,7 @@
 #include "frontend/host/linestore.h"
 #include "frontend/window/save.h"
 #include "frontend/window/selection.h"
+#include "frontend/window/selection_places.h"
 #include "frontend/window/text_size.h"
 #include "frontend/window/window_keys.h"
 #include "frontend/window/pane_text_height.h"
@@ -50,14 +51,12 @@ void StoreCleared() {
     ForgetKeptRows();
     pane().topLine = 0;
     pane().topRow = 0;
-    pane().baseLine = 0;
-    pane().baseRow = 0;
 }
 
 void FrontLineDropped() {
     ForgetKeptRows();
     if (pane().topLine > 0) --pane().topLine;
-    if (pane().baseLine > 0) --pane().baseLine;
+    SelectionFrontLineDropped();
 }
 
 }  // namespace

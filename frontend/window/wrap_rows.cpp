@@ -10,7 +10,6 @@
 #include "frontend/host/state.h"
 #include "frontend/window/console_window.h"
 #include "frontend/window/pane.h"
-#include "frontend/window/selection.h"
 #include "frontend/window/utf8_text.h"
 
 namespace {
@@ -116,41 +115,3 @@ const char* RowText(uint32_t line, uint32_t row, std::size_t* length, std::size_
 }
 
 uint32_t RowOfByte(uint32_t line, std::size_t at, std::size_t* rowStart) { return StoredRowOfByte(line, at, rowStart); }
-
-int32_t DocumentTop() {
-    const int32_t lineHeight = sStdoutWindow.lineHeight;
-    if (!WrapLongLines()) return static_cast<int32_t>(static_cast<int64_t>(lineHeight) * pane().topLine);
-    Pane& p = pane();
-    const bool marked = selection().markLastX != -1;
-    if (!marked || p.baseLine >= sOutput.count) {
-        p.baseLine = p.topLine;
-        p.baseRow = 0;
-    } else if (p.topLine < p.baseLine || (p.topLine == p.baseLine && p.topRow < p.baseRow)) {
-        // The view went above the counting place: it moves up to the view's line, and the
-        // selection's points move down by the rows that adds.
-        const int64_t added = RowsBetween(RowPos{p.topLine, 0}, RowPos{p.baseLine, p.baseRow});
-        const int32_t shift = static_cast<int32_t>(added * lineHeight);
-        selection().markFirstY += shift;
-        selection().markLastY += shift;
-        selection().mouseY += shift;
-        selection().prevY += shift;
-        p.baseLine = p.topLine;
-        p.baseRow = 0;
-    }
-    return static_cast<int32_t>(RowsBetween(RowPos{p.baseLine, p.baseRow}, RowPos{p.topLine, p.topRow}) * lineHeight);
-}
-
-bool DocumentRow(int32_t documentY, uint32_t* line, uint32_t* row) {
-    const int32_t lineHeight = sStdoutWindow.lineHeight;
-    RowPos at{pane().baseLine, pane().baseRow};
-    if (lineHeight > 0 && sOutput.count > 0) {
-        const int64_t rows = documentY >= 0 ? documentY / lineHeight : -((-static_cast<int64_t>(documentY) + lineHeight - 1) / lineHeight);
-        const int64_t moved = MoveRows(&at, rows);
-        *line = at.line;
-        *row = at.row;
-        return moved == (rows < 0 ? -rows : rows);
-    }
-    *line = at.line;
-    *row = at.row;
-    return false;
-}

@@ -46,11 +46,3 @@ const char* RowText(uint32_t line, uint32_t row, std::size_t* length, std::size_
 // The row of stored line `line` that holds byte `at`, and through `rowStart` the byte that row
 // starts at (a byte past the text counts in the last row).
 uint32_t RowOfByte(uint32_t line, std::size_t at, std::size_t* rowStart);
-
-// The document y of the pane's first row: topLine x lineHeight, or with long lines wrapped the
-// rows from the counting place (moved up, with the selection's points, when the view goes above
-// it; set to the view's top while nothing is marked).
-int32_t DocumentTop();
-// With long lines wrapped: the line and the row of a document y (rows from the counting place);
-// false when the y lies past the last row or above the first (the nearest row is given).
-bool DocumentRow(int32_t documentY, uint32_t* line, uint32_t* row);

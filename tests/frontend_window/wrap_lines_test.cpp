@@ -17,6 +17,7 @@
 #include "frontend/window/console_window.h"
 #include "frontend/window/find.h"
 #include "frontend/window/prompt_line.h"
+#include "frontend/window/text_size.h"
 #include "frontend/window/selection.h"
 #include "frontend/window/utf8_text.h"
 #include "frontend/window/wrap_rows.h"
@@ -382,6 +383,101 @@ TEST_F(WrapLinesTest, ARunsOutputShowsInRowsAsItComes) {
     const int w = Width();
     const std::string last = LineText(VisibleLines() - 1) + Letters(static_cast<std::size_t>(w));
     EXPECT_TRUE(RowShows(VisibleLines() - 2, last.substr(0, w)));
+}
+
+// A selection held across a text-size change keeps its stored text: the rows are laid out anew
+// at the new width, and the highlight and Copy follow the text.
+TEST_F(WrapLinesTest, ASelectionKeepsItsTextAcrossATextSizeChange) {
+    const std::string line = Letters(300);
+    const std::string path = File(line + "\nend\n");
+    Open();
+    WrapOn();
+    RunLine("type " + path);
+    const int w = Width();
+    Drag(w - 3, 0, 2, 1);  // the line's bytes [w - 3, w + 2)
+    SendMessage(hostRun().sMainWnd, WM_COMMAND, IDM_TEXTLARGER, 0);
+    Pump();
+    const int narrower = Width();
+    ASSERT_LT(narrower, w);
+    const int from = w - 3, to = w + 2;
+    const auto inverted = [narrower, this](int at) { return CellInverted(at % narrower, at / narrower); };
+    EXPECT_TRUE(inverted(from));
+    EXPECT_TRUE(inverted(to - 1));
+    EXPECT_FALSE(inverted(from - 1));
+    EXPECT_FALSE(inverted(to));
+    SendMessage(hostRun().sMainWnd, WM_COMMAND, IDM_COPY, 0);
+    EXPECT_EQ(ClipboardText(CF_OEMTEXT), line.substr(static_cast<std::size_t>(from), 5) + "\r\n");
+    SendMessage(hostRun().sMainWnd, WM_COMMAND, IDM_TEXTNORMAL, 0);
+}
+
+// A Find match stays marked on its own text when the view goes far away and comes back (more
+// stored lines than any count of rows walks).
+TEST_F(WrapLinesTest, AFindMatchFarFromTheViewStaysOnItsText) {
+    Open();
+    WrapOn();
+    const int w = Width();
+    const std::string two(static_cast<std::size_t>(w + 5), 'x');  // two rows a line
+    constexpr int kLines = 70000, kMatch = 69000;
+    std::string text;
+    text.reserve(static_cast<std::size_t>(kLines) * (two.size() + 8));
+    for (int i = 0; i < kLines; ++i) text += two + (i == kMatch ? "NEEDLE\n" : "\n");
+    RunLine("type " + File(text));
+    CtrlKey('F');
+    headless::TypeText("NEEDLE");
+    Key(VK_RETURN, headless::MOD_NONE, '\r');
+    ClosePromptLine();
+    // Up to the first page and back to a few lines above the match.
+    Key(VK_HOME, headless::MOD_CTRL);
+    Pump();
+    ASSERT_EQ(TopLine(), 0u);
+    SetTopRow(kMatch - 3, 0);
+    InvalidateRect(hostRun().sPaneWnd, nullptr, TRUE);
+    Pump();
+    // Lines kMatch - 3 to kMatch - 1 take rows 0 to 5; the match is on row 7 from cell 5.
+    EXPECT_TRUE(CellInverted(5, 7));
+    EXPECT_TRUE(CellInverted(10, 7));
+    EXPECT_FALSE(CellInverted(4, 7));
+    EXPECT_FALSE(CellInverted(11, 7));
+    SendMessage(hostRun().sMainWnd, WM_COMMAND, IDM_COPY, 0);
+    EXPECT_EQ(ClipboardText(CF_OEMTEXT), "NEEDLE\r\n");
+}
+
+// A drag held below the pane scrolls by rows and the end follows: Copy takes the stored text
+// from the press to the row the pointer ends on.
+TEST_F(WrapLinesTest, ADragBelowThePaneScrollsByRowsAndCopiesTheStoredText) {
+    Open();
+    WrapOn();
+    const int w = Width();
+    std::vector<std::string> lines;
+    std::string text;
+    for (int i = 0; i < 60; ++i) {
+        std::string line = LineText(i);
+        line += std::string(static_cast<std::size_t>(w + 5) - line.size(), '.');  // two rows
+        lines.push_back(line);
+        text += line + "\n";
+    }
+    RunLine("type " + File(text));
+    SetTopLine(0);
+    RepaintPane();
+    const int v = VisibleLines();
+    UseFakeClock(5000);
+    Press(2, 1);
+    // Below the pane, a little farther out or back each step: each scrolls a row or two, the
+    // pointer on the last whole row.
+    for (int step = 0; step < 4; ++step) {
+        sFakeNow += 100;
+        headless::MouseMove(hostRun().sPaneWnd, 4 * CharWidth() + 1, v * LineHeight() + LineHeight() + 2 + step % 2);
+        Pump();
+    }
+    Release(4, v - 1);
+    const uint64_t endRow = 2ull * pane().topLine + pane().topRow + static_cast<uint64_t>(v - 1);
+    ASSERT_GT(pane().topLine, 0u);
+    const std::size_t endLine = endRow / 2, endByte = (endRow % 2) * w + 4;
+    std::string want = lines[0].substr(static_cast<std::size_t>(w + 2)) + "\r\n";
+    for (std::size_t i = 1; i < endLine; ++i) want += lines[i] + "\r\n";
+    want += lines[endLine].substr(0, endByte) + "\r\n";
+    SendMessage(hostRun().sMainWnd, WM_COMMAND, IDM_COPY, 0);
+    EXPECT_EQ(ClipboardText(CF_OEMTEXT), want);
 }
 
 }  // namespace
