@@ -124,6 +124,13 @@ void PresentWindow(Window& top) {
     Display().present(top.nativeId, top.image);
 }
 
+void ReleaseIdleImages() {
+    for (HWND h : AllWindows()) {
+        Window* w = Find(h);
+        if (w && IsTopLevel(*w) && !w->needsPresent && w->image.width > 0) w->image = Surface{};
+    }
+}
+
 void PresentAll() {
     for (HWND h : AllWindows()) {
         Window* w = Find(h);

@@ -147,7 +147,9 @@ bool Fetch(MSG* out, HWND filter, UINT first, UINT last, bool remove, bool wait)
         if (!wait) return false;
         PresentAll();
         NativeEvent e;
-        if (Display().waitEvent(plat::remote::Pending() ? 0 : NextTimerDelay(), &e)) HandleNative(e);
+        const int timeout = plat::remote::Pending() ? 0 : NextTimerDelay();
+        if (timeout < 0) ReleaseIdleImages();
+        if (Display().waitEvent(timeout, &e)) HandleNative(e);
     }
 }
 

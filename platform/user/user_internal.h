@@ -192,6 +192,10 @@ void MarkPresent(Window& w);
 // Presents every top-level window whose image is stale.
 void PresentAll();
 void PresentWindow(Window& top);
+// The loop is about to wait with no timer running: nothing will be presented until input or
+// another process's call comes, so the composed images of the presented windows are given
+// back (each is composed whole again at its next present).
+void ReleaseIdleImages();
 
 // ---- Timers (timers.cpp) ----------------------------------------------------------------------
 

@@ -3,9 +3,11 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "platform/rtl.h"
 #include "platform/user/nonclient.h"
+#include "platform/user/user_internal.h"
 #include "tests/platform_user/user_fixture.h"
 
 namespace usertest {
@@ -23,6 +25,48 @@ protected:
         ReleaseDC(w, dc);
     }
 };
+
+TEST_F(ComposeTest, AWindowWaitingWithoutTimersGivesItsImageBack) {
+    // While the loop waits with a timer running, the composed image is kept; while it waits
+    // for input alone, it is given back, and the next present composes it whole again.
+    HWND top = TopLevel(120, 90);
+    HWND child = Child(top, 10, 10, 40, 30, WS_CHILD | WS_VISIBLE, 1);
+    ShowWindow(top, SW_SHOW);
+    headless::Pump();
+    Paint(top, RGB(0, 128, 255));
+    Paint(child, RGB(255, 255, 0));
+    headless::Pump();
+    const plat::Surface shown = *headless::PresentedImage(top);
+    const plat::user::Window* record = plat::user::Find(top);
+    ASSERT_NE(record, nullptr);
+    auto waitForInput = [&] {
+        std::thread later([top] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            headless::MouseMove(top, 5, 5);
+        });
+        MSG m;
+        while (GetMessage(&m, 0, 0, 0) && m.message != WM_MOUSEMOVE) DispatchMessage(&m);
+        later.join();
+    };
+    SetTimer(top, 9, 60000, nullptr);
+    waitForInput();
+    EXPECT_GT(record->image.pixels.size(), 0u) << "given back while a timer runs";
+    KillTimer(top, 9);
+    waitForInput();
+    EXPECT_EQ(record->image.pixels.capacity(), 0u) << "kept while waiting for input alone";
+    // The next present: the same picture, composed anew.
+    InvalidateRect(child, nullptr, FALSE);
+    Paint(child, RGB(255, 255, 0));
+    headless::Pump();
+    const plat::Surface* again = headless::PresentedImage(top);
+    ASSERT_NE(again, nullptr);
+    ASSERT_EQ(again->width, shown.width);
+    ASSERT_EQ(again->height, shown.height);
+    int differ = 0;
+    for (int y = 0; y < shown.height; ++y)
+        for (int x = 0; x < shown.width; ++x) differ += again->at(x, y) != shown.at(x, y);
+    EXPECT_EQ(differ, 0);
+}
 
 TEST_F(ComposeTest, ChildrenOverParentsClippedToTheParentsClientArea) {
     HWND top = TopLevel(100, 80);
