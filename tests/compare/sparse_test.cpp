@@ -150,20 +150,35 @@ TEST(TessarinSparse, HolesAreNotRead) {
     const std::string mp = (dir.path / "m").string(), cp = (dir.path / "c").string();
     const std::string m = Bytes(master, false), c = Bytes(check, true);
     if (!WriteSparse(mp, master, m) || !WriteSparse(cp, check, c)) GTEST_SKIP() << "no holes on this file system";
-    for (const std::string& path : {mp, cp}) {
-        const int fd = open(path.c_str(), O_RDONLY);
-        posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
-        close(fd);
+    // What of each place is cached after a run: far from the data in both files, the check
+    // file's hole against the master file's data, and that data.
+    struct Cached {
+        std::size_t masterFar, checkFar, checkFacing, masterLate, masterData;
+    } cached{};
+    // A busy system may reclaim clean cached pages at any moment, those the run read among
+    // them (a large page of them at once). The places that must not be cached tell something
+    // only while the data the run read still is: a run whose pages went before they were
+    // looked at is made again.
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        for (const std::string& path : {mp, cp}) {
+            const int fd = open(path.c_str(), O_RDONLY);
+            posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+            close(fd);
+        }
+        tessarin::lineCount = 0;
+        const harness::Run run = RunCommand({mp, cp});
+        ASSERT_EQ(AfterBanner(run), ByteAtATime(m, c, 0, 0));
+        cached = {CachedPages(mp, 6 * kMiB, 12 * kMiB), CachedPages(cp, 6 * kMiB, 12 * kMiB),
+                  CachedPages(cp, 24 * kMiB, 2 * kMiB), CachedPages(mp, 30 * kMiB, 12 * kMiB),
+                  CachedPages(mp, 24 * kMiB, 2 * kMiB)};
+        if (cached.masterData > 0) break;
     }
-    tessarin::lineCount = 0;
-    const harness::Run run = RunCommand({mp, cp});
-    ASSERT_EQ(AfterBanner(run), ByteAtATime(m, c, 0, 0));
     // The system reads a little ahead of what is asked for; far from the data, nothing.
-    EXPECT_EQ(CachedPages(mp, 6 * kMiB, 12 * kMiB), 0u);
-    EXPECT_EQ(CachedPages(cp, 6 * kMiB, 12 * kMiB), 0u);
-    EXPECT_EQ(CachedPages(cp, 24 * kMiB, 2 * kMiB), 0u);  // against the master file's data
-    EXPECT_EQ(CachedPages(mp, 30 * kMiB, 12 * kMiB), 0u);
-    EXPECT_GT(CachedPages(mp, 24 * kMiB, 2 * kMiB), 0u);
+    EXPECT_EQ(cached.masterFar, 0u);
+    EXPECT_EQ(cached.checkFar, 0u);
+    EXPECT_EQ(cached.checkFacing, 0u);  // against the master file's data
+    EXPECT_EQ(cached.masterLate, 0u);
+    EXPECT_GT(cached.masterData, 0u) << "the data the run read was never seen cached";
 }
 
 }  // namespace
