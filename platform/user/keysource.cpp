@@ -48,6 +48,7 @@ std::deque<NativeEvent> sWindowKeyEvents;
 bool sWindowKeyHeld[256] = {};
 bool sWindowKeyText = false;  // the character of the window's key-down may follow
 bool sCloseKeyHeld = false;    // Alt+F4 was taken as a close; its release is taken too
+bool sDeferring = false;       // key events wait until the windows' keys before them are handled
 
 // The top-level window that the keys go to: the focus window's.
 Window* KeyTopLevel() {
@@ -165,10 +166,31 @@ bool TakeKey(const NativeEvent& e) {
     return true;
 }
 
+bool IsKeyEvent(const NativeEvent& e) {
+    return e.type == NativeEvent::KEY_DOWN || e.type == NativeEvent::KEY_UP || e.type == NativeEvent::TEXT;
+}
+
+// The character or the release of a key the windows took.
+bool FollowsWindowKey(const NativeEvent& e) {
+    const unsigned vk = e.virtualKey & 0xFF;
+    if (e.type == NativeEvent::TEXT) return sWindowKeyText;
+    return e.type == NativeEvent::KEY_UP && (sWindowKeyHeld[vk] || (vk == VK_F1 + 3 && sCloseKeyHeld));
+}
+
 // A key event from the display: a stop key first, then the windows' own keys, then the
-// command's.
+// command's. While keys the windows took wait to be handled, the keys after them wait in the
+// backlog, in their order: one of them may change whose the next keys are (Ctrl+F opens the
+// find line, which takes every key typed after it).
 bool TakeLiveKey(const NativeEvent& e) {
     if (e.type == NativeEvent::KEY_DOWN && IsStopKey(e)) return TakeKey(e);
+    if (IsKeyEvent(e)) {
+        if (!sWindowKeyEvents.empty() && (sDeferring || !FollowsWindowKey(e))) {
+            sDeferring = true;
+            sWindowKeyText = false;  // a character after this is the waiting key's
+            return false;
+        }
+        sDeferring = false;
+    }
     return TakeWindowKey(e) || TakeKey(e);
 }
 
@@ -241,7 +263,8 @@ void TakeBackloggedKeys() {
 void Gather(int timeoutMs) {
     EnsureStarted();
     TakeBackloggedKeys();
-    if (!sKeys.empty() || MustEnd()) return;
+    // Nothing is waited for while keys the windows took are still to be handled.
+    if (!sKeys.empty() || MustEnd() || !sWindowKeyEvents.empty()) return;
     NativeEvent e;
     bool first = true;
     while (Display().waitEvent(first ? timeoutMs : 0, &e)) {
@@ -260,9 +283,14 @@ void Serve() {
     if (!rtl::serveNow(rtl::SERVE_WAITING)) ServeWhileBusy(true);
 }
 
-// The windows' own keys taken meanwhile are handled before the command reads on.
+// The windows' own keys taken meanwhile are handled before the command reads on, and the keys
+// that waited behind them are looked at again, as often as that takes.
 void ServeWindowKeys() {
-    if (!sWindowKeyEvents.empty()) Serve();
+    while (!sWindowKeyEvents.empty()) {
+        Serve();
+        if (!sWindowKeyEvents.empty()) ServeWhileBusy(true);  // the platform's own serving takes them
+        TakeBackloggedKeys();
+    }
 }
 
 int WindowKbhit() {
@@ -285,6 +313,7 @@ int WindowKbhit() {
 void WindowWait() {
     for (;;) {
         TakeBackloggedKeys();
+        ServeWindowKeys();
         if (!sKeys.empty() || MustEnd()) return;
         Serve();
         if (MustEnd()) return;

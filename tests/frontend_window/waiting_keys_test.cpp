@@ -129,6 +129,20 @@ TEST_F(WaitingKeysTest, TheWindowsKeysDoTheirJobAndTheReportKeepsWaiting) {
           },
           [] { KeyPress(VK_ESCAPE); },
           [] { EXPECT_EQ(PromptLineKind(), PROMPT_NONE); }}},
+        // Typed in one burst, as a fast hand or a paste of keys does: the keys after Ctrl+F
+        // are the line's, for it has opened by the time they are looked at.
+        {"Ctrl+F and typing at once",
+         {[] {
+              KeyPress('F', MOD_CTRL);
+              headless::TypeText("zz q");
+          },
+          [] {
+              char text[32] = "";
+              GetPromptText(text, sizeof text);
+              EXPECT_STREQ(text, "zz q");
+          },
+          [] { KeyPress(VK_ESCAPE); },
+          [] { EXPECT_EQ(PromptLineKind(), PROMPT_NONE); }}},
         {"Ctrl+S, typing, Enter, Escape",
          {[] { KeyPress('S', MOD_CTRL); },
           [] { EXPECT_EQ(PromptLineKind(), PROMPT_SAVE); },
