@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/goal.h"
+#include "bench/own_settings.h"
 #include "frontend/window/find.h"
 #include "frontend/window/prompt_line.h"
 #include "frontend/vork.h"
@@ -147,6 +148,7 @@ bool MeasureWindow(const char* what, const char* text, uint32_t expected, double
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bench::OwnSettings settings;  // the window as it starts without a win.ini
     const long lines = argc > 1 ? std::atol(argv[1]) : 10000000;
     const long target = argc > 2 ? std::atol(argv[2]) : 9000000;
     if (lines <= 0 || target < 0 || target >= lines) {

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/goal.h"
+#include "bench/own_settings.h"
 #include "platform/headless.h"
 #include "frontend/host/runner.h"
 #include "frontend/vork.h"
@@ -60,6 +61,7 @@ void WritePair(const std::string& dir, const char* name, std::size_t bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bench::OwnSettings settings;  // the window as it starts without a win.ini
     const long kilobytes = argc > 1 ? std::atol(argv[1]) : 256;
     const int runs = argc > 2 ? std::atoi(argv[2]) : 3;
     if (!headless::Active()) {

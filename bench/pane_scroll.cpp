@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "bench/goal.h"
+#include "bench/own_settings.h"
 #include "bench/stored_pane.h"
 #include "frontend/window/console_window.h"
 #include "frontend/host/state.h"
@@ -64,6 +65,7 @@ void VScroll(WPARAM code, int position = 0) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bench::OwnSettings settings;  // the window as it starts without a win.ini
     const bool wrap = stored_pane::WrapAsked(argc, argv);
     const long given = argc > 1 ? std::atol(argv[1]) : 0;
     const long lines = given > 0 ? given : 1000000;

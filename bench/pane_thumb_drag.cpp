@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench/goal.h"
+#include "bench/own_settings.h"
 #include "bench/stored_pane.h"
 #include "frontend/host/state.h"
 #include "frontend/window/pane.h"
@@ -32,6 +33,7 @@ double At(std::vector<double> v, double fraction) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bench::OwnSettings settings;  // the window as it starts without a win.ini
     const bool wrap = stored_pane::WrapAsked(argc, argv);
     const long given = argc > 1 ? std::atol(argv[1]) : 0;
     const long lines = given > 0 ? given : 2000000;

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "bench/goal.h"
+#include "bench/own_settings.h"
 #include "console/console.h"
 #include "frontend/host/linestore.h"
 #include "frontend/host/runner.h"
@@ -110,6 +111,7 @@ double TimeType(const std::string& path, long lines) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bench::OwnSettings settings;  // the window as it starts without a win.ini
     bool wrap = false, longLines = false;
     for (int i = 1; i < argc; ++i) {
         wrap |= std::strcmp(argv[i], "wrap") == 0;

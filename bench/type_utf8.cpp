@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/goal.h"
+#include "bench/own_settings.h"
 #include "frontend/host/state.h"
 #include "frontend/vork.h"
 #include "frontend/window/console_window.h"
@@ -95,6 +96,7 @@ bool LastRowShows(const std::string& text) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    const bench::OwnSettings settings;  // the window as it starts without a win.ini
     const long megabytes = argc > 1 ? std::atol(argv[1]) : 50;
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
     if (!headless::Active() || megabytes <= 0 || rounds <= 0) {
