@@ -1,6 +1,7 @@
 // The search through the stored lines: a byte search over the store's text chunks for the
-// rarest byte of the text (both cases of it when case is ignored), compared from there, on
-// several threads when the store is large; see find_scan.h for the order kept.
+// places where two chosen bytes of the text stand (both cases of a letter when case is
+// ignored), compared from there, on several threads when the store is large; see find_scan.h
+// for the order kept.
 #include "frontend/window/find.h"
 
 #include <algorithm>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "frontend/host/linestore.h"
+#include "frontend/window/find_filter.h"
 #include "frontend/window/find_scan.h"
 #include "frontend/window/utf8_text.h"
 
@@ -17,33 +19,72 @@ namespace {
 unsigned char Fold(unsigned char c) { return c >= 'A' && c <= 'Z' ? static_cast<unsigned char>(c + 32) : c; }
 bool IsLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
-// The text to look for, folded to lower case when case is ignored. Candidates are found with
-// memchr for one byte of it, the anchor: the one least often met in the store (a letter with
-// case ignored counts both its cases).
+// The text to look for, folded to lower case when case is ignored. Candidates are the places
+// where two of its bytes stand at their distance: the one least often met in the store (a
+// letter with case ignored counts both its cases), and the one least often met beside it.
 struct Needle {
     const unsigned char* text;
     std::size_t length;
     bool matchCase;
-    std::size_t anchor;        // the anchor's place in the text
-    unsigned char anchorByte;  // the anchor, and its capital when case is ignored (else the same)
-    unsigned char anchorOther;
+    PairFilter filter;
 };
 
-void ChooseAnchor(Needle* n) {
+unsigned char FoldMask(const unsigned char* text, bool matchCase, std::size_t at) {
+    return !matchCase && IsLetter(text[at]) ? 0x20 : 0;
+}
+
+// The distances in the text tried as the second byte: every one of a short text, an even
+// spread of a long one (with its last byte).
+std::vector<std::size_t> SecondCandidates(std::size_t length) {
+    constexpr std::size_t kMost = 64;
+    std::vector<std::size_t> at;
+    for (std::size_t i = 0; i < std::min(length, kMost); ++i)
+        at.push_back(length <= kMost ? i : i * (length - 1) / (kMost - 1));
+    return at;
+}
+
+// The pair of bytes of `length` bytes of `text` (folded when case is ignored) to look for.
+PairFilter ChoosePair(const unsigned char* text, std::size_t length, bool matchCase) {
+    std::vector<TextSample> samples;
+    SampleStore(&samples);
     uint32_t counts[256];
-    SampleByteCounts(counts);
+    SampleByteCounts(samples, counts);
+    std::size_t anchor = 0;
     uint64_t best = UINT64_MAX;
-    for (std::size_t i = 0; i < n->length; ++i) {
-        const unsigned char c = n->text[i];
+    for (std::size_t i = 0; i < length; ++i) {
+        const unsigned char c = text[i];
         uint64_t cost = counts[c];
-        if (!n->matchCase && IsLetter(c)) cost += counts[c - 32];
+        if (!matchCase && IsLetter(c)) cost += counts[c - 32];
         if (cost < best) {
             best = cost;
-            n->anchor = i;
+            anchor = i;
         }
     }
-    n->anchorByte = n->anchorOther = n->text[n->anchor];
-    if (!n->matchCase && IsLetter(n->anchorByte)) n->anchorOther = static_cast<unsigned char>(n->anchorByte - 32);
+    // How often each other byte of the text stands at its place where the anchor is met.
+    const std::vector<std::size_t> seconds = SecondCandidates(length);
+    std::vector<uint32_t> beside(seconds.size(), 0);
+    const unsigned char anchorByte = text[anchor], anchorFold = FoldMask(text, matchCase, anchor);
+    constexpr uint32_t kMostAnchors = 4096;
+    uint32_t anchors = 0;
+    for (const TextSample& s : samples) {
+        const auto* p = reinterpret_cast<const unsigned char*>(s.text);
+        for (std::size_t x = 0; x + length <= s.length && anchors < kMostAnchors; ++x) {
+            if ((p[x + anchor] | anchorFold) != anchorByte) continue;
+            ++anchors;
+            for (std::size_t k = 0; k < seconds.size(); ++k) {
+                const std::size_t j = seconds[k];
+                if ((p[x + j] | FoldMask(text, matchCase, j)) == text[j]) ++beside[k];
+            }
+        }
+    }
+    std::size_t second = anchor;
+    uint64_t fewest = UINT64_MAX;
+    for (std::size_t k = 0; k < seconds.size(); ++k) {
+        if (seconds[k] == anchor || beside[k] >= fewest) continue;
+        fewest = beside[k];
+        second = seconds[k];
+    }
+    return {anchor, second, anchorByte, text[second], anchorFold, FoldMask(text, matchCase, second)};
 }
 
 bool MatchesAt(const unsigned char* at, const Needle& n) {
@@ -51,13 +92,6 @@ bool MatchesAt(const unsigned char* at, const Needle& n) {
     for (std::size_t i = 0; i < n.length; ++i)
         if (Fold(at[i]) != n.text[i]) return false;
     return true;
-}
-
-// The next place in [at, stop] whose anchor byte is `byte`; stop + 1 when none.
-const unsigned char* NextAnchor(const unsigned char* at, const unsigned char* stop, unsigned char byte,
-                                std::size_t anchor) {
-    const void* a = std::memchr(at + anchor, byte, static_cast<std::size_t>(stop - at) + 1);
-    return a ? static_cast<const unsigned char*>(a) - anchor : stop + 1;
 }
 
 bool SearchBytes(const void* context, uint32_t chunk, const char* begin, const char* end, const char* chunkEnd,
@@ -69,16 +103,9 @@ bool SearchBytes(const void* context, uint32_t chunk, const char* begin, const c
     // Starts in [from, stop].
     const unsigned char* stop = std::min(reinterpret_cast<const unsigned char*>(end) - 1, bound - n.length);
     if (from > stop) return false;
-    // The next place of each case of the anchor, found again only once passed, so a case met
-    // rarely is not looked for again at every place of the other.
-    const bool twoCases = n.anchorOther != n.anchorByte;
-    const unsigned char* nextA = NextAnchor(from, stop, n.anchorByte, n.anchor);
-    const unsigned char* nextB = twoCases ? NextAnchor(from, stop, n.anchorOther, n.anchor) : stop + 1;
     bool found = false;
     for (const unsigned char* at = from; at <= stop;) {
-        if (nextA < at) nextA = NextAnchor(at, stop, n.anchorByte, n.anchor);
-        if (twoCases && nextB < at) nextB = NextAnchor(at, stop, n.anchorOther, n.anchor);
-        const unsigned char* candidate = std::min(nextA, nextB);
+        const unsigned char* candidate = NextPairCandidate(at, stop, n.filter);
         if (candidate > stop) break;
         FindMatch m{};
         if (MatchesAt(candidate, n) && LineOfMatch(chunk, reinterpret_cast<const char*>(candidate), n.length, &m)) {
@@ -132,6 +159,11 @@ struct FoldedNeedle {
     std::u32string text;
     std::size_t anchor = 0;
     std::vector<std::string> forms;
+    // Or, when the text holds characters that only ever stand as themselves (or their ASCII
+    // capitals), the longest run of them: it stands as those bytes, ASCII case ignored, in
+    // every match, with the anchor its first character, and is looked for by a pair of them.
+    std::string run;
+    PairFilter filter{};
 };
 
 void AddForms(char32_t c, std::vector<std::string>* forms) {
@@ -152,10 +184,48 @@ void AddForms(char32_t c, std::vector<std::string>* forms) {
     }
 }
 
-// The anchor: the character whose forms' first bytes are met least often in the store.
+// Whether every character of the folded text is ASCII and is met in a line only as itself or
+// as its capital: then the places where the text stands, character for character folded, are
+// those where its bytes stand with ASCII case ignored, and the byte search finds them.
+bool StandsAsAscii(char32_t c) {
+    if (c >= 0x80) return false;
+    std::vector<std::string> forms;
+    AddForms(c, &forms);
+    const char lower = static_cast<char>(c);
+    const char upper = IsLetter(static_cast<unsigned char>(c)) ? static_cast<char>(c - 32) : lower;
+    for (const std::string& f : forms)
+        if (f.size() != 1 || (f[0] != lower && f[0] != upper)) return false;
+    return true;
+}
+
+bool FoldsAsAscii(const std::u32string& text) {
+    return std::all_of(text.begin(), text.end(), StandsAsAscii);
+}
+
+// The anchor: the first character of the longest run of characters that stand as ASCII, or
+// else the character whose forms' first bytes are met least often in the store.
 void ChooseFoldedAnchor(FoldedNeedle* n) {
+    std::size_t runAt = 0, runLength = 0;
+    for (std::size_t i = 0; i < n->text.size();) {
+        std::size_t j = i;
+        while (j < n->text.size() && StandsAsAscii(n->text[j])) ++j;
+        if (j - i > runLength) {
+            runAt = i;
+            runLength = j - i;
+        }
+        i = j + 1;
+    }
+    if (runLength > 0) {
+        n->anchor = runAt;
+        n->run.assign(n->text.begin() + static_cast<std::ptrdiff_t>(runAt),
+                      n->text.begin() + static_cast<std::ptrdiff_t>(runAt + runLength));
+        n->filter = ChoosePair(reinterpret_cast<const unsigned char*>(n->run.data()), runLength, false);
+        return;
+    }
+    std::vector<TextSample> samples;
+    SampleStore(&samples);
     uint32_t counts[256];
-    SampleByteCounts(counts);
+    SampleByteCounts(samples, counts);
     uint64_t best = UINT64_MAX;
     for (std::size_t i = 0; i < n->text.size(); ++i) {
         std::vector<std::string> forms;
@@ -231,6 +301,13 @@ const char* NextForm(const char* at, const char* bound, const std::string& form)
     return bound;
 }
 
+// Whether the run's bytes stand at `at`, ASCII case ignored.
+bool RunStandsAt(const unsigned char* at, const std::string& run) {
+    for (std::size_t i = 0; i < run.size(); ++i)
+        if (Fold(at[i]) != static_cast<unsigned char>(run[i])) return false;
+    return true;
+}
+
 bool SearchFolded(const void* context, uint32_t chunk, const char* begin, const char* end, const char* chunkEnd,
                   bool last, FindMatch* match) {
     const FoldedNeedle& n = *static_cast<const FoldedNeedle*>(context);
@@ -239,15 +316,31 @@ bool SearchFolded(const void* context, uint32_t chunk, const char* begin, const 
     // further on.
     const char* bound = std::min<const char*>(chunkEnd, end + 4 * (n.anchor + 1));
     std::vector<const char*> next(n.forms.size(), nullptr);
+    // With a run: the last place where it may stand and still fit in the chunk.
+    const unsigned char* runStop = nullptr;
+    if (!n.run.empty()) {
+        if (static_cast<std::size_t>(chunkEnd - begin) < n.run.size()) return false;
+        runStop = reinterpret_cast<const unsigned char*>(std::min(bound - 1, chunkEnd - n.run.size()));
+    }
     bool found = false;
     for (const char* at = begin; at < bound;) {
         const char* candidate = bound;
-        for (std::size_t f = 0; f < n.forms.size(); ++f) {
-            if (!next[f] || next[f] < at) next[f] = NextForm(at, bound, n.forms[f]);
-            candidate = std::min(candidate, next[f]);
+        if (!n.run.empty()) {
+            const auto* from = reinterpret_cast<const unsigned char*>(at);
+            if (from > runStop) break;
+            const auto* c = NextPairCandidate(from, runStop, n.filter);
+            if (c > runStop) break;
+            candidate = reinterpret_cast<const char*>(c);
+            at = candidate + 1;
+            if (!RunStandsAt(c, n.run)) continue;
+        } else {
+            for (std::size_t f = 0; f < n.forms.size(); ++f) {
+                if (!next[f] || next[f] < at) next[f] = NextForm(at, bound, n.forms[f]);
+                candidate = std::min(candidate, next[f]);
+            }
+            if (candidate >= bound) break;
+            at = candidate + 1;
         }
-        if (candidate >= bound) break;
-        at = candidate + 1;
         if (!BeginsCharacter(candidate, floor, chunkEnd)) continue;
         const char* start = candidate;
         for (std::size_t i = 0; i < n.anchor && start > floor; ++i) start = PreviousCharacter(start, floor);
@@ -285,18 +378,20 @@ BOOL FindInStore(const char* text, std::size_t length, BOOL matchCase, uint32_t 
                  FindMatch* match) {
     const uint32_t count = sOutput.count;
     if (!text || length == 0 || count == 0 || line >= count) return FALSE;
+    // The text as compared: folded when case is ignored.
+    std::string folded(text, length);
     if (!matchCase && PaneShowsUtf8()) {
         FoldedNeedle n;
         Folded(text, length, &n.text, nullptr);
-        ChooseFoldedAnchor(&n);
-        return ScanStore(line, from, down != FALSE, PieceSearch{&n, SearchFolded}, match) ? TRUE : FALSE;
+        if (!FoldsAsAscii(n.text)) {
+            ChooseFoldedAnchor(&n);
+            return ScanStore(line, from, down != FALSE, PieceSearch{&n, SearchFolded}, match) ? TRUE : FALSE;
+        }
+        folded.assign(n.text.begin(), n.text.end());  // ASCII: the byte search finds the same
     }
-
-    // The text as compared: folded when case is ignored.
-    std::string folded(text, length);
     if (!matchCase)
         for (char& c : folded) c = static_cast<char>(Fold(static_cast<unsigned char>(c)));
-    Needle n{reinterpret_cast<const unsigned char*>(folded.data()), length, matchCase != 0, 0, 0, 0};
-    ChooseAnchor(&n);
+    Needle n{reinterpret_cast<const unsigned char*>(folded.data()), length, matchCase != 0, {}};
+    n.filter = ChoosePair(n.text, n.length, n.matchCase);
     return ScanStore(line, from, down != FALSE, PieceSearch{&n, SearchBytes}, match) ? TRUE : FALSE;
 }

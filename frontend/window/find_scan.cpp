@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frontend/host/linestore.h"
+#include "frontend/window/find_threads.h"
 
 namespace {
 
@@ -74,8 +75,8 @@ bool LineOfMatch(uint32_t chunk, const char* at, std::size_t length, FindMatch* 
     return true;
 }
 
-void SampleByteCounts(uint32_t counts[256]) {
-    std::fill(counts, counts + 256, 0u);
+void SampleStore(std::vector<TextSample>* samples) {
+    samples->clear();
     constexpr uint32_t kSamples = 64, kSampleBytes = 1024;
     uint64_t total = 0;
     for (uint32_t k = 0; k < sOutput.chunkCount; ++k) total += sOutput.chunks[k].used;
@@ -86,11 +87,18 @@ void SampleByteCounts(uint32_t counts[256]) {
         const TextChunk& chunk = sOutput.chunks[k];
         // Samples start at the multiples of `step` over the whole store.
         for (uint64_t at = (base + step - 1) / step * step; at < base + chunk.used; at += step) {
-            const auto* p = reinterpret_cast<const unsigned char*>(chunk.data + (at - base));
             const uint64_t n = std::min<uint64_t>(kSampleBytes, base + chunk.used - at);
-            for (uint64_t i = 0; i < n; ++i) ++counts[p[i]];
+            samples->push_back({chunk.data + (at - base), static_cast<std::size_t>(n)});
         }
         base += chunk.used;
+    }
+}
+
+void SampleByteCounts(const std::vector<TextSample>& samples, uint32_t counts[256]) {
+    std::fill(counts, counts + 256, 0u);
+    for (const TextSample& s : samples) {
+        const auto* p = reinterpret_cast<const unsigned char*>(s.text);
+        for (std::size_t i = 0; i < s.length; ++i) ++counts[p[i]];
     }
 }
 
@@ -154,16 +162,7 @@ bool ScanStore(uint32_t line, std::size_t from, bool down, const PieceSearch& se
     };
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const auto threads = static_cast<unsigned>(std::min<std::size_t>({cores, kMostThreads, pieces.size()}));
-    std::vector<std::thread> helpers;
-    for (unsigned t = 1; t < threads; ++t) {
-        try {
-            helpers.emplace_back(work);
-        } catch (...) {
-            break;  // no thread to be had: the ones there (this one at least) do the work
-        }
-    }
-    work();
-    for (std::thread& t : helpers) t.join();
+    RunWithHelpers(threads - 1, work);
     const std::size_t at = earliest.load();
     if (at >= pieces.size()) return false;
     *match = found[at];

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "frontend/window/find.h"
 
@@ -28,9 +29,17 @@ bool LineOfMatch(uint32_t chunk, const char* at, std::size_t length, FindMatch* 
 // does (bytes before the chunk's first line). Its bytes with its NUL end at *end.
 bool LineAtOrBefore(uint32_t chunk, const char* at, uint32_t* line, const char** end);
 
-// Counts of each byte value over samples spread through the store (all of it when small): how
-// often a byte is met, to choose the rarest byte of a text as the one to look for.
-void SampleByteCounts(uint32_t counts[256]);
+// Stretches of text spread through the store (all of it when small), from which to tell how
+// often a byte, or two bytes at a distance, are met.
+struct TextSample {
+    const char* text;
+    std::size_t length;
+};
+void SampleStore(std::vector<TextSample>* samples);
+
+// Counts of each byte value over those samples: to choose the rarest byte of a text as the one
+// to look for.
+void SampleByteCounts(const std::vector<TextSample>& samples, uint32_t counts[256]);
 
 // The search round the store from byte `from` of `line` (clamped to its length), downwards or
 // upwards, with the order and the starting line's parts that FindInStore documents.

@@ -151,7 +151,10 @@ TEST_F(FindScanTest, TheChunksGiveTheMatchesOfTheLines) {
     const auto lines = Fill(words, 250000);
     ASSERT_GT(sOutput.TotalLength(), 8u << 20);  // large enough for several threads
     ASSERT_GT(sOutput.chunkCount, 3u);
-    Compare(lines, {"needle", "NEEDLE", "Needle", "beta", "gamma a", "x x x", "zzzz", "a-", "0", "q", "heading", "lta z"},
+    // Texts longer than the bytes tried as the second of the pair, and ones whose second byte
+    // lies far from the first.
+    Compare(lines, {"needle", "NEEDLE", "Needle", "beta", "gamma a", "x x x", "zzzz", "a-", "0", "q", "heading", "lta z",
+                    std::string(100, 'z'), "z " + std::string(90, 'z'), "x alpha x", "zz x"},
             false);
 }
 
@@ -163,7 +166,9 @@ TEST_F(FindScanTest, TheUtf8ModeGivesTheMatchesOfTheLines) {
                                             "caf\xE9", "CAF\xC3\x89", "x", "zz"};
     const auto lines = Fill(words, 250000);
     ASSERT_GT(sOutput.TotalLength(), 8u << 20);
-    Compare(lines, {"\xC3\xA4pfel", "stra\xC3\x9F" "e", "\xCE\xBB\xCE\xAC\xCE\xBC", "kelvin", "caf\xC3\xA9", "zzz", "x z", "q"},
+    // ASCII texts whose letters no other character folds to are searched as bytes; "kelvin" is not.
+    Compare(lines, {"\xC3\xA4pfel", "stra\xC3\x9F" "e", "\xCE\xBB\xCE\xAC\xCE\xBC", "kelvin", "caf\xC3\xA9", "zzz", "x z", "q",
+                    "pfel x", "e zz", std::string(80, 'z')},
             true);
 }
 
