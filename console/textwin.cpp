@@ -20,6 +20,15 @@ TextWindow sStderrWindow;
 namespace {
 
 
+// The place of the lowest-addressed byte that is not zero in a word read from memory.
+int FirstSetByte(uint64_t word) {
+#if __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    return __builtin_clzll(word) / 8;
+#else
+    return __builtin_ctzll(word) / 8;
+#endif
+}
+
 bool Attached(const TextWindow* tw) { return tw->hwnd != 0 && tw->hwnd != TEXTWINDOW_DETACHED; }
 
 // Cell size and scroll distance from the font selected into tw->hdc; bottomLimit and the top of
@@ -384,8 +393,19 @@ void DrawRunText(TextWindow* tw, LPCSTR text, WORD length, bool endsLine) {
     }
     const int right = tw->clientRect.right;
     const int cell = tw->charWidth ? tw->charWidth : 1;
-    const int most = 16384 / cell > 0 ? 16384 / cell : 1;
     int x = tw->x;
+    // A run whose cells all fit before the edge is drawn in one part, as the loop below would.
+    if (length && static_cast<int64_t>(length) * cell <= std::min(right - x, 16384)) {
+        PutText(tw, x, text, length);
+        if (endsLine) {
+            sUnmeasured = {tw, x, text, length};
+            return;
+        }
+        x += LOWORD(GetTextExtent(tw->hdc, text, length));
+        tw->x = static_cast<int16_t>(x > TEXTWINDOW_MAX_X ? TEXTWINDOW_MAX_X : x);
+        return;
+    }
+    const int most = 16384 / cell > 0 ? 16384 / cell : 1;
     while (length && x < right) {
         const int fits = std::min((right - x) / cell + 1, most);
         WORD n = static_cast<WORD>(std::min<int>(length, fits));
@@ -418,6 +438,23 @@ void DrawRun(TextWindow* tw, LPCSTR text, WORD length, WORD kind) {
     if (length) DrawRunText(tw, text, length, endsLine);
     if (tw->hook) CallHook(tw, text, length, kind);
     sUnmeasured.tw = nullptr;  // the cursor goes to the left edge now
+}
+
+// The next CR, LF or TAB in [at, end), or end: 16 bytes are looked at together.
+LPCSTR NextControl(LPCSTR at, LPCSTR end) {
+    using Bytes = unsigned char __attribute__((vector_size(16)));
+    while (end - at >= static_cast<std::ptrdiff_t>(sizeof(Bytes))) {
+        Bytes v;
+        std::memcpy(&v, at, sizeof v);
+        const Bytes hit = (v == '\r') | (v == '\n') | (v == '\t');
+        uint64_t words[2];
+        std::memcpy(words, &hit, sizeof words);
+        for (int k = 0; k < 2; ++k)
+            if (words[k]) return at + 8 * k + FirstSetByte(words[k]);
+        at += sizeof(Bytes);
+    }
+    while (at < end && *at != '\r' && *at != '\n' && *at != '\t') ++at;
+    return at;
 }
 
 void NextTabStop(TextWindow* tw) {
@@ -551,14 +588,13 @@ void TextWindowWrite(TextWindow* tw, LPCSTR buffer, WORD count) {
     tw->drawSkip = 0;
     if (tw->carryLength) DrawCarry(tw, buffer, count);
     LPCSTR run = buffer;
+    LPCSTR const end = buffer + count;
     bool afterCR = tw->lastWasCR != 0;
-    for (WORD i = 0; i < count; ++i) {
-        const char c = buffer[i];
-        if (c != '\r' && c != '\t' && c != '\n') {
-            afterCR = false;
-            continue;
-        }
-        LPCSTR here = buffer + i;
+    for (LPCSTR at = buffer;; at = run) {
+        LPCSTR here = NextControl(at, end);
+        if (here != at) afterCR = false;
+        if (here == end) break;
+        const char c = *here;
         const WORD length = static_cast<WORD>(here - run);
         if (c == '\r') {
             sRunEndsLine = true;

@@ -90,10 +90,10 @@ ssize_t HookWriteAll(void* cookie, const char* data, size_t size) {
     while (p < end) {
         const char* lf = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)));
         if (!lf) {
-            text.append(p, end);
+            text.append(p, static_cast<size_t>(end - p));
             break;
         }
-        text.append(p, lf);
+        text.append(p, static_cast<size_t>(lf - p));
         text.append("\r\n", 2);
         p = lf + 1;
     }
