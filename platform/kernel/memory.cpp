@@ -79,9 +79,6 @@ void* NewStorage(DWORD bytes, bool zero, std::size_t* mapped) {
         const std::size_t length = MappingLength(bytes);
         void* data = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (data == MAP_FAILED) return nullptr;
-        // Large pages where the system gives them on request: a block this large is filled
-        // through, and a fault per 4 KiB page cost more than the filling.
-        madvise(data, length, MADV_HUGEPAGE);
         *mapped = length;
         return data;
     }
