@@ -162,7 +162,7 @@ bool ScanStore(uint32_t line, std::size_t from, bool down, const PieceSearch& se
     };
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     const auto threads = static_cast<unsigned>(std::min<std::size_t>({cores, kMostThreads, pieces.size()}));
-    RunWithHelpers(threads - 1, work);
+    RunWithHelpers(threads, work);
     const std::size_t at = earliest.load();
     if (at >= pieces.size()) return false;
     *match = found[at];
