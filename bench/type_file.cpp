@@ -2,7 +2,9 @@
 // (Enter) to the end of the run with the last page drawn and the frame presented. Two files of
 // 35-byte lines, 1,388,888 lines (48.6 MB) and 10,000,000 lines, written into a folder of the
 // bench's own; beside each, `wc -l` of the same file (warm), the floor of reading it once.
-// Checked first: the store holds every line and its last line is the file's.
+// Checked first: the store holds every line and its last line is the file's; after the first
+// and the last run, every stored line is the file's, byte for byte, and the pane shows what a
+// repaint draws.
 // Goals: 0.10 s for 1,388,888 lines and 0.8 s for 10,000,000 (the median of 5 runs); exit 1 when
 // one is missed or the output is wrong.
 // With "wrap" the window wraps long lines (the lines are shorter than the pane, so the picture
@@ -21,6 +23,7 @@
 
 #include "bench/goal.h"
 #include "bench/own_settings.h"
+#include "bench/stored_pane.h"
 #include "console/console.h"
 #include "frontend/host/linestore.h"
 #include "frontend/host/runner.h"
@@ -89,9 +92,22 @@ double TimeWc(const std::string& path, long lines, int runs) {
     return Median(times);
 }
 
+// Whether every stored line is the file's, byte for byte, and the pane shows what a repaint of
+// the same view draws.
+bool AllLinesAndPicture(long lines) {
+    std::vector<char> expected(sLineBytes + 8);
+    for (long i = 0; i < lines; ++i) {
+        MakeLine(i, expected.data());
+        const auto at = static_cast<uint32_t>(i);
+        if (sOutput.LineLength(at) != sLineBytes || std::memcmp(sOutput.lines[at], expected.data(), sLineBytes) != 0)
+            return false;
+    }
+    return stored_pane::PictureIsRepaint();
+}
+
 // One `type` of the file in the window; its time, or a negative figure when the store does
-// not hold the file's lines.
-double TimeType(const std::string& path, long lines) {
+// not hold the file's lines (with `whole`, checked line by line, and the picture too).
+double TimeType(const std::string& path, long lines, bool whole) {
     std::string text = "type " + path;
     std::vector<char> line(text.begin(), text.end());
     line.push_back(0);
@@ -105,6 +121,7 @@ double TimeType(const std::string& path, long lines) {
     if (sOutput.LineLength(sOutput.count - 1) != sLineBytes ||
         std::memcmp(sOutput.lines[sOutput.count - 1], last.data(), sLineBytes) != 0)
         return -1;
+    if (whole && !AllLinesAndPicture(lines)) return -1;
     return took;
 }
 
@@ -152,7 +169,8 @@ int main(int argc, char** argv) {
         if (!WriteFile(path, c.lines)) return 1;
         std::vector<double> times;
         for (int i = 0; i <= runs && right; ++i) {
-            const double t = TimeType(path, c.lines);
+            // The first run and the last are checked line by line and against a repaint.
+            const double t = TimeType(path, c.lines, i == 0 || i == runs);
             right = t >= 0;
             if (i > 0) times.push_back(t);  // the first warms the cache
         }

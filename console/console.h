@@ -22,6 +22,11 @@ constexpr WPARAM ID_SCROLLDOWN = 121;
 // Called with every piece of text a text window draws. `text` points into the writer's buffer
 // and is not terminated. The result is not looked at.
 using OutputHook = int16_t (*)(LPCSTR text, WORD length, WORD kind);
+// Called in place of the output hook for whole lines of one write that scroll out of the window
+// within that write: `text` is the lines, each its text then CR LF, with no other CR, LF or TAB
+// in them. It must do what the pieces of those lines (each line's text, then its line feed)
+// would have done.
+using LinesHook = int16_t (*)(LPCSTR text, WORD length);
 
 // The cursor position of a line that has run past the right edge.
 constexpr int16_t TEXTWINDOW_MAX_X = 0x7FFF;
@@ -49,6 +54,7 @@ struct TextWindow {
     RECT clientRect;     // client rectangle taken when attached
     RECT bottomBand;     // clientRect from the top of the last whole line down
     OutputHook hook;     // null for none
+    LinesHook linesHook; // null for none: every line goes to `hook` piece by piece
     WORD lastWasCR;      // 1 when the last byte written was a CR: an LF then needs no CR of its own
     // In a UTF-8 font: a character cut by the end of a write is drawn with the next write, when
     // its last bytes come (the hook gets every byte as it comes all the same).
@@ -78,7 +84,9 @@ void TextWindowClear(TextWindow* tw);
 void TextWindowShareCursor(const TextWindow* from, TextWindow* to);
 // Detaches the record and deletes its background brush; the font is left alone.
 void TextWindowRelease(TextWindow* tw);
+// Setting the hook takes the lines hook away; TextWindowSetLinesHook gives one for this hook.
 void TextWindowSetHook(TextWindow* tw, OutputHook hook);
+void TextWindowSetLinesHook(TextWindow* tw, LinesHook hook);
 // Whether the record's text goes on at the next row when it reaches the right edge (kept across
 // attaches; off at first).
 void TextWindowSetWrap(TextWindow* tw, BOOL on);

@@ -457,6 +457,66 @@ LPCSTR NextControl(LPCSTR at, LPCSTR end) {
     return at;
 }
 
+// At `at` in a write that ends at `end`: the whole lines from there (text, then CR LF) that
+// the lines after them in the write scroll out of the window go to the lines hook at once,
+// and only their scrolls are counted (held, as drawing them would count them); what drawing
+// them would have shown is gone by the end of the write. Returns where the write goes on (`at`
+// when it takes no line); *tried is where the whole lines it looked at ended, so that it looks
+// at each byte once.
+LPCSTR TakeScrolledLines(TextWindow* tw, LPCSTR at, LPCSTR end, LPCSTR* tried) {
+    *tried = at;
+    if (!tw->linesHook || !tw->hook || tw->wrapRows || tw->drawSkip || tw->carryLength || !CanHold(tw) ||
+        (sHeld.tw && sHeld.tw != tw))
+        return at;
+    const int rows = tw->bottomLimit / tw->lineHeight;
+    // The ends of the last rows + 1 whole lines met, in a ring.
+    constexpr int kMostRows = 512;
+    if (rows <= 0 || rows >= kMostRows) {
+        *tried = end;
+        return at;
+    }
+    LPCSTR ends[kMostRows];
+    std::size_t lines = 0;
+    LPCSTR p = at;
+    for (;;) {
+        LPCSTR c = NextControl(p, end);
+        if (c == end || *c != '\r' || end - c < 2 || c[1] != '\n') break;
+        p = c + 2;
+        ends[lines++ % (rows + 1)] = p;
+    }
+    *tried = p;
+    if (lines <= static_cast<std::size_t>(rows)) return at;
+    // The lines up to the one `rows` before the last scroll out: the last one taken ends there.
+    LPCSTR const past = ends[(lines - rows - 1) % (rows + 1)];
+    const auto taken = static_cast<int64_t>(lines - rows);
+    if (!sHeld.tw) {
+        sHeld.tw = tw;
+        sHeld.since = GetTickCount();
+    }
+    tw->linesHook(at, static_cast<WORD>(past - at));
+    tw->x = 0;
+    if (!sHeld.tw && CanHold(tw)) {  // a write from inside the hook drew what was held
+        sHeld.tw = tw;
+        sHeld.since = GetTickCount();
+    }
+    if (sHeld.tw == tw && CanHold(tw)) {
+        // Each line scrolls once the cursor has reached the bottom limit.
+        const int64_t height = tw->lineHeight;
+        const int64_t free = (tw->bottomLimit - tw->y) / height;
+        const int64_t scrolls = taken > free ? taken - free : 0;
+        sWriteScrolls += scrolls;
+        sHeld.scrolls += scrolls;
+        tw->y = static_cast<WORD>(std::min<int64_t>(tw->y + taken * height, tw->bottomLimit));
+    } else {
+        // The hook wrote to the window itself: the lines move the cursor as drawing them would.
+        for (int64_t i = 0; i < taken; ++i) {
+            ScrollIfBelow(tw);
+            tw->y = static_cast<WORD>(tw->y + tw->lineHeight);
+        }
+    }
+    return past;
+}
+
 void NextTabStop(TextWindow* tw) {
     if (!tw->charWidth) return;
     if (tw->wrapRows) {
@@ -506,6 +566,7 @@ void TextWindowAttach(TextWindow* tw, HWND wnd) {
 
     tw->bkBrush = CreateSolidBrush(GetBkColor(tw->hdc));
     tw->hook = nullptr;
+    tw->linesHook = nullptr;
     ReleaseDC(wnd, tw->hdc);
     tw->hdc = 0;
 }
@@ -552,9 +613,15 @@ void TextWindowRelease(TextWindow* tw) {
     if (Attached(tw)) tw->savedHwnd = tw->hwnd;
     tw->hwnd = TEXTWINDOW_DETACHED;
     tw->hook = nullptr;
+    tw->linesHook = nullptr;
 }
 
-void TextWindowSetHook(TextWindow* tw, OutputHook hook) { tw->hook = hook; }
+void TextWindowSetHook(TextWindow* tw, OutputHook hook) {
+    tw->hook = hook;
+    tw->linesHook = nullptr;
+}
+
+void TextWindowSetLinesHook(TextWindow* tw, LinesHook hook) { tw->linesHook = hook; }
 
 void TextWindowSetWrap(TextWindow* tw, BOOL on) {
     FlushHeld();
@@ -590,7 +657,15 @@ void TextWindowWrite(TextWindow* tw, LPCSTR buffer, WORD count) {
     LPCSTR run = buffer;
     LPCSTR const end = buffer + count;
     bool afterCR = tw->lastWasCR != 0;
+    LPCSTR tried = buffer;  // whole lines up to here have been looked at for TakeScrolledLines
     for (LPCSTR at = buffer;; at = run) {
+        if (at >= tried) {
+            LPCSTR const past = TakeScrolledLines(tw, at, end, &tried);
+            if (past != at) {
+                afterCR = false;
+                run = at = past;
+            }
+        }
         LPCSTR here = NextControl(at, end);
         if (here != at) afterCR = false;
         if (here == end) break;

@@ -452,3 +452,57 @@ int16_t CaptureOutput(LPCSTR text, WORD length, WORD kind) {
     store.lineEnded = kind == PIECE_NEWLINE ? 1 : 0;
     return 1;
 }
+
+// A whole line of `length` bytes stored at once, as its text piece and its line feed would
+// store it, where that needs nothing but room: the last line is finished, no earlier line has
+// to make way, and the index's page and the last chunk have room. False when it is not so
+// (nothing is stored then).
+namespace {
+
+bool StoreWholeLine(LineStore& store, const char* text, std::size_t length) {
+    if ((!store.lineEnded && store.count > 0) || (store.count >= store.keptLines && store.runStart > 0) ||
+        store.chunkCount == 0)
+        return false;
+    const uint32_t slot = store.lines.head + store.count;
+    if (slot >= static_cast<uint64_t>(store.lines.pageCount) * LINESTORE_INDEX_PAGE || slot == UINT32_MAX) return false;
+    TextChunk& chunk = store.chunks[store.chunkCount - 1];
+    if (chunk.size - chunk.used < length + 2) return false;
+    char* line = chunk.data + chunk.used;
+    std::memcpy(line, text, length);
+    line[length] = '\n';
+    line[length + 1] = '\0';
+    chunk.used += static_cast<uint32_t>(length + 2);
+    ++chunk.lines;
+    IndexPage& page = store.lines.pages[slot / LINESTORE_INDEX_PAGE];
+    page.slots[slot % LINESTORE_INDEX_PAGE] = line;
+    page.lengths[slot % LINESTORE_INDEX_PAGE] = static_cast<uint32_t>(length + 1);
+    ++store.count;
+    store.totalLength += length + 2;
+    RedirectLine(line, length + 1);
+    store.lineEnded = 1;
+    return true;
+}
+
+}  // namespace
+
+int16_t CaptureLines(LPCSTR text, WORD length) {
+    if (sOutput.busy) return 0;
+    const char* at = text;
+    const char* const end = text + length;
+    while (at < end) {
+        const char* cr = static_cast<const char*>(std::memchr(at, '\r', static_cast<std::size_t>(end - at)));
+        if (!cr || cr + 1 == end || cr[1] != '\n') {
+            // Not a whole line after all: what is left goes as text.
+            CaptureOutput(at, static_cast<WORD>(end - at), PIECE_TEXT);
+            break;
+        }
+        const auto n = static_cast<WORD>(cr - at);
+        if (!StoreWholeLine(sOutput, at, n)) {
+            CaptureOutput(at, n, PIECE_TEXT);
+            CaptureOutput(cr + 2, 0, PIECE_NEWLINE);
+        }
+        at = cr + 2;
+    }
+    return 1;
+}
+

@@ -163,3 +163,8 @@ HGLOBAL MakeLinesBlock(LineEnding ending, UINT flags, BlockFailure* failure, uin
 // ran out (the piece is dropped, the store stays as it was, and the first drop after a Clear
 // writes LINESTORE_DROPPED on standard error).
 int16_t CaptureOutput(LPCSTR text, WORD length, WORD kind);
+// The same as CaptureOutput given, for each line of `text`, its text and then its line feed:
+// `text` is whole lines, each ended by CR LF, with no other CR, LF or TAB in them (the text
+// windows hand over so the lines of a long write that scroll out of the pane within it).
+int16_t CaptureLines(LPCSTR text, WORD length);
+

@@ -332,6 +332,8 @@ void SetUpPane(BOOL repaint) {
     TextWindowAttach(&sStderrWindow, hostRun().sPaneWnd);
     TextWindowSetHook(&sStdoutWindow, CaptureOutput);
     TextWindowSetHook(&sStderrWindow, CaptureOutput);
+    TextWindowSetLinesHook(&sStdoutWindow, CaptureLines);
+    TextWindowSetLinesHook(&sStderrWindow, CaptureLines);
     // A command's output is drawn in rows as it comes when long lines are wrapped (a hand-off
     // child draws into the parent's pane as the system has it).
     const BOOL rows = hostRun().VORKFrontEndVersion == 0 && Wrapped();

@@ -524,6 +524,18 @@ int16_t CountingHook(LPCSTR text, WORD length, WORD kind) {
     return 1;
 }
 
+// The lines hook as the store's: each line's pieces to the output hook.
+int16_t CountingLines(LPCSTR text, WORD length) {
+    LPCSTR const end = text + length;
+    while (text < end) {
+        LPCSTR cr = static_cast<LPCSTR>(std::memchr(text, '\r', static_cast<std::size_t>(end - text)));
+        CountingHook(text, static_cast<WORD>(cr - text), PIECE_TEXT);
+        CountingHook(cr + 2, 0, PIECE_NEWLINE);
+        text = cr + 2;
+    }
+    return 1;
+}
+
 class OneWriteTest : public TextWindowTest, public ::testing::WithParamInterface<OneWriteCase> {};
 
 TEST_P(OneWriteTest, DrawsWhatWritingEachByteDraws) {
@@ -541,6 +553,8 @@ TEST_P(OneWriteTest, DrawsWhatWritingEachByteDraws) {
         TextWindowAttach(&tw, target);
         TextWindowAttach(&sStderrWindow, target);
         TextWindowSetHook(&tw, CountingHook);
+        // The lines that scroll out within one write go to the lines hook at once.
+        TextWindowSetLinesHook(&tw, CountingLines);
         // Something on the screen before the write, which the scrolls move.
         TextWindowWrite(&tw, "before\r\n", 8);
         tw.x = 0;

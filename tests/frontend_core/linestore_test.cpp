@@ -528,6 +528,57 @@ TEST_F(CoreTest, EarlierLinesGoFirstPastTheLimit) {
     EXPECT_EQ(sOutput.lines.pageCount, 2u);
 }
 
+// Defined with the out-of-memory tests below.
+void FillLastChunk();
+
+// Whole lines handed over at once store what their pieces store: after an unfinished line
+// (joined), past the kept-lines limit (earlier lines go), across a full chunk, and into the
+// redirect file; nothing while busy.
+TEST_F(CoreTest, WholeLinesAtOnceStoreWhatTheirPiecesStore) {
+    struct Case {
+        const char* name;
+        void (*before)();
+    };
+    const Case cases[] = {
+        {"empty store", [] {}},
+        {"after an unfinished line", [] { Feed({{"a", T}, {"b", T}}); }},
+        {"after a TAB", [] { Feed({{"x", TAB}}); }},
+        {"past the kept lines", [] {
+             sOutput.keptLines = 50;
+             StoreNumberedLines(45);
+             sOutput.BeginRun("run 2");
+         }},
+        {"across a full chunk", [] { FillLastChunk(); }},
+        {"while busy", [] { sOutput.busy = 1; }},
+    };
+    std::string lines;
+    for (int i = 0; i < 300; ++i) lines += "line " + std::to_string(i) + std::string(i % 7, '\0') + "\r\n";
+    ScratchDir dir;
+    for (const Case& c : cases) {
+        Lines stored[2];
+        std::string files[2];
+        uint64_t totals[2] = {};
+        for (const bool atOnce : {false, true}) {
+            coretest::ResetStore();
+            const std::string path = dir.File("out.txt", "");
+            redirect().redirectMode = REDIRECT_WRITE;
+            redirect().redirectName = LocalCopy(path);
+            OpenRedirect();
+            c.before();
+            if (atOnce) CaptureLines(lines.data(), static_cast<WORD>(lines.size()));
+            else OutputCapture::Pieces(lines.data(), static_cast<unsigned>(lines.size()));
+            sOutput.busy = 0;
+            CloseRedirect();
+            stored[atOnce] = StoredLines();
+            totals[atOnce] = sOutput.TotalLength();
+            files[atOnce] = ReadFile(path);
+        }
+        EXPECT_TRUE(stored[0] == stored[1]) << c.name;
+        EXPECT_EQ(totals[0], totals[1]) << c.name;
+        EXPECT_EQ(files[0], files[1]) << c.name;
+    }
+}
+
 // ---- Out of memory -------------------------------------------------------------------------
 
 // Makes the last chunk full, so that the next new line needs a chunk of its own.
