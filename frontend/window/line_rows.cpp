@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <span>
 #include <vector>
 
 #include "console/console.h"
@@ -114,7 +115,9 @@ struct KeptRows {
 };
 
 constexpr int kKeptLayouts = 4;
-KeptRows sKept[kKeptLayouts];
+// Made once and never destroyed: the store, which outlives this file's statics at exit, forgets
+// the kept layouts when it is cleared.
+KeptRows* const sKept = new KeptRows[kKeptLayouts];
 uint64_t sUses = 0;
 
 void Restart(KeptRows* k) {
@@ -129,11 +132,11 @@ KeptRows* Layout(uint32_t line, std::size_t length) {
     const uint32_t width = WrapWidth();
     const bool utf8 = PaneShowsUtf8() != FALSE;
     KeptRows* k = nullptr;
-    for (KeptRows& kept : sKept)
+    for (KeptRows& kept : std::span(sKept, kKeptLayouts))
         if (kept.used && kept.line == line && kept.width == width && kept.utf8 == utf8) k = &kept;
     if (!k) {
         k = &sKept[0];
-        for (KeptRows& kept : sKept)
+        for (KeptRows& kept : std::span(sKept, kKeptLayouts))
             if (!kept.used || kept.lastUse < k->lastUse) k = &kept;
         k->used = true;
         k->line = line;
@@ -232,7 +235,7 @@ uint32_t StoredRowOfByte(uint32_t line, std::size_t at, std::size_t* rowStart) {
 }
 
 void ForgetKeptRows() {
-    for (KeptRows& kept : sKept) {
+    for (KeptRows& kept : std::span(sKept, kKeptLayouts)) {
         kept.used = false;
         kept.marks.clear();
         kept.marks.shrink_to_fit();

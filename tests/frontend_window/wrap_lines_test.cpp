@@ -480,4 +480,15 @@ TEST_F(WrapLinesTest, ADragBelowThePaneScrollsByRowsAndCopiesTheStoredText) {
     EXPECT_EQ(ClipboardText(CF_OEMTEXT), want);
 }
 
+// The program ends cleanly after a long line was shown wrapped (the store, cleared at the end,
+// outlives the kept layouts).
+TEST_F(WrapLinesTest, TheProgramEndsCleanlyAfterALongLineWasShownWrapped) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    Open();
+    WrapOn();
+    RunLine("type " + File(Letters(200000) + "\n"));
+    ASSERT_GT(LineRows(0), 1000u);
+    EXPECT_EXIT(std::exit(0), ::testing::ExitedWithCode(0), "");
+}
+
 }  // namespace
