@@ -6,6 +6,7 @@
 #    smaller than the menu it is shown whole;
 #  - its items answer the mouse there (a click chooses one: the check mark moves), a press on
 #    the title dragged into the popup and let go on an item chooses it, and the keys work;
+#  - while a report waits at "-- more --" a click opens the popup and a click on an item acts;
 #  - under openbox, with the window near the bottom, the same (the frame's title bar between).
 #   usage: vork_menus.sh <build-dir> <source-dir>
 # Screenshots stay in <build-dir>/e2e-shots/vork_menus/.
@@ -177,6 +178,37 @@ wait_popup no
 
 close_vork "vork ends when closed"
 rm -f "$XDG_CONFIG_HOME/vork/win.ini"  # the next start opens at the default size, not the small one
+
+# ---- At "-- more --" the menus answer the mouse, and their commands act; the report waits ----
+report=$work/report.txt
+head -c 4096 /dev/zero | tr '\0' 'a' >"$work/m.bin"
+head -c 4096 /dev/zero | tr '\0' 'b' >"$work/c.bin"
+start_vork "$work/m.bin" "$work/c.bin" ">$report"
+sleep 1
+where
+lines_before=$(wc -l <"$report")
+pane_shot "$work/more-before.png"
+click_display
+if wait_popup yes; then
+    # Text Larger: below four items, a separator (7 px), two items and a separator.
+    xdo mousemove $((PX + 40)) $((PY + 1 + 6 * bar + 14 + bar / 2))
+    sleep 0.1
+    xdo click 1
+    wait_popup no || bad "at -- more -- the popup stayed open after a click on its item"
+    sleep 0.5
+    pane_shot "$work/more-larger.png"
+    shot more-text-larger
+    if ! same "$work/more-before.png" "$work/more-larger.png" && [ "$(wc -l <"$report")" = "$lines_before" ]; then
+        ok "at -- more -- a click on Display and on Text Larger makes the text larger; the report waits"
+    else bad "at -- more -- Display > Text Larger did nothing, or the report went on ($lines_before -> $(wc -l <"$report") lines)"; fi
+else
+    bad "at -- more -- a click on Display opened no popup"
+fi
+xdo key ctrl+0 space
+sleep 0.5
+[ "$(wc -l <"$report")" -gt "$lines_before" ] && ok "then a key goes on with the report" || bad "the report did not go on after a key"
+close_vork "vork ends when closed at -- more --"
+rm -f "$XDG_CONFIG_HOME/vork/win.ini"
 
 # ---- Under openbox: the same place near the screen's bottom, the frame's title bar above ----
 mkdir -p "$work/wm"  # openbox keeps its log there
