@@ -3,7 +3,7 @@
 # 200 characters is cut at the pane's edge, then (Alt+D, W) shows on as many rows as it needs;
 # a drag across the wrap copies the stored text without a line end where it wrapped, and the
 # next line follows the long line's last row; a run then draws its output in rows as it comes;
-# off again, the line is cut once more.
+# a selection held across Ctrl+plus copies the same text; off again, the line is cut once more.
 # Screenshots stay in <build-dir>/e2e-shots/vork_wrap/.
 #   usage: vork_wrap.sh <build-dir> <source-dir>
 set -u
@@ -82,6 +82,19 @@ if [ "$got" = "end" ] &&
 else
     bad "the run's picture differs from the repainted rows"
 fi
+
+# A selection held across a text-size change stays on its stored text (the rows are laid out
+# anew in the larger cells, 10 x 18).
+drag $((w - 3)) 0 2 1
+xdo key ctrl+plus
+sleep 0.8
+shot wrap-larger-selection
+cw=$((10 * sc)) lh=$((18 * sc))
+edit_copy
+expect_clip "a selection kept across Ctrl+plus copies the same stored text" want.txt
+xdo key ctrl+0
+sleep 0.8
+cw=$((8 * sc)) lh=$((16 * sc))
 
 wrap_item
 shot wrap-off-again
