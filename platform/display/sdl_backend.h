@@ -25,7 +25,8 @@ struct Window {
     SDL_Texture* texture = nullptr;    // the last presented image, streamed
     int textureWidth = 0, textureHeight = 0;
     // Window-surface path: a copy of the last presented image, unscaled, kept only for a
-    // surface of another pixel format than ours (ours: the surface itself is that copy).
+    // scaled window or a surface of another pixel format than ours (an unscaled one of ours is
+    // itself that copy).
     Surface shown;
     int shownWidth = 0, shownHeight = 0;  // the size of the last presented image
     SDL_Surface* surface = nullptr;  // the window surface last drawn into

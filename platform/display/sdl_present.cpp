@@ -111,16 +111,17 @@ bool surfaceCurrent(const Window& w, const SDL_Surface* surface) {
     return !w.surfaceStale && surface == w.surface && surface->w == w.surfaceWidth && surface->h == w.surfaceHeight;
 }
 
-// The window-surface path. A surface that takes our pixels as they are is itself the copy of
-// the image last shown: the next image is compared with it, and only what changed is drawn.
-// Any other format keeps a copy of the image (w.shown) to compare with.
+// The window-surface path. A surface that takes our pixels as they are, unscaled, is itself
+// the copy of the image last shown: the next image is compared with it, and only what changed
+// is drawn. Any other format, and a scaled window (whose surface is several times the image:
+// reading it to compare costs more than keeping a copy), keep a copy of the image (w.shown).
 void presentToSurface(Window& w, const Surface& image) {
     SDL_Surface* surface = SDL_GetWindowSurface(w.window);
     if (!surface) {
         w.surfaceStale = true;
         return;
     }
-    if (!directFormat(*surface->format)) {
+    if (!directFormat(*surface->format) || w.scale != 1) {
         std::vector<Box> changed = display::UpdateShown(w.shown, image);
         const bool whole = !surfaceCurrent(w, surface);
         if (changed.empty() && !whole) return;
