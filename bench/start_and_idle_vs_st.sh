@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The window's start-up and idle memory beside st, under Xvfb, in one run: the time from exec
-# to the MapNotify of the window and the resident memory after a second, for vork, st and a
+# to the MapNotify of the window and the resident memory after a second without the focus
+# (an idle window: no caret blinks), for vork, st and a
 # bare window of the same SDL2 (bench/sdl_bare_window.c: the floor under vork on this SDL2), in
 # paired rounds (every program once a round, in turn). The start-up ratio is the median of the
 # rounds' ratios to st's time in the same round.
@@ -57,7 +58,7 @@ for ((r = 1; r <= rounds; r++)); do
     declare -A took=()
     for i in "${!names[@]}"; do
         # shellcheck disable=SC2086
-        if ! out=$("$measure" --settle 1000 --idle 0 -- ${commands[$i]} 2>"$work/err"); then
+        if ! out=$("$measure" --settle 1000 --idle 0 --focus out -- ${commands[$i]} 2>"$work/err"); then
             echo "${names[$i]}: the window did not appear: $(cat "$work/err")" >&2
             failed=1
             continue
@@ -80,7 +81,7 @@ for i in "${!names[@]}"; do
     printf '%-18s %9ss %12s %6.1f MiB\n' "${names[$i]}" "$s" "$ratio" "$(awk -v k="${rss:-0}" 'BEGIN { print k / 1024 }')"
     [ "$i" = 0 ] && goal_ratio=$ratio goal_rss=$rss
 done
-echo "(medians of $rounds paired rounds; RSS after 1 s; other work on this machine makes the times noisy)"
+echo "(medians of $rounds paired rounds; RSS after 1 s without the focus; other work on this machine makes the times noisy)"
 
 check() {  # description, condition for awk
     if awk "BEGIN { exit !($2) }" 2>/dev/null; then echo "goal met: $1"; else echo "GOAL MISSED: $1"; failed=1; fi
