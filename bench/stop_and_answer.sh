@@ -11,7 +11,10 @@
 #    takes only once the run has stopped (they wait in its queue until then) and which copy the
 #    edit line to the clipboard; the clipboard is polled every 10 ms. The figure is thus Ctrl+C
 #    to the end of the run, plus the copy and at most one poll (xclip takes a few ms a call).
-#    A run that Ctrl+C does not stop (the clipboard is polled for several seconds) fails the bench.
+#    A run that Ctrl+C does not stop (the clipboard is polled for several seconds) fails the bench;
+#  - the time from a close (the window manager's close request) during a long report that
+#    pages, with keys typed ahead so that it runs on, to the end of the program; the goal is
+#    every end within 500 ms (scaled as above); a program that does not end fails the bench.
 #
 #   usage: bench/stop_and_answer.sh [build-folder] [runs]
 # Needs Xvfb, xdotool, xclip and a C compiler with libx11-dev (the test tools); about 2 GiB of
@@ -31,6 +34,9 @@ if [ "${1:-}" != --inner ]; then
     yes 'a line of text for the pane, of a length that many reports have' | head -c $((2 << 30)) >"$work/big.txt"
     ln -s /dev/zero "$work/m.bin"
     ln -s /dev/zero "$work/c.bin"
+    # Two 512 KB files that differ at every position: a report of 524,288 lines that pauses.
+    head -c 524288 /dev/zero | tr '\0' 'a' >"$work/pm.bin"
+    head -c 524288 /dev/zero | tr '\0' 'b' >"$work/pc.bin"
     echo "processors: $(nproc); load average: $(cut -d' ' -f1-3 /proc/loadavg); big.txt: $(wc -c <"$work/big.txt") bytes"
     xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash "$0" --inner "$build/vork" "$work" "$runs"
     exit $?
@@ -106,4 +112,32 @@ done
 ./send_close "$wid"
 for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 kill "$pid" 2>/dev/null
+
+# A close while the paging report runs on through the keys typed ahead: to the program's end.
+close_goal_ms=$(awk -v s="${VORK_BENCH_GOAL_SCALE:-1}" 'BEGIN { print 500 * s }')
+: >"$work/closes"
+for _ in $(seq "$runs"); do
+    rm -f out.txt
+    bench_start_vork pm.bin pc.bin ">out.txt"
+    sleep 0.5
+    for _ in $(seq 30); do xdotool key --delay 0 space space space space space space space space space space; done
+    t0=$(now_ms)
+    ./send_close "$wid"
+    while kill -0 "$pid" 2>/dev/null && [ $(($(now_ms) - t0)) -lt 5000 ]; do sleep 0.005; done
+    if kill -0 "$pid" 2>/dev/null; then
+        echo timeout >>"$work/closes"
+        kill "$pid"
+    else
+        echo $(($(now_ms) - t0)) >>"$work/closes"
+    fi
+    wait "$pid" 2>/dev/null
+done
+echo "a close during a paging report to the program's end: $(summary <"$work/closes")"
+worst=$(sed 's/timeout/5000/' "$work/closes" | sort -n | tail -1)
+if grep -q timeout "$work/closes" || awk -v w="$worst" -v g="$close_goal_ms" 'BEGIN { exit !(w > g) }'; then
+    echo "  goal: the program ends within $close_goal_ms ms of a close during a paging report: MISSED (worst $worst)"
+    failed=1
+else
+    echo "  goal: the program ends within $close_goal_ms ms of a close during a paging report: met"
+fi
 exit $failed

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # vork end to end under Xvfb with the sdl back end, while commands run: closing the window during
-# a long paging report ends the run and the program within 0.5 s, with every finished line in
-# the redirect file; at "-- more --" the wheel scrolls the pane back through the report and
+# a long paging report ends the run and the program (how soon is bench/stop_and_answer.sh's to
+# measure), with every finished line in the redirect file; at "-- more --" the wheel scrolls the pane back through the report and
 # forward again, the window's keys and menus do their job while the report waits, and a key
 # goes on with the report; Ctrl+C stops a long `type` and a long
 # comparison, and the window then takes the next line; SIGTERM at "-- more --" ends the program
@@ -34,22 +34,66 @@ now_ms() { echo $(( $(date +%s%N) / 1000000 )); }
 
 start_pause=0.3
 
-# Waits up to 10 s until the pane shows the same picture for three looks 0.2 s apart.
+# Waits up to 10 s until the pane shows the same picture, and out.txt has the same size, for
+# three looks 0.2 s apart. With a picture $1 (the pane before a key that takes the report on),
+# first up to 10 s until the pane shows something else: a busy machine may be slow to start
+# drawing, and the old picture would look settled.
 settle() {
-    local last="$work/settle-last.png" now="$work/settle-now.png" same=0
+    local last="$work/settle-last.png" now="$work/settle-now.png" same=0 size last_size=
+    if [ -n "${1:-}" ]; then
+        wait_pane_differs "$1" || return 1
+    fi
     rm -f "$last"
     for _ in $(seq 50); do
         sleep 0.2
         pane_shot "$now"
-        if [ -f "$last" ] && cmp -s "$now" "$last"; then
+        size=$(stat -c %s out.txt 2>/dev/null)
+        if [ -f "$last" ] && cmp -s "$now" "$last" && [ "$size" = "$last_size" ]; then
             same=$((same + 1))
             [ $same -ge 2 ] && return 0
         else
             same=0
         fi
         cp "$now" "$last"
+        last_size=$size
     done
     return 1
+}
+
+# Waits up to 10 s until the pane differs from picture $1 (its shot in $work/pane-now.png).
+wait_pane_differs() {
+    for _ in $(seq 100); do
+        pane_shot "$work/pane-now.png"
+        cmp -s "$work/pane-now.png" "$1" || return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Waits up to 10 s until the pane shows picture $1 again.
+wait_pane_same() {
+    for _ in $(seq 100); do
+        pane_shot "$work/pane-now.png"
+        cmp -s "$work/pane-now.png" "$1" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Waits up to 10 s until out.txt holds a line of the report: the report has begun.
+wait_report() {
+    for _ in $(seq 100); do
+        grep -q '    61     62' out.txt 2>/dev/null && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+# Presses key $1 at "-- more --" and waits until the next page has come to rest.
+next_page() {
+    pane_shot "$work/before-key.png"
+    xdo key "$1"
+    settle "$work/before-key.png"
 }
 
 # Every line of a report file is whole: a report line or a line of the banner before it.
@@ -60,46 +104,42 @@ whole_lines() {
 
 # ---- At "-- more --": the wheel scrolls back and forward; then a close ends it all ----------
 start_vork m.bin c.bin ">out.txt"
-settle || bad "the report did not come to rest at -- more --"
+{ wait_report && settle; } || bad "the report did not come to rest at -- more --"
 # Two pages on, the pane holds more than it shows.
-xdo key space
-settle
-xdo key space
-settle
+next_page space
+next_page space
 pane_shot "$work/at-more.png"
 shot 01-at-more
 xdo mousemove $((paneX + 200)) $((paneY + 150))
 xdo click 4 click 4
-sleep 0.5
-pane_shot "$work/scrolled.png"
+wait_pane_differs "$work/at-more.png"
 shot 02-scrolled-back
-if ! cmp -s "$work/at-more.png" "$work/scrolled.png"; then ok "the wheel scrolls the pane back at -- more --"
+if ! cmp -s "$work/at-more.png" "$work/pane-now.png"; then ok "the wheel scrolls the pane back at -- more --"
 else bad "the wheel did nothing at -- more --"; fi
 xdo click 5 click 5
-sleep 0.5
-pane_shot "$work/forward.png"
-if cmp -s "$work/at-more.png" "$work/forward.png"; then ok "the wheel scrolls forward to the prompt again"
+if wait_pane_same "$work/at-more.png"; then ok "the wheel scrolls forward to the prompt again"
 else bad "the pane did not come back to the prompt"; fi
 # The pane's keys are the window's: Shift+PgUp pages back and the report does not go on
 # (the redirect file gets no line), Shift+PgDn comes back; a drag marks and Ctrl+Shift+C copies.
 lines_before=$(wc -l <out.txt)
 xdo key shift+Prior
-sleep 0.5
-pane_shot "$work/paged-back.png"
+wait_pane_differs "$work/at-more.png"
+sleep 0.3
 shot 02b-shift-pgup
-if ! cmp -s "$work/at-more.png" "$work/paged-back.png" && [ "$(wc -l <out.txt)" = "$lines_before" ]; then
+if ! cmp -s "$work/at-more.png" "$work/pane-now.png" && [ "$(wc -l <out.txt)" = "$lines_before" ]; then
     ok "Shift+PgUp at -- more -- pages the pane back and the report waits"
 else bad "Shift+PgUp at -- more -- did not page back, or the report went on"; fi
 xdo key shift+Next
-sleep 0.5
+wait_pane_same "$work/at-more.png" || bad "Shift+PgDn at -- more -- did not come back to the prompt"
 xdo mousemove "$(cellX 0)" "$(cellY 1)"
 xdo mousedown 1
 xdo mousemove "$(cellX 10)" "$(cellY 1)"
 xdo mousemove "$(cellX 20)" "$(cellY 1)"
 xdo mouseup 1
 sleep 0.2
+timeout 2 xclip -selection clipboard -i </dev/null
 xdo key ctrl+shift+c
-sleep 0.3
+for _ in $(seq 50); do clip | grep -q '61' && break; sleep 0.1; done
 shot 02c-marked-at-more
 if clip | grep -q '61' && [ "$(wc -l <out.txt)" = "$lines_before" ]; then
     ok "at -- more -- a drag marks and Ctrl+Shift+C copies \"$(clip | tr -d '\n')\"; the report waits"
@@ -132,18 +172,16 @@ if [ "$(wc -l <out.txt)" = "$lines_before" ] && [ ! -e never.txt ]; then
     ok "at -- more -- Ctrl+F, typing, Enter, Ctrl+S, Ctrl+plus, Ctrl+0, Alt+D, F10, Alt and Escape leave the report waiting"
 else bad "at -- more -- the window's keys made the report go on (report lines $lines_before -> $(wc -l <out.txt))"; fi
 # A key goes on with the report: the next page is drawn.
-xdo key space
-settle
-pane_shot "$work/next-page.png"
-if ! cmp -s "$work/at-more.png" "$work/next-page.png"; then ok "a key goes on with the report"
+lines_before=$(wc -l <out.txt)
+if next_page space && ! cmp -s "$work/at-more.png" "$work/pane-now.png" && [ "$(wc -l <out.txt)" -gt "$lines_before" ]; then
+    ok "a key goes on with the report"
 else bad "the report did not go on after a key"; fi
 # One keystroke is one page whatever the key: a key without a character (Down) goes on exactly
 # as far as a blank does (the redirect file holds every finished line before each pause).
 paged_by() {
     local before
     before=$(wc -l <out.txt)
-    xdo key "$1"
-    settle
+    next_page "$1" >/dev/null
     echo $(($(wc -l <out.txt) - before))
 }
 by_space=$(paged_by space)
@@ -157,8 +195,9 @@ t0=$(now_ms)
 "$work/send_close" "$wid"
 while kill -0 "$pid" 2>/dev/null && [ $(( $(now_ms) - t0 )) -lt 5000 ]; do sleep 0.01; done
 t1=$(now_ms)
-if wait_end "$pid" && [ "$ended" = 0 ] && [ $((t1 - t0)) -le 500 ]; then
-    ok "a close during the paging report ended the program in $((t1 - t0)) ms"
+# How soon is bench/stop_and_answer.sh's to tell (its goal: within 0.5 s); here, that it ends.
+if wait_end "$pid" && [ "$ended" = 0 ]; then
+    ok "a close during the paging report ended the program (in $((t1 - t0)) ms)"
 else
     bad "a close during the paging report: status ${ended:-still running} after $((t1 - t0)) ms"
 fi
@@ -203,7 +242,7 @@ if wait_end "$pid" && [ "$ended" = 0 ]; then ok "closed"; else bad "close: statu
 # ---- A signal: at "-- more --" the run stops, the program ends with 128 + signal ----------
 rm -f out.txt
 start_vork m.bin c.bin ">out.txt"
-settle
+wait_report && settle
 kill -TERM "$pid"
 if wait_end "$pid" && [ "$ended" = 143 ] && whole_lines out.txt; then
     ok "SIGTERM at -- more -- ended the program with 143 and $(wc -l <out.txt) whole lines in the file"
