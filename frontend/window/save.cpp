@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "frontend/host/linestore.h"
 #include "frontend/window/pane.h"
@@ -20,6 +21,9 @@ constexpr int kTemporaryTries = 100;
 
 // The name last saved to (or asked for), as typed.
 char sSaveName[512] = "";
+// Why a save asked for while a command ran failed: said in the pane once the run has ended, since
+// until then the pane and its last line are the command's.
+std::string sUnsaidFailure;
 
 std::string Reason(int error) { return error ? std::strerror(error) : "The file could not be written"; }
 
@@ -87,11 +91,6 @@ LRESULT SaveCommand() {
 }
 
 BOOL SaveOutputAs(LPCSTR typed) {
-    // While a command runs its output is still coming (and the pane is its own).
-    if (sOutput.busy <= 0) {
-        MessageBeep(0);
-        return FALSE;
-    }
     const std::string name = CleanName(typed);
     std::snprintf(sSaveName, sizeof sSaveName, "%s", typed ? typed : "");
     if (name.empty()) {
@@ -102,6 +101,21 @@ BOOL SaveOutputAs(LPCSTR typed) {
     std::string why = host.empty() ? "No folder is mapped to its drive" : WriteStoreToFile(host);
     if (why.empty()) return TRUE;
     // The reason first: a long name runs past the pane's right edge.
-    SayInPane("Cannot save the output (" + why + "): " + name);
+    const std::string message = "Cannot save the output (" + why + "): " + name;
+    // While a command runs (it may be waiting at "-- more --"), what it has written so far is
+    // saved; a failure beeps now and is said when the run has ended.
+    if (sOutput.busy <= 0) {
+        MessageBeep(0);
+        sUnsaidFailure = message;
+        return FALSE;
+    }
+    SayInPane(message);
     return FALSE;
+}
+
+void SayUnsaidSaveFailure() {
+    if (sUnsaidFailure.empty() || sOutput.busy <= 0) return;
+    const std::string message = std::move(sUnsaidFailure);
+    sUnsaidFailure.clear();
+    SayInPane(message);
 }

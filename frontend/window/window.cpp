@@ -147,6 +147,7 @@ void RunCopyOf(std::size_t length, Fill fill) {
     HistoryAdd(line);
     RunCommandLine(line);
     FreeLockedGlobal(&block);
+    SayUnsaidSaveFailure();
 }
 
 void RunEditLine() {

@@ -342,28 +342,42 @@ TEST_F(FindSaveTest, KeysTypedAheadFollowTheFocusThatCtrlSMoves) {
     EXPECT_STREQ(after, before) << "the command line got none of the keys";
 }
 
-// A save asked for while a command runs (its output still coming) beeps and writes nothing.
+// A save asked for while a command runs (waiting at "-- more --", say) writes what it has written
+// so far; one that fails beeps, and its reason is said in the pane after the run, not in the middle
+// of the command's output.
 std::string sSaveTarget;
-BOOL sSavedDuringRun = TRUE;
+BOOL sSavedDuringRun = FALSE;
 int SavesWhileRunning(int, char**) {
     std::printf("half of the output\n");
     std::fflush(stdout);
     sSavedDuringRun = SaveOutputAs(sSaveTarget.c_str());
+    std::printf("the other half\n");
     return 0;
 }
 
-TEST_F(FindSaveTest, SaveDuringARunBeepsAndWritesNothing) {
+TEST_F(FindSaveTest, SaveDuringARunWritesTheOutputSoFar) {
     Open();
     sSaveTarget = folder_ + "/early.txt";
+    exitCapture().sCommandMain = SavesWhileRunning;
+    RunLine("x");
+    EXPECT_TRUE(sSavedDuringRun);
+    const std::string saved = FileBytes(sSaveTarget);
+    EXPECT_NE(saved.find("half of the output\n"), std::string::npos);
+    EXPECT_EQ(saved.find("the other half"), std::string::npos);
+}
+
+TEST_F(FindSaveTest, ASaveThatFailsDuringARunIsSaidAfterIt) {
+    Open();
+    sSaveTarget = folder_ + "/missing/early.txt";
     exitCapture().sCommandMain = SavesWhileRunning;
     const int beeps = headless::BeepCount();
     RunLine("x");
     EXPECT_FALSE(sSavedDuringRun);
     EXPECT_NE(headless::BeepCount(), beeps);
-    EXPECT_TRUE(FolderNames().empty());
-    // Once the run has ended the same name saves.
-    EXPECT_TRUE(SaveOutputAs(sSaveTarget.c_str()));
-    EXPECT_NE(FileBytes(sSaveTarget).find("half of the output\n"), std::string::npos);
+    ASSERT_GE(sOutput.count, 3u);
+    EXPECT_EQ(StoredLine(sOutput.count - 2), "the other half\n");
+    EXPECT_EQ(StoredLine(sOutput.count - 1).rfind("Cannot save the output (No such file or directory): ", 0), 0u)
+        << StoredLine(sOutput.count - 1);
 }
 
 TEST_F(FindSaveTest, AFileThatCannotBeWrittenIsSaidInThePaneAndChangesNothing) {

@@ -143,18 +143,16 @@ TEST_F(WaitingKeysTest, TheWindowsKeysDoTheirJobAndTheReportKeepsWaiting) {
           },
           [] { KeyPress(VK_ESCAPE); },
           [] { EXPECT_EQ(PromptLineKind(), PROMPT_NONE); }}},
-        {"Ctrl+S, typing, Enter, Escape",
+        {"Ctrl+S, typing, Enter",
          {[] { KeyPress('S', MOD_CTRL); },
           [] { EXPECT_EQ(PromptLineKind(), PROMPT_SAVE); },
           [&] { headless::TypeText(saveName.c_str()); },
-          // The output is still coming: the save waits for the end of the run.
+          // What the report has written so far is saved, and the line closes.
           [] { KeyPress(VK_RETURN, MOD_NONE, '\r'); },
           [&] {
-              EXPECT_EQ(PromptLineKind(), PROMPT_SAVE);
-              EXPECT_FALSE(std::filesystem::exists(saveName));
-          },
-          [] { KeyPress(VK_ESCAPE); },
-          [] { EXPECT_EQ(PromptLineKind(), PROMPT_NONE); }}},
+              EXPECT_EQ(PromptLineKind(), PROMPT_NONE);
+              EXPECT_TRUE(std::filesystem::exists(saveName));
+          }}},
         {"F3 with nothing to find opens the find line",
          {[] { KeyPress(VK_F3); }, [] { EXPECT_EQ(PromptLineKind(), PROMPT_FIND); }, [] { KeyPress(VK_ESCAPE); }}},
         {"Shift+F3 likewise",
