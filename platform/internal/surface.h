@@ -15,6 +15,14 @@ struct Surface {
     std::vector<uint32_t> pixels;
     std::vector<uint32_t*> rows;
 
+    Surface() = default;
+    // A copy has rows of its own, in the original's order (after a scroll they are out of
+    // order), pointing into its own pixels.
+    Surface(const Surface& other);
+    Surface& operator=(const Surface& other);
+    Surface(Surface&&) noexcept = default;
+    Surface& operator=(Surface&&) noexcept = default;
+
     // Reallocates to width x height filled with `fill`; the row table is reset to identity.
     void resize(int newWidth, int newHeight, uint32_t fill = 0xFFFFFF);
     uint32_t* row(int y) { return rows[static_cast<size_t>(y)]; }

@@ -1,5 +1,7 @@
 // Scrolling surface pixels: whole-row moves rotate the row table, others move pixels; the
 // uncovered bands are reported.
+#include <algorithm>
+
 #include "gdi_fixture.h"
 #include "platform/gdi/gdi_internal.h"
 
@@ -73,6 +75,29 @@ TEST(GdiScroll, PartialRectanglesMovePixels) {
                 }
             }
     }
+}
+
+}  // namespace
+}  // namespace gditest
+
+namespace gditest {
+namespace {
+
+TEST(SurfaceCopy, ACopyKeepsTheRowOrderInPixelsOfItsOwn) {
+    // After a scroll the row table is out of order: a copy shows the same rows, and nothing
+    // done to the original afterwards reaches it.
+    plat::Surface original;
+    original.resize(3, 4);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 3; ++x) original.row(y)[x] = static_cast<uint32_t>(10 * y + x);
+    std::rotate(original.rows.begin(), original.rows.begin() + 1, original.rows.end());  // up a row
+    plat::Surface copy = original;
+    plat::Surface assigned;
+    assigned = original;
+    original.resize(3, 4, 0xABCDEF);
+    for (const plat::Surface* s : {&copy, &assigned})
+        for (int y = 0; y < 4; ++y)
+            for (int x = 0; x < 3; ++x) EXPECT_EQ(s->at(x, y), static_cast<uint32_t>(10 * ((y + 1) % 4) + x)) << x << "," << y;
 }
 
 }  // namespace
