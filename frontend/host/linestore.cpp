@@ -54,6 +54,14 @@ bool GrowTable(Entry** table, HGLOBAL* block, uint32_t* room, uint32_t needed) {
     return true;
 }
 
+// GrowTable for one of the store's tables: a table that has to move waits for the store's
+// readers first, since they read it.
+template <typename Entry>
+bool GrowTableOf(LineStore& store, Entry** table, HGLOBAL* block, uint32_t* room, uint32_t needed) {
+    if (needed > *room) store.WaitForReaders();
+    return GrowTable(table, block, room, needed);
+}
+
 // A new locked chunk of at least `bytes`: `preferred` when there is memory for it, else just
 // `bytes`.
 bool NewChunk(TextChunk* chunk, uint64_t bytes, uint64_t preferred) {
@@ -112,6 +120,10 @@ LineStore::LineStore()
     Clear();
 }
 
+void LineStore::WaitForReaders() {
+    for (uint32_t now = readers.load(); now != 0; now = readers.load()) readers.wait(now);
+}
+
 LineStore::~LineStore() {
     Clear();
     FreeStorage(false);
@@ -126,6 +138,7 @@ LineStore::~LineStore() {
 // Frees the chunks and index pages; with `keepFirst` a first chunk of the first size and the
 // first index page stay, emptied, so that the next command's first lines need no allocation.
 void LineStore::FreeStorage(bool keepFirst) {
+    WaitForReaders();
     uint32_t keptChunks = 0;
     for (uint32_t i = 0; i < chunkCount; ++i) {
         TextChunk& chunk = chunks[i];
@@ -186,7 +199,7 @@ bool LineStore::ReserveSlot() {
     const uint64_t slot = static_cast<uint64_t>(lines.head) + count;
     if (slot >= UINT32_MAX) return false;
     if (slot < static_cast<uint64_t>(lines.pageCount) * LINESTORE_INDEX_PAGE) return true;
-    if (!GrowTable(&lines.pages, &lines.pagesBlock, &lines.pageRoom, lines.pageCount + 1)) return false;
+    if (!GrowTableOf(*this, &lines.pages, &lines.pagesBlock, &lines.pageRoom, lines.pageCount + 1)) return false;
     IndexPage& page = lines.pages[lines.pageCount];
     constexpr uint64_t kSlotBytes = static_cast<uint64_t>(LINESTORE_INDEX_PAGE) * sizeof(char*);
     constexpr uint64_t kLengthBytes = static_cast<uint64_t>(LINESTORE_INDEX_PAGE) * sizeof(uint32_t);
@@ -207,7 +220,7 @@ char* LineStore::Room(uint64_t bytes) {
         TextChunk& last = chunks[chunkCount - 1];
         if (last.size - last.used >= bytes) return last.data + last.used;
     }
-    if (!GrowTable(&chunks, &chunksBlock, &chunkRoom, chunkCount + 1)) return nullptr;
+    if (!GrowTableOf(*this, &chunks, &chunksBlock, &chunkRoom, chunkCount + 1)) return nullptr;
     uint64_t preferred = NextChunkSize(*this);
     if (preferred < bytes * 2) preferred = bytes * 2;
     if (!NewChunk(&chunks[chunkCount], bytes, preferred)) return nullptr;
@@ -246,7 +259,8 @@ char* LineStore::GrowLast(uint64_t bytes) {
     const uint32_t slot = lines.head + count - 1;
     char*& address = lines.pages[slot / LINESTORE_INDEX_PAGE].slots[slot % LINESTORE_INDEX_PAGE];
     if (start == 0) {
-        // The line has its chunk to itself: the chunk grows.
+        // The line has its chunk to itself: the chunk grows (and may move).
+        WaitForReaders();
         for (const uint64_t size : {preferred, bytes}) {
             GlobalUnlock(last.block);
             const HGLOBAL grown = GlobalReAlloc(last.block, static_cast<DWORD>(size), GMEM_MOVEABLE);
@@ -266,7 +280,7 @@ char* LineStore::GrowLast(uint64_t bytes) {
         return nullptr;
     }
     // Otherwise it moves to a chunk of its own, and its old place is free again.
-    if (!GrowTable(&chunks, &chunksBlock, &chunkRoom, chunkCount + 1)) return nullptr;
+    if (!GrowTableOf(*this, &chunks, &chunksBlock, &chunkRoom, chunkCount + 1)) return nullptr;
     TextChunk& old = chunks[chunkCount - 1];
     TextChunk& fresh = chunks[chunkCount];
     const uint64_t next = NextChunkSize(*this);
@@ -284,6 +298,7 @@ char* LineStore::GrowLast(uint64_t bytes) {
 
 // Lets the oldest line go: its chunk goes with its last line, its index page with its last slot.
 void LineStore::DropFront() {
+    WaitForReaders();
     const uint64_t length = LineLength(0) + 1;
     totalLength -= length;
     earlierLength -= length;

@@ -3,6 +3,7 @@
 // own scroll position.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 
@@ -82,6 +83,10 @@ struct LineStore {
     uint32_t chunkCount;
     uint32_t chunkRoom;
 
+    // Threads other than the store's own that are reading its lines (a search's helpers): what
+    // would free or move the store's memory waits until there are none (WaitForReaders).
+    std::atomic<uint32_t> readers{0};
+
     LineStore();
     ~LineStore();
     LineStore(const LineStore&) = delete;
@@ -132,6 +137,9 @@ struct LineStore {
     // Lets the oldest line go.
     void DropFront();
 
+    // Returns once no other thread reads the store.
+    void WaitForReaders();
+
 private:
     bool ReserveSlot();
     char* Room(uint64_t bytes);
@@ -140,6 +148,20 @@ private:
 };
 
 extern LineStore sOutput;
+
+// Counts the thread as a reader of `store` while it lives.
+class StoreReader {
+public:
+    explicit StoreReader(LineStore& store) : store_(store) { store_.readers.fetch_add(1); }
+    ~StoreReader() {
+        if (store_.readers.fetch_sub(1) == 1) store_.readers.notify_all();
+    }
+    StoreReader(const StoreReader&) = delete;
+    StoreReader& operator=(const StoreReader&) = delete;
+
+private:
+    LineStore& store_;
+};
 
 // How the lines end in a block made from the store.
 enum LineEnding : WORD {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -23,10 +24,11 @@ bool IsLetter(unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c
 // where two of its bytes stand at their distance: the one least often met in the store (a
 // letter with case ignored counts both its cases), and the one least often met beside it.
 struct Needle {
-    const unsigned char* text;
-    std::size_t length;
-    bool matchCase;
-    PairFilter filter;
+    std::string folded;  // the text as compared
+    const unsigned char* text = nullptr;  // its bytes
+    std::size_t length = 0;
+    bool matchCase = false;
+    PairFilter filter{};
 };
 
 unsigned char FoldMask(const unsigned char* text, bool matchCase, std::size_t at) {
@@ -311,7 +313,7 @@ bool RunStandsAt(const unsigned char* at, const std::string& run) {
 bool SearchFolded(const void* context, uint32_t chunk, const char* begin, const char* end, const char* chunkEnd,
                   bool last, FindMatch* match) {
     const FoldedNeedle& n = *static_cast<const FoldedNeedle*>(context);
-    const char* floor = sOutput.chunks[chunk].data;
+    const char* floor = ChunkStart(chunk);
     // A match that starts in the piece has its anchor character at most 4 bytes a character
     // further on.
     const char* bound = std::min<const char*>(chunkEnd, end + 4 * (n.anchor + 1));
@@ -379,19 +381,22 @@ BOOL FindInStore(const char* text, std::size_t length, BOOL matchCase, uint32_t 
     const uint32_t count = sOutput.count;
     if (!text || length == 0 || count == 0 || line >= count) return FALSE;
     // The text as compared: folded when case is ignored.
-    std::string folded(text, length);
+    auto n = std::make_shared<Needle>();
+    n->folded.assign(text, length);
     if (!matchCase && PaneShowsUtf8()) {
-        FoldedNeedle n;
-        Folded(text, length, &n.text, nullptr);
-        if (!FoldsAsAscii(n.text)) {
-            ChooseFoldedAnchor(&n);
-            return ScanStore(line, from, down != FALSE, PieceSearch{&n, SearchFolded}, match) ? TRUE : FALSE;
+        auto f = std::make_shared<FoldedNeedle>();
+        Folded(text, length, &f->text, nullptr);
+        if (!FoldsAsAscii(f->text)) {
+            ChooseFoldedAnchor(f.get());
+            return ScanStore(line, from, down != FALSE, PieceSearch{f, SearchFolded}, match) ? TRUE : FALSE;
         }
-        folded.assign(n.text.begin(), n.text.end());  // ASCII: the byte search finds the same
+        n->folded.assign(f->text.begin(), f->text.end());  // ASCII: the byte search finds the same
     }
     if (!matchCase)
-        for (char& c : folded) c = static_cast<char>(Fold(static_cast<unsigned char>(c)));
-    Needle n{reinterpret_cast<const unsigned char*>(folded.data()), length, matchCase != 0, {}};
-    n.filter = ChoosePair(n.text, n.length, n.matchCase);
-    return ScanStore(line, from, down != FALSE, PieceSearch{&n, SearchBytes}, match) ? TRUE : FALSE;
+        for (char& c : n->folded) c = static_cast<char>(Fold(static_cast<unsigned char>(c)));
+    n->text = reinterpret_cast<const unsigned char*>(n->folded.data());
+    n->length = length;
+    n->matchCase = matchCase != 0;
+    n->filter = ChoosePair(n->text, n->length, n->matchCase);
+    return ScanStore(line, from, down != FALSE, PieceSearch{n, SearchBytes}, match) ? TRUE : FALSE;
 }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "frontend/window/find.h"
@@ -16,7 +17,9 @@
 // `last` the last one. A match lies within one stored line: LineOfMatch says which. Called on
 // several threads at once: it only reads the store.
 struct PieceSearch {
-    const void* context;
+    // Kept while any thread searches with it (a part that is no longer needed may still be
+    // finished after the search has returned).
+    std::shared_ptr<const void> context;
     bool (*search)(const void* context, uint32_t chunk, const char* begin, const char* end, const char* chunkEnd,
                    bool last, FindMatch* match);
 };
@@ -24,6 +27,9 @@ struct PieceSearch {
 // The stored line that holds the `length` bytes at `at` in chunk `chunk` whole, in *line with
 // the match's start in it; false when they are not all in one line (or lie in no line).
 bool LineOfMatch(uint32_t chunk, const char* at, std::size_t length, FindMatch* match);
+
+// The first byte of chunk `chunk` as the search under way sees it.
+const char* ChunkStart(uint32_t chunk);
 
 // The stored line of chunk `chunk` that starts at `at` or before it, in *line; false when none
 // does (bytes before the chunk's first line). Its bytes with its NUL end at *end.

@@ -1,4 +1,4 @@
-// The kept helper threads of a search. One search runs at a time (from the window's thread);
+// The kept helper threads of a search. One search starts at a time (from the window's thread);
 // each has a number, and a helper takes part in a search when it wakes while a place in it is
 // still open.
 #include "frontend/window/find_threads.h"
@@ -12,20 +12,20 @@
 
 namespace {
 
-// How long the searching thread waits for a first helper before it works alone.
+// How long the searching thread waits for a first helper before it works alone, and how often
+// it looks whether the job is done.
 constexpr std::chrono::milliseconds kWaitAlone{2};
+constexpr std::chrono::microseconds kLookAgain{200};
 
 struct Helpers {
     std::mutex lock;
-    std::condition_variable wake;  // a search began, or the program ends
-    std::condition_variable ended;  // a helper's run ended
+    std::condition_variable wake;      // a search began, or the program ends
+    std::condition_variable progress;  // a helper began or ended its run
     std::vector<std::thread> threads;
     uint64_t search = 0;  // the number of the latest search
     unsigned open = 0;    // places in it that no helper has taken yet
-    unsigned running = 0;  // helpers running it
-    unsigned begun = 0;    // helpers that began it
-    void (*work)(void*) = nullptr;
-    void* context = nullptr;
+    unsigned begun = 0;   // helpers that began it
+    HelperJob job{};
     bool closing = false;
 
     ~Helpers() {
@@ -45,14 +45,13 @@ struct Helpers {
             seen = search;
             if (open == 0) continue;
             --open;
-            ++running;
             ++begun;
-            void (*const run)(void*) = work;
-            void* const with = context;
+            const HelperJob mine = job;  // keeps the job's state while this thread runs it
             hold.unlock();
-            run(with);
+            progress.notify_all();
+            mine.run(mine.state.get());
+            progress.notify_all();
             hold.lock();
-            if (--running == 0) ended.notify_one();
         }
     }
 };
@@ -64,7 +63,7 @@ Helpers& TheHelpers() {
 
 }  // namespace
 
-void RunWithHelpers(unsigned helpers, void (*work)(void*), void* context) {
+void RunWithHelpers(unsigned helpers, const HelperJob& job) {
     Helpers& h = TheHelpers();
     std::unique_lock<std::mutex> hold(h.lock);
     while (h.threads.size() < helpers) {
@@ -77,20 +76,17 @@ void RunWithHelpers(unsigned helpers, void (*work)(void*), void* context) {
     ++h.search;
     h.open = helpers < h.threads.size() ? helpers : static_cast<unsigned>(h.threads.size());
     h.begun = 0;
-    h.work = work;
-    h.context = context;
+    h.job = job;
     hold.unlock();
     h.wake.notify_all();
-    // The work is done once a helper has begun and every helper that began has ended (one ends
-    // only when nothing is left to take). This thread waits meanwhile; when no helper has
-    // begun after a short while, or there is none, it takes part too.
     hold.lock();
-    const auto done = [&] { return h.begun > 0 && h.running == 0; };
-    if (h.open == 0 || !h.ended.wait_for(hold, kWaitAlone, done)) {
+    const auto done = [&] { return job.done(job.state.get()); };
+    if (h.open == 0 || !h.progress.wait_for(hold, kWaitAlone, [&] { return h.begun > 0 || done(); })) {
         hold.unlock();
-        work(context);
+        job.run(job.state.get());
         hold.lock();
     }
-    h.open = 0;  // a helper that has not woken yet is not waited for
-    h.ended.wait(hold, [&] { return h.running == 0; });
+    while (!done()) h.progress.wait_for(hold, kLookAgain);
+    h.open = 0;  // a helper that has not woken yet does not take part
+    h.job = HelperJob{};
 }

@@ -1,6 +1,11 @@
 // The output line store: capture, the busy guard, redirection, re-printing, scrolling, the
 // clipboard copy and running out of memory.
 #include "core_fixture.h"
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include "frontend/host/state.h"
 #include "frontend/host/redirect_file.h"
 #include "frontend/window/pane.h"
@@ -526,6 +531,38 @@ TEST_F(CoreTest, EarlierLinesGoFirstPastTheLimit) {
     EXPECT_STREQ(sOutput.lines[0], "0\n");
     EXPECT_EQ(sOutput.RunLength(), sOutput.TotalLength());
     EXPECT_EQ(sOutput.lines.pageCount, 2u);
+}
+
+// What frees or moves the store's memory waits for the threads that read it (a search's
+// helpers): Clear, a line dropped for the limit, a chunk that grows.
+TEST_F(CoreTest, FreeingWaitsForTheStoresReaders) {
+    const std::vector<std::pair<const char*, void (*)()>> cases = {
+        {"clear", [] { sOutput.Clear(); }},
+        {"drop", [] {
+             sOutput.keptLines = 3;
+             sOutput.BeginRun("run");
+             StoreNumberedLines(1);
+         }},
+        {"a line growing in its own chunk", [] {
+             const std::string piece(60000, 'x');
+             for (int i = 0; i < 10; ++i) CaptureOutput(piece.data(), static_cast<WORD>(piece.size()), T);
+         }},
+    };
+    for (const auto& [name, change] : cases) {
+        coretest::ResetStore();
+        StoreNumberedLines(5);
+        std::atomic<bool> reading{false}, released{false};
+        std::thread reader([&] {
+            StoreReader hold(sOutput);
+            reading = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            released = true;
+        });
+        while (!reading) std::this_thread::yield();
+        change();
+        EXPECT_TRUE(released) << name;
+        reader.join();
+    }
 }
 
 // Defined with the out-of-memory tests below.
