@@ -6,6 +6,7 @@
 # paired rounds (every program once a round, in turn). The start-up ratio is the median of the
 # rounds' ratios to st's time in the same round.
 # Goals: vork's start-up at most 1.1 times st's; vork's resident memory at most 12 MiB.
+# Started as root it measures as the user nobody (see below), as a user's start is.
 # Status 1 when a goal is missed or a window did not appear (VORK_BENCH_GOAL_SCALE scales the
 # goals as in the other benches).
 #
@@ -27,7 +28,17 @@ if [ "${1:-}" != --inner ]; then
     # shellcheck disable=SC2046
     cc -O2 -o "$work/sdl_bare_window" "$root/bench/sdl_bare_window.c" $(pkg-config --cflags --libs sdl2) || exit 1
     echo "processors: $(nproc); load average: $(cut -d' ' -f1-3 /proc/loadavg)"
-    xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash "$0" --inner "$build" "$rounds" "$work" "$st"
+    # Started as root, the rounds run as the user nobody with a home of its own: libX11 keeps no
+    # compose cache for root, so as root every program that opens the X input method parses the
+    # Compose table at each start (about 6 ms here), which is not what a user's start costs.
+    as_user=()
+    if [ "$(id -u)" = 0 ] && [ -z "${VORK_BENCH_AS_ROOT:-}" ] && id nobody >/dev/null 2>&1; then
+        mkdir -p "$work/home"
+        chown -R nobody "$work"
+        as_user=(setpriv --reuid=nobody --regid="$(id -g nobody)" --clear-groups env HOME="$work/home")
+        echo "run as the user nobody (root gets no compose cache; VORK_BENCH_AS_ROOT=1 measures as root)"
+    fi
+    "${as_user[@]}" xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash "$0" --inner "$build" "$rounds" "$work" "$st"
     exit $?
 fi
 
