@@ -94,9 +94,7 @@ for i in "${!names[@]}"; do
 done
 echo "(medians of $rounds paired rounds; RSS after 1 s without the focus; other work on this machine makes the times noisy)"
 
-check() {  # description, condition for awk
-    if awk "BEGIN { exit !($2) }" 2>/dev/null; then echo "goal met: $1"; else echo "GOAL MISSED: $1"; failed=1; fi
-}
+. "$root/bench/lib/check_goal.sh"
 scale=${VORK_BENCH_GOAL_SCALE:-1}
 check "start-up ${goal_ratio:-?} times st's <= $(awk "BEGIN { print 1.1 * $scale }")" "${goal_ratio:-99} <= 1.1 * $scale"
 check "RSS ${goal_rss:-?} KiB <= $(awk "BEGIN { print 12 * $scale }") MiB" "${goal_rss:-999999} <= 12288 * $scale"

@@ -86,9 +86,7 @@ for i in "${!names[@]}"; do
 done
 echo "(start-up: median of $rounds paired rounds; RSS after 1 s; idle over 10 s after it; other builds share this machine, so figures are noisy)"
 
-check() {  # description, condition for awk
-    if awk "BEGIN { exit !($2) }" 2>/dev/null; then echo "goal met: $1"; else echo "GOAL MISSED: $1"; failed=1; fi
-}
+. "$root/bench/lib/check_goal.sh"
 scale=${VORK_BENCH_GOAL_SCALE:-1}
 check "start-up ${goal_startup:-?} s <= $(awk "BEGIN { print 0.045 * $scale }") s" "${goal_startup:-99} <= 0.045 * $scale"
 check "RSS ${goal_rss:-?} KiB <= $(awk "BEGIN { print 30 * $scale }") MiB" "${goal_rss:-999999} <= 30720 * $scale"

@@ -68,16 +68,7 @@ close_vork_any_way() {
 }
 
 # Waits up to $2 seconds until the host clipboard holds exactly the bytes of file $1.
-expect_clip_within() {
-    local want=$1 seconds=$2 what=$3
-    for _ in $(seq $((seconds * 2))); do
-        timeout "$seconds" xclip -selection clipboard -o >got.txt 2>/dev/null
-        cmp -s got.txt "$want" && { ok "$what"; return 0; }
-        sleep 0.5
-    done
-    bad "$what: the clipboard holds $(wc -c <got.txt) bytes, wanted $(wc -c <"$want")"
-    return 1
-}
+expect_clip_within() { expect_clip_as "$1" "$2" UTF8_STRING "$3"; }
 
 # ---- A 20 MB line copied with Edit > Copy -----------------------------------------------------
 copy_long_line() {

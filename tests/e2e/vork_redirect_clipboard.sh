@@ -59,21 +59,6 @@ run_line() {
     xdo key Return
 }
 
-# Waits up to $2 s until the host clipboard, read as target $3 (UTF8_STRING by default),
-# holds exactly the bytes of file $1; $4 names the check.
-expect_clip_as() {
-    local want=$1 seconds=$2 target=${3:-UTF8_STRING} what=$4
-    for _ in $(seq $((seconds * 4))); do
-        timeout "$seconds" xclip -selection clipboard -o -t "$target" >got.txt 2>/dev/null
-        cmp -s got.txt "$want" && { ok "$what"; return 0; }
-        sleep 0.25
-    done
-    bad "$what: the clipboard holds:"
-    od -c got.txt | head -8
-    echo "wanted:"
-    od -c "$want" | head -8
-    return 1
-}
 
 # ---- Each display mode ---------------------------------------------------------------------
 # The name is typed as é € ü: the ANSI modes show those bytes so, OEM shows the same bytes as

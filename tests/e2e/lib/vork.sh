@@ -21,20 +21,25 @@ start_inner() {
 clip() { timeout 2 xclip -selection clipboard -o 2>/dev/null; }
 clip_to() { timeout 2 xclip -selection clipboard -o >"$1" 2>/dev/null; }
 
-# Waits up to 5 s until the host clipboard holds exactly the bytes of file $2 (in got.txt of
-# the current folder); $1 names the check.
-expect_clip() {
-    local what=$1 want=$2
-    for _ in $(seq 50); do
-        clip_to got.txt
+# Waits up to $2 s until the host clipboard, read as target $3 (UTF8_STRING by default),
+# holds exactly the bytes of file $1; $4 names the check.
+expect_clip_as() {
+    local want=$1 seconds=$2 target=${3:-UTF8_STRING} what=$4
+    for _ in $(seq $((seconds * 4))); do
+        timeout "$seconds" xclip -selection clipboard -o -t "$target" >got.txt 2>/dev/null
         cmp -s got.txt "$want" && { ok "$what"; return 0; }
-        sleep 0.1
+        sleep 0.25
     done
     bad "$what: the clipboard holds:"
     od -c got.txt | head -8
     echo "wanted:"
     od -c "$want" | head -8
+    return 1
 }
+
+# Waits up to 5 s until the host clipboard holds exactly the bytes of file $2 (in got.txt of
+# the current folder); $1 names the check.
+expect_clip() { expect_clip_as "$2" 5 UTF8_STRING "$1"; }
 
 # ---- The window ----------------------------------------------------------------------------
 # Waits for the vork window, sets $wid and the geometry below; shows the log and fails when
