@@ -107,7 +107,7 @@ protected:
             }
             close(fd);
         });
-        ASSERT_TRUE(headless::PumpUntil([] { return FloodCount() > 100; }, 5000)) << "the flood is served";
+        ASSERT_TRUE(headless::PumpUntil([] { return FloodCount() > 100; }, kEventMs)) << "the flood is served";
     }
     void StopFlood() {
         stop_ = true;
@@ -127,11 +127,11 @@ TEST_F(FloodTest, TheWindowsOwnKeysAreTakenBeforeTheFloodsNextRecord) {
         sCountAtChar = -1;
         const long before = FloodCount();
         headless::KeyPress('A', 0, 'a');
-        ASSERT_TRUE(headless::PumpUntil([] { return sCountAtChar >= 0; }, 10000)) << "the key came";
+        ASSERT_TRUE(headless::PumpUntil([] { return sCountAtChar >= 0; }, kEventMs)) << "the key came";
         EXPECT_EQ(sCountAtChar - before, 0) << "flood records executed between the key and its character";
         // The flood goes on meanwhile.
         const long now = FloodCount();
-        ASSERT_TRUE(headless::PumpUntil([&] { return FloodCount() > now + 10; }, 5000));
+        ASSERT_TRUE(headless::PumpUntil([&] { return FloodCount() > now + 10; }, kEventMs));
     }
 }
 
@@ -178,16 +178,16 @@ TEST_F(FloodTest, ALongRecordIsPausedForKeysAndResumedToItsEnd) {
     setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
     ASSERT_TRUE(Send(fd, Batch(ops)));
     ASSERT_TRUE(Send(fd, Call(Message(counting_, WM_COUNT_NOW, 0, 0))));
-    ASSERT_TRUE(headless::PumpUntil([] { return FloodCount() > 0; }, 5000));
+    ASSERT_TRUE(headless::PumpUntil([] { return FloodCount() > 0; }, kEventMs));
     const long paused = FloodCount();
     std::printf("operations done in the first slice: %ld of %d\n", paused, kOps);
     ASSERT_LT(paused, kOps) << "the record was not paused";
     SetFocus(counting_);
     headless::KeyPress('A', 0, 'a');
-    ASSERT_TRUE(headless::PumpUntil([] { return sCountAtChar >= 0; }, 10000));
+    ASSERT_TRUE(headless::PumpUntil([] { return sCountAtChar >= 0; }, kEventMs));
     EXPECT_EQ(sCountAtChar, paused) << "operations executed between the key and its character";
     int32_t found = 0, result = 0;
-    ASSERT_TRUE(headless::PumpUntil([&] { return FloodCount() == kOps; }, 20000)) << FloodCount();
+    ASSERT_TRUE(headless::PumpUntil([&] { return FloodCount() == kOps; }, kEventMs)) << FloodCount();
     ASSERT_TRUE(ReadAnswer(fd, &found, &result));
     EXPECT_EQ(sCountAtCall, kOps) << "the call after the record ran once the record was done";
     const uint32_t last = static_cast<uint32_t>(((kOps & 0xFF) << 16) | (kOps & 0xFF00) | ((kOps >> 16) & 0xFF));

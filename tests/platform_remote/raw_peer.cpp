@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "platform/headless.h"
+#include "tests/platform_remote/remote_fixture.h"
 
 namespace remotetest {
 
@@ -73,7 +74,7 @@ bool ReadAnswer(int fd, int32_t* found, int32_t* result) {
     int descriptor;
     if (!headless::PumpUntil([&] {
             return plat::remote::ReceiveRecord(fd, &reply, &descriptor) != IoResult::TIMED_OUT;
-        }, 3000) || reply.size() < 13)
+        }, kEventMs) || reply.size() < 13)
         return false;
     std::memcpy(found, reply.data() + 5, 4);
     std::memcpy(result, reply.data() + 9, 4);

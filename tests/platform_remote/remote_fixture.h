@@ -24,6 +24,12 @@ constexpr UINT WM_SLEEP = WM_USER + 4;       // the owner's procedure sleeps wPa
 constexpr UINT WM_FORBIDDEN = WM_USER + 9;   // sent by peers that must be refused
 constexpr WPARAM NOTIFY_HANDOFF = 12346;
 
+// How long a test waits for an event whose lateness is not what it checks (a peer started and
+// answering, a record served, a peer ended): long, since on a busy machine a process may be
+// held up for seconds (its processor taken, its pages reclaimed and read in again at exec).
+// A test that passes never waits for it; one that fails says so after it.
+constexpr int kEventMs = 60000;
+
 // A peer process: its standard output is read line by line as "key value".
 struct Peer {
     pid_t pid = -1;
@@ -37,12 +43,12 @@ struct Peer {
 Peer StartPeer(const std::string& role, const std::vector<std::string>& args = {});
 // Pumps this process's messages (serving other processes) until the peer has printed `key`
 // or has ended; the value printed, or "" when it never came within `timeoutMs`.
-std::string PumpUntilValue(Peer& peer, const std::string& key, int timeoutMs = 10000);
+std::string PumpUntilValue(Peer& peer, const std::string& key, int timeoutMs = kEventMs);
 // Reads the peer's output without pumping (this process serves nothing meanwhile) until it
 // has printed `key` or has ended; the value printed, or "" when it never came.
 std::string WaitUnservedForValue(Peer& peer, const std::string& key, int timeoutMs);
 // Pumps until the peer ends; its exit status (-1 when it had to be killed).
-int PumpUntilExit(Peer& peer, int timeoutMs = 10000);
+int PumpUntilExit(Peer& peer, int timeoutMs = kEventMs);
 void Kill(Peer& peer);
 
 // The scene both a peer (through the other process's pane) and the test (on a window of its

@@ -54,8 +54,9 @@ TEST_F(RemoteTest, AnotherProcessDrawsIntoThePaneAsThisOneWould) {
 TEST_F(RemoteTest, ScrollPositionCallsGoWithTheDrawing) {
     Peer peer = StartPeer("thumb", {Str(pane_)});
     ASSERT_EQ(PumpUntilValue(peer, "asked"), "0") << peer.text;
-    // This process serves nothing now: a call that waited for it would stall the peer.
-    EXPECT_EQ(WaitUnservedForValue(peer, "pulled", 5000), "10") << peer.text;
+    // This process serves nothing now: a call that waited for it would stall the peer (until
+    // its call time-out, longer than this wait, gives up with no answer).
+    EXPECT_EQ(WaitUnservedForValue(peer, "pulled", 20000), "10") << peer.text;
     EXPECT_EQ(peer.values["clamped"], "50");
     ASSERT_EQ(PumpUntilExit(peer), 0) << peer.text;
     // The peer's last records may still be on their way when it has ended: wait for them.
@@ -63,7 +64,7 @@ TEST_F(RemoteTest, ScrollPositionCallsGoWithTheDrawing) {
     EXPECT_TRUE(headless::PumpUntil([&] {
         GetScrollRange(pane_, SB_VERT, &minimum, &maximum);
         return maximum == 10 && GetScrollPos(pane_, SB_VERT) == 7;
-    }, 10000)) << "range to " << maximum << ", position " << GetScrollPos(pane_, SB_VERT);
+    }, kEventMs)) << "range to " << maximum << ", position " << GetScrollPos(pane_, SB_VERT);
 }
 
 // A release's drawing may be held back to go with more, but not past the moment the drawing
