@@ -63,13 +63,18 @@ fuzz_jobs=$(ls tests/fuzz/fuzz_*.cpp | wc -l)
 FONTCONFIG_FILE=$installed_fonts checked_ctest build-fuzz -j"$fuzz_jobs" -L fuzz
 cat build-fuzz/fuzz-work/*/summary
 # The suites whose code runs threads (the comparison's scan workers, the window server of the
-# cross-process windows) once more under ThreadSanitizer.
-threaded="test_compare test_platform_rtl test_platform_remote test_frontend_handoff"
+# cross-process windows, the find's helpers and the store's readers) once more under
+# ThreadSanitizer; a suite:filter entry runs only the tests the filter names.
+threaded=(test_compare test_platform_rtl test_platform_remote test_frontend_handoff test_frontend_core
+    "test_frontend_window:FindScanTest.*")
 cmake -S . -B build-tsan -DVORK_TSAN=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build-tsan -j"$jobs" --target tessarin vork $threaded
-for suite in $threaded; do
+cmake --build build-tsan -j"$jobs" --target tessarin vork "${threaded[@]%%:*}"
+for entry in "${threaded[@]}"; do
+    suite=${entry%%:*}
+    filter='*'
+    [[ $entry == *:* ]] && filter=${entry#*:}
     (cd build-tsan && VORK_DISPLAY=headless XDG_RUNTIME_DIR="$PWD/rt/${suite#test_}" TSAN_OPTIONS=halt_on_error=1 \
-        timeout 900 "tests/$suite" --gtest_brief=1) | tee "$fonts/tsan.log"
+        timeout 900 "tests/$suite" --gtest_brief=1 --gtest_filter="$filter") | tee "$fonts/tsan.log"
     if grep -q '^\[  SKIPPED \]' "$fonts/tsan.log"; then
         echo "$suite skipped tests under ThreadSanitizer (listed above)." >&2
         exit 1

@@ -21,12 +21,9 @@ std::size_t FirstSet(uint64_t word) {
 #endif
 }
 
-}  // namespace
-
-#if defined(__x86_64__) || defined(__i386__)
-__attribute__((target_clones("avx2", "default")))
-#endif
-const unsigned char* NextPairCandidate(const unsigned char* from, const unsigned char* stop, const PairFilter& f) {
+// The test over [from, stop]; compiled once for every processor and once with AVX2.
+inline __attribute__((always_inline)) const unsigned char* Scan(const unsigned char* from, const unsigned char* stop,
+                                                                const PairFilter& f) {
     const Bytes first = f.first - Bytes{}, second = f.second - Bytes{};
     const Bytes firstFold = f.firstFold - Bytes{}, secondFold = f.secondFold - Bytes{};
     const unsigned char* p = from;
@@ -44,4 +41,30 @@ const unsigned char* NextPairCandidate(const unsigned char* from, const unsigned
     for (; p <= stop; ++p)
         if (Passes(p, f)) return p;
     return stop + 1;
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Chosen at the first search, not by an ifunc resolver: a resolver runs while the program is
+// still being loaded, before the thread sanitizer's run time is ready for instrumented code.
+__attribute__((target("avx2"))) const unsigned char* ScanAvx2(const unsigned char* from, const unsigned char* stop,
+                                                             const PairFilter& f) {
+    return Scan(from, stop, f);
+}
+
+bool HasAvx2() {
+    static const bool has = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    return has;
+}
+#endif
+
+}  // namespace
+
+const unsigned char* NextPairCandidate(const unsigned char* from, const unsigned char* stop, const PairFilter& f) {
+#if defined(__x86_64__) || defined(__i386__)
+    if (HasAvx2()) return ScanAvx2(from, stop, f);
+#endif
+    return Scan(from, stop, f);
 }

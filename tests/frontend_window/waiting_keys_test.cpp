@@ -92,6 +92,14 @@ protected:
         rtl::clearStop();
         WindowTest::TearDown();
     }
+    // Empties the text Find remembers, as a fresh process has it (tests run before may have
+    // searched): through the find line, as a user would.
+    void ForgetFindText() {
+        FindCommand();
+        SetPromptText("", 0, 0);
+        FindNext(TRUE);
+        ClosePromptLine();
+    }
     // Runs the report with `gestures` at its pause; whether it went on with the final key.
     void RunReport(std::vector<Gesture> gestures) {
         sGestures = std::move(gestures);
@@ -212,6 +220,7 @@ TEST_F(WaitingKeysTest, TheWindowsKeysDoTheirJobAndTheReportKeepsWaiting) {
     };
     for (const Case& c : cases) {
         Open();
+        ForgetFindText();
         RunReport(c.gestures);
         EXPECT_TRUE(WentOnWithFinalKey()) << c.name << ": the report got " << sKeyGot;
         EXPECT_TRUE(Finished()) << c.name;
