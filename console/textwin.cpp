@@ -465,9 +465,13 @@ LPCSTR NextControl(LPCSTR at, LPCSTR end) {
 // at each byte once.
 LPCSTR TakeScrolledLines(TextWindow* tw, LPCSTR at, LPCSTR end, LPCSTR* tried) {
     *tried = at;
-    if (!tw->linesHook || !tw->hook || tw->wrapRows || tw->drawSkip || tw->carryLength || !CanHold(tw) ||
+    if (!tw->linesHook || !tw->hook || tw->drawSkip || tw->carryLength || !CanHold(tw) ||
         (sHeld.tw && sHeld.tw != tw))
         return at;
+    // Wrapped rows are counted here for lines of one cell a byte that start at a row's start;
+    // UTF-8 text, whose cells the drawing measures, takes the drawing's way.
+    if (tw->wrapRows && (tw->utf8Font || tw->x != 0)) return at;
+    const int64_t rowCells = tw->wrapRows ? RowCells(tw) : 0;
     const int rows = tw->bottomLimit / tw->lineHeight;
     // The ends of the last rows + 1 whole lines met, in a ring.
     constexpr int kMostRows = 512;
@@ -475,20 +479,29 @@ LPCSTR TakeScrolledLines(TextWindow* tw, LPCSTR at, LPCSTR end, LPCSTR* tried) {
         *tried = end;
         return at;
     }
+    // With each line's end, the rows of the lines up to it: a wrapped line takes a row for each
+    // row's worth of cells (an empty one, or one that fills its last row exactly, no more).
     LPCSTR ends[kMostRows];
+    int64_t rowsUpTo[kMostRows];
     std::size_t lines = 0;
+    int64_t rowsSoFar = 0;
     LPCSTR p = at;
     for (;;) {
         LPCSTR c = NextControl(p, end);
         if (c == end || *c != '\r' || end - c < 2 || c[1] != '\n') break;
+        const int64_t cells = c - p;
+        rowsSoFar += rowCells && cells > rowCells ? (cells + rowCells - 1) / rowCells : 1;
         p = c + 2;
-        ends[lines++ % (rows + 1)] = p;
+        ends[lines % (rows + 1)] = p;
+        rowsUpTo[lines % (rows + 1)] = rowsSoFar;
+        ++lines;
     }
     *tried = p;
+    // Every line takes a row at least, so the last `rows` lines fill the window by themselves.
     if (lines <= static_cast<std::size_t>(rows)) return at;
     // The lines up to the one `rows` before the last scroll out: the last one taken ends there.
     LPCSTR const past = ends[(lines - rows - 1) % (rows + 1)];
-    const auto taken = static_cast<int64_t>(lines - rows);
+    const int64_t takenRows = rowsUpTo[(lines - rows - 1) % (rows + 1)];
     if (!sHeld.tw) {
         sHeld.tw = tw;
         sHeld.since = GetTickCount();
@@ -503,13 +516,13 @@ LPCSTR TakeScrolledLines(TextWindow* tw, LPCSTR at, LPCSTR end, LPCSTR* tried) {
         // Each line scrolls once the cursor has reached the bottom limit.
         const int64_t height = tw->lineHeight;
         const int64_t free = (tw->bottomLimit - tw->y) / height;
-        const int64_t scrolls = taken > free ? taken - free : 0;
+        const int64_t scrolls = takenRows > free ? takenRows - free : 0;
         sWriteScrolls += scrolls;
         sHeld.scrolls += scrolls;
-        tw->y = static_cast<WORD>(std::min<int64_t>(tw->y + taken * height, tw->bottomLimit));
+        tw->y = static_cast<WORD>(std::min<int64_t>(tw->y + takenRows * height, tw->bottomLimit));
     } else {
         // The hook wrote to the window itself: the lines move the cursor as drawing them would.
-        for (int64_t i = 0; i < taken; ++i) {
+        for (int64_t i = 0; i < takenRows; ++i) {
             ScrollIfBelow(tw);
             tw->y = static_cast<WORD>(tw->y + tw->lineHeight);
         }

@@ -487,6 +487,7 @@ struct OneWriteCase {
     std::string bytes;
     int startRow;      // the cursor's line before the write (-1: a place between lines)
     int hookWritesAt;  // the hook writes "!" at the top left on this line feed (0: never)
+    bool wrap = false;  // long lines go on in the next rows
 };
 
 void PrintTo(const OneWriteCase& c, std::ostream* os) { *os << c.name; }
@@ -494,6 +495,20 @@ void PrintTo(const OneWriteCase& c, std::ostream* os) { *os << c.name; }
 std::string Numbered(int from, int count, const char* suffix) {
     std::string out;
     for (int i = from; i < from + count; ++i) out += "line " + std::to_string(i) + suffix;
+    return out;
+}
+
+// Lines of every length round the window's row (74 cells in a 598-pixel window of 8-pixel
+// cells), numbered, many times the window's height of them.
+std::string WrappedLines() {
+    std::string out;
+    const int lengths[] = {0, 5, 73, 74, 75, 147, 148, 149, 300};
+    for (int i = 0; i < 120; ++i) {
+        std::string line = std::to_string(i) + ":";
+        line.resize(static_cast<std::size_t>(std::max<int>(lengths[i % 9], static_cast<int>(line.size()))), 'a' + i % 26);
+        if (lengths[i % 9] == 0) line.clear();
+        out += line + "\r\n";
+    }
     return out;
 }
 
@@ -509,6 +524,11 @@ std::vector<OneWriteCase> OneWriteCases() {
          3, 0},
         {"a cursor between lines", Numbered(0, 40, "\r\n"), -1, 0},
         {"a hook that writes while the lines scroll", Numbered(0, 80, "\r\n"), 0, 50},
+        {"wrapped lines: empty, a row exactly, a cell more, several rows", WrappedLines(), 0, 0, true},
+        {"wrapped lines from a place in a row", "abc" + WrappedLines(), 4, 0, true},
+        // The rows of the few lines that scroll out decide where the rest are drawn.
+        {"a few more lines of three rows than the window holds", Numbered(0, 26, std::string(150, 'r').append("\r\n").c_str()), 0, 0, true},
+        {"wrapped lines with a hook that writes", WrappedLines(), 2, 90, true},
     };
 }
 
@@ -555,6 +575,7 @@ TEST_P(OneWriteTest, DrawsWhatWritingEachByteDraws) {
         TextWindowSetHook(&tw, CountingHook);
         // The lines that scroll out within one write go to the lines hook at once.
         TextWindowSetLinesHook(&tw, CountingLines);
+        TextWindowSetWrap(&tw, c.wrap ? TRUE : FALSE);
         // Something on the screen before the write, which the scrolls move.
         TextWindowWrite(&tw, "before\r\n", 8);
         tw.x = 0;
@@ -590,6 +611,7 @@ TEST_P(OneWriteTest, DrawsWhatWritingEachByteDraws) {
             }
         }
         r.pieces.push_back(text);
+        TextWindowSetWrap(&tw, FALSE);
         TextWindowRelease(&sStderrWindow);
         TextWindowRelease(&tw);
         return r;
