@@ -39,10 +39,10 @@ checked_ctest() {
 scripts/build.sh build
 FONTCONFIG_FILE=$installed_fonts checked_ctest build -j"$jobs" --timeout 600
 echo "Unit tests again without the Terminus faces:"
-# The tests of the Terminus faces themselves (their crisp cells, the text sizes they come in)
-# have nothing to look at there (they ran above).
+# The tests of the Terminus faces themselves (their crisp cells, the text sizes they come in,
+# a selection kept while their size changes) have nothing to look at there (they ran above).
 FONTCONFIG_FILE=$without_terminus checked_ctest build -j"$jobs" --timeout 600 -LE e2e \
-    -E 'GdiText\.TerminusCellsAreCrispTwoColourPixels|TextSizeTest\.TheKeysStepThroughTheTerminusSizes|TextSizeTest\.TheSizeKeptInWinIniIsTheNextStarts|TextSizeTest\.AKeptSizeIsUsedWithinItsRangeOnly'
+    -E 'GdiText\.TerminusCellsAreCrispTwoColourPixels|TextSizeTest\.TheKeysStepThroughTheTerminusSizes|TextSizeTest\.TheSizeKeptInWinIniIsTheNextStarts|TextSizeTest\.AKeptSizeIsUsedWithinItsRangeOnly|WrapLinesTest\.ASelectionKeepsItsTextAcrossATextSizeChange'
 
 scripts/build.sh build-asan -DVORK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 FONTCONFIG_FILE=$installed_fonts ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
