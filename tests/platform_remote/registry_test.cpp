@@ -178,7 +178,7 @@ TEST_F(RemoteTest, FilesInTheFolderThatAreNoClaimsOfItsOwnArePassedOver) {
     ASSERT_EQ(symlink((runtime + "/elsewhere").c_str(), claim(302).c_str()), 0);
 
     Peer peer = StartPeerIn(runtime, "serve");
-    const std::string window = PumpUntilValue(peer, "window", 5000);
+    const std::string window = PumpUntilValue(peer, "window");
     ASSERT_FALSE(window.empty()) << "the start did not finish";
     EXPECT_EQ(plat::remote::BlockOf(static_cast<HWND>(std::stol(window))), 301);
     EXPECT_TRUE(fs::exists(claim(300))) << "a live claim was removed";
