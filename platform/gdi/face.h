@@ -33,6 +33,9 @@ bool FindFontFile(const char* family, int pixelSize, int weight, bool italic, ui
 bool FindAnyFixedFontFile(int pixelSize, int weight, bool italic, std::string* file, int* index,
                           std::string* foundFamily);
 
+// Whether fontconfig has been started in this process (the remembered look-ups answer without it).
+bool FontConfigStarted();
+
 // Any installed face that has `codePoint`, the best match for a monospace request first.
 bool FindFontFileWith(uint32_t codePoint, std::string* file, int* index);
 

@@ -11,9 +11,12 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <cstdlib>
 #include <map>
+#include <vector>
 
 #include "platform/gdi/face.h"
+#include "platform/gdi/face_cache.h"
 #include "platform/internal/bridge.h"
 #include "platform/internal/library_call.h"
 #include "platform/gdi/gdi_internal.h"
@@ -80,9 +83,114 @@ void SelectNearestStrike(FT_Face face, int height) {
 
 namespace {
 
+bool fontConfigStarted = false;
+
+// fontconfig is started on first need only: reading its configuration is most of a start's
+// font work, and the remembered look-ups usually make it unnecessary.
 bool FontConfigReady() {
-    static bool ready = FcInit() != 0;
+    static bool ready = [] {
+        fontConfigStarted = true;
+        return FcInit() != 0;
+    }();
     return ready;
+}
+
+void AddAll(FcStrList* list, std::vector<std::string>* out) {
+    if (!list) return;
+    while (FcChar8* s = FcStrListNext(list)) out->emplace_back(reinterpret_cast<const char*>(s));
+    FcStrListDone(list);
+}
+
+std::string ParentOf(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos || slash == 0 ? std::string() : path.substr(0, slash);
+}
+
+std::string EnvOr(const char* name, const std::string& fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::string(v) : fallback;
+}
+
+// Everything whose change can change what fontconfig answers: the configuration files it read
+// and their folders, its configured and scanned font folders, and the user's configuration
+// places, which count while absent too (one created later is read by the next start).
+std::vector<std::string> FontConfigInputs() {
+    std::vector<std::string> paths;
+    AddAll(FcConfigGetConfigFiles(nullptr), &paths);
+    const size_t files = paths.size();
+    for (size_t i = 0; i < files; ++i)
+        if (auto parent = ParentOf(paths[i]); !parent.empty()) paths.push_back(parent);
+    AddAll(FcConfigGetConfigDirs(nullptr), &paths);
+    AddAll(FcConfigGetFontDirs(nullptr), &paths);
+    const std::string home = EnvOr("HOME", "");
+    const std::string config = EnvOr("XDG_CONFIG_HOME", home.empty() ? "" : home + "/.config");
+    if (!config.empty())
+        for (const char* tail : {"/fontconfig", "/fontconfig/fonts.conf", "/fontconfig/conf.d"})
+            paths.push_back(config + tail);
+    if (!home.empty())
+        for (const char* tail : {"/.fonts.conf", "/.fonts.conf.d", "/.fonts"}) paths.push_back(home + tail);
+    const std::string data = EnvOr("XDG_DATA_HOME", home.empty() ? "" : home + "/.local/share");
+    if (!data.empty()) paths.push_back(data + "/fonts");
+    std::sort(paths.begin(), paths.end());
+    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+    std::erase_if(paths, [](const std::string& p) { return p.empty() || p[0] != '/'; });
+    return paths;
+}
+
+// What the answers depend on besides those files: fontconfig's version and the locale (the
+// language a match prefers) and the folders the user's places derive from.
+std::string LookupContext() {
+    std::string context = "fontconfig " + std::to_string(FcGetVersion());
+    for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG", "FC_LANG", "HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"}) {
+        const char* v = std::getenv(name);
+        context += std::string(" ") + name + "=" + (v ? v : "");
+    }
+    return FaceLookupCache::Storable(context) ? context : std::string();
+}
+
+// The remembered look-ups, loaded at the first one. Not used at all when the environment names
+// a configuration of fontconfig's own (FONTCONFIG_FILE and the like).
+struct Remembered {
+    bool enabled = false;
+    std::string path;
+    FaceLookupCache cache;
+};
+
+Remembered& Memory() {
+    static Remembered memory = [] {
+        Remembered m;
+        for (const char* name : {"FONTCONFIG_FILE", "FONTCONFIG_PATH", "FONTCONFIG_SYSROOT"})
+            if (std::getenv(name)) return m;
+        m.path = FaceCachePath();
+        std::string context = LookupContext();
+        if (m.path.empty() || context.empty()) return m;
+        m.enabled = true;
+        m.cache.Load(m.path, context);
+        return m;
+    }();
+    return memory;
+}
+
+const CachedFace* Recall(const std::string& key) {
+    Remembered& m = Memory();
+    return m.enabled ? m.cache.Find(key) : nullptr;
+}
+
+// Keeps fontconfig's answer for the next start; a cache that cannot be written is no error.
+void Remember(const std::string& key, const CachedFace& face) {
+    Remembered& m = Memory();
+    if (!m.enabled || !FaceLookupCache::Storable(key)) return;
+    m.cache.Add(key, face, FontConfigInputs());
+    m.cache.Save(m.path);
+}
+
+bool Answer(const CachedFace& face, std::string* file, int* index, std::string* foundFamily, bool* fixedFound) {
+    if (!face.found) return false;
+    *file = face.file;
+    *index = face.index;
+    if (foundFamily) *foundFamily = face.family;
+    if (fixedFound) *fixedFound = face.fixed;
+    return true;
 }
 
 FcPattern* MatchPattern(const char* family, int pixelSize, int weight, bool italic, uint32_t codePoint,
@@ -127,8 +235,10 @@ bool ReadFont(FcPattern* font, std::string* file, int* index, std::string* found
 
 }  // namespace
 
-bool FindFontFile(const char* family, int pixelSize, int weight, bool italic, uint32_t codePoint,
-                  bool mono, std::string* file, int* index, std::string* foundFamily, bool* fixedFound) {
+namespace {
+
+bool MatchFontFile(const char* family, int pixelSize, int weight, bool italic, uint32_t codePoint, bool mono,
+                   std::string* file, int* index, std::string* foundFamily, bool* fixedFound) {
     rtl::LibraryCall scope;  // fontconfig's complaints stay out of the pane
     if (!FontConfigReady()) return false;
     FcPattern* pattern = MatchPattern(family, pixelSize, weight, italic, codePoint, mono);
@@ -142,7 +252,7 @@ bool FindFontFile(const char* family, int pixelSize, int weight, bool italic, ui
     return ok;
 }
 
-bool FindAnyFixedFontFile(int pixelSize, int weight, bool italic, std::string* file, int* index,
+bool SortForFixedFontFile(int pixelSize, int weight, bool italic, std::string* file, int* index,
                           std::string* foundFamily) {
     rtl::LibraryCall scope;
     if (!FontConfigReady()) return false;
@@ -162,6 +272,40 @@ bool FindAnyFixedFontFile(int pixelSize, int weight, bool italic, std::string* f
     FcPatternDestroy(pattern);
     return ok;
 }
+
+}  // namespace
+
+// The look-ups of whole fonts go through the remembered answers; those for a character a face
+// lacks (the fallback faces) always ask fontconfig.
+bool FindFontFile(const char* family, int pixelSize, int weight, bool italic, uint32_t codePoint,
+                  bool mono, std::string* file, int* index, std::string* foundFamily, bool* fixedFound) {
+    if (codePoint)
+        return MatchFontFile(family, pixelSize, weight, italic, codePoint, mono, file, index, foundFamily,
+                             fixedFound);
+    // The family comes last, so that no family name can make two requests' keys alike.
+    const std::string key = "match|" + std::to_string(pixelSize) + "|" + std::to_string(weight) + "|" +
+                            (italic ? "i" : "r") + (mono ? "m" : "p") + "|" + family;
+    if (const CachedFace* known = Recall(key)) return Answer(*known, file, index, foundFamily, fixedFound);
+    CachedFace face;
+    face.found = MatchFontFile(family, pixelSize, weight, italic, 0, mono, &face.file, &face.index, &face.family,
+                               &face.fixed);
+    if (FontConfigReady()) Remember(key, face);
+    return Answer(face, file, index, foundFamily, fixedFound);
+}
+
+bool FindAnyFixedFontFile(int pixelSize, int weight, bool italic, std::string* file, int* index,
+                          std::string* foundFamily) {
+    const std::string key = "anyfixed|" + std::to_string(pixelSize) + "|" + std::to_string(weight) + "|" +
+                            (italic ? "i" : "r");
+    if (const CachedFace* known = Recall(key)) return Answer(*known, file, index, foundFamily, nullptr);
+    CachedFace face;
+    face.found = SortForFixedFontFile(pixelSize, weight, italic, &face.file, &face.index, &face.family);
+    face.fixed = face.found;
+    if (FontConfigReady()) Remember(key, face);
+    return Answer(face, file, index, foundFamily, nullptr);
+}
+
+bool FontConfigStarted() { return fontConfigStarted; }
 
 bool FindFontFileWith(uint32_t codePoint, std::string* file, int* index) {
     rtl::LibraryCall scope;

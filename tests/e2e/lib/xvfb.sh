@@ -73,13 +73,14 @@ run_inside_xvfb() {
         return 77
     fi
     # The programs' win.ini is the script's own: a window closed here keeps its geometry
-    # there, never in the user's, and no setting of the user's reaches the script.
+    # there, never in the user's, and no setting of the user's reaches the script; so are the
+    # remembered font look-ups (XDG_CACHE_HOME).
     local config
     config=$(mktemp -d)
     for attempt in 1 2 3; do
         # -noreset: without it the server resets whenever its last client leaves (a probe
         # such as `xdotool getmouselocation` is one) and may refuse the next connection.
-        XDG_CONFIG_HOME=$config timeout -k 5 "$seconds" xvfb-run -a -s "-screen 0 ${XVFB_SCREEN:-1024x768x24} -noreset" \
+        XDG_CONFIG_HOME=$config XDG_CACHE_HOME=$config/cache timeout -k 5 "$seconds" xvfb-run -a -s "-screen 0 ${XVFB_SCREEN:-1024x768x24} -noreset" \
             bash "$script" --inner "$@"
         status=$?
         [ $status -eq 75 ] || break
