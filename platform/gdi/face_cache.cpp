@@ -78,8 +78,8 @@ bool FaceLookupCache::Storable(const std::string& text) {
     return true;
 }
 
-bool FaceLookupCache::Load(const std::string& path, const std::string& context) {
-    context_ = context;
+bool FaceLookupCache::Load(const std::string& path) {
+    const std::string& context = context_;
     inputs_.clear();
     faces_.clear();
     std::ifstream in(path, std::ios::binary);

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace plat::gdi {
@@ -37,10 +38,11 @@ struct CachedFace {
 
 class FaceLookupCache {
 public:
-    // Reads `path`; the entries are kept only when its context (`context`: what else the
-    // look-ups depend on, such as the locale) matches and every recorded path is unchanged.
-    // Returns whether the file was valid.
-    bool Load(const std::string& path, const std::string& context);
+    // `context`: what else the look-ups depend on, such as the locale.
+    explicit FaceLookupCache(std::string context) : context_(std::move(context)) {}
+    // Reads `path`; the entries are kept only when its context matches and every recorded path
+    // is unchanged. Returns whether the file was valid.
+    bool Load(const std::string& path);
     // The remembered answer for `key`, or null.
     const CachedFace* Find(const std::string& key) const;
     // Remembers an answer. `inputs` are the paths fontconfig read; when they differ from the ones

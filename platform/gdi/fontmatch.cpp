@@ -153,7 +153,7 @@ std::string LookupContext() {
 struct Remembered {
     bool enabled = false;
     std::string path;
-    FaceLookupCache cache;
+    FaceLookupCache cache{""};
 };
 
 Remembered& Memory() {
@@ -165,7 +165,8 @@ Remembered& Memory() {
         std::string context = LookupContext();
         if (m.path.empty() || context.empty()) return m;
         m.enabled = true;
-        m.cache.Load(m.path, context);
+        m.cache = FaceLookupCache(context);
+        m.cache.Load(m.path);
         return m;
     }();
     return memory;
