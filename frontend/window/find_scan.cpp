@@ -96,11 +96,14 @@ void SearchShared(SharedSearch& s, std::size_t i) {
     if (!s.state[i].compare_exchange_strong(taken, kSaying)) return;  // another finished it first
     s.found[i] = m;
     s.hit[i] = found ? 1 : 0;
-    s.state[i].store(kDone, std::memory_order_release);
-    if (!found) return;
-    std::size_t seen = s.earliest.load();
-    while (i < seen && !s.earliest.compare_exchange_weak(seen, i)) {
+    // The earliest match is lowered before the piece counts as done: a search that sees every
+    // piece up to the earliest done must not miss an earlier piece's match still on its way.
+    if (found) {
+        std::size_t seen = s.earliest.load();
+        while (i < seen && !s.earliest.compare_exchange_weak(seen, i)) {
+        }
     }
+    s.state[i].store(kDone, std::memory_order_release);
 }
 
 // A piece up to the earliest match that was handed out and is not finished; pieces.size()
