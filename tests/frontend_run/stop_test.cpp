@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <thread>
 
+#include "tests/fixtures/clipboard_oem_text.h"
 #include "run_fixture.h"
 #include "frontend/host/runner.h"
 
@@ -27,18 +28,6 @@ int CtrlCAtFirstWait() {
 }
 int WindowGetch() { return plat::WindowKeySource()->getch(); }
 const rtl::KeySource kCtrlCAtFirstWait = {CtrlCAtFirstWait, WindowGetch};
-
-// The clipboard's OEM text up to its NUL.
-std::string ClipboardText() {
-    std::string text;
-    if (!OpenClipboard(hostRun().sMainWnd)) return "<no clipboard>";
-    if (const HANDLE block = GetClipboardData(CF_OEMTEXT)) {
-        text = static_cast<const char*>(GlobalLock(block));
-        GlobalUnlock(block);
-    }
-    CloseClipboard();
-    return text;
-}
 
 class StopTest : public RunTest {
 protected:
@@ -83,7 +72,7 @@ TEST_F(StopTest, CtrlCAtMoreEndsTheReportAsExit130WithTheLinesSoFarKept) {
         copied += stored[i].substr(0, stored[i].size() - 1) + "\r\n";
     }
     EXPECT_EQ(ReadFile(drive.work / "out.txt"), finished);
-    EXPECT_EQ(ClipboardText(), copied + "-- more --\r\n");
+    EXPECT_EQ(ClipboardOemText(), copied + "-- more --\r\n");
     EXPECT_EQ(rtl::stopStatus(), 0);  // used up by the run it ended
 
     // The front end goes on: the next report, of 5 lines, runs to its end without a pause

@@ -3,6 +3,7 @@
 // next text still lands after it; a resize lays out and paints; the
 // label is painted during a long run; closing the window during a paging report stops the run
 // and then ends the program, with the finished lines in the redirect file.
+#include "tests/fixtures/clipboard_oem_text.h"
 #include "window_fixture.h"
 
 #include <algorithm>
@@ -30,18 +31,6 @@ bool sCopied = false;
 int sKeyGot = -1;
 enum Gesture { WHEEL_UP, ARROW_UP, RESIZE, SHIFT_PAGE_UP, MARK_AND_COPY };
 Gesture sGesture = WHEEL_UP;
-
-// The clipboard's OEM text up to its NUL.
-std::string ClipboardOemText() {
-    std::string text;
-    if (!OpenClipboard(hostRun().sMainWnd)) return "<no clipboard>";
-    if (const HANDLE block = GetClipboardData(CF_OEMTEXT)) {
-        text = static_cast<const char*>(GlobalLock(block));
-        GlobalUnlock(block);
-    }
-    CloseClipboard();
-    return text;
-}
 
 // Prints kLines lines and the prompt, then waits for a key as the pager does. While it waits the
 // user turns the wheel (or resizes the window); the test looks at the pane; a key goes on.
